@@ -1,0 +1,40 @@
+# Every third-party library comes from a Debian package (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(glfw3 3.3 REQUIRED)
+find_package(Poco REQUIRED COMPONENTS Foundation Util XML JSON Net)
+find_package(glslang REQUIRED)
+find_package(SPIRV-Tools REQUIRED)
+find_package(assimp REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(utf8cpp REQUIRED)
+find_package(glm REQUIRED)
+find_package(X11 REQUIRED)
+
+# SPIRV-Cross: Debian ships its C++ headers and static libraries without a
+# CMake package for them.
+set(QV_SPIRV_CROSS_LIBS)
+foreach(part glsl hlsl msl cpp reflect util core)
+  find_library(SPIRV_CROSS_${part}_LIB NAMES spirv-cross-${part} REQUIRED)
+  list(APPEND QV_SPIRV_CROSS_LIBS ${SPIRV_CROSS_${part}_LIB})
+endforeach()
+add_library(qv_spirv_cross INTERFACE)
+target_include_directories(qv_spirv_cross INTERFACE /usr/include/spirv_cross)
+target_link_libraries(qv_spirv_cross INTERFACE ${QV_SPIRV_CROSS_LIBS})
+
+# stb: headers in /usr/include/stb, the implementations in libstb.
+find_library(STB_LIB NAMES stb REQUIRED)
+add_library(qv_stb INTERFACE)
+target_include_directories(qv_stb INTERFACE /usr/include/stb)
+target_link_libraries(qv_stb INTERFACE ${STB_LIB})
+
+find_library(OSCPACK_LIB NAMES oscpack REQUIRED)
+add_library(qv_oscpack INTERFACE)
+target_include_directories(qv_oscpack INTERFACE /usr/include/oscpack)
+target_link_libraries(qv_oscpack INTERFACE ${OSCPACK_LIB})
+
+# OpenGL headers only: entry points are resolved at run time.
+find_path(QV_GL_INCLUDE_DIR GL/glcorearb.h REQUIRED)
+
+include(QVJuce)

@@ -1,0 +1,30 @@
+# qv_glob(<var> <dir>...): the C++ sources directly in the given folders.
+function(qv_glob var)
+  set(result)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND result ${found})
+  endforeach()
+  list(SORT result)
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# qv_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE ...]
+#            [DEFINES ...])
+# A static library of our own code; an interface library while a folder is
+# still empty, so the layout can exist before its code does.
+function(qv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE;DEFINES" ${ARGN})
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+    target_include_directories(${name} PUBLIC ${A_INCLUDE})
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+    target_compile_definitions(${name} PUBLIC ${A_DEFINES})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${A_INCLUDE})
+    target_link_libraries(${name} INTERFACE ${A_PUBLIC_LIBS})
+    target_compile_definitions(${name} INTERFACE ${A_DEFINES})
+  endif()
+endfunction()

@@ -1,0 +1,43 @@
+# JUCE 7 as Debian ships it: module sources without bundled codecs. We compile
+# only the modules the system uses into one static library, so their sources
+# build once instead of in every target that uses them.
+set(QV_JUCE_MODULES_DIR /usr/share/juce/modules)
+if(NOT EXISTS ${QV_JUCE_MODULES_DIR}/juce_core/juce_core.h)
+  message(FATAL_ERROR "JUCE module sources not found in ${QV_JUCE_MODULES_DIR} (package juce-modules-source)")
+endif()
+
+set(QV_JUCE_MODULES juce_core juce_events juce_audio_basics juce_audio_devices juce_audio_formats juce_dsp)
+
+pkg_check_modules(QV_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg alsa)
+
+set(qv_juce_sources)
+foreach(m ${QV_JUCE_MODULES})
+  list(APPEND qv_juce_sources ${QV_JUCE_MODULES_DIR}/${m}/${m}.cpp)
+endforeach()
+add_library(qv_juce STATIC ${qv_juce_sources})
+target_include_directories(qv_juce SYSTEM PUBLIC ${QV_JUCE_MODULES_DIR})
+set(qv_juce_defs
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_CURL=0
+  JUCE_WEB_BROWSER=0
+  JUCE_ALSA=1
+  JUCE_JACK=0
+  JUCE_USE_FLAC=1
+  JUCE_USE_OGGVORBIS=1
+  JUCE_INCLUDE_FLAC_CODE=0
+  JUCE_INCLUDE_OGGVORBIS_CODE=0
+  JUCE_USE_MP3AUDIOFORMAT=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  # JUCE on Linux keys its debug mode on _DEBUG alone, which Poco also sets in
+  # Debug builds: every unit must agree or JUCE refuses to link.
+  $<$<CONFIG:Debug>:_DEBUG>)
+foreach(m ${QV_JUCE_MODULES})
+  list(APPEND qv_juce_defs JUCE_MODULE_AVAILABLE_${m}=1)
+endforeach()
+target_compile_definitions(qv_juce PUBLIC ${qv_juce_defs})
+# Third-party code: no warnings of ours, and optimised even in Debug builds so
+# audio analysis stays usable.
+target_compile_options(qv_juce PRIVATE -w -O2)
+target_link_libraries(qv_juce PUBLIC PkgConfig::QV_CODECS ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Idempotent: asks
+# apt only for what dpkg does not already report as installed.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libglfw3-dev libgl-dev libgles-dev libegl-dev
+  libpoco-dev glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-tools
+  libassimp-dev libfreetype-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
+  juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev
+  libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  xvfb xauth libgl1-mesa-dri mesa-utils xdotool zenity
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
