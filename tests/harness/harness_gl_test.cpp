@@ -17,7 +17,9 @@ struct ContextCase {
   int profile;
 };
 
-void PrintTo(const ContextCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ContextCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class GLHarness : public ::testing::TestWithParam<ContextCase> {};
 
@@ -63,11 +65,11 @@ TEST_P(GLHarness, ClearAndReadBack) {
   glfwTerminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contexts, GLHarness,
-    ::testing::Values(ContextCase{"GL33Core", GLFW_OPENGL_API, 3, 3, GLFW_OPENGL_CORE_PROFILE},
-                      ContextCase{"GL21", GLFW_OPENGL_API, 2, 1, 0},
-                      ContextCase{"ES20", GLFW_OPENGL_ES_API, 2, 0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contexts, GLHarness,
+                         ::testing::Values(ContextCase{"GL33Core", GLFW_OPENGL_API, 3, 3,
+                                                       GLFW_OPENGL_CORE_PROFILE},
+                                           ContextCase{"GL21", GLFW_OPENGL_API, 2, 1, 0},
+                                           ContextCase{"ES20", GLFW_OPENGL_ES_API, 2, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

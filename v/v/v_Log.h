@@ -1,0 +1,29 @@
+#pragma once
+
+#include <Poco/Channel.h>
+#include <Poco/Logger.h>
+
+#include <string>
+
+namespace v {
+
+// The process-wide logging pipeline: every message is formatted once with
+// "[%L%H:%M:%S.%i][%q][%s] %t" and handed to each channel of one splitter.
+// Log through the Poco macros (poco_information(logger, text), ...), which
+// test the logger's level before the text is built.
+namespace Log {
+
+// The logger of that dotted name. A new logger takes the level and channel of
+// its nearest existing ancestor. Builds the pipeline on first use; callable
+// from any thread.
+Poco::Logger &GetLogger(const std::string &name);
+
+// Adds a channel at the end of the splitter; the splitter keeps a reference.
+void AddChannel(Poco::Channel::Ptr channel);
+
+} // namespace Log
+
+// The framework's own logger, "v".
+Poco::Logger &GetFrameworkLogger();
+
+} // namespace v
