@@ -1,0 +1,181 @@
+#include "v/sc_Glslang.h"
+
+#include "v/v_Log.h"
+
+#include <Poco/Format.h>
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/SPIRV/Logger.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace sc {
+
+namespace {
+
+// glslang's process state is shared by every instance; its own set-up is not
+// safe against concurrent first calls, so the count lives under our lock.
+std::mutex gProcessLock;
+int gProcessUsers = 0;
+
+constexpr int kDefaultVersion = 100;
+constexpr bool kForwardCompatible = false;
+constexpr EShMessages kPlainRules = EShMsgDefault;
+constexpr EShMessages kSpirvRules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+
+// Slot order of ValidateProgram, which is ShaderCrossStage order from vertex.
+constexpr std::array<v::ShaderCrossStage, Glslang::kSlotCount> kSlotStages = {
+    v::ShaderCrossStage::Vertex,      v::ShaderCrossStage::Fragment, v::ShaderCrossStage::Geometry,
+    v::ShaderCrossStage::TessControl, v::ShaderCrossStage::TessEval, v::ShaderCrossStage::Compute};
+
+Poco::Logger &Logger() {
+  return v::Log::GetLogger("v.Glslang");
+}
+
+std::optional<EShLanguage> ToLanguage(v::ShaderCrossStage stage) {
+  switch (stage) {
+  case v::ShaderCrossStage::Vertex:
+    return EShLangVertex;
+  case v::ShaderCrossStage::Fragment:
+    return EShLangFragment;
+  case v::ShaderCrossStage::Geometry:
+    return EShLangGeometry;
+  case v::ShaderCrossStage::TessControl:
+    return EShLangTessControl;
+  case v::ShaderCrossStage::TessEval:
+    return EShLangTessEvaluation;
+  case v::ShaderCrossStage::Compute:
+    return EShLangCompute;
+  default:
+    return std::nullopt;
+  }
+}
+
+std::string UnknownStageLog(v::ShaderCrossStage stage) {
+  return Poco::format("ERROR: unknown shader stage code %d\n", static_cast<int>(stage));
+}
+
+// A glslang shader over one unnamed source string. glslang keeps the address
+// of the string array it is given, so the array lives beside the shader.
+struct StageShader {
+  StageShader(EShLanguage language, const std::string &source)
+      : text(source.c_str()), shader(language) {
+    shader.setStrings(&text, 1);
+  }
+  StageShader(const StageShader &) = delete;
+  StageShader &operator=(const StageShader &) = delete;
+
+  const char *text;
+  glslang::TShader shader;
+};
+
+bool Parse(glslang::TShader &shader, EShMessages messages) {
+  glslang::TShader::ForbidIncluder includer;
+  return shader.parse(GetDefaultResources(), kDefaultVersion, ENoProfile, false, kForwardCompatible,
+                      messages, includer);
+}
+
+// The library reports problems through its logs, but allocation failures and
+// internal errors surface as exceptions; they end here as a failed result.
+bool Failed(const char *operation, const std::exception &e, std::string &log) {
+  poco_error(Logger(), Poco::format("Error in sc::Glslang::%s: '%s'", std::string(operation),
+                                    std::string(e.what())));
+  log = Poco::format("ERROR: %s\n", std::string(e.what()));
+  return false;
+}
+
+} // namespace
+
+Glslang::Glslang() {
+  std::lock_guard<std::mutex> lock(gProcessLock);
+  if (gProcessUsers++ == 0)
+    glslang::InitializeProcess();
+}
+
+Glslang::~Glslang() {
+  std::lock_guard<std::mutex> lock(gProcessLock);
+  if (--gProcessUsers == 0)
+    glslang::FinalizeProcess();
+}
+
+bool Glslang::Validate(v::ShaderCrossStage stage, const std::string &source, std::string &log) {
+  const auto language = ToLanguage(stage);
+  if (!language) {
+    log = UnknownStageLog(stage);
+    return false;
+  }
+  try {
+    StageShader stage(*language, source);
+    const bool parsed = Parse(stage.shader, kPlainRules);
+    log = stage.shader.getInfoLog();
+    return parsed;
+  } catch (const std::exception &e) {
+    return Failed("Validate", e, log);
+  }
+}
+
+bool Glslang::CompileToSpirv(v::ShaderCrossStage stage, const std::string &source,
+                             std::vector<std::uint32_t> &spirv, std::string &log) {
+  const auto language = ToLanguage(stage);
+  if (!language) {
+    log = UnknownStageLog(stage);
+    return false;
+  }
+  try {
+    StageShader stage(*language, source);
+    if (!Parse(stage.shader, kSpirvRules)) {
+      log = stage.shader.getInfoLog();
+      return false;
+    }
+    glslang::TProgram program;
+    program.addShader(&stage.shader);
+    if (!program.link(kSpirvRules)) {
+      log = program.getInfoLog();
+      return false;
+    }
+    spv::SpvBuildLogger converterLog;
+    std::vector<unsigned int> words;
+    glslang::GlslangToSpv(*program.getIntermediate(*language), words, &converterLog);
+    spirv.insert(spirv.end(), words.begin(), words.end());
+    log = converterLog.getAllMessages();
+    return true;
+  } catch (const std::exception &e) {
+    return Failed("CompileToSpirv", e, log);
+  }
+}
+
+bool Glslang::ValidateProgram(const std::array<std::string, kSlotCount> &sources,
+                              std::array<std::string, kSlotCount> &logs, std::string &programLog) {
+  try {
+    // The shaders must outlive the program that refers to them.
+    std::array<std::unique_ptr<StageShader>, kSlotCount> shaders;
+    glslang::TProgram program;
+    bool allParsed = true;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (sources[slot].empty())
+        continue;
+      const EShLanguage language = *ToLanguage(kSlotStages[slot]);
+      shaders[slot] = std::make_unique<StageShader>(language, sources[slot]);
+      glslang::TShader &shader = shaders[slot]->shader;
+      if (Parse(shader, kPlainRules))
+        program.addShader(&shader);
+      else
+        allParsed = false;
+      logs[slot] = shader.getInfoLog();
+    }
+    if (!allParsed)
+      return false;
+    const bool linked = program.link(kPlainRules);
+    programLog = program.getInfoLog();
+    return linked;
+  } catch (const std::exception &e) {
+    return Failed("ValidateProgram", e, programLog);
+  }
+}
+
+} // namespace sc
