@@ -1,0 +1,7 @@
+#include "v/v_AbstractEvent.h"
+
+namespace v {
+
+AbstractEvent::~AbstractEvent() = default;
+
+} // namespace v

@@ -1,0 +1,12 @@
+#include "v/v_Notification.h"
+
+namespace v {
+
+// Payloads are small; eight buckets avoid a rehash for the usual few values.
+Notification::Notification() : values_(8) {
+  values_.max_load_factor(1.0f);
+}
+
+Notification::~Notification() = default;
+
+} // namespace v
