@@ -21,6 +21,12 @@ Poco::Logger &GetLogger(const std::string &name);
 // Adds a channel at the end of the splitter; the splitter keeps a reference.
 void AddChannel(Poco::Channel::Ptr channel);
 
+// Applies the debug-logging preference: the framework logger "v" and the
+// application logger "qv" go to debug level, logging "Enabled debug logging."
+// at debug priority, or back to information level, logging "Disabled debug
+// logging." at information priority. Other loggers keep their level.
+void SetDebugLogging(bool enabled);
+
 } // namespace Log
 
 // The framework's own logger, "v".
