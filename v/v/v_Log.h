@@ -5,6 +5,13 @@
 
 #include <string>
 
+// Debug logging is switched on at run time, so the poco_debug and poco_trace
+// macros must exist in every build type (without this Poco keeps them only
+// when _DEBUG is set). The v library defines it for everything that uses it.
+#ifndef POCO_LOG_DEBUG
+#error "POCO_LOG_DEBUG must be defined wherever v/v_Log.h is used"
+#endif
+
 namespace v {
 
 // The process-wide logging pipeline: every message is formatted once with
