@@ -3,6 +3,7 @@
 #include "v/v_DebugChannel.h"
 
 #include <Poco/FormattingChannel.h>
+#include <Poco/Message.h>
 #include <Poco/PatternFormatter.h>
 #include <Poco/SplitterChannel.h>
 
@@ -43,6 +44,20 @@ void Log::AddChannel(Poco::Channel::Ptr channel) {
   GetFrameworkLogger();
   std::lock_guard<std::mutex> lock(gPipelineLock);
   gSplitter->addChannel(channel);
+}
+
+void Log::SetDebugLogging(bool enabled) {
+  Poco::Logger &framework = GetFrameworkLogger();
+  Poco::Logger &app = GetLogger("qv");
+  if (enabled) {
+    framework.setLevel(Poco::Message::PRIO_DEBUG);
+    app.setLevel(Poco::Message::PRIO_DEBUG);
+    poco_debug(app, "Enabled debug logging.");
+  } else {
+    framework.setLevel(Poco::Message::PRIO_INFORMATION);
+    app.setLevel(Poco::Message::PRIO_INFORMATION);
+    poco_information(app, "Disabled debug logging.");
+  }
 }
 
 Poco::Logger &GetFrameworkLogger() {

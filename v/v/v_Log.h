@@ -5,6 +5,13 @@
 
 #include <string>
 
+// Debug logging is switched on at run time, so the poco_debug and poco_trace
+// macros must exist in every build type (without this Poco keeps them only
+// when _DEBUG is set). The v library defines it for everything that uses it.
+#ifndef POCO_LOG_DEBUG
+#error "POCO_LOG_DEBUG must be defined wherever v/v_Log.h is used"
+#endif
+
 namespace v {
 
 // The process-wide logging pipeline: every message is formatted once with
@@ -20,6 +27,12 @@ Poco::Logger &GetLogger(const std::string &name);
 
 // Adds a channel at the end of the splitter; the splitter keeps a reference.
 void AddChannel(Poco::Channel::Ptr channel);
+
+// Applies the debug-logging preference: the framework logger "v" and the
+// application logger "qv" go to debug level, logging "Enabled debug logging."
+// at debug priority, or back to information level, logging "Disabled debug
+// logging." at information priority. Other loggers keep their level.
+void SetDebugLogging(bool enabled);
 
 } // namespace Log
 

@@ -1,0 +1,283 @@
+#include "v/v_Text.h"
+
+#include "qvtest_Env.h"
+
+#include <Poco/Exception.h>
+
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+struct TextCase {
+  const char *name;
+  std::string input;
+  std::string expected;
+};
+
+TEST(TextTest, Utf8ReplaceInvalid) {
+  const std::string r = kReplacement;
+  const TextCase cases[] = {
+      {"empty", "", ""},
+      {"valid text is copied", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"invalid lead byte skips one byte",
+       "a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"lone continuation bytes each replaced", "\x80\x80", r + r},
+      {"sequence cut off by the end ends the walk", "a\xE2\x82", "a" + r},
+      {"incomplete sequence skips its continuations",
+       "\xE2\x82"
+       "a",
+       r + "a"},
+      {"overlong form",
+       "\xC0\xAF"
+       "b",
+       r + "b"},
+      {"surrogate code point",
+       "\xED\xA0\x80"
+       "c",
+       r + "c"},
+      {"code point above U+10FFFF",
+       "\xF4\x90\x80\x80"
+       "d",
+       r + "d"},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(v::Utf8ReplaceInvalid(c.input), c.expected) << c.name;
+}
+
+TEST(TextTest, Utf8Substring) {
+  const std::string letters = "\xC3\xA9\xC3\xB6\xC3\xBC"; // é ö ü
+  const std::size_t all = std::string::npos;
+  struct Case {
+    const char *name;
+    std::string text;
+    std::size_t start, count;
+    std::string expected;
+  } cases[] = {
+      {"one letter in the middle", letters, 1, 1, "\xC3\xB6"},
+      {"rest of the text", letters, 1, all, "\xC3\xB6\xC3\xBC"},
+      {"whole text", letters, 0, all, letters},
+      {"zero count", letters, 1, 0, ""},
+      {"start at the end", letters, 3, all, ""},
+      {"start past the end", letters, 4, all, ""},
+      {"start past the end with a count", letters, 4, 1, ""},
+      {"count at least the length", letters, 1, 3, "\xC3\xB6\xC3\xBC"},
+      {"range running past the end gives the rest", letters, 2, 2, "\xC3\xBC"},
+      {"valid part before an invalid byte",
+       "a\xFF"
+       "b",
+       0, 1, "a"},
+      {"invalid byte inside the range",
+       "a\xFF"
+       "b",
+       1, 1, ""},
+      {"invalid byte while stepping to the start",
+       "a\xFF"
+       "b",
+       2, all, ""},
+      {"no-limit count copies the rest undecoded",
+       "a\xFF"
+       "b",
+       1, all,
+       "\xFF"
+       "b"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(v::Utf8Substring(c.text, c.start, c.count), c.expected) << c.name;
+}
+
+TEST(TextTest, Utf8ToAscii) {
+  const TextCase cases[] = {
+      {"non-ASCII letters dropped", "a\xC3\xA9 b", "a b"},
+      {"stops at the first invalid byte",
+       "ab\xFF"
+       "cd",
+       "ab"},
+      {"stops at a cut-off sequence", "ab\xE2\x82", "ab"},
+      {"empty", "", ""},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(v::Utf8ToAscii(c.input), c.expected) << c.name;
+}
+
+TEST(TextTest, Utf8ReverseValid) {
+  const TextCase cases[] = {
+      {"two code points", "a\xC3\xA9",
+       "\xC3\xA9"
+       "a"},
+      {"mixed lengths",
+       "\xF0\x9F\x98\x80"
+       "b\xE2\x82\xAC",
+       "\xE2\x82\xAC"
+       "b\xF0\x9F\x98\x80"},
+      {"empty", "", ""},
+      {"one byte, even invalid, comes back", "\xFF", "\xFF"},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(v::Utf8Reverse(c.input), c.expected) << c.name;
+}
+
+TEST(TextTest, Utf8ReverseInvalidRaises) {
+  EXPECT_THROW(v::Utf8Reverse("\x80\x80"), utf8::invalid_utf8) << "no lead byte";
+  EXPECT_THROW(v::Utf8Reverse("a\xC3"), utf8::not_enough_room) << "cut-off sequence";
+  EXPECT_THROW(v::Utf8Reverse("\xC3\xA9\xA9"), utf8::invalid_utf8) << "stray continuation";
+  EXPECT_THROW(v::Utf8Reverse("a\x80"), utf8::invalid_utf8) << "continuation after ASCII";
+  EXPECT_THROW(v::Utf8Reverse("\xED\xA0\x80"), utf8::invalid_code_point) << "surrogate";
+  EXPECT_THROW(v::Utf8Reverse("\xC0\xAF"), utf8::invalid_utf8) << "overlong";
+}
+
+TEST(TextTest, Utf8Length) {
+  struct Case {
+    std::string text;
+    std::size_t expected;
+  } cases[] = {
+      {"", 0},        {"abc", 3},    {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 4},
+      {"abc\xFF", 0}, {"ab\xC3", 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(v::Utf8Length(c.text), c.expected) << v::EscapeString(c.text);
+}
+
+TEST(TextTest, ToHexString) {
+  EXPECT_EQ(v::ToHexString(std::string("\x0A\xFF", 2)), "0AFF");
+  EXPECT_EQ(v::ToHexString(std::string("\x00\x7F\x80\xC3", 4)), "007F80C3");
+  EXPECT_EQ(v::ToHexString(""), "");
+}
+
+TEST(TextTest, EscapeString) {
+  const TextCase cases[] = {
+      {"empty", "", "\"\""},
+      {"named escapes", "\a\b\t\n\v\f\r", "\"\\a\\b\\t\\n\\v\\f\\r\""},
+      {"quote and backslash", "say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
+      {"NUL", std::string(1, '\0'), "\"\\000\""},
+      {"other control bytes as octal", "\x06\x0E\x1B\x1F\x7F", "\"\\006\\016\\033\\037\\177\""},
+      {"printable edges", " ~", "\" ~\""},
+      {"high bytes unchanged", "\xC3\xA9\xFF", "\"\xC3\xA9\xFF\""},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(v::EscapeString(c.input), c.expected) << c.name;
+}
+
+TEST(TextTest, SplitByLength) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(v::SplitByLength("abcdefg", 3), (Pieces{"abc", "def", "g"}));
+  EXPECT_EQ(v::SplitByLength("abcdef", 3), (Pieces{"abc", "def"}));
+  EXPECT_EQ(v::SplitByLength("ab", 5), (Pieces{"ab"}));
+  EXPECT_EQ(v::SplitByLength("\xC3\xA9"
+                             "a",
+                             1),
+            (Pieces{"\xC3", "\xA9", "a"}));
+  EXPECT_TRUE(v::SplitByLength("", 3).empty());
+  EXPECT_TRUE(v::SplitByLength("abc", 0).empty());
+}
+
+TEST(TextTest, ToWideString) {
+  Poco::UTF16String wide = v::ToWideString("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  const std::vector<unsigned> expected = {0x61, 0xE9, 0x20AC, 0xD83D, 0xDE00};
+  ASSERT_EQ(wide.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(static_cast<unsigned>(wide[i]), expected[i]) << i;
+  EXPECT_TRUE(v::ToWideString("").empty());
+}
+
+TEST(TextTest, HashSdbm) {
+  struct Case {
+    std::string text;
+    std::uint32_t expected;
+  } cases[] = {
+      {"", 0u},
+      {"a", 97u},
+      {"ab", 97u * 65599u + 98u},
+      {"\xFF", 0xFFFFFFFFu}, // the byte counts as -1
+      {"hello, world", 4000297740u},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       2619249829u},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(v::HashSdbm(c.text), c.expected) << v::EscapeString(c.text);
+}
+
+TEST(TextTest, JoinPath) {
+  struct Case {
+    std::string base, component, expected;
+  } cases[] = {
+      {"/a/b", "c", "/a/b/c"}, {"/a/b/", "c", "/a/b/c"}, {"/a", "c/d.txt", "/a/c/d.txt"},
+      {"/a/b", "", "/a/b/"},   {"rel", "x", "rel/x"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(v::JoinPath(c.base, c.component), c.expected) << c.base << " + " << c.component;
+
+  EXPECT_EQ(v::JoinPaths("/a", {"b", "c.txt"}), "/a/b/c.txt");
+  EXPECT_EQ(v::JoinPaths("/a", {"b", ""}), "/a/b/");
+  EXPECT_EQ(v::JoinPaths("/a/", {}), "/a/");
+}
+
+TEST(TextTest, ConvertLineEndings) {
+  const std::string mixed = "a\r\nb\rc\n";
+  EXPECT_EQ(v::ConvertLineEndings(mixed, "\n"), "a\nb\nc\n");
+  EXPECT_EQ(v::ConvertLineEndings(mixed, "\r\n"), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(v::ConvertLineEndings("\r\r\n\n", "\n"), "\n\n\n");
+  EXPECT_EQ(v::ConvertLineEndings("", "\r\n"), "");
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+  qvtest::TempHome home;
+  std::string Path(const std::string &name) const { return home.Path() + name; }
+};
+
+TEST_F(TextFileTest, WholeFileRoundTripKeepsEveryByte) {
+  // Longer than two 8192-byte blocks, with every byte value.
+  std::string bytes;
+  for (int i = 0; i < 8192 * 2 + 77; ++i)
+    bytes += static_cast<char>(i * 7 % 256);
+
+  v::WriteWholeFile(bytes, Path("whole.bin"));
+  EXPECT_EQ(v::ReadWholeFile(Path("whole.bin")), bytes);
+
+  v::WriteBytesToFile(bytes.data(), bytes.size(), Path("raw.bin"));
+  EXPECT_EQ(qvtest::ReadFile(Path("raw.bin")), bytes);
+
+  // Writing again truncates.
+  v::WriteWholeFile("short", Path("whole.bin"));
+  EXPECT_EQ(v::ReadWholeFile(Path("whole.bin")), "short");
+  v::WriteBytesToFile("", 0, Path("raw.bin"));
+  EXPECT_EQ(v::ReadWholeFile(Path("raw.bin")), "");
+}
+
+TEST_F(TextFileTest, TextFilesKeepLineEndingsOnLinux) {
+  const std::string text = "a\r\nb\rc\n";
+  qvtest::WriteFile(Path("in.txt"), text);
+  EXPECT_EQ(v::ReadFileText(Path("in.txt")), text);
+  v::WriteFileText(text, Path("out.txt"));
+  EXPECT_EQ(qvtest::ReadFile(Path("out.txt")), text);
+}
+
+TEST_F(TextFileTest, FileErrorsReachTheCaller) {
+  EXPECT_THROW(v::ReadWholeFile(Path("missing.txt")), Poco::FileNotFoundException);
+  EXPECT_THROW(v::ReadFileText(Path("missing.txt")), Poco::FileNotFoundException);
+  EXPECT_THROW(v::WriteWholeFile("x", Path("no/such/folder/f.txt")), Poco::FileException);
+  EXPECT_THROW(v::WriteFileText("x", Path("no/such/folder/f.txt")), Poco::FileException);
+  EXPECT_THROW(v::WriteBytesToFile("x", 1, Path("no/such/folder/f.txt")), Poco::FileException);
+  EXPECT_THROW(v::ReadWholeFile(home.Path()), Poco::FileException) << "a folder";
+}
+
+TEST_F(TextFileTest, FullDiskIsAnErrorNotSilentLoss) {
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full";
+  EXPECT_THROW(v::WriteWholeFile(std::string(100000, 'x'), "/dev/full"), Poco::WriteFileException);
+  EXPECT_THROW(v::WriteBytesToFile("abc", 3, "/dev/full"), Poco::WriteFileException);
+}
+
+} // namespace

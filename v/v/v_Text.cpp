@@ -1,0 +1,253 @@
+#include "v/v_Text.h"
+
+#include "v/v_Log.h"
+
+#include <Poco/Exception.h>
+#include <Poco/FileStream.h>
+#include <Poco/LineEndingConverter.h>
+#include <Poco/Path.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/UnicodeConverter.h>
+
+#include <utf8.h>
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+
+namespace v {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 8192;
+
+bool NativeLineEndingIsLF() {
+  return Poco::LineEnding::NEWLINE_DEFAULT == "\n";
+}
+
+void FinishWrite(Poco::FileOutputStream &stream, const std::string &path) {
+  stream.close();
+  // The stream buffer reports write errors (a full disk) through the stream
+  // state rather than by raising them.
+  if (!stream.good())
+    throw Poco::WriteFileException(path);
+}
+
+} // namespace
+
+std::string ReadFileText(const std::string &path) {
+  std::string text = ReadWholeFile(path);
+  if (NativeLineEndingIsLF())
+    return text;
+  poco_debug(GetFrameworkLogger(), "v::ReadFileText: Converting line endings");
+  return ConvertLineEndings(text, "\n");
+}
+
+void WriteFileText(const std::string &text, const std::string &path) {
+  if (NativeLineEndingIsLF()) {
+    WriteWholeFile(text, path);
+    return;
+  }
+  poco_debug(GetFrameworkLogger(), "v::WriteFileText: Converting line endings");
+  WriteWholeFile(ConvertLineEndings(text, Poco::LineEnding::NEWLINE_DEFAULT), path);
+}
+
+std::string ConvertLineEndings(const std::string &text, const std::string &lineEnding) {
+  std::ostringstream out;
+  {
+    Poco::OutputLineEndingConverter converter(out, lineEnding);
+    converter.write(text.data(), static_cast<std::streamsize>(text.size()));
+    converter.flush();
+  }
+  return out.str();
+}
+
+std::string Utf8ReplaceInvalid(const std::string &text) {
+  std::string result;
+  result.reserve(text.size());
+  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(result));
+  return result;
+}
+
+std::string Utf8Reverse(const std::string &text) {
+  if (text.size() < 2)
+    return text;
+  std::string result;
+  result.reserve(text.size());
+  const auto begin = text.begin();
+  auto it = text.end();
+  while (it != begin) {
+    const auto end = it;
+    std::uint32_t cp = utf8::prior(it, begin);
+    // The decoder stops after one sequence; stray continuation bytes behind
+    // it would otherwise vanish without an error.
+    auto check = it;
+    utf8::next(check, end);
+    if (check != end)
+      throw utf8::invalid_utf8(static_cast<std::uint8_t>(*check));
+    utf8::append(cp, std::back_inserter(result));
+  }
+  return result;
+}
+
+std::string Utf8Substring(const std::string &text, std::size_t start, std::size_t count) {
+  try {
+    auto from = text.begin();
+    const auto end = text.end();
+    for (std::size_t i = 0; i < start; ++i)
+      utf8::next(from, end);
+    if (count == std::string::npos)
+      return std::string(from, end);
+    auto to = from;
+    for (std::size_t i = 0; i < count && to != end; ++i)
+      utf8::next(to, end);
+    return std::string(from, to);
+  } catch (const utf8::exception &) {
+    return std::string();
+  }
+}
+
+std::string Utf8ToAscii(const std::string &text) {
+  std::string result;
+  auto it = text.begin();
+  try {
+    while (it != text.end()) {
+      std::uint32_t cp = utf8::next(it, text.end());
+      if (cp < 128)
+        result += static_cast<char>(cp);
+    }
+  } catch (const utf8::exception &) {
+    // Keep what came before the first invalid sequence.
+  }
+  return result;
+}
+
+std::string ToHexString(const std::string &bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    result += kDigits[byte >> 4];
+    result += kDigits[byte & 0x0F];
+  }
+  return result;
+}
+
+std::string EscapeString(const std::string &bytes) {
+  std::string result;
+  result.reserve(bytes.size() + 2);
+  result += '"';
+  for (unsigned char byte : bytes) {
+    switch (byte) {
+    case '\a':
+      result += "\\a";
+      break;
+    case '\b':
+      result += "\\b";
+      break;
+    case '\t':
+      result += "\\t";
+      break;
+    case '\n':
+      result += "\\n";
+      break;
+    case '\v':
+      result += "\\v";
+      break;
+    case '\f':
+      result += "\\f";
+      break;
+    case '\r':
+      result += "\\r";
+      break;
+    case '"':
+      result += "\\\"";
+      break;
+    case '\\':
+      result += "\\\\";
+      break;
+    default:
+      if (byte < 32 || byte == 127) {
+        result += '\\';
+        result += static_cast<char>('0' + ((byte >> 6) & 7));
+        result += static_cast<char>('0' + ((byte >> 3) & 7));
+        result += static_cast<char>('0' + (byte & 7));
+      } else {
+        result += static_cast<char>(byte);
+      }
+    }
+  }
+  result += '"';
+  return result;
+}
+
+std::vector<std::string> SplitByLength(const std::string &text, std::size_t n) {
+  std::vector<std::string> pieces;
+  if (n == 0)
+    return pieces;
+  for (std::size_t pos = 0; pos < text.size(); pos += n)
+    pieces.push_back(text.substr(pos, n));
+  return pieces;
+}
+
+Poco::UTF16String ToWideString(const std::string &text) {
+  Poco::UTF16String result;
+  Poco::UnicodeConverter::convert(text, result);
+  return result;
+}
+
+std::size_t Utf8Length(const std::string &text) {
+  try {
+    return static_cast<std::size_t>(utf8::distance(text.begin(), text.end()));
+  } catch (const utf8::exception &) {
+    return 0;
+  }
+}
+
+std::uint32_t HashSdbm(const std::string &text) {
+  std::uint32_t hash = 0;
+  for (char c : text)
+    hash = hash * 65599u +
+           static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+  return hash;
+}
+
+std::string JoinPath(const std::string &base, const std::string &component) {
+  Poco::Path path(base);
+  path.append(Poco::Path(component));
+  return path.toString();
+}
+
+std::string JoinPaths(const std::string &base, const std::vector<std::string> &components) {
+  Poco::Path path(base);
+  for (const std::string &component : components)
+    path.append(Poco::Path(component));
+  return path.toString();
+}
+
+std::string ReadWholeFile(const std::string &path) {
+  Poco::FileInputStream stream(path, std::ios::in | std::ios::binary);
+  std::string bytes;
+  Poco::StreamCopier::copyToString(stream, bytes, kBlockSize);
+  if (stream.bad())
+    throw Poco::ReadFileException(path);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string &bytes, const std::string &path) {
+  Poco::FileOutputStream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  FinishWrite(stream, path);
+}
+
+void WriteBytesToFile(const void *data, std::size_t length, const std::string &path) {
+  Poco::FileOutputStream stream(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  const char *bytes = static_cast<const char *>(data);
+  for (std::size_t pos = 0; pos < length && stream.good(); pos += kBlockSize) {
+    std::size_t block = std::min(kBlockSize, length - pos);
+    stream.write(bytes + pos, static_cast<std::streamsize>(block));
+  }
+  FinishWrite(stream, path);
+}
+
+} // namespace v

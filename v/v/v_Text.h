@@ -1,0 +1,81 @@
+#pragma once
+
+#include <Poco/UTFString.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Text, UTF-8 and file helpers. Strings hold UTF-8 (or raw bytes where a
+// function says so). UTF-8 decoding follows utfcpp's strict rules; its
+// exceptions (utf8::invalid_utf8, utf8::invalid_code_point,
+// utf8::not_enough_room) are what the functions below raise where they raise
+// decoding errors.
+namespace v {
+
+// The whole file as text. Line endings are turned into single line feeds on
+// platforms whose native line ending is something else; on Linux the bytes
+// come back unchanged. File errors (Poco::FileNotFoundException, ...) reach
+// the caller.
+std::string ReadFileText(const std::string &path);
+
+// Creates or truncates the file and writes the text, with its line endings
+// turned into the native one (nothing changes on Linux). File errors reach the
+// caller.
+void WriteFileText(const std::string &text, const std::string &path);
+
+// Every line ending of the text (CR LF, a lone CR, a lone LF) replaced by the
+// given line ending.
+std::string ConvertLineEndings(const std::string &text, const std::string &lineEnding);
+
+// The text with each invalid UTF-8 sequence replaced by U+FFFD.
+std::string Utf8ReplaceInvalid(const std::string &text);
+
+// The code points of the text in reverse order. Texts of 0 or 1 bytes come
+// back unchanged; invalid UTF-8 raises the decoder's error.
+std::string Utf8Reverse(const std::string &text);
+
+// `count` code points from code point `start`; npos means up to the end, and
+// so does a range that runs past the end. Invalid UTF-8 on the way, or a start
+// beyond the end, gives the empty string.
+std::string Utf8Substring(const std::string &text, std::size_t start,
+                          std::size_t count = std::string::npos);
+
+// The ASCII code points of the text, up to its first invalid sequence.
+std::string Utf8ToAscii(const std::string &text);
+
+// Each byte as two uppercase hexadecimal digits.
+std::string ToHexString(const std::string &bytes);
+
+// The bytes in double quotes, escaped as in a C string literal; bytes of 128
+// and above are kept as they are.
+std::string EscapeString(const std::string &bytes);
+
+// Consecutive pieces of n bytes (the last one shorter); empty for an empty text
+// or n = 0. May cut through a UTF-8 sequence.
+std::vector<std::string> SplitByLength(const std::string &text, std::size_t n);
+
+// UTF-8 to UTF-16.
+Poco::UTF16String ToWideString(const std::string &text);
+
+// The number of code points, or 0 when the text is not valid UTF-8.
+std::size_t Utf8Length(const std::string &text);
+
+// The sdbm hash: hash * 65599 + each byte taken as signed, modulo 2^32.
+std::uint32_t HashSdbm(const std::string &text);
+
+// The base path with the component appended by Poco::Path's rules, in native
+// form. An empty component gives the base as a directory (trailing separator).
+std::string JoinPath(const std::string &base, const std::string &component);
+std::string JoinPaths(const std::string &base, const std::vector<std::string> &components);
+
+// Every byte of the file, unconverted. File errors reach the caller.
+std::string ReadWholeFile(const std::string &path);
+
+// Creates or truncates the file and writes the bytes unchanged. File and write
+// errors reach the caller.
+void WriteWholeFile(const std::string &bytes, const std::string &path);
+void WriteBytesToFile(const void *data, std::size_t length, const std::string &path);
+
+} // namespace v
