@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+
 #include <memory>
 
 namespace {
@@ -20,6 +24,11 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+  // Window-library failures (no display, no context) say why in the test log.
+  // Tests that install their own callback replace this one.
+  glfwSetErrorCallback([](int code, const char *text) {
+    std::fprintf(stderr, "GLFW error 0x%x: %s\n", code, text);
+  });
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
   return RUN_ALL_TESTS();

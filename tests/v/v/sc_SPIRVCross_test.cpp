@@ -27,7 +27,7 @@ protected:
         << log;
   }
 
-  void SetUp() override { sctest::LogCapture::Get().Clear(); }
+  void SetUp() override { qvtest::LogCapture::Get().Clear(); }
 
   std::string Compile(const std::vector<std::uint32_t> &words, const std::string &profile,
                       bool rewrite = false, int version = 0) {
@@ -121,7 +121,7 @@ TEST_F(SPIRVCrossTest, CppBackEnd) {
 TEST_F(SPIRVCrossTest, UnknownProfilesGiveNothingQuietly) {
   for (const char *profile : {"gl3", "GL", "", "SPV", "GL3 "})
     EXPECT_THAT(Compile(*vertex_, profile), IsEmpty()) << '"' << profile << '"';
-  EXPECT_THAT(sctest::LogCapture::Get().Lines(), IsEmpty());
+  EXPECT_THAT(qvtest::LogCapture::Get().Lines(), IsEmpty());
 }
 
 TEST_F(SPIRVCrossTest, TranslatorErrorsAreLoggedNotThrown) {
@@ -135,11 +135,11 @@ TEST_F(SPIRVCrossTest, TranslatorErrorsAreLoggedNotThrown) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    sctest::LogCapture::Get().Clear();
+    qvtest::LogCapture::Get().Clear();
     EXPECT_THAT(Compile(c.words, "GL3"), IsEmpty());
-    EXPECT_TRUE(sctest::LogCapture::Get().Contains("Error in sc::SPIRVCross::Compile: '"));
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Error in sc::SPIRVCross::Compile: '"));
     EXPECT_THAT(cross_.Reflect(c.words), IsEmpty());
-    EXPECT_TRUE(sctest::LogCapture::Get().Contains("Error in sc::SPIRVCross::Reflect: '"));
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Error in sc::SPIRVCross::Reflect: '"));
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(SPIRVCrossTest, ValidatorRejectsForeignModules) {
   std::string log;
   EXPECT_TRUE(sc::SPIRVCross::ValidateSpirv(*vertex_, log)) << log;
   EXPECT_TRUE(sc::SPIRVCross::ValidateSpirv(*fragment_, log)) << log;
-  EXPECT_THAT(sctest::LogCapture::Get().Lines(), IsEmpty());
+  EXPECT_THAT(qvtest::LogCapture::Get().Lines(), IsEmpty());
 
   // A well-formed module with one more instruction that defines id 1 again.
   auto corrupted = *vertex_;
@@ -164,10 +164,10 @@ TEST_F(SPIRVCrossTest, ValidatorRejectsForeignModules) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    sctest::LogCapture::Get().Clear();
+    qvtest::LogCapture::Get().Clear();
     EXPECT_FALSE(sc::SPIRVCross::ValidateSpirv(c.words, log));
     EXPECT_THAT(log, Not(IsEmpty()));
-    EXPECT_TRUE(sctest::LogCapture::Get().Contains("SPIR-V module rejected by the validator: "));
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains("SPIR-V module rejected by the validator: "));
   }
 }
 

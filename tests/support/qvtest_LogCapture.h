@@ -1,0 +1,56 @@
+#pragma once
+
+#include "v/v_Log.h"
+
+#include <Poco/Channel.h>
+#include <Poco/Message.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// Collects every formatted log line of the process from its first use.
+class LogCapture : public Poco::Channel {
+public:
+  static LogCapture &Get() {
+    static LogCapture *capture = [] {
+      auto *c = new LogCapture;
+      c->duplicate(); // kept for the life of the process
+      v::Log::AddChannel(Poco::Channel::Ptr(c));
+      return c;
+    }();
+    return *capture;
+  }
+
+  void log(const Poco::Message &msg) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(msg.getText());
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+  // True when some captured line contains the text.
+  bool Contains(const std::string &text) {
+    for (const auto &line : Lines()) {
+      if (line.find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+} // namespace qvtest
