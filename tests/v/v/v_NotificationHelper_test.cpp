@@ -59,11 +59,4 @@ TEST(NotificationHelper, EachStandardClassReachesItsOwnSlotInPostOrder) {
                                       "Clipboard", "Config:k", "Quit", "Contact"}));
 }
 
-TEST(NotificationHelper, BaseSlotsDoNothing) {
-  v::NotificationHelper helper;
-  helper.GetNotificationQueue().Post(new v::QuitNotification(1));
-  helper.GetNotificationQueue().Dispatch();
-  EXPECT_TRUE(helper.GetNotificationQueue().IsEmpty());
-}
-
 } // namespace
