@@ -1,0 +1,7 @@
+#include "v/v_JoystickSource.h"
+
+namespace v {
+
+JoystickSource::~JoystickSource() = default;
+
+} // namespace v
