@@ -12,5 +12,7 @@ cmake --build "$build" -j "$QV_JOBS"
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+# -noreset: without it Xvfb resets whenever its last client leaves, and a test
+# that connects during the reset fails to open the display.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --output-on-failure --no-tests=error -j "$QV_JOBS" "$@"
