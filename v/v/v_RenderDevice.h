@@ -1,0 +1,193 @@
+#pragma once
+
+#include "v/v_ShaderTypes.h"
+#include "v/v_VarMap.h"
+
+#include <Poco/Logger.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace v {
+
+class RenderContext;
+class RenderTarget;
+class VertexFormat;
+class VertexBuffer;
+class IndexBuffer;
+class ShaderResource;
+class TextureResource;
+
+// Limits and features of a render device, filled by its back-end when it
+// initialises. Render contexts and the application keep copies by value.
+struct RenderCaps {
+  std::int32_t MAX_VIEWPORT_DIMS[2] = {0, 0}; // width, height
+  std::int32_t MAX_TEXTURE_SIZE = 0;
+  std::int32_t MAX_CUBE_MAP_TEXTURE_SIZE = 0;
+  std::int32_t MAX_TEXTURE_UNITS = 0; // all stages together
+  std::int32_t MAX_TEXTURE_UNITS_VERTEX = 0;
+  std::int32_t MAX_TEXTURE_UNITS_TESS_CONTROL = 0;
+  std::int32_t MAX_TEXTURE_UNITS_TESS_EVAL = 0;
+  std::int32_t MAX_TEXTURE_UNITS_GEOMETRY = 0;
+  std::int32_t MAX_TEXTURE_UNITS_FRAGMENT = 0;
+  std::int32_t MAX_TEXTURE_UNITS_COMPUTE = 0;
+  std::int32_t MAX_VERTEX_ATTRIBUTES = 0;
+  bool FRAMEBUFFER_OBJECT = false; // render targets work only when true
+  std::int32_t MAX_SAMPLES = 0;
+  std::int32_t MAX_DRAW_BUFFERS = 0; // also the colour slots of a framebuffer object
+  std::int32_t MAX_RENDERBUFFER_SIZE = 0;
+  bool TEXTURE_DEPTH = false;
+  bool TEXTURE_ARRAY = false;
+  std::int32_t TEXTURE_ARRAY_MAX_LAYERS = 0;
+  bool TEXTURE_SWIZZLE = false;
+  bool TEXTURE_SAMPLER = false;
+  bool TEXTURE_STORAGE = false;
+  bool TEXTURE_SHADER_STORE = false;
+  bool BUFFER_STORAGE = false;
+  bool BUFFER_SHADER_STORE = false;
+  bool INSTANCING_DRAW = false;
+  bool SHADER_GEOMETRY = false;
+  bool SHADER_TESSELLATION = false;
+  bool SHADER_COMPUTE = false;
+  bool SHADER_SPIRV = false;
+  bool TIMER_QUERY = false;
+  bool DEBUG_MARKER = false;
+  bool DEBUG_LABEL = false;
+  bool DEBUG_OUTPUT = false;
+};
+
+// An abstract factory: Create returns a new object owned by the caller.
+template <class T> class FactoryBase {
+public:
+  virtual ~FactoryBase() = default;
+  virtual T *Create() = 0;
+};
+
+class RenderDevice;
+
+// The factory of one render back-end. Constructing it registers it under its
+// name, replacing a factory registered earlier under the same name; destroying
+// it takes it out of the registry again when it is still the one registered
+// there, so the registry never points at a dead factory. Back-ends keep their
+// one instance in a function-local static of their registration function.
+class RenderDeviceFactory : public FactoryBase<RenderDevice> {
+public:
+  explicit RenderDeviceFactory(const std::string &name);
+  ~RenderDeviceFactory() override;
+
+  RenderDeviceFactory(const RenderDeviceFactory &) = delete;
+  RenderDeviceFactory &operator=(const RenderDeviceFactory &) = delete;
+
+  const std::string &GetName() const { return name_; }
+
+private:
+  std::string name_;
+};
+
+// The render device every back-end implements. Framework drawing data
+// (textures, buffers, vertex formats, render targets, shaders) is
+// device-independent; a back-end builds its native object on first use and
+// drops it when told through the Release operations, which the framework
+// objects call on the default device only (and not at all without one).
+class RenderDevice {
+public:
+  using FactoryMap = std::unordered_map<std::string, FactoryBase<RenderDevice> *>;
+
+  // Entries that every new render context receives under the caller's own
+  // options. Set at start-up, before any context exists.
+  static VarMap defaultContextOptions;
+
+  explicit RenderDevice(const std::string &name);
+  // Does not delete the contexts: their owners destroy them first.
+  virtual ~RenderDevice();
+
+  RenderDevice(const RenderDevice &) = delete;
+  RenderDevice &operator=(const RenderDevice &) = delete;
+
+  // A new render context owned by the caller: the caller's options laid over
+  // a copy of defaultContextOptions, handed to the back-end.
+  RenderContext *CreateRenderContext(const VarMap &options);
+
+  // Drops every cached native object of every kind.
+  virtual void ReleaseAll() = 0;
+  virtual void ReleaseVertexFormat(VertexFormat *format) = 0;
+  virtual void ReleaseRenderTarget(RenderTarget *target) = 0;
+  virtual void ReleaseShader(ShaderResource *shader) = 0;
+  virtual void ReleaseTexture(TextureResource *texture) = 0;
+  virtual void ReleaseIndexBuffer(IndexBuffer *buffer) = 0;
+  virtual void ReleaseVertexBuffer(VertexBuffer *buffer) = 0;
+
+  // Compiles one stage alone; false with the errors in `log`, one a line.
+  virtual bool CheckShaderStage(ShaderStage::Type stage, const std::string &source,
+                                std::string &log) = 0;
+  // Compiles the present stages (an empty source is an absent stage) and
+  // links them.
+  virtual bool CheckShaderProgram(const std::array<std::string, ShaderStage::kCount> &sources,
+                                  std::array<std::string, ShaderStage::kCount> &stageLogs,
+                                  std::string &programLog) = 0;
+
+  // Once per render pass, before any display renders.
+  virtual void NotifyDeviceLost() {}
+  // Once per render pass, after every display has rendered and swapped.
+  virtual void ResetDevice() {}
+
+  const std::string &GetName() const { return name_; }
+  const RenderCaps &GetCaps() const { return caps_; }
+  const std::unordered_map<std::string, std::string> &GetInfo() const { return info_; }
+  const VarMap &GetProperties() const { return properties_; }
+
+  std::int32_t GetFrameCounter() const { return frameCounter_; }
+  // The application counts its render passes here.
+  void IncrementFrameCounter() { ++frameCounter_; }
+
+  // The contexts that the Release operations visit (not owned).
+  const std::vector<RenderContext *> &GetContexts() const { return contexts_; }
+  void AddContext(RenderContext *context);
+  void RemoveContext(RenderContext *context);
+
+  // Prints the capability record at notice priority, one field a line.
+  void LogCapabilities(Poco::Logger &logger) const;
+
+  // The registry of back-end factories by name; it does not own them.
+  static const FactoryMap &GetFactories();
+  // The registered names in registration order (a replaced factory keeps its
+  // place). This order decides the fallback among back-ends that are not
+  // preferred.
+  static std::vector<std::string> GetFactoryNames();
+  // Registers a factory under a name, replacing an earlier one.
+  static void RegisterFactory(const std::string &name, FactoryBase<RenderDevice> *factory);
+  // Takes the name out of the registry when `factory` is what it maps to.
+  static void UnregisterFactory(const std::string &name, const FactoryBase<RenderDevice> *factory);
+
+  // The names to try first, in order, when the default device is created.
+  static void SetPreferredNames(const std::vector<std::string> &names);
+  static std::vector<std::string> GetPreferredNames();
+
+  // The default device, created on demand when `create` is true: each
+  // preferred name in order, then every registered name; null when nothing
+  // gives a device, or when none exists and `create` is false.
+  static RenderDevice *GetDefaultRenderDevice(bool create);
+  // Creates the default device with the factory of that name when there is
+  // none yet; returns the default device (null for an unregistered name).
+  static RenderDevice *CreateDefaultRenderDevice(const std::string &name);
+  // Deletes the default device.
+  static void DestroyDefaultRenderDevice();
+
+protected:
+  // Creates the back-end's context from the merged options.
+  virtual RenderContext *NewRenderContext(const VarMap &mergedOptions) = 0;
+
+  RenderCaps caps_;
+  std::unordered_map<std::string, std::string> info_;
+  VarMap properties_;
+  std::vector<RenderContext *> contexts_;
+
+private:
+  std::string name_;
+  std::int32_t frameCounter_ = 1;
+};
+
+} // namespace v

@@ -1,0 +1,348 @@
+#include "v/v_Resource.h"
+
+#include "v/v_Log.h"
+#include "v/v_RenderDevice.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_TextureResource.h"
+
+#include <Poco/Format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace v {
+
+Resource::~Resource() = default;
+
+ShaderResource::ShaderResource(const std::string &id, ShaderResourceType type)
+    : Resource(id, ResourceKind::Shader), type_(type) {}
+
+ShaderResource::~ShaderResource() = default;
+
+void ShaderResource::ReleaseFromDevice() {
+  if (RenderDevice *device = RenderDevice::GetDefaultRenderDevice(false)) {
+    device->ReleaseShader(this);
+  }
+}
+
+void ShaderResource::AddParameter(const std::string &id, const std::string &name,
+                                  ShaderParameterType type, std::int32_t count) {
+  if (FindParameter(id)) {
+    return;
+  }
+  parameters_.push_back(ShaderParameterInfo{id, name, type, count});
+  ReleaseFromDevice();
+}
+
+void ShaderResource::RemoveParameter(const std::string &id) {
+  auto it = std::find_if(parameters_.begin(), parameters_.end(),
+                         [&id](const ShaderParameterInfo &p) { return p.id == id; });
+  if (it == parameters_.end()) {
+    return;
+  }
+  parameters_.erase(it);
+  ReleaseFromDevice();
+}
+
+void ShaderResource::ClearParameters() {
+  parameters_.clear();
+  ReleaseFromDevice();
+}
+
+void ShaderResource::SetParameters(const std::vector<ShaderParameterInfo> &parameters) {
+  parameters_ = parameters;
+}
+
+const ShaderParameterInfo *ShaderResource::GetParameter(std::size_t index) const {
+  return index < parameters_.size() ? &parameters_[index] : nullptr;
+}
+
+const ShaderParameterInfo *ShaderResource::FindParameter(const std::string &id) const {
+  for (const auto &p : parameters_) {
+    if (p.id == id) {
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+std::string ShaderResource::GetSource(const std::string &profile) const {
+  return Resources::GetInstance().GetShaderSource(GetId(), profile);
+}
+
+void ShaderResource::SetSource(const std::string &source, const std::string &profile) {
+  Resources::GetInstance().SetShaderSource(GetId(), source, profile);
+  ReleaseFromDevice();
+}
+
+ShaderResourceType ShaderResource::TypeFromString(const std::string &name) {
+  return ShaderResourceTypeFromString(name);
+}
+
+Resources &Resources::GetInstance() {
+  // Never destroyed: resources still registered at exit stay reachable and
+  // nothing runs their destructors after the device code has gone.
+  static Resources *instance = new Resources;
+  return *instance;
+}
+
+Resources::Resources() : logger_(Log::GetLogger("v.Resources")) {}
+
+Resources::~Resources() = default;
+
+void Resources::Insert(Resource *resource) {
+  resources_.emplace(resource->GetId(), resource);
+}
+
+Resource *Resources::GetResource(const std::string &id) const {
+  Poco::Mutex::ScopedLock lock(lock_);
+  auto it = resources_.find(id);
+  return it == resources_.end() ? nullptr : it->second;
+}
+
+bool Resources::HasResource(const std::string &id) const {
+  return GetResource(id) != nullptr;
+}
+
+ShaderResource *Resources::GetShaderResource(const std::string &id) const {
+  Resource *resource = GetResource(id);
+  return resource && resource->GetKind() == ResourceKind::Shader
+             ? static_cast<ShaderResource *>(resource)
+             : nullptr;
+}
+
+ShaderResource *Resources::CreateShaderResource(const std::string &id, ShaderResourceType type) {
+  Poco::Mutex::ScopedLock lock(lock_);
+  if (!HasResource(id)) {
+    Insert(new ShaderResource(id, type));
+  }
+  return GetShaderResource(id);
+}
+
+ShaderParameters *Resources::CreateShaderParameters(const std::string &id) const {
+  ShaderResource *shader = GetShaderResource(id);
+  return shader ? new ShaderParameters(shader) : nullptr;
+}
+
+void Resources::CopyShaderResource(const std::string &sourceId, const std::string &targetId) {
+  Poco::Mutex::ScopedLock lock(lock_);
+  ShaderResource *source = GetShaderResource(sourceId);
+  if (!source) {
+    return;
+  }
+  // Copying onto itself would empty the sources before reading them.
+  if (sourceId == targetId) {
+    poco_error(logger_, Poco::format("CopyShaderResource: '%s' onto itself refused!", sourceId));
+    return;
+  }
+  if (HasResource(targetId) && !GetShaderResource(targetId)) {
+    poco_error(logger_, Poco::format("CopyShaderResource: Target '%s' is not a shader!", targetId));
+    return;
+  }
+  ShaderResource *target = CreateShaderResource(targetId, source->GetType());
+  target->SetParameters(source->GetParameters());
+  auto it = sources_.find(sourceId);
+  sources_[targetId] = it == sources_.end() ? SourceMap{} : it->second;
+}
+
+void Resources::RemoveResource(const std::string &idArgument) {
+  // The argument may be the resource's own id, which dies with it.
+  const std::string id = idArgument;
+  RenderDevice *device = RenderDevice::GetDefaultRenderDevice(false);
+  Poco::Mutex::ScopedLock lock(lock_);
+  auto it = resources_.find(id);
+  if (it == resources_.end()) {
+    return;
+  }
+  Resource *resource = it->second;
+  resources_.erase(it);
+  if (resource->GetKind() == ResourceKind::Shader) {
+    sources_.erase(id);
+    if (device) {
+      device->ReleaseShader(static_cast<ShaderResource *>(resource));
+    }
+  } else if (resource->GetKind() == ResourceKind::Texture) {
+    if (device) {
+      device->ReleaseTexture(static_cast<TextureResource *>(resource));
+    }
+  }
+  resource->Release();
+}
+
+void Resources::ReleaseAll() {
+  poco_debug(logger_, "ReleaseAll...");
+  if (RenderDevice *device = RenderDevice::GetDefaultRenderDevice(false)) {
+    device->ReleaseAll();
+  }
+  std::unordered_map<std::string, Resource *> released;
+  {
+    Poco::Mutex::ScopedLock lock(lock_);
+    released.swap(resources_);
+  }
+  for (auto &[id, resource] : released) {
+    resource->Release();
+  }
+  poco_debug(logger_, "ReleaseAll... DONE!");
+}
+
+TextureResource *Resources::CreateTextureResource(const std::string &id, int reserved,
+                                                  TextureFormat format, std::int32_t width,
+                                                  std::int32_t height, std::int32_t depth,
+                                                  std::int32_t usage, bool keepData,
+                                                  std::uint32_t flags) {
+  (void)reserved;
+  Poco::Mutex::ScopedLock lock(lock_);
+  if (!HasResource(id)) {
+    Insert(new TextureResource(id, format, width, height, depth, false, usage, keepData, flags,
+                               false));
+  }
+  Resource *resource = GetResource(id);
+  return resource->GetKind() == ResourceKind::Texture ? static_cast<TextureResource *>(resource)
+                                                      : nullptr;
+}
+
+TextureResource *Resources::CreateTextureResourceWithoutData(const std::string &id, int reserved,
+                                                             TextureFormat format,
+                                                             std::int32_t width,
+                                                             std::int32_t height,
+                                                             std::int32_t depth) {
+  (void)reserved;
+  Poco::Mutex::ScopedLock lock(lock_);
+  if (!HasResource(id)) {
+    Insert(new TextureResource(id, format, width, height, depth, false, 0, false, 0, true));
+  }
+  Resource *resource = GetResource(id);
+  return resource->GetKind() == ResourceKind::Texture ? static_cast<TextureResource *>(resource)
+                                                      : nullptr;
+}
+
+TextureResource *Resources::GetTextureResource(const std::string &id) {
+  poco_debug(logger_, Poco::format("GetTextureResource: '%s'", id));
+  Poco::Mutex::ScopedLock lock(lock_);
+  if (Resource *resource = GetResource(id)) {
+    if (resource->GetKind() != ResourceKind::Texture) {
+      poco_error(logger_, "GetTextureResource: Wrong resource type!");
+      return nullptr;
+    }
+    poco_debug(logger_, "GetTextureResource: Found!");
+    return static_cast<TextureResource *>(resource);
+  }
+
+  TextureResource::ImageInfo info;
+  switch (TextureResource::ProbeImageFile(id, info)) {
+  case TextureResource::ProbeResult::CannotOpen:
+    poco_error(logger_, "GetTextureResource: Cannot open file!");
+    return nullptr;
+  case TextureResource::ProbeResult::Corrupt:
+    poco_error(logger_, "GetTextureResource: File corrupt!");
+    return nullptr;
+  case TextureResource::ProbeResult::TooLarge:
+    poco_error(logger_, Poco::format("GetTextureResource: Image too large (%ix%i, at most %i a "
+                                     "side)!",
+                                     info.width, info.height, TextureResource::kMaxImageSide));
+    return nullptr;
+  case TextureResource::ProbeResult::Ok:
+    break;
+  }
+
+  TextureFormat format = TextureFormat::RGB8;
+  if (info.channels == 1) {
+    format = TextureFormat::A8;
+  } else if (info.channels == 4) {
+    format = TextureFormat::RGBA8;
+  }
+  auto *texture = new TextureResource(id, format, info.width, info.height, info.channels, true, 0,
+                                      false, 0, false);
+  Insert(texture);
+  return texture;
+}
+
+TextureResource *Resources::GetTextureResourceOrPlaceholder(const std::string &id) {
+  Poco::Mutex::ScopedLock lock(lock_);
+  if (TextureResource *texture = GetTextureResource(id)) {
+    return texture;
+  }
+  // An id held by a shader has no texture to give, placeholder or not.
+  if (HasResource(id)) {
+    return nullptr;
+  }
+  poco_warning(logger_, Poco::format("Creating dummy texture resource for invalid ID: '%s", id));
+  Insert(new TextureResource(id, TextureFormat::RGBA8, 2, 2, 4, false, 0, false, 0, false));
+  return GetTextureResource(id);
+}
+
+void Resources::SetShaderSource(const std::string &id, const std::string &source,
+                                const std::string &profile) {
+  std::string key = profile;
+  if (key.empty()) {
+    RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
+    if (!device) {
+      poco_error(logger_, Poco::format("SetShaderSource: No render device to name the profile "
+                                       "of '%s'; the source is not stored!",
+                                       id));
+      return;
+    }
+    key = device->GetName();
+  }
+  if (key == "ES2") {
+    key = "GL2";
+  }
+  Poco::Mutex::ScopedLock lock(lock_);
+  sources_[id][key] = source;
+}
+
+std::string Resources::GetShaderSource(const std::string &id, const std::string &profile) {
+  RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
+  std::string key = profile;
+  if (key.empty() && device) {
+    key = device->GetName();
+  }
+  const int version = device ? device->GetProperties().GetInt("shadingversion", 0) : 0;
+  const std::string versionedKey = Poco::format("%s-%i", key, version);
+
+  if (!key.empty()) {
+    Poco::Mutex::ScopedLock lock(lock_);
+    auto entry = sources_.find(id);
+    if (entry != sources_.end()) {
+      const SourceMap &sources = entry->second;
+      for (const std::string &candidate :
+           {key, key == "ES2" ? std::string("GL2") : std::string(), versionedKey}) {
+        auto it = candidate.empty() ? sources.end() : sources.find(candidate);
+        if (it != sources.end()) {
+          return it->second;
+        }
+      }
+      if (auto generated = GenerateShaderSource(id, key, versionedKey, version)) {
+        return *generated;
+      }
+    }
+  }
+  poco_error(logger_, Poco::format("No source found for Profile/Shader: ['%s'/'%s']", key, id));
+  return std::string();
+}
+
+std::optional<std::string> Resources::GenerateShaderSource(const std::string &id,
+                                                           const std::string &profile,
+                                                           const std::string &versionedKey,
+                                                           int version) {
+  // Generation through SPIR-V is not built yet: no profile is made here.
+  (void)id;
+  (void)profile;
+  (void)versionedKey;
+  (void)version;
+  return std::nullopt;
+}
+
+std::vector<std::string> Resources::GetShaderProfiles(const std::string &id) const {
+  Poco::Mutex::ScopedLock lock(lock_);
+  std::vector<std::string> profiles;
+  auto entry = sources_.find(id);
+  if (entry != sources_.end()) {
+    for (const auto &[profile, source] : entry->second) {
+      profiles.push_back(profile);
+    }
+  }
+  return profiles;
+}
+
+} // namespace v

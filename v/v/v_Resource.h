@@ -1,0 +1,194 @@
+#pragma once
+
+#include "v/v_RefCounted.h"
+#include "v/v_ShaderTypes.h"
+
+#include <Poco/Logger.h>
+#include <Poco/Mutex.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace v {
+
+class ShaderParameters;
+class TextureResource;
+class Texture2D;
+class TextureCube;
+
+enum class ResourceKind : std::int32_t {
+  Shader = 2,
+  Texture = 3,
+};
+
+// A shader or texture addressed by a string id. The manager's map holds the
+// one reference a resource starts with; everybody else uses plain pointers,
+// valid until the manager removes the resource.
+class Resource : public RefCounted {
+public:
+  Resource(const std::string &id, ResourceKind kind) : id_(id), kind_(kind) {}
+  ~Resource() override;
+
+  const std::string &GetId() const { return id_; }
+  ResourceKind GetKind() const { return kind_; }
+
+private:
+  const std::string id_;
+  const ResourceKind kind_;
+};
+
+// One declared shader parameter.
+struct ShaderParameterInfo {
+  std::string id;   // the uniform's identifier in the source; unique per shader
+  std::string name; // human-readable label, may be empty
+  ShaderParameterType type = ShaderParameterType::None;
+  std::int32_t count = 1;
+};
+
+// A shader stage and its declared parameters. Its sources live in the
+// manager under the same id, so they can exist without the resource. Every
+// change of the declarations or sources tells the default render device to
+// drop what it compiled.
+class ShaderResource : public Resource {
+public:
+  ShaderResource(const std::string &id, ShaderResourceType type);
+  ~ShaderResource() override;
+
+  ShaderResourceType GetType() const { return type_; }
+
+  // Appends a declaration; an id already declared changes nothing at all.
+  void AddParameter(const std::string &id, const std::string &name, ShaderParameterType type,
+                    std::int32_t count);
+  // Removes the declaration of that id, keeping the order of the others.
+  void RemoveParameter(const std::string &id);
+  // Removes every declaration (and tells the device even when there was none).
+  void ClearParameters();
+  // Replaces every declaration without telling the device.
+  void SetParameters(const std::vector<ShaderParameterInfo> &parameters);
+
+  std::size_t GetParameterCount() const { return parameters_.size(); }
+  // The declaration at that index, or none past the end.
+  const ShaderParameterInfo *GetParameter(std::size_t index) const;
+  const ShaderParameterInfo *FindParameter(const std::string &id) const;
+  const std::vector<ShaderParameterInfo> &GetParameters() const { return parameters_; }
+
+  // The source for a profile ("" for the default device's) through the
+  // manager's look-up.
+  std::string GetSource(const std::string &profile) const;
+  // Stores the source for a profile and tells the device.
+  void SetSource(const std::string &source, const std::string &profile);
+
+  static ShaderResourceType TypeFromString(const std::string &name);
+
+private:
+  void ReleaseFromDevice();
+
+  ShaderResourceType type_;
+  std::vector<ShaderParameterInfo> parameters_;
+};
+
+// The process-wide manager of shader and texture resources. Its maps are
+// guarded by a recursive lock of its own because the texture-sharing
+// receivers create and remove their texture resources on their own threads;
+// the resources themselves are used on the main thread.
+class Resources {
+public:
+  static Resources &GetInstance();
+
+  Resources(const Resources &) = delete;
+  Resources &operator=(const Resources &) = delete;
+
+  Resource *GetResource(const std::string &id) const;
+  bool HasResource(const std::string &id) const;
+  ShaderResource *GetShaderResource(const std::string &id) const;
+
+  // Creates an empty shader unless the id exists (of any kind). Returns the
+  // shader under the id, or none when the id is a texture.
+  ShaderResource *CreateShaderResource(const std::string &id, ShaderResourceType type);
+  // A new parameter set owned by the caller; none unless the id is a shader.
+  ShaderParameters *CreateShaderParameters(const std::string &id) const;
+  // Gives the target the source's declarations and all its sources; creates
+  // the target with the source's stage type when it is absent. Refused (and
+  // logged) onto a texture id or onto the source itself.
+  void CopyShaderResource(const std::string &sourceId, const std::string &targetId);
+
+  // Tells the device, drops the manager's reference and forgets the id; a
+  // shader's sources go with it. An absent id does nothing.
+  void RemoveResource(const std::string &id);
+  // Tells the device to drop everything and releases every resource. The
+  // sources stay.
+  void ReleaseAll();
+
+  // Creates a texture resource that is not file-backed unless the id exists.
+  // `reserved` is ignored. Returns the texture under the id, or none.
+  TextureResource *CreateTextureResource(const std::string &id, int reserved, TextureFormat format,
+                                         std::int32_t width, std::int32_t height,
+                                         std::int32_t depth, std::int32_t usage, bool keepData,
+                                         std::uint32_t flags);
+  // A texture whose GPU object is supplied from outside; it never holds pixels.
+  TextureResource *CreateTextureResourceWithoutData(const std::string &id, int reserved,
+                                                    TextureFormat format, std::int32_t width,
+                                                    std::int32_t height, std::int32_t depth);
+  // The texture resource of the id; an id that is not registered but names a
+  // readable image file becomes a file-backed resource (only its header is
+  // read here). None otherwise.
+  TextureResource *GetTextureResource(const std::string &id);
+  // As GetTextureResource, but an id that yields nothing and is not
+  // registered gets a 2 x 2 RGBA8 placeholder registered under it. None only
+  // for an id that names a shader.
+  TextureResource *GetTextureResourceOrPlaceholder(const std::string &id);
+
+  // Textures linked to resources, owned by the caller. Defined with the
+  // texture classes: GetTexture2D logs its request and links a texture to
+  // GetTextureResourceOrPlaceholder; GetTextureCube takes six
+  // GetTextureResource answers (+X, -X, +Y, -Y, +Z, -Z) and gives none when
+  // one is missing.
+  Texture2D *GetTexture2D(const std::string &id);
+  TextureCube *GetTextureCube(const std::array<std::string, 6> &ids);
+
+  // Stores a source under (id, profile), replacing what was there. An empty
+  // profile means the default device's name (the device is created when
+  // needed); "ES2" is stored as "GL2". The id need not name a resource.
+  void SetShaderSource(const std::string &id, const std::string &source,
+                       const std::string &profile);
+  // The source for (id, profile): the profile itself, "GL2" for "ES2", then
+  // the device's versioned key ("GL3-150"); an empty profile means the
+  // default device's name. Empty, with an error line, when none is found.
+  std::string GetShaderSource(const std::string &id, const std::string &profile);
+  // The profiles stored for the id; empty when it has none.
+  std::vector<std::string> GetShaderProfiles(const std::string &id) const;
+
+  // Resource documents. Declared for the resource XML reader, which defines
+  // them; nothing in this file calls them.
+  void LoadFromFile(const std::string &path);
+  void LoadFromString(const std::string &text);
+  void LoadFromMemory(const void *data, std::size_t size, int flags = 0);
+
+private:
+  using SourceMap = std::unordered_map<std::string, std::string>;
+
+  Resources();
+  ~Resources();
+
+  // Where a shader's missing profile is made from its portable "V" or "SPV"
+  // source and stored under `versionedKey`. This is the narrow entry point
+  // that SPIR-V generation fills in; until then it has nothing to offer and
+  // the request ends with the not-found line.
+  std::optional<std::string> GenerateShaderSource(const std::string &id, const std::string &profile,
+                                                  const std::string &versionedKey, int version);
+
+  // Registers a new resource under its id; the map takes its reference.
+  void Insert(Resource *resource);
+
+  mutable Poco::Mutex lock_;
+  std::unordered_map<std::string, Resource *> resources_;
+  std::unordered_map<std::string, SourceMap> sources_;
+  Poco::Logger &logger_;
+};
+
+} // namespace v
