@@ -245,7 +245,7 @@ TEST_F(RenderDeviceRegistry, CapabilityLogPrintsThirtyTwoLinesInOrder) {
       "DEBUG_LABEL                    : 0",          "DEBUG_OUTPUT                   : 1",
   };
 
-  auto &capture = sctest::LogCapture::Get();
+  auto &capture = qvtest::LogCapture::Get();
   Poco::Logger &logger = v::Log::GetLogger("test.RenderDevice.caps");
 
   logger.setLevel(Poco::Message::PRIO_WARNING);

@@ -249,7 +249,7 @@ protected:
   void SetUp() override {
     rdtest::WithFakeDevice::SetUp();
     v::Log::GetLogger("v.Resources").setLevel(Poco::Message::PRIO_DEBUG);
-    sctest::LogCapture::Get().Clear();
+    qvtest::LogCapture::Get().Clear();
   }
 };
 
@@ -271,21 +271,21 @@ TEST_F(ShaderSources, LookupByProfileThenFallbacks) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.profile);
-    sctest::LogCapture::Get().Clear();
+    qvtest::LogCapture::Get().Clear();
     EXPECT_EQ(R().GetShaderSource("src.a", c.profile), c.expected);
     const std::string missing =
         std::string("No source found for Profile/Shader: ['") + c.profile + "'/'src.a']";
-    EXPECT_EQ(sctest::LogCapture::Get().Contains(missing), *c.expected == '\0');
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains(missing), *c.expected == '\0');
   }
 
   // ShaderResource::GetSource goes through the same look-up.
   v::ShaderResource *shader = R().CreateShaderResource("src.a", ShaderResourceType::Vertex);
   EXPECT_EQ(shader->GetSource(""), "fake text");
 
-  sctest::LogCapture::Get().Clear();
+  qvtest::LogCapture::Get().Clear();
   EXPECT_EQ(R().GetShaderSource("src.none", "GL3"), "");
   EXPECT_TRUE(
-      sctest::LogCapture::Get().Contains("No source found for Profile/Shader: ['GL3'/'src.none']"));
+      qvtest::LogCapture::Get().Contains("No source found for Profile/Shader: ['GL3'/'src.none']"));
 }
 
 } // namespace

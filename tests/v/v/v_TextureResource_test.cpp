@@ -43,7 +43,7 @@ protected:
     v::GetFrameworkLogger().setLevel(Poco::Message::PRIO_DEBUG);
     log().Clear();
   }
-  static sctest::LogCapture &log() { return sctest::LogCapture::Get(); }
+  static qvtest::LogCapture &log() { return qvtest::LogCapture::Get(); }
   std::size_t CountLines(const std::string &text) {
     std::size_t n = 0;
     for (const auto &line : log().Lines()) {
