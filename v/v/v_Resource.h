@@ -183,7 +183,8 @@ public:
   void LoadFromMemory(const void *data, std::size_t size, int flags = 0);
 
   // One shader as a "shader" element of a resource document, which reads back
-  // to the same declarations and sources; empty unless the id is a shader.
+  // to the same declarations and sources (a text source loses its leading
+  // white space, as on every read); empty unless the id is a shader.
   std::string ShaderToXML(const std::string &id) const;
 
   static constexpr int kTrustedDocument = 1;
