@@ -1,5 +1,7 @@
 #include "v/native/v_GamePad_GLFW.h"
 
+#include "v/v_App.h"
+
 #include "v/native/v_JoystickSource_GLFW.h"
 #include "v/v_Log.h"
 #include "v/v_Text.h"
@@ -38,7 +40,10 @@ const ButtonInput kButtonInputs[] = {
 } // namespace
 
 GamePads &GamePads::GetInstance() {
-  static PdrGamePads instance(std::make_unique<GLFWJoystickSource>(), GamePads::GetConfPath());
+  // The mapping database lives in the application's configuration folder.
+  static PdrGamePads instance(std::make_unique<GLFWJoystickSource>(),
+                              App::GetInstance() != nullptr ? App::GetInstance()->GetConfPath()
+                                                            : GamePads::GetConfPath());
   return instance;
 }
 
@@ -50,9 +55,15 @@ PdrGamePads::PdrGamePads(std::unique_ptr<JoystickSource> source, const std::stri
     if (source_->IsPresent(slot))
       ConnectSlot(slot);
   }
+  if (App *app = App::GetInstance())
+    app->AddUpdateable(this);
 }
 
-PdrGamePads::~PdrGamePads() = default;
+PdrGamePads::~PdrGamePads() {
+  App *app = App::GetInstance();
+  if (app != nullptr && !app->IsExiting())
+    app->RemoveUpdateable(this);
+}
 
 void PdrGamePads::LoadMappings(const std::string &confPath) {
   if (confPath.empty())

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "v/v_Config.h"
+#include "v/v_Event.h"
+#include "v/v_NotificationHelper.h"
+#include "v/v_VarMap.h"
+#include "v/v_Version.h"
+
+#include <Poco/Logger.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace v {
+
+class Display;
+class EventQueue;
+class NotificationQueue;
+class Updateable;
+
+// The application base object: one per process. It starts the window system,
+// names the application's directories, opens the log file, and owns the
+// preference store, the event queue and the lists of displays and
+// updateables. The entry point calls Init once, Update and Render once per
+// loop pass, and finally Exit.
+class App : public NotificationHelper {
+public:
+  App();
+  ~App() override;
+
+  static App *GetInstance();
+
+  // Loads the built-in resources, makes sure the audio library's message
+  // manager exists on this thread, keeps the arguments and calls OnInit.
+  void Init(const std::vector<std::string> &arguments);
+  // One frame of non-drawing work: window-system events, the monitor list
+  // every 3000 ms, updateables, the own queue, the event queue, OnUpdate.
+  void Update();
+  // Draws every display through its render context.
+  void Render();
+  // Runs OnExit, shuts the window system down and ends the process (code 0).
+  [[noreturn]] void Exit();
+
+  // The main notification queue (the platform request queue): receives what
+  // PostNotification posts and the preference store's change notifications.
+  void SetNotificationQueue(NotificationQueue *queue);
+  NotificationQueue *GetMainNotificationQueue() const { return mainQueue_; }
+  // Posts to the main queue; without one the notification is released.
+  void PostNotification(Notification *notification);
+
+  void AddUpdateable(Updateable *updateable);
+  void AddUpdateableFirst(Updateable *updateable);
+  void RemoveUpdateable(Updateable *updateable);
+
+  Display *CreateDisplay(int width, int height);
+  // Hides the display and takes it out of the list; it is destroyed at the
+  // next delivery of the event queue.
+  void RemoveDisplay(Display *display);
+  const std::vector<Display *> &GetDisplays() const { return displays_; }
+
+  void DispatchEvents();
+
+  std::string GetAppID() const;
+  std::string GetAppName() const;
+  std::string GetConfPath() const;
+  std::string GetLogPath() const;
+  std::string GetDocPath() const;
+  std::string GetResPath() const;
+  Version GetVersion() const;
+  std::string GetAppVersion() const;
+  std::string GetSystemInfo() const;
+
+  Config &GetConfig() { return config_; }
+  EventQueue &GetEventQueue() { return *eventQueue_; }
+  VarMap &GetProperties() { return properties_; }
+  const std::vector<std::string> &GetArguments() const { return arguments_; }
+  std::recursive_mutex &GetLock() { return lock_; }
+  bool IsExiting() const { return exiting_.load() != 0; }
+
+  void OnQuit(QuitNotification *notification) override;
+  void OnContact(ContactNotification *notification) override;
+
+protected:
+  virtual void OnInit() {}
+  virtual void OnUpdate() {}
+  virtual void OnRender(Display *) {}
+  virtual void OnExit() {}
+
+  // Loads the framework's built-in resource set; a hook so tests can run
+  // without it.
+  virtual void LoadBuiltInResources();
+
+private:
+  bool OnDisplayReleased(void *sender, Display *&display);
+  void SetUpDirectories();
+  void OpenLogFile();
+  void LogSummary();
+
+  std::atomic<int> exiting_{0};
+  std::vector<Display *> displays_;
+  std::vector<Updateable *> updateables_;
+  std::unique_ptr<EventQueue> eventQueue_;
+  NotificationQueue *mainQueue_ = nullptr;
+  Config config_;
+  VarMap properties_;
+  std::vector<std::string> arguments_;
+  Event<Display *> displayEvent_;
+  std::recursive_mutex lock_;
+  Poco::Logger &logger_;
+  double monitorRefresh_ = -1.0;
+};
+
+// The display whose frame App::Render is drawing; render contexts read its
+// height and content scale while they draw into a window. Main thread only.
+extern Display *RenderingDisplay;
+
+} // namespace v
