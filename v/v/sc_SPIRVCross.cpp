@@ -55,12 +55,14 @@ struct GlslRow {
   bool es;
   bool disable420pack; // leave binding qualifiers out instead of asking for the extension
   bool pushConstantRewrite;
+  // Varyings without location qualifiers, so that stages meet by name.
+  bool varyingsByName;
 };
 
 constexpr GlslRow kGlslRows[] = {
-    {"V", 420, false, false, false},  {"GL2", 120, false, true, false},
-    {"GL3", 150, false, true, false}, {"GL4", 410, false, false, false},
-    {"ES2", 100, true, false, true},  {"ES3", 300, true, false, true},
+    {"V", 420, false, false, false, false}, {"GL2", 120, false, true, false, true},
+    {"GL3", 150, false, true, false, true}, {"GL4", 410, false, false, false, false},
+    {"ES2", 100, true, false, true, false}, {"ES3", 300, true, false, true, false},
 };
 
 std::string CompileHlsl(const std::vector<std::uint32_t> &spirv, int version) {
@@ -82,6 +84,23 @@ std::string CompileGlsl(const std::vector<std::uint32_t> &spirv, const GlslRow &
     options.enable_420pack_extension = false;
   options.vertex.fixup_clipspace = false;
   compiler.set_common_options(options);
+  if (row.varyingsByName) {
+    // The OpenGL 2 and 3 back-ends pair generated stages with hand-written
+    // ones, which declare their varyings without locations. From version 410
+    // on the translator would write the module's locations, and a driver
+    // then matches that side by location and the other by name, which fails
+    // to link. Vertex inputs and fragment outputs keep their locations.
+    const auto model = compiler.get_execution_model();
+    const auto resources = compiler.get_shader_resources();
+    if (model != spv::ExecutionModelVertex) {
+      for (const auto &input : resources.stage_inputs)
+        compiler.unset_decoration(input.id, spv::DecorationLocation);
+    }
+    if (model != spv::ExecutionModelFragment) {
+      for (const auto &output : resources.stage_outputs)
+        compiler.unset_decoration(output.id, spv::DecorationLocation);
+    }
+  }
   return compiler.compile();
 }
 

@@ -72,6 +72,27 @@ TEST_F(SPIRVCrossTest, OnlyGl4And420AskFor420pack) {
   }
 }
 
+// Generated OpenGL 2 and 3 stages meet hand-written ones by name, whatever
+// version the device asks for; the attribute and output slots stay.
+TEST_F(SPIRVCrossTest, DesktopVaryingsCarryNoLocation) {
+  for (const char *profile : {"GL2", "GL3"}) {
+    for (int version : {0, 330, 450}) {
+      SCOPED_TRACE(std::string(profile) + " " + std::to_string(version));
+      const std::string vs = Compile(*vertex_, profile, false, version);
+      const std::string fs = Compile(*fragment_, profile, false, version);
+      EXPECT_THAT(vs, HasSubstr("v_texcoord;"));
+      EXPECT_THAT(vs, Not(HasSubstr("location = 0) out vec2 v_texcoord")));
+      EXPECT_THAT(fs, Not(HasSubstr("location = 0) in vec2 v_texcoord")));
+      if (version == 450) {
+        EXPECT_THAT(vs, HasSubstr("layout(location = 1) in vec2 a_texcoord"));
+        EXPECT_THAT(fs, HasSubstr("layout(location = 0) out vec4"));
+      }
+    }
+  }
+  EXPECT_THAT(Compile(*vertex_, "GL4", false, 450),
+              HasSubstr("layout(location = 0) out vec2 v_texcoord"));
+}
+
 TEST_F(SPIRVCrossTest, Es2PushConstantRewrite) {
   const std::string kept = Compile(*vertex_, "ES2", false);
   EXPECT_THAT(kept, HasSubstr("struct PushConstants"));

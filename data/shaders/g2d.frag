@@ -1,0 +1,12 @@
+#version 450
+// 2D renderer: solid shapes and text, the atlas's alpha is the coverage.
+layout(binding = 0) uniform sampler2D texture0;
+
+layout(location = 0) in vec2 v_texcoord;
+layout(location = 1) in vec4 v_color;
+
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+  fragColor = vec4(v_color.rgb, v_color.a * texture(texture0, v_texcoord).a);
+}
