@@ -1,5 +1,7 @@
 #include "v/v_App.h"
 
+#include "v/v_BuiltInResources.h"
+
 #include "v/v_Display.h"
 #include "v/v_EventHandler.h"
 #include "v/v_EventQueue.h"
@@ -210,12 +212,10 @@ void App::LogSummary() {
     poco_notice(logger_, line);
 }
 
-void App::LoadBuiltInResources() {}
-
 void App::Init(const std::vector<std::string> &arguments) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   poco_notice(logger_, "Init...");
-  LoadBuiltInResources();
+  v::LoadBuiltInResources();
   juce::MessageManager::getInstance();
   arguments_ = arguments;
   OnInit();

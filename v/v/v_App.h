@@ -89,10 +89,6 @@ protected:
   virtual void OnRender(Display *) {}
   virtual void OnExit() {}
 
-  // Loads the framework's built-in resource set; a hook so tests can run
-  // without it.
-  virtual void LoadBuiltInResources();
-
 private:
   bool OnDisplayReleased(void *sender, Display *&display);
   void SetUpDirectories();
