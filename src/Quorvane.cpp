@@ -1,0 +1,202 @@
+#include "Quorvane.h"
+
+#include "QVFileNotification.h"
+
+#include "v/v_EventHandler.h"
+#include "v/v_Log.h"
+#include "v/v_Monitors.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Platform.h"
+#include "v/v_Preferences.h"
+#include "v/v_RenderContext.h"
+#include "v/v_RenderState.h"
+
+#include "qv_Version.h"
+
+#include <Poco/Format.h>
+#include <Poco/Util/OptionException.h>
+#include <Poco/Util/OptionProcessor.h>
+#include <Poco/Util/OptionSet.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {}
+
+Quorvane::~Quorvane() = default;
+
+Quorvane *Quorvane::GetInstance() {
+  return dynamic_cast<Quorvane *>(v::App::GetInstance());
+}
+
+bool Quorvane::EndsWith(const std::string &text, const std::string &suffix) {
+  return suffix.size() <= text.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+const v::KeyMigrationTable &Quorvane::GetKeyMigrationTable() {
+  static const v::KeyMigrationTable table = {
+      {"output.sharing.server", "general.sharingServer"},
+      {"output.sharing.server.output", "output.sharingServer.output"},
+      {"output.sharing.server.editor", "output.sharingServer.editor"},
+      {"output.sharing.server.combined", "output.sharingServer.combined"},
+      {"editor.font.size", "editor.fontSize"},
+      {"editor.tab.size", "editor.tabSize"},
+      {"editor.tabbar", "editor.showTabBar"},
+      {"editor.messagepanel", "editor.showOutput"},
+      {"editor.gutter", "editor.showGutter"},
+      {"editor.gutter.color", "editor.gutterColor"},
+      {"editor.gutter.lineNumbers", "editor.showGutterLineNumbers"},
+      {"editor.line.highlight", "editor.lineHighlight"},
+      {"editor.line.highlight.type", "editor.lineHighlightType"},
+      {"editor.line.highlight.color", "editor.lineHighlightColor"},
+      {"editor.line.highlight.pulse", "editor.lineHighlightPulse"},
+      {"editor.line.error", "editor.errorLine"},
+      {"editor.line.error.color", "editor.errorLineColor"},
+      {"editor.text.background", "editor.background"},
+      {"editor.text.background.type", "editor.backgroundtype"},
+      {"editor.text.background.color", "editor.backgroundcolor"},
+      {"editor.text.shadow", "editor.shadow"},
+      {"editor.text.shadow.color", "editor.shadowcolor"},
+      {"editor.scroll.v", "editor.scrollV"},
+      {"editor.scroll.h", "editor.scrollH"},
+      {"shader.eval", "shader.liveEval"},
+      {"shader.validate.pre", "shader.pre.validate"},
+  };
+  return table;
+}
+
+void Quorvane::OnInit() {
+  poco_notice(logger_, "Init...");
+  v::Config &config = GetConfig();
+  v::SetDefaultPreferences(config);
+  config.LoadFile(GetConfPath() + "app.cfg", GetKeyMigrationTable());
+  ApplyCommandLine();
+  if (config.GetBool(v::Pref::GeneralDebug, false))
+    v::Log::SetDebugLogging(true);
+  config.SetBool(v::Pref::GeneralFirstRun, false);
+
+  ChooseRenderDevice();
+  v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_renderpipeline_cache", false);
+  v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_computepipeline_cache", false);
+
+  CreateMainWindow();
+  if (mainDisplay_ != nullptr)
+    mainDisplay_->Show();
+  poco_notice(logger_, "Init... DONE!");
+}
+
+void Quorvane::ApplyCommandLine() {
+  v::Config &config = GetConfig();
+  Poco::Util::OptionSet options;
+  for (const auto &entry : config.GetValues()) {
+    options.addOption(Poco::Util::Option(entry.first, "")
+                          .required(false)
+                          .repeatable(false)
+                          .argument("value", true));
+  }
+  Poco::Util::OptionProcessor processor(options);
+  processor.setUnixStyle(true);
+  std::string properties;
+  const auto &arguments = GetArguments();
+  // Element 0 is the program itself.
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string &argument = arguments[i];
+    try {
+      std::string name, value;
+      if (processor.process(argument, name, value)) {
+        properties += name + ": " + value + "\n";
+      } else if (EndsWith(argument, ".qvproj")) {
+        GetNotificationQueue().Post(new QVFileNotification(0, argument, 0));
+      } else {
+        poco_warning(logger_, Poco::format("Ignoring argument: '%s'", argument));
+      }
+    } catch (const std::exception &e) {
+      poco_warning(logger_,
+                   Poco::format("Ignoring argument: %s: '%s'", std::string(e.what()), argument));
+    }
+  }
+  if (!properties.empty())
+    config.LoadString(properties, {});
+}
+
+void Quorvane::ChooseRenderDevice() {
+  v::Config &config = GetConfig();
+  v::RenderDevice::SetPreferredNames(
+      {config.GetString(v::Pref::GeneralRenderer, ""), "GL3", "GL2", "DX9"});
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
+  if (device == nullptr) {
+    poco_error(logger_, "ERROR: RenderDevice::GetDefaultRenderDevice() failed!");
+    v::Platform::ShowMessageBox("Error", std::string("Failed to initialize renderer!\n") +
+                                             "Please contact us at " + QV_CONTACT_URL);
+    std::exit(1);
+  }
+  deviceCaps_ = device->GetCaps();
+  rendererName_ = device->GetName();
+  config.SetString(v::Pref::GeneralRenderer, rendererName_);
+}
+
+void Quorvane::CreateMainWindow() {
+  v::Config &config = GetConfig();
+  int x = config.GetInt(v::Pref::GeneralUiWindowPositionX, 0);
+  int y = config.GetInt(v::Pref::GeneralUiWindowPositionY, 0);
+  int w = std::clamp(config.GetInt(v::Pref::GeneralUiWindowSizeWidth, 0), 640, 8000);
+  int h = std::clamp(config.GetInt(v::Pref::GeneralUiWindowSizeHeight, 0), 480, 8000);
+  v::Monitors *monitors = v::Monitors::GetInstance(true);
+  if (monitors == nullptr || !monitors->IsRectVisible(x, y, w, h)) {
+    x = 100;
+    y = 50;
+    w = 1280;
+    h = 720;
+  }
+  mainDisplay_ = CreateDisplay(640, 480);
+  if (mainDisplay_ == nullptr) {
+    poco_error(logger_, "ERROR: Cannot create the main window!");
+    v::Platform::ShowMessageBox("Error", std::string("Failed to initialize renderer!\n") +
+                                             "Please contact us at " + QV_CONTACT_URL);
+    std::exit(1);
+  }
+  mainDisplay_->SetMinimumSize(640, 480);
+  mainDisplay_->SetTitle(QV_PRODUCT_NAME);
+  mainDisplay_->SetPosition(x, y);
+  mainDisplay_->SetSize(w, h);
+  mainDisplay_->closeEvent.AddHandler(
+      v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
+}
+
+bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
+  v::QuitNotification request(1);
+  OnQuit(&request);
+  return false;
+}
+
+void Quorvane::OnRender(v::Display *display) {
+  v::RenderContext *context = display->GetRenderContext();
+  if (context == nullptr)
+    return;
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH;
+  clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
+  context->Clear(clear);
+}
+
+void Quorvane::OnConfig(v::ConfigNotification *notification) {
+  if (notification->GetKey() == v::Pref::GeneralDebug)
+    v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+}
+
+void Quorvane::OnExit() {
+  v::Config &config = GetConfig();
+  config.SetNotifying(false);
+  config.SetBool(v::Pref::GeneralDebug, false);
+  config.SetBool(v::Pref::GeneralUiFullscreen, false);
+  if (mainDisplay_ != nullptr) {
+    const v::Display::Frame &frame = mainDisplay_->GetWindowedFrame();
+    config.SetInt(v::Pref::GeneralUiWindowPositionX, frame.x);
+    config.SetInt(v::Pref::GeneralUiWindowPositionY, frame.y);
+    config.SetInt(v::Pref::GeneralUiWindowSizeWidth, frame.width);
+    config.SetInt(v::Pref::GeneralUiWindowSizeHeight, frame.height);
+  }
+  config.SetNotifying(true);
+  config.Save(GetConfPath() + "app.cfg");
+}

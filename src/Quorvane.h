@@ -1,0 +1,43 @@
+#pragma once
+
+#include "v/v_App.h"
+#include "v/v_Config.h"
+#include "v/v_Display.h"
+#include "v/v_RenderDevice.h"
+
+#include <string>
+
+// The application object. For now it brings up the preferences, the command
+// line, the render device and the main window, clears the window every
+// frame, and saves the preferences at exit.
+class Quorvane : public v::App {
+public:
+  Quorvane();
+  ~Quorvane() override;
+
+  static Quorvane *GetInstance();
+  static bool EndsWith(const std::string &text, const std::string &suffix);
+  // Maps each current preference key to the name older versions used.
+  static const v::KeyMigrationTable &GetKeyMigrationTable();
+
+  v::Display *GetMainDisplay() const { return mainDisplay_; }
+  const v::RenderCaps &GetDeviceCaps() const { return deviceCaps_; }
+  const std::string &GetRendererName() const { return rendererName_; }
+
+protected:
+  void OnInit() override;
+  void OnRender(v::Display *display) override;
+  void OnExit() override;
+  void OnConfig(v::ConfigNotification *notification) override;
+
+private:
+  void ApplyCommandLine();
+  void ChooseRenderDevice();
+  void CreateMainWindow();
+  bool OnDisplayClose(void *sender, v::VoidEventArg &);
+
+  Poco::Logger &logger_;
+  v::Display *mainDisplay_ = nullptr;
+  v::RenderCaps deviceCaps_{};
+  std::string rendererName_;
+};
