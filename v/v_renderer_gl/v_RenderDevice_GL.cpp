@@ -65,6 +65,8 @@ PdrRenderDevice::~PdrRenderDevice() {
   // Native objects are deleted in the device's own context, never in
   // whatever the caller left current (or in none).
   GLFWwindow *previous = glfwGetCurrentContext();
+  if (previous == native_->GetWindow())
+    previous = nullptr; // destroyed below
   native_->MakeCurrent();
   ReleaseAll();
   // Contexts that outlive the device must not reach back into it.
@@ -72,7 +74,7 @@ PdrRenderDevice::~PdrRenderDevice() {
     static_cast<PdrRenderContext *>(context)->DetachDevice();
   contexts_.clear();
   native_.reset();
-  if (previous != nullptr && previous != glfwGetCurrentContext())
+  if (previous != nullptr)
     glfwMakeContextCurrent(previous);
 }
 
