@@ -164,6 +164,11 @@ void CheckRenderContextLifecycle(vgl::PdrRenderDevice &device,
   EXPECT_EQ(v::RenderContext::GetCurrent(), context.get());
   EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_VISIBLE), GLFW_FALSE);
   EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_DECORATED), GLFW_TRUE);
+  int width = 0;
+  int height = 0;
+  glfwGetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 2);
   EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_CLIENT_API), vgl::kBackend.clientApi);
   EXPECT_EQ(context->GetDevice(), &device);
   EXPECT_EQ(device.GetContexts(), std::vector<v::RenderContext *>{context.get()});
