@@ -11,6 +11,13 @@ find_package(Freetype REQUIRED)
 find_package(utf8cpp REQUIRED)
 find_package(glm REQUIRED)
 find_package(X11 REQUIRED)
+if(NOT X11_Xext_FOUND)
+  message(FATAL_ERROR "libXext not found (package libxext-dev)")
+endif()
+# Screen-saver suspension (keep the display awake) and systemd-logind's
+# sleep signals on the system bus (power state).
+pkg_check_modules(QV_XSS REQUIRED IMPORTED_TARGET xscrnsaver)
+pkg_check_modules(QV_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.

@@ -10,7 +10,8 @@ packages=(
   libassimp-dev libfreetype-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
   juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils xdotool zenity
+  libxss-dev libsystemd-dev
+  xvfb xauth libgl1-mesa-dri mesa-utils xdotool zenity xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

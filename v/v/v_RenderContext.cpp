@@ -1,15 +1,77 @@
 #include "v/v_RenderContext.h"
 
+#include "v/v_Time.h"
+
+#include <cmath>
+
 namespace v {
 
 namespace {
 thread_local RenderContext *current = nullptr;
 } // namespace
 
+RenderContext::RenderContext(RenderDevice *device, const VarMap &options)
+    : device_(device), options_(options), clock_(&GetElapsedMilliseconds) {
+  if (device_) {
+    caps_ = device_->GetCaps();
+  }
+}
+
 RenderContext::~RenderContext() {
   if (current == this) {
     current = nullptr;
   }
+}
+
+Poco::Buffer<std::uint8_t> *RenderContext::ReadPixels(TextureResource *texture) {
+  (void)texture;
+  return nullptr;
+}
+
+bool RenderContext::BeginGPUFrame() {
+  return false;
+}
+
+void RenderContext::EndGPUFrame() {}
+
+void RenderContext::Flush() {}
+
+void RenderContext::Dispatch(const DispatchState &state) {
+  (void)state;
+}
+
+bool RenderContext::BeginFrame() {
+  frameStart_ = clock_();
+  elementsThisFrame_ = 0;
+  callsThisFrame_ = 0;
+  return BeginGPUFrame();
+}
+
+double RenderContext::EndFrame() {
+  EndGPUFrame();
+  // Whole microseconds, as a stopwatch counts them.
+  const double micros = std::floor((clock_() - frameStart_) * 1000.0 + 0.5);
+  cpuFrameTime_ = micros / 1000.0;
+  return cpuFrameTime_;
+}
+
+void RenderContext::PushRenderTarget(RenderTarget *target) {
+  if (!target) {
+    return;
+  }
+  if (renderTarget) {
+    targetStack_.push_back(renderTarget);
+  }
+  renderTarget = target;
+}
+
+void RenderContext::PopRenderTarget() {
+  if (targetStack_.empty()) {
+    renderTarget = nullptr;
+    return;
+  }
+  renderTarget = targetStack_.back();
+  targetStack_.pop_back();
 }
 
 RenderContext *RenderContext::GetCurrent() {
@@ -18,6 +80,10 @@ RenderContext *RenderContext::GetCurrent() {
 
 void RenderContext::SetCurrent(RenderContext *context) {
   current = context;
+}
+
+void RenderContext::SetClock(Clock clock) {
+  clock_ = clock ? std::move(clock) : Clock(&GetElapsedMilliseconds);
 }
 
 } // namespace v

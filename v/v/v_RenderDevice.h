@@ -20,6 +20,7 @@ class VertexBuffer;
 class IndexBuffer;
 class ShaderResource;
 class TextureResource;
+class Texture;
 
 // Limits and features of a render device, filled by its back-end when it
 // initialises. Render contexts and the application keep copies by value.
@@ -117,6 +118,12 @@ public:
   virtual void ReleaseRenderTarget(RenderTarget *target) = 0;
   virtual void ReleaseShader(ShaderResource *shader) = 0;
   virtual void ReleaseTexture(TextureResource *texture) = 0;
+  // Drops the native texture kept under a framework texture object itself
+  // (array and cube textures; 2D textures are kept under their resource).
+  // Called when such a texture dies, so that a new object at the same
+  // address never finds the old entry. Back-ends without such caches keep
+  // the empty body.
+  virtual void ReleaseTextureObject(Texture *texture) { (void)texture; }
   virtual void ReleaseIndexBuffer(IndexBuffer *buffer) = 0;
   virtual void ReleaseVertexBuffer(VertexBuffer *buffer) = 0;
 

@@ -1,16 +1,76 @@
 #include "v/v_Resource.h"
 
+#include "v/sc_Glslang.h"
+#include "v/sc_SPIRVCross.h"
 #include "v/v_Log.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_ShaderParameters.h"
 #include "v/v_TextureResource.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
+#include <Poco/String.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace v {
+
+namespace {
+
+// One front-end and one translator for all generation, made on first use.
+sc::Glslang &Compiler() {
+  static sc::Glslang compiler;
+  return compiler;
+}
+
+const sc::SPIRVCross &Translator() {
+  static const sc::SPIRVCross translator;
+  return translator;
+}
+
+// SPIR-V is stored as its little-endian words' bytes; a trailing partial word
+// is ignored.
+std::vector<std::uint32_t> BytesToWords(const std::string &bytes) {
+  std::vector<std::uint32_t> words(bytes.size() / 4);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data()) + 4 * i;
+    words[i] = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+               std::uint32_t(b[3]) << 24;
+  }
+  return words;
+}
+
+std::string WordsToBytes(const std::vector<std::uint32_t> &words) {
+  std::string bytes(words.size() * 4, '\0');
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    for (int k = 0; k < 4; ++k) {
+      bytes[4 * i + k] = static_cast<char>((words[i] >> (8 * k)) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+// The device's shading-language version, 0 when it has none. A property that
+// cannot be read as a number is a back-end fault; it must not take every
+// shader request down with it.
+int ShadingVersion(const RenderDevice &device, Poco::Logger &logger) {
+  try {
+    return device.GetProperties().GetInt("shadingversion", 0);
+  } catch (const Poco::Exception &e) {
+    poco_error(logger, Poco::format("GetShaderSource: Device property 'shadingversion' "
+                                    "unreadable, using 0: '%s'",
+                                    e.message()));
+  } catch (const std::exception &e) {
+    poco_error(logger, Poco::format("GetShaderSource: Device property 'shadingversion' "
+                                    "unreadable, using 0: '%s'",
+                                    std::string(e.what())));
+  }
+  return 0;
+}
+
+} // namespace
 
 Resource::~Resource() = default;
 
@@ -143,6 +203,11 @@ void Resources::CopyShaderResource(const std::string &sourceId, const std::strin
   target->SetParameters(source->GetParameters());
   auto it = sources_.find(sourceId);
   sources_[targetId] = it == sources_.end() ? SourceMap{} : it->second;
+  if (trustedSpirv_.count(sourceId)) {
+    trustedSpirv_.insert(targetId);
+  } else {
+    trustedSpirv_.erase(targetId);
+  }
 }
 
 void Resources::RemoveResource(const std::string &idArgument) {
@@ -158,6 +223,7 @@ void Resources::RemoveResource(const std::string &idArgument) {
   resources_.erase(it);
   if (resource->GetKind() == ResourceKind::Shader) {
     sources_.erase(id);
+    trustedSpirv_.erase(id);
     if (device) {
       device->ReleaseShader(static_cast<ShaderResource *>(resource));
     }
@@ -289,6 +355,11 @@ void Resources::SetShaderSource(const std::string &id, const std::string &source
   }
   Poco::Mutex::ScopedLock lock(lock_);
   sources_[id][key] = source;
+  if (key == "SPV") {
+    // Bytes from outside (a project file, the editor) are checked before
+    // the translator reads them.
+    trustedSpirv_.erase(id);
+  }
 }
 
 std::string Resources::GetShaderSource(const std::string &id, const std::string &profile) {
@@ -297,7 +368,7 @@ std::string Resources::GetShaderSource(const std::string &id, const std::string 
   if (key.empty() && device) {
     key = device->GetName();
   }
-  const int version = device ? device->GetProperties().GetInt("shadingversion", 0) : 0;
+  const int version = device ? ShadingVersion(*device, logger_) : 0;
   const std::string versionedKey = Poco::format("%s-%i", key, version);
 
   if (!key.empty()) {
@@ -325,12 +396,80 @@ std::optional<std::string> Resources::GenerateShaderSource(const std::string &id
                                                            const std::string &profile,
                                                            const std::string &versionedKey,
                                                            int version) {
-  // Generation through SPIR-V is not built yet: no profile is made here.
-  (void)id;
-  (void)profile;
-  (void)versionedKey;
-  (void)version;
-  return std::nullopt;
+  SourceMap &sources = sources_[id];
+  std::vector<std::uint32_t> words;
+  auto spirv = sources.find("SPV");
+  if (spirv != sources.end()) {
+    words = BytesToWords(spirv->second);
+  } else {
+    auto portable = sources.find("V");
+    if (portable == sources.end()) {
+      return std::nullopt;
+    }
+    poco_debug(logger_, Poco::format("Compiling [%s]: V -> SPV", id));
+    ShaderResource *shader = GetShaderResource(id);
+    if (!shader) {
+      poco_error(logger_, Poco::format("Compiling [%s]: No shader resource gives the stage!", id));
+      return std::nullopt;
+    }
+    std::string log;
+    bool compiled = false;
+    try {
+      compiled = Compiler().CompileToSpirv(ShaderResourceTypeToCrossStage(shader->GetType()),
+                                           portable->second, words, log);
+    } catch (const std::exception &e) {
+      poco_error(logger_,
+                 Poco::format("Error in sc::Glslang::CompileToSpirv: '%s'", std::string(e.what())));
+    }
+    if (!compiled || words.empty()) {
+      // Nothing is stored, so that the next request (after an edit of "V")
+      // compiles again instead of finding an empty module.
+      poco_debug(logger_,
+                 Poco::format("Compiling [%s]: V -> SPV failed: %s", id, Poco::trimRight(log)));
+      return std::nullopt;
+    }
+    std::string bytes = WordsToBytes(words);
+    sources["SPV"] = bytes;
+    trustedSpirv_.insert(id);
+    if (profile == "SPV") {
+      return bytes;
+    }
+  }
+  if (words.empty()) {
+    return std::nullopt;
+  }
+  if (!trustedSpirv_.count(id)) {
+    std::string log;
+    bool valid = false;
+    try {
+      valid = sc::SPIRVCross::ValidateSpirv(words, log);
+    } catch (const std::exception &e) {
+      poco_error(logger_, Poco::format("Error in sc::SPIRVCross::ValidateSpirv: '%s'",
+                                       std::string(e.what())));
+    }
+    if (!valid) {
+      poco_error(logger_, Poco::format("Generating source for [%s]: SPV rejected!", id));
+      return std::nullopt;
+    }
+    trustedSpirv_.insert(id);
+  }
+
+  poco_debug(logger_,
+             Poco::format("Generating source for [%s]: SPV -> %s (%?d)", id, profile, version));
+  std::string text;
+  try {
+    // Logs its own failures and then gives the empty text.
+    Translator().Compile(text, words, profile, false, version);
+  } catch (const std::exception &e) {
+    poco_error(logger_,
+               Poco::format("Error in sc::SPIRVCross::Compile: '%s'", std::string(e.what())));
+    return std::nullopt;
+  }
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  sources[versionedKey] = text;
+  return text;
 }
 
 std::vector<std::string> Resources::GetShaderProfiles(const std::string &id) const {

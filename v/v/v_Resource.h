@@ -12,7 +12,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+namespace Poco::XML {
+class Document;
+class Element;
+} // namespace Poco::XML
 
 namespace v {
 
@@ -157,17 +163,33 @@ public:
   void SetShaderSource(const std::string &id, const std::string &source,
                        const std::string &profile);
   // The source for (id, profile): the profile itself, "GL2" for "ES2", then
-  // the device's versioned key ("GL3-150"); an empty profile means the
-  // default device's name. Empty, with an error line, when none is found.
+  // the device's versioned key ("GL3-150"); failing those, it is generated
+  // from the "SPV" source, or from the "V" source through SPIR-V, and kept
+  // under the versioned key. An empty profile means the default device's
+  // name. Empty, with an error line, when none is found or made.
   std::string GetShaderSource(const std::string &id, const std::string &profile);
   // The profiles stored for the id; empty when it has none.
   std::vector<std::string> GetShaderProfiles(const std::string &id) const;
 
-  // Resource documents. Declared for the resource XML reader, which defines
-  // them; nothing in this file calls them.
+  // Resource documents: XML whose "shader" elements create or refill shader
+  // resources with their declarations and sources. A file, string or block
+  // whose first byte is 'x' is a zlib stream and is inflated first, to at most
+  // kMaxDocumentBytes. A document that cannot be read, inflated or parsed is
+  // logged and adds nothing.
   void LoadFromFile(const std::string &path);
   void LoadFromString(const std::string &text);
+  // `flags` may hold kTrustedDocument for the documents built into the
+  // program; their SPIR-V is not validated again before translation.
   void LoadFromMemory(const void *data, std::size_t size, int flags = 0);
+
+  // One shader as a "shader" element of a resource document, which reads back
+  // to the same declarations and sources (a text source loses its leading
+  // white space, as on every read); empty unless the id is a shader.
+  std::string ShaderToXML(const std::string &id) const;
+
+  static constexpr int kTrustedDocument = 1;
+  // Bounds an inflated document and a resource file read whole.
+  static constexpr std::size_t kMaxDocumentBytes = std::size_t(64) << 20;
 
 private:
   using SourceMap = std::unordered_map<std::string, std::string>;
@@ -175,12 +197,17 @@ private:
   Resources();
   ~Resources();
 
-  // Where a shader's missing profile is made from its portable "V" or "SPV"
-  // source and stored under `versionedKey`. This is the narrow entry point
-  // that SPIR-V generation fills in; until then it has nothing to offer and
-  // the request ends with the not-found line.
+  // Makes a shader's missing profile from its "SPV" source, or from its
+  // portable "V" source compiled to SPIR-V first, and stores it under
+  // `versionedKey`. Nothing is stored for a failed step, so a later request
+  // tries again. Called with the lock held.
   std::optional<std::string> GenerateShaderSource(const std::string &id, const std::string &profile,
                                                   const std::string &versionedKey, int version);
+
+  // Parses a document (inflated when needed) and reads its shaders.
+  void LoadDocument(const char *data, std::size_t size, bool trusted);
+  void ReadShaderNodes(const Poco::XML::Document &document, bool trusted);
+  void ReadShaderNode(const Poco::XML::Element &element, bool trusted);
 
   // Registers a new resource under its id; the map takes its reference.
   void Insert(Resource *resource);
@@ -188,6 +215,9 @@ private:
   mutable Poco::Mutex lock_;
   std::unordered_map<std::string, Resource *> resources_;
   std::unordered_map<std::string, SourceMap> sources_;
+  // Ids whose "SPV" bytes came from our own compiler, a built-in document or
+  // passed validation; any other SPIR-V is validated before translation.
+  std::unordered_set<std::string> trustedSpirv_;
   Poco::Logger &logger_;
 };
 

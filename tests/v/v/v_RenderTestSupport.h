@@ -1,14 +1,15 @@
 #pragma once
 
-// Shared by the render-device and resource tests: a device that records the
-// release calls it receives, its factory, and a render context that records
-// texture uploads.
+// Shared by the render-device, render-object and resource tests: a device
+// that records the release calls it receives, its factory, and a render
+// context that records what reaches its back-end operations.
 
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
   }
   void ReleaseShader(v::ShaderResource *s) override { calls_.push_back({"ReleaseShader", s}); }
   void ReleaseTexture(v::TextureResource *t) override { calls_.push_back({"ReleaseTexture", t}); }
+  void ReleaseTextureObject(v::Texture *t) override {
+    calls_.push_back({"ReleaseTextureObject", t});
+  }
   void ReleaseIndexBuffer(v::IndexBuffer *b) override {
     calls_.push_back({"ReleaseIndexBuffer", b});
   }
@@ -108,7 +112,8 @@ protected:
   FakeDevice *device = nullptr;
 };
 
-// Records texture uploads.
+// Records texture uploads and the calls of the frame bracket; Draw and Clear
+// count like a back-end that issues one native call each.
 class FakeContext : public v::RenderContext {
 public:
   struct Upload {
@@ -119,6 +124,11 @@ public:
     const void *pixels;
   };
 
+  explicit FakeContext(v::RenderDevice *device = nullptr, const v::VarMap &options = v::VarMap())
+      : v::RenderContext(device, options) {}
+
+  void BindVertexBuffer(v::VertexBuffer *) override { calls.push_back("BindVertexBuffer"); }
+  void BindIndexBuffer(v::IndexBuffer *) override { calls.push_back("BindIndexBuffer"); }
   void UpdateTexture(v::TextureResource *t, int level, int x, int y, int w, int h,
                      v::TextureFormat format, const void *pixels) override {
     uploads.push_back({false, t, level, x, y, w, h, format, pixels});
@@ -127,8 +137,30 @@ public:
                            v::TextureFormat format, const void *pixels) override {
     uploads.push_back({true, t, level, x, y, w, h, format, pixels});
   }
+  // Answers with gpuFrameAnswer when set, else as the base does.
+  bool BeginGPUFrame() override {
+    calls.push_back("BeginGPUFrame");
+    return gpuFrameAnswer ? *gpuFrameAnswer : v::RenderContext::BeginGPUFrame();
+  }
+  void EndGPUFrame() override {
+    calls.push_back("EndGPUFrame");
+    v::RenderContext::EndGPUFrame();
+  }
+  void SwapBuffers() override { calls.push_back("SwapBuffers"); }
+  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t count, const v::RenderState &,
+            std::uint32_t) override {
+    calls.push_back("Draw");
+    elementsThisFrame_ += count;
+    ++callsThisFrame_;
+  }
+  void Clear(const v::ClearState &) override {
+    calls.push_back("Clear");
+    ++callsThisFrame_;
+  }
 
   std::vector<Upload> uploads;
+  std::vector<std::string> calls;
+  std::optional<bool> gpuFrameAnswer;
 };
 
 // Makes a context current on this thread for its lifetime.

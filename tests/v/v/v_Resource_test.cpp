@@ -5,11 +5,17 @@
 #include "v/v_ShaderParameters.h"
 #include "v/v_TextureResource.h"
 
+#include "v/sc_Glslang.h"
+
+#include <Poco/Format.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -286,6 +292,212 @@ TEST_F(ShaderSources, LookupByProfileThenFallbacks) {
   EXPECT_EQ(R().GetShaderSource("src.none", "GL3"), "");
   EXPECT_TRUE(
       qvtest::LogCapture::Get().Contains("No source found for Profile/Shader: ['GL3'/'src.none']"));
+}
+
+// A default device of that name and shading version for its lifetime, so a
+// test can stand in for any back-end.
+class NamedDevice {
+public:
+  NamedDevice(const std::string &name, std::optional<int> version) : factory_(name) {
+    v::RenderDevice::SetPreferredNames({name});
+    device_ = static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(true));
+    if (version) {
+      device_->Properties()["shadingversion"] = *version;
+    }
+  }
+  ~NamedDevice() {
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    v::RenderDevice::SetPreferredNames({});
+  }
+  rdtest::FakeDevice *Get() const { return device_; }
+
+private:
+  rdtest::FakeFactory factory_;
+  rdtest::FakeDevice *device_ = nullptr;
+};
+
+class ShaderGeneration : public ::testing::Test {
+protected:
+  void SetUp() override {
+    v::Log::GetLogger("v.Resources").setLevel(Poco::Message::PRIO_DEBUG);
+    Log().Clear();
+  }
+  static qvtest::LogCapture &Log() { return qvtest::LogCapture::Get(); }
+  // How many captured lines carry exactly that message (after the
+  // formatter's "[time][priority][source] " prefix).
+  static int CountLines(const std::string &text) {
+    const auto lines = Log().Lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string &l) {
+      return l == text || l.ends_with("] " + text);
+    }));
+  }
+  static v::ShaderResource *PortableVertex(const std::string &id) {
+    v::ShaderResource *shader = R().CreateShaderResource(id, ShaderResourceType::Vertex);
+    R().SetShaderSource(id, sctest::kVertexSource, "V");
+    return shader;
+  }
+};
+
+TEST_F(ShaderGeneration, PortableStageToEveryGlslProfileOnceEach) {
+  PortableVertex("gen.vs");
+  const struct {
+    const char *device;
+    std::optional<int> version;
+    const char *storedAs;
+    const char *firstLine;
+  } cases[] = {
+      {"GL2", std::nullopt, "GL2-0", "#version 120"}, {"GL3", 150, "GL3-150", "#version 150"},
+      {"GL3", 330, "GL3-330", "#version 330"},        {"GL4", 0, "GL4-0", "#version 410"},
+      {"ES2", 100, "ES2-100", "#version 100"},        {"ES3", 300, "ES3-300", "#version 300 es"},
+      {"ES3", 310, "ES3-310", "#version 310 es"},
+  };
+  bool first = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.storedAs);
+    NamedDevice device(c.device, c.version);
+    Log().Clear();
+    const std::string text = R().GetShaderSource("gen.vs", "");
+    EXPECT_EQ(text.rfind(c.firstLine, 0), 0u) << text;
+    EXPECT_NE(text.find("vs_pcs"), std::string::npos) << "the push-constant block stays";
+    EXPECT_NE(text.find("main"), std::string::npos);
+    EXPECT_EQ(CountLines("Compiling [gen.vs]: V -> SPV"), first ? 1 : 0)
+        << "the SPIR-V of the first request serves every later profile";
+    EXPECT_EQ(CountLines(Poco::format("Generating source for [gen.vs]: SPV -> %s (%d)",
+                                      std::string(c.device), c.version.value_or(0))),
+              1);
+    const auto profiles = R().GetShaderProfiles("gen.vs");
+    EXPECT_NE(std::find(profiles.begin(), profiles.end(), c.storedAs), profiles.end());
+
+    // The second request is served from the cache, through the resource too.
+    Log().Clear();
+    EXPECT_EQ(R().GetShaderResource("gen.vs")->GetSource(""), text);
+    EXPECT_EQ(R().GetShaderSource("gen.vs", c.device), text);
+    EXPECT_TRUE(Log().Lines().empty());
+    first = false;
+  }
+}
+
+TEST_F(ShaderGeneration, SpirvRequestCompilesAndKeepsTheModule) {
+  NamedDevice device("GL3", 150);
+  PortableVertex("gen.spv");
+  const std::string bytes = R().GetShaderSource("gen.spv", "SPV");
+  ASSERT_GE(bytes.size(), 20u);
+  EXPECT_EQ(bytes.size() % 4, 0u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x03\x02\x23\x07", 4)) << "little-endian magic";
+  EXPECT_EQ(Sorted(R().GetShaderProfiles("gen.spv")), (std::vector<std::string>{"SPV", "V"}));
+
+  Log().Clear();
+  EXPECT_EQ(R().GetShaderSource("gen.spv", "SPV"), bytes);
+  EXPECT_FALSE(R().GetShaderSource("gen.spv", "GL3").empty());
+  EXPECT_EQ(CountLines("Compiling [gen.spv]: V -> SPV"), 0);
+}
+
+TEST_F(ShaderGeneration, FailuresStoreNothingAndAreRetried) {
+  NamedDevice device("GL3", 150);
+  v::ShaderResource *shader = R().CreateShaderResource("gen.bad", ShaderResourceType::Vertex);
+  R().SetShaderSource("gen.bad", "#version 410\nvoid main() { undeclared = 1; }\n", "V");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Log().Clear();
+    EXPECT_EQ(R().GetShaderSource("gen.bad", "GL3"), "");
+    EXPECT_EQ(CountLines("Compiling [gen.bad]: V -> SPV"), 1);
+    EXPECT_EQ(CountLines("No source found for Profile/Shader: ['GL3'/'gen.bad']"), 1);
+    EXPECT_EQ(R().GetShaderProfiles("gen.bad"), (std::vector<std::string>{"V"}));
+  }
+  // Because no empty module was kept, a corrected source is picked up.
+  shader->SetSource(sctest::kVertexSource, "V");
+  EXPECT_EQ(R().GetShaderSource("gen.bad", "GL3").rfind("#version 150", 0), 0u);
+
+  // A profile the translator does not know gives nothing and stores nothing.
+  Log().Clear();
+  EXPECT_EQ(R().GetShaderSource("gen.bad", "gl3"), "");
+  EXPECT_TRUE(Log().Contains("No source found for Profile/Shader: ['gl3'/'gen.bad']"));
+  EXPECT_EQ(Sorted(R().GetShaderProfiles("gen.bad")),
+            (std::vector<std::string>{"GL3-150", "SPV", "V"}));
+
+  // Sources without a shader resource have no stage to compile for.
+  R().SetShaderSource("gen.orphan", sctest::kVertexSource, "V");
+  Log().Clear();
+  EXPECT_EQ(R().GetShaderSource("gen.orphan", "GL3"), "");
+  EXPECT_TRUE(Log().Contains("No source found for Profile/Shader: ['GL3'/'gen.orphan']"));
+}
+
+TEST_F(ShaderGeneration, SpirvFromOutsideIsValidatedBeforeTranslation) {
+  NamedDevice device("GL3", 150);
+  sc::Glslang glslang;
+  std::vector<std::uint32_t> words;
+  std::string log;
+  ASSERT_TRUE(
+      glslang.CompileToSpirv(v::ShaderCrossStage::Vertex, sctest::kVertexSource, words, log));
+  const std::string good(reinterpret_cast<const char *>(words.data()), words.size() * 4);
+  // The magic number and a header, then words that make no instruction.
+  std::string bad = good.substr(0, 20) + std::string(16, '\xff');
+
+  const struct {
+    const char *what;
+    std::string bytes;
+    bool generates;
+  } cases[] = {
+      {"valid module", good, true},
+      {"corrupt module", bad, false},
+      {"partial word only", std::string("\x03\x02\x23", 3), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    R().RemoveResource("gen.ext");
+    R().CreateShaderResource("gen.ext", ShaderResourceType::Vertex);
+    R().SetShaderSource("gen.ext", c.bytes, "SPV");
+    Log().Clear();
+    const std::string text = R().GetShaderSource("gen.ext", "GL3");
+    EXPECT_EQ(!text.empty(), c.generates);
+    EXPECT_EQ(Log().Contains("No source found for Profile/Shader: ['GL3'/'gen.ext']"),
+              !c.generates);
+    const auto profiles = R().GetShaderProfiles("gen.ext");
+    EXPECT_EQ(std::find(profiles.begin(), profiles.end(), "GL3-150") != profiles.end(),
+              c.generates);
+  }
+}
+
+TEST_F(ShaderGeneration, StoredSourcesComeBeforeGeneration) {
+  const struct {
+    const char *what;
+    std::optional<int> version;
+    std::map<std::string, std::string> sources;
+    const char *profile;
+    const char *expected;
+  } cases[] = {
+      {"exact before versioned", 150, {{"GL3", "exact"}, {"GL3-150", "versioned"}}, "GL3", "exact"},
+      {"ES2 falls back to GL2", 100, {{"GL2", "gl2"}, {"ES2-100", "versioned"}}, "ES2", "gl2"},
+      {"versioned for the device's version", 310, {{"ES3-310", "es310"}}, "ES3", "es310"},
+      {"not for another version", 300, {{"ES3-310", "es310"}}, "ES3", ""},
+      {"versioned before the portable source", 150, {{"GL3-150", "versioned"}}, "GL3", "versioned"},
+      {"no property reads as version 0", std::nullopt, {{"GL3-0", "zero"}}, "GL3", "zero"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    NamedDevice device("GL3", c.version);
+    R().RemoveResource("order.s");
+    PortableVertex("order.s");
+    for (const auto &[profile, text] : c.sources) {
+      R().SetShaderSource("order.s", text, profile);
+    }
+    if (*c.expected) {
+      Log().Clear();
+      EXPECT_EQ(R().GetShaderSource("order.s", c.profile), c.expected);
+      EXPECT_EQ(CountLines("Compiling [order.s]: V -> SPV"), 0);
+    } else {
+      const std::string generated = R().GetShaderSource("order.s", c.profile);
+      EXPECT_EQ(generated.rfind("#version 300 es", 0), 0u) << "made for this device";
+    }
+  }
+}
+
+TEST_F(ShaderGeneration, UnreadableShadingVersionCountsAsZero) {
+  NamedDevice device("GL3", std::nullopt);
+  device.Get()->Properties()["shadingversion"] = Poco::Dynamic::Var();
+  R().SetShaderSource("ver.s", "zero", "GL3-0");
+  EXPECT_EQ(R().GetShaderSource("ver.s", ""), "zero");
+  EXPECT_TRUE(Log().Contains("Device property 'shadingversion' unreadable"));
 }
 
 } // namespace

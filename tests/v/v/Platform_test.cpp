@@ -1,0 +1,360 @@
+// Platform services that need no X server: how dialogs are asked for, the
+// dialog provider, version and language parsing, keeping the display awake.
+#include "v/native/v_ZenityDialogs_LINUX.h"
+#include "v/v_Log.h"
+#include "v/v_Platform.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Channel.h>
+#include <Poco/Message.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using v::FileDialogFilter;
+using v::Platform;
+using Request = Platform::FileDialogRequest;
+using Strings = std::vector<std::string>;
+
+FileDialogFilter MakeFilter(std::vector<std::pair<std::string, std::string>> types,
+                            std::string name = "", std::string folder = "") {
+  FileDialogFilter filter;
+  filter.types = std::move(types);
+  filter.defaultFileName = std::move(name);
+  filter.defaultFolder = std::move(folder);
+  return filter;
+}
+
+TEST(PlatformDialogTest, FilterBecomesRequest) {
+  const struct {
+    const char *what;
+    FileDialogFilter filter;
+    bool save;
+    Request expected;
+  } cases[] = {
+      {"open lists patterns in order, no description",
+       MakeFilter({{"frag", "Fragment"}, {"vert", "Vertex"}}),
+       false,
+       {false, "Open File", "", {"*.frag", "*.vert"}, ""}},
+      {"save describes with the first pair",
+       MakeFilter({{"frag", "Fragment"}, {"vert", "Vertex"}}),
+       true,
+       {true, "Save File", "", {"*.frag", "*.vert"}, "Fragment"}},
+      {"save skips an empty first description",
+       MakeFilter({{"frag", ""}, {"vert", "Vertex"}}),
+       true,
+       {true, "Save File", "", {"*.frag", "*.vert"}, "Vertex"}},
+      {"no pairs: no patterns", MakeFilter({}), true, {true, "Save File", "", {}, ""}},
+      {"folder and name",
+       MakeFilter({}, "a.frag", "/tmp/proj"),
+       true,
+       {true, "Save File", "/tmp/proj/a.frag", {}, ""}},
+      {"folder with trailing separator and name",
+       MakeFilter({}, "a.frag", "/tmp/proj/"),
+       true,
+       {true, "Save File", "/tmp/proj/a.frag", {}, ""}},
+      {"name with its own folder",
+       MakeFilter({}, "sub/a.frag", "/tmp/proj"),
+       true,
+       {true, "Save File", "/tmp/proj/sub/a.frag", {}, ""}},
+      {"folder alone opens inside it",
+       MakeFilter({}, "", "/tmp/proj"),
+       false,
+       {false, "Open File", "/tmp/proj/", {}, ""}},
+      {"name alone", MakeFilter({}, "a.frag", ""), true, {true, "Save File", "a.frag", {}, ""}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Request request = Platform::MakeFileDialogRequest(c.filter, c.save);
+    EXPECT_EQ(request.save, c.expected.save);
+    EXPECT_EQ(request.title, c.expected.title);
+    EXPECT_EQ(request.startPath, c.expected.startPath);
+    EXPECT_EQ(request.patterns, c.expected.patterns);
+    EXPECT_EQ(request.description, c.expected.description);
+  }
+}
+
+TEST(PlatformDialogTest, RequestBecomesZenityArguments) {
+  const struct {
+    const char *what;
+    Request request;
+    Strings expected;
+  } cases[] = {
+      {"open with patterns, named by the patterns",
+       {false, "Open File", "", {"*.qvproj", "*.xml"}, ""},
+       {"--file-selection", "--title=Open File", "--file-filter=*.qvproj *.xml | *.qvproj *.xml"}},
+      {"save with start path and description",
+       {true, "Save File", "/home/u/my project/a.qvproj", {"*.qvproj"}, "Quorvane Project"},
+       {"--file-selection", "--title=Save File", "--save", "--confirm-overwrite",
+        "--filename=/home/u/my project/a.qvproj", "--file-filter=Quorvane Project | *.qvproj"}},
+      {"no patterns: every file",
+       {false, "Open File", "/tmp/", {}, ""},
+       {"--file-selection", "--title=Open File", "--filename=/tmp/"}},
+      {"a bar in the description would split the filter",
+       {true, "Save File", "", {"*.a"}, "A|B"},
+       {"--file-selection", "--title=Save File", "--save", "--confirm-overwrite",
+        "--file-filter=A/B | *.a"}},
+      {"patterns with white space are left out",
+       {false, "Open File", "", {"*.a b", "*.c", "*.\t"}, ""},
+       {"--file-selection", "--title=Open File", "--file-filter=*.c | *.c"}},
+      {"only unusable patterns: no filter",
+       {false, "Open File", "", {"*.a b"}, "Text"},
+       {"--file-selection", "--title=Open File"}},
+      {"shell characters pass through untouched",
+       {false, "Open File", "$(rm -rf x); `y` 'z'", {}, ""},
+       {"--file-selection", "--title=Open File", "--filename=$(rm -rf x); `y` 'z'"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(v::ZenityDialogs::BuildFileDialogArgs(c.request), c.expected);
+  }
+}
+
+TEST(PlatformDialogTest, ZenityResultBecomesPath) {
+  const struct {
+    int status;
+    const char *output;
+    const char *expected;
+  } cases[] = {
+      {0, "/tmp/a.frag\n", "/tmp/a.frag"},
+      {0, "/tmp/a b.frag", "/tmp/a b.frag"},
+      {0, "", ""},
+      {1, "", ""},           // cancelled
+      {1, "/tmp/old\n", ""}, // never a path from a cancelled dialog
+      {-1, "", ""},          // could not start
+      {255, "/tmp/x\n", ""}, // failed
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(v::ZenityDialogs::ParseFileDialogResult(c.status, c.output), c.expected);
+  }
+}
+
+TEST(PlatformDialogTest, MessageBoxArgumentsKeepTextPlain) {
+  EXPECT_EQ(v::ZenityDialogs::BuildMessageBoxArgs("Error", "a < b & c"),
+            (Strings{"--error", "--no-markup", "--title=Error", "--text=a < b & c"}));
+}
+
+// Answers dialogs from a script and remembers what it was asked.
+class FakeDialogs : public Platform::DialogProvider {
+public:
+  void ShowMessageBox(const std::string &title, const std::string &message) override {
+    boxes.push_back(title + "|" + message);
+  }
+  std::string RunFileDialog(const Request &request) override {
+    requests.push_back(request);
+    return answer;
+  }
+
+  std::string answer;
+  std::vector<Request> requests;
+  Strings boxes;
+};
+
+// The pipeline hands channels the formatted line "[time][L][logger] text".
+std::string Payload(const std::string &line) {
+  static const std::regex pattern(R"(^\[[^\]]*\]\[[^\]]*\]\[[^\]]*\] ([\s\S]*)$)");
+  std::smatch match;
+  return std::regex_match(line, match, pattern) ? match[1].str() : line;
+}
+
+class CaptureChannel : public Poco::Channel {
+public:
+  void log(const Poco::Message &msg) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    texts_.push_back(Payload(msg.getText()));
+  }
+  Strings Texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+
+private:
+  std::mutex mutex_;
+  Strings texts_;
+};
+
+class PlatformProviderTest : public ::testing::Test {
+protected:
+  void SetUp() override { previous_ = Platform::SetDialogProvider(&fake); }
+  void TearDown() override { Platform::SetDialogProvider(previous_); }
+
+  FakeDialogs fake;
+
+private:
+  Platform::DialogProvider *previous_ = nullptr;
+};
+
+TEST_F(PlatformProviderTest, OpenAndSaveGoThroughTheProvider) {
+  const FileDialogFilter filter = MakeFilter(
+      {{"qvproj", "Quorvane Project"}, {"xml", "Quorvane XML Project"}}, "a.qvproj", "/tmp/p");
+  fake.answer = "/tmp/p/chosen.qvproj";
+  EXPECT_EQ(Platform::OpenFileDialog(filter), "/tmp/p/chosen.qvproj");
+  fake.answer = "/tmp/p/saved.qvproj";
+  EXPECT_EQ(Platform::SaveFileDialog(filter), "/tmp/p/saved.qvproj");
+
+  ASSERT_EQ(fake.requests.size(), 2u);
+  EXPECT_EQ(fake.requests[0], Platform::MakeFileDialogRequest(filter, false));
+  EXPECT_EQ(fake.requests[1], Platform::MakeFileDialogRequest(filter, true));
+  EXPECT_EQ(fake.requests[1].description, "Quorvane Project");
+  EXPECT_EQ(fake.requests[1].startPath, "/tmp/p/a.qvproj");
+
+  fake.answer.clear();
+  EXPECT_EQ(Platform::OpenFileDialog(filter), "");
+  EXPECT_EQ(Platform::SaveFileDialog(filter), "");
+}
+
+TEST_F(PlatformProviderTest, MessageBoxLogsTitleThenMessageAndShowsIt) {
+  Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
+  v::Log::AddChannel(capture);
+  v::GetFrameworkLogger().setLevel(Poco::Message::PRIO_INFORMATION);
+
+  Platform::ShowMessageBox("Start-up failed", "No render device");
+
+  const Strings texts = capture->Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "Start-up failed");
+  EXPECT_EQ(texts.back(), "No render device");
+  EXPECT_EQ(fake.boxes, Strings{"Start-up failed|No render device"});
+}
+
+TEST_F(PlatformProviderTest, NullRestoresTheDefaultProvider) {
+  EXPECT_EQ(Platform::SetDialogProvider(nullptr), &fake);
+  EXPECT_EQ(Platform::SetDialogProvider(&fake), nullptr);
+}
+
+TEST(PlatformSystemTest, KernelReleaseGivesMajorMinor) {
+  const struct {
+    const char *release;
+    const char *expected;
+  } cases[] = {
+      {"6.1.0-18-amd64", "6.1"},
+      {"5.15.0", "5.15"},
+      {"10.2-rc1", "10.2"},
+      {"6", "6"},
+      {"6.", "6"},
+      {"6-foo", "6"},
+      {"", ""},
+      {"linux", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.release);
+    EXPECT_EQ(Platform::ParseKernelVersion(c.release), c.expected);
+  }
+}
+
+TEST(PlatformSystemTest, LocaleNameGivesLanguageCode) {
+  const struct {
+    const char *name;
+    const char *expected;
+  } cases[] = {
+      {"en_US.UTF-8", "en"}, {"en-US", "en"}, {"De_DE", "de"}, {"ja", "ja"}, {"x", "x"},
+      {"C.UTF-8", "c"},      {"C", "c"},      {"", ""},        {"_US", ""},  {"fil_PH", "fi"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Platform::LanguageCodeFromLocale(c.name), c.expected);
+  }
+}
+
+// Sets or unsets environment variables for the life of the object.
+class ScopedEnv {
+public:
+  void Set(const std::string &name, const std::optional<std::string> &value) {
+    const char *old = std::getenv(name.c_str());
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    Apply(name, value);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      Apply(it->first, it->second);
+    }
+  }
+
+private:
+  static void Apply(const std::string &name, const std::optional<std::string> &value) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(PlatformSystemTest, UserLocaleFollowsTheEnvironmentOrder) {
+  using Opt = std::optional<std::string>;
+  const struct {
+    Opt all, messages, lang;
+    const char *expected;
+  } cases[] = {
+      {"de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", "de"},
+      {std::nullopt, "fr_FR.UTF-8", "en_US.UTF-8", "fr"},
+      {"", "", "ja_JP.UTF-8", "ja"},
+      {std::nullopt, std::nullopt, "pt_BR", "pt"},
+  };
+  for (const auto &c : cases) {
+    ScopedEnv env;
+    env.Set("LC_ALL", c.all);
+    env.Set("LC_MESSAGES", c.messages);
+    env.Set("LANG", c.lang);
+    EXPECT_EQ(Platform::GetUserLocale(), c.expected);
+  }
+}
+
+TEST(PlatformSystemTest, SystemNames) {
+  EXPECT_EQ(Platform::GetOSName(), "Linux");
+  const std::string version = Platform::GetOSVersion();
+  EXPECT_FALSE(version.empty());
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version.front()))) << version;
+  EXPECT_FALSE(Platform::GetOSArchitecture().empty());
+  EXPECT_EQ(Platform::GetArchBits(), static_cast<int>(sizeof(void *) * 8));
+}
+
+std::vector<bool> g_keepAwakeCalls;
+
+bool CountKeepAwake(bool keep) {
+  g_keepAwakeCalls.push_back(keep);
+  return true;
+}
+
+TEST(PlatformSystemTest, KeepDisplayAwakeCallsTheSystemOncePerChange) {
+  g_keepAwakeCalls.clear();
+  const auto previous = Platform::SetKeepAwakeFunction(&CountKeepAwake);
+  EXPECT_FALSE(Platform::IsDisplayKeptAwake());
+
+  Platform::KeepDisplayAwake(false);
+  EXPECT_TRUE(g_keepAwakeCalls.empty());
+  Platform::KeepDisplayAwake(true);
+  Platform::KeepDisplayAwake(true);
+  EXPECT_TRUE(Platform::IsDisplayKeptAwake());
+  EXPECT_EQ(g_keepAwakeCalls, std::vector<bool>{true});
+  Platform::KeepDisplayAwake(false);
+  EXPECT_FALSE(Platform::IsDisplayKeptAwake());
+  EXPECT_EQ(g_keepAwakeCalls, (std::vector<bool>{true, false}));
+
+  EXPECT_EQ(Platform::SetKeepAwakeFunction(previous), &CountKeepAwake);
+}
+
+TEST(PlatformSystemTest, ReviewAndVibrateOnlyLog) {
+  Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
+  v::Log::AddChannel(capture);
+  v::Log::SetDebugLogging(true);
+  Platform::PromptForReview();
+  Platform::Vibrate();
+  const Strings texts = capture->Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "PromptForReview");
+  EXPECT_EQ(texts.back(), "Vibrate");
+}
+
+} // namespace

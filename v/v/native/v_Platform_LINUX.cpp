@@ -1,0 +1,162 @@
+#include "v/v_Platform.h"
+
+#include "v/native/v_Process_LINUX.h"
+#include "v/native/v_ZenityDialogs_LINUX.h"
+#include "v/v_Log.h"
+#include "v/v_Text.h"
+
+#include <Poco/Environment.h>
+#include <Poco/LineEndingConverter.h>
+#include <Poco/String.h>
+
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#include <sys/utsname.h>
+
+#include <locale>
+#include <stdexcept>
+
+namespace v {
+
+namespace {
+
+Platform::DialogProvider *g_dialogProvider = nullptr;
+bool g_keepAwake = false;
+
+// The connection stays open for the life of the process: the server ends a
+// suspension when the client that asked for it disconnects. A connection
+// that cannot be made now is tried again at the next call.
+bool SuspendScreenSaver(bool keep) {
+  static Display *display = nullptr;
+  static bool supported = false;
+  if (!display) {
+    display = XOpenDisplay(nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    // Suspending needs version 1.1 of the extension; calling it on a server
+    // without the extension would end the process through Xlib's default
+    // error handler.
+    supported = display && XScreenSaverQueryExtension(display, &eventBase, &errorBase) &&
+                XScreenSaverQueryVersion(display, &major, &minor) &&
+                (major > 1 || (major == 1 && minor >= 1));
+  }
+  if (!supported) {
+    poco_debug(GetFrameworkLogger(),
+               "KeepDisplayAwake: no X server with the screen saver extension");
+    return false;
+  }
+  XScreenSaverSuspend(display, keep ? True : False);
+  XFlush(display);
+  return true;
+}
+
+Platform::KeepAwakeFunction g_keepAwakeFunction = &SuspendScreenSaver;
+
+Platform::DialogProvider &Dialogs() {
+  static ZenityDialogs zenity;
+  return g_dialogProvider ? *g_dialogProvider : zenity;
+}
+
+} // namespace
+
+Platform::DialogProvider *Platform::SetDialogProvider(DialogProvider *provider) {
+  DialogProvider *previous = g_dialogProvider;
+  g_dialogProvider = provider;
+  return previous;
+}
+
+Platform::KeepAwakeFunction Platform::SetKeepAwakeFunction(KeepAwakeFunction function) {
+  KeepAwakeFunction previous = g_keepAwakeFunction;
+  g_keepAwakeFunction = function ? function : &SuspendScreenSaver;
+  return previous;
+}
+
+void Platform::ShowMessageBox(const std::string &title, const std::string &message) {
+  Poco::Logger &logger = GetFrameworkLogger();
+  poco_information(logger, title);
+  poco_information(logger, message);
+  Dialogs().ShowMessageBox(title, message);
+}
+
+std::string Platform::RunFileDialog(const FileDialogRequest &request) {
+  return Dialogs().RunFileDialog(request);
+}
+
+// The window library's clipboard needs no window on X11 (GLFW 3.3 takes
+// null), so these work whether or not a render context is current; before
+// the window library is initialised the clipboard reads as empty.
+bool Platform::GetClipboardText(std::string &text) {
+  const char *clip = glfwGetClipboardString(nullptr);
+  if (!clip) {
+    return false;
+  }
+  text = ConvertLineEndings(clip, "\n");
+  return true;
+}
+
+bool Platform::SetClipboardText(const std::string &text) {
+  glfwSetClipboardString(nullptr,
+                         ConvertLineEndings(text, Poco::LineEnding::NEWLINE_DEFAULT).c_str());
+  return true;
+}
+
+void Platform::OpenURL(const std::string &url) {
+  if (!native::StartProgram("xdg-open", {url})) {
+    poco_debug(GetFrameworkLogger(), "OpenURL: xdg-open could not be started");
+  }
+}
+
+std::string Platform::GetOSName() {
+  return "Linux";
+}
+
+std::string Platform::GetOSVersion() {
+  std::string version;
+  struct utsname names {};
+  if (uname(&names) == 0) {
+    version = ParseKernelVersion(names.release);
+  }
+  if (version.empty()) {
+    version = Poco::Environment::osVersion();
+    if (version.empty()) {
+      version = "Unknown";
+    }
+  }
+  return Poco::trim(version);
+}
+
+std::string Platform::GetOSArchitecture() {
+  return Poco::Environment::osArchitecture();
+}
+
+std::string Platform::GetUserLocale() {
+  std::string name;
+  for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    name = Poco::Environment::get(variable, "");
+    if (!name.empty()) {
+      break;
+    }
+  }
+  if (name.empty()) {
+    try {
+      name = std::locale("").name();
+    } catch (const std::runtime_error &) {
+      // The environment names a locale that is not installed.
+    }
+  }
+  return LanguageCodeFromLocale(name);
+}
+
+void Platform::KeepDisplayAwake(bool keep) {
+  if (keep == g_keepAwake) {
+    return;
+  }
+  g_keepAwake = keep;
+  g_keepAwakeFunction(keep);
+}
+
+bool Platform::IsDisplayKeptAwake() {
+  return g_keepAwake;
+}
+
+} // namespace v

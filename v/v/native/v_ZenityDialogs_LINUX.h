@@ -1,0 +1,30 @@
+#pragma once
+
+#include "v/v_Platform.h"
+
+#include <string>
+#include <vector>
+
+namespace v {
+
+// The desktop's modal dialogs through the zenity program (kdialog for the
+// message box when zenity is missing). Without an X or Wayland display, or
+// without either program, the message box text goes to standard error and
+// file dialogs answer with an empty path.
+class ZenityDialogs : public Platform::DialogProvider {
+public:
+  void ShowMessageBox(const std::string &title, const std::string &message) override;
+  std::string RunFileDialog(const Platform::FileDialogRequest &request) override;
+
+  // zenity's arguments for the request. Patterns with white space cannot be
+  // expressed in zenity's filter syntax and are left out (with a warning).
+  static std::vector<std::string> BuildFileDialogArgs(const Platform::FileDialogRequest &request);
+  static std::vector<std::string> BuildMessageBoxArgs(const std::string &title,
+                                                      const std::string &message);
+
+  // The chosen path from zenity's exit status and output: empty unless it
+  // ended with 0; the trailing line end removed.
+  static std::string ParseFileDialogResult(int status, const std::string &output);
+};
+
+} // namespace v
