@@ -255,4 +255,33 @@ void CheckDeviceDestroyedFirst(std::unique_ptr<vgl::PdrRenderDevice> device) {
   EXPECT_EQ(glfwGetCurrentContext(), nullptr);
 }
 
+// A frame on a context: BeginFrame makes its window current again, Clear
+// fills the bound framebuffer with the state's colour and counts one call,
+// and the swap presents without a GL error.
+void CheckClearAndPresent(vgl::PdrRenderDevice &device, vgl::PdrRenderContext &context) {
+  GLFWwindow *window = AsWindow(context.GetProperties());
+  device.GetNativeContext().MakeCurrent();
+  ASSERT_TRUE(context.BeginFrame());
+  EXPECT_EQ(glfwGetCurrentContext(), window);
+
+  v::ClearState state;
+  state.flags = v::ClearState::COLOR | v::ClearState::DEPTH;
+  state.color = {1.0f, 0.0f, 1.0f, 1.0f};
+  context.Clear(state);
+  std::uint8_t pixel[4] = {};
+  gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_EQ(pixel[1], 0);
+  EXPECT_EQ(pixel[2], 255);
+  EXPECT_EQ(context.GetCallsThisFrame(), 1u);
+
+  v::ClearState nothing;
+  context.Clear(nothing);
+  EXPECT_EQ(context.GetCallsThisFrame(), 1u) << "no buffer named, no clear";
+
+  context.EndFrame();
+  context.SwapBuffers();
+  EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 } // namespace

@@ -47,6 +47,12 @@ TEST_F(ES2Device, RenderContextLifecycle) {
   CheckRenderContextLifecycle(*device_, CreateContext({}));
 }
 
+TEST_F(ES2Device, ClearsAndPresents) {
+  auto context = CreateContext({});
+  ASSERT_NE(context, nullptr);
+  CheckClearAndPresent(*device_, *context);
+}
+
 TEST_F(ES2Device, OptionsShapeWindow) {
   CheckOptionsShapeWindow(*device_);
 }

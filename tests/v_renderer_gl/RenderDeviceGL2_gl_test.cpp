@@ -35,6 +35,12 @@ TEST_F(GL2Device, RenderContextLifecycle) {
   CheckRenderContextLifecycle(*device_, CreateContext({}));
 }
 
+TEST_F(GL2Device, ClearsAndPresents) {
+  auto context = CreateContext({});
+  ASSERT_NE(context, nullptr);
+  CheckClearAndPresent(*device_, *context);
+}
+
 TEST_F(GL2Device, OptionsShapeWindow) {
   CheckOptionsShapeWindow(*device_);
 }

@@ -76,6 +76,12 @@ TEST_F(GL3Device, RenderContextLifecycle) {
   CheckRenderContextLifecycle(*device_, CreateContext({}));
 }
 
+TEST_F(GL3Device, ClearsAndPresents) {
+  auto context = CreateContext({});
+  ASSERT_NE(context, nullptr);
+  CheckClearAndPresent(*device_, *context);
+}
+
 TEST_F(GL3Device, OptionsShapeWindow) {
   CheckOptionsShapeWindow(*device_);
 }

@@ -1,6 +1,7 @@
 #include "v_renderer_gl/v_RenderContext_GL.h"
 
 #include "v/v_Log.h"
+#include "v_renderer_gl/v_GLFunctions.h"
 #include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
@@ -21,7 +22,7 @@ Poco::Int64 Identity(const void *object) {
 } // namespace
 
 PdrRenderContext::PdrRenderContext(PdrRenderDevice &device, const VarMap &options)
-    : device_(&device), options_(options),
+    : RenderContext(&device, options),
       logger_(Log::GetLogger(std::string("v.") + kBackend.space + ".PdrRenderContext")) {
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
   poco_notice(logger_, "Init...");
@@ -29,6 +30,7 @@ PdrRenderContext::PdrRenderContext(PdrRenderDevice &device, const VarMap &option
 
   native_ = std::make_unique<PdrNativeRenderContext>(options_, &device.GetNativeContext());
   properties_["window"] = Identity(native_->GetWindow());
+  defaultFramebuffer_ = native_->GetDefaultFramebuffer();
 
   // Entered last: a constructor that throws must leave no dangling entry.
   device.AddContext(this);
@@ -44,14 +46,86 @@ PdrRenderContext::~PdrRenderContext() {
   native_.reset();
 }
 
+PdrRenderDevice *PdrRenderContext::GetDevice() const {
+  return static_cast<PdrRenderDevice *>(device_);
+}
+
+void PdrRenderContext::NotAvailableYet(const std::string &operation) {
+  if (notAvailableLogged_.insert(operation).second) {
+    poco_debug(logger_, operation + ": not available yet");
+  }
+}
+
+void PdrRenderContext::BindVertexBuffer(VertexBuffer *) {
+  NotAvailableYet("BindVertexBuffer");
+}
+
+void PdrRenderContext::BindIndexBuffer(IndexBuffer *) {
+  NotAvailableYet("BindIndexBuffer");
+}
+
+Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *) {
+  NotAvailableYet("ReadPixels");
+  return nullptr;
+}
+
 void PdrRenderContext::UpdateTexture(TextureResource *, int, int, int, int, int, TextureFormat,
                                      const void *) {
-  // This context creates no textures yet, so there is nothing to update.
+  NotAvailableYet("UpdateTexture");
 }
 
 void PdrRenderContext::UpdateTextureRegion(TextureResource *, int, int, int, int, int,
                                            TextureFormat, const void *) {
-  // See UpdateTexture.
+  NotAvailableYet("UpdateTextureRegion");
+}
+
+bool PdrRenderContext::BeginGPUFrame() {
+  if (native_->GetWindow() == nullptr)
+    return false;
+  native_->MakeCurrent();
+  return true;
+}
+
+void PdrRenderContext::EndGPUFrame() {
+  NotAvailableYet("EndGPUFrame");
+}
+
+void PdrRenderContext::SwapBuffers() {
+  if (native_->GetWindow() != nullptr)
+    glfwSwapBuffers(native_->GetWindow());
+}
+
+void PdrRenderContext::Draw(PrimitiveType, std::uint32_t, std::uint32_t, const RenderState &,
+                            std::uint32_t) {
+  NotAvailableYet("Draw");
+}
+
+void PdrRenderContext::Clear(const ClearState &state) {
+  GLbitfield mask = 0;
+  if (state.flags & ClearState::COLOR) {
+    gl::ClearColor(state.color[0], state.color[1], state.color[2], state.color[3]);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (state.flags & ClearState::DEPTH) {
+#if VGL_ES2
+    gl::ClearDepthf(static_cast<GLfloat>(state.depth));
+#else
+    gl::ClearDepth(state.depth);
+#endif
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (state.flags & ClearState::STENCIL) {
+    gl::ClearStencil(state.stencil);
+    mask |= GL_STENCIL_BUFFER_BIT;
+  }
+  if (mask == 0)
+    return;
+  gl::Clear(mask);
+  ++callsThisFrame_;
+}
+
+void PdrRenderContext::Dispatch(const DispatchState &) {
+  NotAvailableYet("Dispatch");
 }
 
 void PdrRenderContext::ReleaseAll() {
