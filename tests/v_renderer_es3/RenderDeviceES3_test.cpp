@@ -1,0 +1,28 @@
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
+
+#include "v/v_RenderDevice.h"
+
+#include "qvtest_LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Nothing is registered with or without probing, so the preferred-name
+// fallback can never pick this back-end; the log says why.
+TEST(ES3Registration, RegistersNothingAndSaysSo) {
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  for (bool noProbe : {false, true}) {
+    log.Clear();
+    v::es3::CheckAndRegisterRenderDevice(noProbe);
+    EXPECT_EQ(v::RenderDevice::GetFactories().count("ES3"), 0u);
+    EXPECT_TRUE(v::RenderDevice::GetFactoryNames().empty());
+    EXPECT_EQ(log.Lines().size(), 2u);
+    EXPECT_TRUE(log.Contains("] v.es3.CheckAndRegisterRenderDevice..."));
+    EXPECT_TRUE(
+        log.Contains("v.es3.CheckAndRegisterRenderDevice... Not available on this platform!"));
+  }
+  EXPECT_EQ(v::RenderDevice::GetDefaultRenderDevice(true), nullptr);
+}
+
+} // namespace

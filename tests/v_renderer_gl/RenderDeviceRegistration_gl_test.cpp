@@ -1,0 +1,90 @@
+#include "v_renderer_es2/v_RenderDevice_ES2.h"
+#include "v_renderer_gl2/v_RenderDevice_GL2.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#include "v/v_RenderDevice.h"
+
+#include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
+
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+struct Backend {
+  const char *name;
+  const char *space;
+  const char *api;
+  bool (*registration)(bool);
+};
+
+const Backend kBackends[] = {
+    {"GL2", "gl2", "GL", &v::gl2::CheckAndRegisterRenderDevice},
+    {"GL3", "gl3", "GL", &v::gl3::CheckAndRegisterRenderDevice},
+    {"ES2", "es2", "ES", &v::es2::CheckAndRegisterRenderDevice},
+};
+
+int CountLines(const std::string &text) {
+  const auto lines = qvtest::LogCapture::Get().Lines();
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&text](const std::string &l) {
+    return l.ends_with("[v] " + text);
+  }));
+}
+
+class GLRegistration : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    ASSERT_EQ(glfwInit(), GLFW_TRUE);
+    qvtest::LogCapture::Get().Clear();
+  }
+  void TearDown() override {
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    glfwTerminate();
+  }
+};
+
+// A driver with every context the back-ends need passes all probes; probing
+// again keeps one entry per name.
+TEST_F(GLRegistration, ProbingRegistersEveryBackend) {
+  for (int round = 1; round <= 2; ++round) {
+    for (const Backend &b : kBackends) {
+      EXPECT_TRUE(b.registration(false)) << b.name;
+      const std::string prefix = std::string("v.") + b.space + ".CheckAndRegisterRenderDevice...";
+      EXPECT_EQ(CountLines(prefix), round) << b.name;
+      EXPECT_EQ(CountLines(prefix + " SUCCESS!"), round) << b.name;
+      EXPECT_EQ(CountLines(prefix + " Not probing!"), 0) << b.name;
+    }
+  }
+  EXPECT_EQ(v::RenderDevice::GetFactoryNames(), (std::vector<std::string>{"GL2", "GL3", "ES2"}));
+  EXPECT_EQ(glfwGetCurrentContext(), nullptr) << "the probe windows are gone";
+}
+
+// Each factory makes a complete device of its own back-end.
+TEST_F(GLRegistration, FactoriesCreateTheirDevices) {
+  for (const Backend &b : kBackends)
+    ASSERT_TRUE(b.registration(true)) << b.name;
+  for (const Backend &b : kBackends) {
+    v::RenderDevice *device = v::RenderDevice::CreateDefaultRenderDevice(b.name);
+    ASSERT_NE(device, nullptr) << b.name;
+    EXPECT_EQ(device->GetName(), b.name);
+    EXPECT_EQ(device->GetProperties().GetString("api", ""), b.api) << b.name;
+    EXPECT_NE(device->GetProperties().GetPointer("window", 0), 0) << b.name;
+    // Its own context was current; destroying it leaves none, and the next
+    // back-end starts from a clean slate.
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    EXPECT_EQ(glfwGetCurrentContext(), nullptr) << b.name;
+  }
+  // The preferred name wins over registration order.
+  v::RenderDevice::SetPreferredNames({"ES2", "GL3"});
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetName(), "ES2");
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
+
+#include "v/v_Log.h"
+
+#include <Poco/Format.h>
+#include <Poco/Types.h>
+
+#include <string>
+
+namespace v::VGL_NAMESPACE {
+
+namespace {
+
+Poco::Int64 Identity(const void *object) {
+  return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
+}
+
+// Creates the window with each of the back-end's versions in turn. Only the
+// last attempt may report its failure through the window library's error
+// callback: a newer version that the driver lacks is expected, not an error.
+GLFWwindow *CreateWindow(const std::string &title, GLFWwindow *share) {
+  const auto versions = kBackend.contextVersions;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, versions[i].major);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, versions[i].minor);
+    const bool last = i + 1 == versions.size();
+    GLFWerrorfun previous = last ? nullptr : glfwSetErrorCallback(nullptr);
+    GLFWwindow *window = glfwCreateWindow(2, 2, title.c_str(), nullptr, share);
+    if (!last)
+      glfwSetErrorCallback(previous);
+    if (window != nullptr)
+      return window;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options,
+                                               const PdrNativeRenderContext *share)
+    : logger_(Log::GetLogger(std::string("v.") + kBackend.space + ".PdrNativeRenderContext")) {
+  poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
+  poco_notice(logger_, "Init...");
+
+  // The application names its windows when it takes them over.
+  const std::string title;
+  const bool undecorated = options.GetBool("undecorated", false);
+  const int stencil = options.GetInt("stencil", 0);
+  const int depth = options.GetInt("depth", 0);
+  const int samples = options.GetInt("multisample", 0);
+
+  ResetContextHints();
+  glfwWindowHint(GLFW_DECORATED, undecorated ? GLFW_FALSE : GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_STENCIL_BITS, stencil);
+  glfwWindowHint(GLFW_DEPTH_BITS, depth);
+  glfwWindowHint(GLFW_SAMPLES, samples);
+  glfwWindowHint(GLFW_CLIENT_API, kBackend.clientApi);
+  if (kBackend.profile >= 0)
+    glfwWindowHint(GLFW_OPENGL_PROFILE, kBackend.profile);
+
+  window_ = CreateWindow(title, share != nullptr ? share->window_ : nullptr);
+  if (window_ == nullptr) {
+    poco_error(logger_, "ERROR: glfwCreateWindow() failed!");
+  }
+
+  MakeCurrent();
+  // Without a current context the window library would only report an error.
+  if (window_ != nullptr)
+    glfwSwapInterval(0);
+  poco_notice(logger_, "Init... DONE!");
+}
+
+PdrNativeRenderContext::~PdrNativeRenderContext() {
+  poco_debug(logger_, Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
+  if (window_ != nullptr)
+    glfwDestroyWindow(window_);
+}
+
+void PdrNativeRenderContext::MakeCurrent() const {
+  glfwMakeContextCurrent(window_);
+}
+
+} // namespace v::VGL_NAMESPACE

@@ -1,0 +1,13 @@
+#pragma once
+
+// The registration of the OpenGL 2 back-end, for the process entry. Uses no GL
+// header, so it combines with the other back-ends' registrations.
+
+namespace v::gl2 {
+
+// Proves in a hidden window that the back-end's context can be created
+// (skipped when noProbe is set) and registers the factory "GL2"; true when
+// registered. The window library must be initialised; main thread only.
+bool CheckAndRegisterRenderDevice(bool noProbe);
+
+} // namespace v::gl2
