@@ -1,46 +1,171 @@
-// Process entry. For now it opens the main window and clears it each frame
-// until the window is closed.
+// Process entry: single instance with hand-off, start-up in a fixed order and
+// the main loop, which runs until the platform request object has seen the
+// final quit request.
+#include "NotificationHelperImpl.h"
+#include "QVFileNotification.h"
+#include "QVHandOff.h"
+#include "QVOutsideServices.h"
+#include "Quorvane.h"
+
+#include "v/native/v_Display_GLFW.h"
+#include "v/v_Log.h"
+#include "v/v_Monitors.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Platform.h"
+#include "v/v_PowerState.h"
+#include "v/v_Preferences.h"
+#include "v_renderer_dx9/v_RenderDevice_DX9.h"
+#include "v_renderer_es2/v_RenderDevice_ES2.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
+#include "v_renderer_gl2/v_RenderDevice_GL2.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
 #include "qv_Version.h"
 
 #include <GLFW/glfw3.h>
+#include <stb_image.h>
 
-#include <cstdio>
-#include <cstring>
+#include <Poco/Format.h>
+#include <Poco/Stopwatch.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern const unsigned char qv_data_icon_png[];
+extern const std::size_t qv_data_icon_png_size;
+
+namespace {
+
+std::atomic<bool> gQuitSignal{false};
+
+void OnQuitSignal(int) {
+  gQuitSignal.store(true);
+}
+
+void DecodeWindowIcon() {
+  int w = 0, h = 0, channels = 0;
+  unsigned char *pixels = stbi_load_from_memory(
+      qv_data_icon_png, static_cast<int>(qv_data_icon_png_size), &w, &h, &channels, STBI_rgb_alpha);
+  if (pixels == nullptr)
+    return;
+  v::WindowIcon &icon = v::WindowIcon::Get();
+  icon.width = w;
+  icon.height = h;
+  icon.pixels.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+  stbi_image_free(pixels);
+}
+
+std::string PrimaryResolution() {
+  GLFWmonitor *monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode *mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+  return mode != nullptr ? Poco::format("%?dx%?d", mode->width, mode->height) : std::string();
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", QV_PRODUCT_NAME, QV_VERSION_STRING);
-      return 0;
+  // Linux hands the arguments over as UTF-8 already.
+  std::vector<std::string> arguments(argv, argv + argc);
+  const std::uint16_t port = QVHandOff::Port(QV_PRODUCT_NAME);
+
+  if (!QVHandOff::TakeInstanceLock(QVHandOff::LockPath(QV_PRODUCT_NAME))) {
+    if (arguments.size() > 1)
+      QVHandOff::Send(arguments[1], port);
+    return 0;
+  }
+
+  DecodeWindowIcon();
+  auto *app = new Quorvane; // lives until the process ends
+  QVOutsideServices::SetUpCrashReporter(QV_PRODUCT_NAME, app->GetAppName(), app->GetAppVersion());
+
+  const std::string noProbeArgument = "--general.renderer.noprobe=true";
+  bool noProbe = false;
+  auto found = std::find(arguments.begin(), arguments.end(), noProbeArgument);
+  if (found != arguments.end()) {
+    arguments.erase(found);
+    noProbe = true;
+  }
+  v::gl2::CheckAndRegisterRenderDevice(noProbe);
+  v::gl3::CheckAndRegisterRenderDevice(noProbe);
+  v::dx9::CheckAndRegisterRenderDevice(noProbe);
+  v::es2::CheckAndRegisterRenderDevice(noProbe);
+  v::es3::CheckAndRegisterRenderDevice(noProbe);
+
+  auto *platform = new NotificationHelperImpl; // lives until the process ends
+  app->SetNotificationQueue(&platform->GetNotificationQueue());
+
+  // A window close, Ctrl+C or a termination request all take the normal
+  // exit path, so the preferences are saved.
+  std::signal(SIGINT, &OnQuitSignal);
+  std::signal(SIGTERM, &OnQuitSignal);
+
+  app->Init(arguments);
+
+  v::Config &config = app->GetConfig();
+  const bool usage = config.GetBool(v::Pref::GeneralUsage, false);
+  const bool limiter = config.GetBool(v::Pref::GeneralLimiter, false);
+  if (usage) {
+    const std::string id = QVOutsideServices::StartUsageStatistics(
+        app->GetConfPath(), v::Platform::GetOSName(), v::Platform::GetOSVersion(),
+        v::Platform::GetOSArchitecture(), PrimaryResolution(), app->GetAppVersion());
+    if (!id.empty())
+      app->GetProperties()["countlyDeviceID"] = id;
+  }
+
+  QVHandOff handOff;
+  handOff.Listen(port);
+
+  v::PowerState &power = v::PowerState::GetInstance();
+  power.Register();
+
+  if (platform->IsQuitRequested()) {
+    power.Unregister();
+    app->Exit();
+  }
+
+  Poco::Logger &logger = v::GetFrameworkLogger();
+  bool paused = false;
+  Poco::Stopwatch pass;
+  for (;;) {
+    pass.restart();
+    if (gQuitSignal.exchange(false)) {
+      v::QuitNotification request(1);
+      app->OnQuit(&request);
+    }
+    platform->GetNotificationQueue().Dispatch();
+    app->Update();
+
+    const bool renderable = power.displayOn.load() && !power.suspended.load() &&
+                            power.GetMillisecondsSinceDisplayOn() > 2000;
+    if (renderable) {
+      if (paused) {
+        paused = false;
+        if (v::Monitors *monitors = v::Monitors::GetInstance(true))
+          monitors->Refresh();
+        poco_debug(logger, "Rendering resumed");
+      }
+      app->Render();
+    } else if (!paused) {
+      paused = true;
+      poco_debug(logger, "Rendering paused, display unavailable");
+    }
+
+    if (auto path = handOff.Receive()) {
+      poco_debug(v::Log::GetLogger("qv"), Poco::format("Hand-off: open '%s'", *path));
+      app->GetNotificationQueue().Post(new QVFileNotification(0, *path, 0));
+    }
+
+    if ((limiter || paused) && pass.elapsed() <= 8333)
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+
+    if (platform->IsQuitRequested()) {
+      power.Unregister();
+      app->Exit();
     }
   }
-  if (glfwInit() != GLFW_TRUE) {
-    std::fprintf(stderr, "ERROR: glfwInit() failed!\n");
-    return 1;
-  }
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  GLFWwindow *window = glfwCreateWindow(1280, 720, QV_PRODUCT_NAME, nullptr, nullptr);
-  if (window == nullptr) {
-    std::fprintf(stderr, "Failed to initialize renderer!\n");
-    glfwTerminate();
-    return 1;
-  }
-  glfwSetWindowPos(window, 100, 50);
-  glfwMakeContextCurrent(window);
-  glfwSwapInterval(1);
-  using ClearColor = void (*)(float, float, float, float);
-  using Clear = void (*)(unsigned);
-  auto clearColor = reinterpret_cast<ClearColor>(glfwGetProcAddress("glClearColor"));
-  auto clear = reinterpret_cast<Clear>(glfwGetProcAddress("glClear"));
-  while (!glfwWindowShouldClose(window)) {
-    clearColor(0.1f, 0.1f, 0.1f, 1.0f);
-    clear(0x4000 /*GL_COLOR_BUFFER_BIT*/);
-    glfwSwapBuffers(window);
-    glfwPollEvents();
-  }
-  glfwDestroyWindow(window);
-  glfwTerminate();
-  return 0;
 }

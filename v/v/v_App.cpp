@@ -293,6 +293,10 @@ void App::Exit() {
   lock_.lock(); // held until the process ends
   poco_notice(logger_, "Exit...");
   OnExit();
+  // JUCE's objects are torn down here rather than by static destruction,
+  // which would report them as leaked.
+  juce::DeletedAtShutdown::deleteAll();
+  juce::MessageManager::deleteInstance();
   glfwTerminate();
   poco_notice(logger_, "Exit... DONE!");
   poco_notice(logger_, "Calling exit()...");
