@@ -69,7 +69,8 @@ TEST(GLUniform, CopiesOnlyChangedValuesOfItsType) {
   uniform.SetModified(false);
 
   v::ShaderParameter ints(ShaderParameterType::Int2, "x", 2);
-  ints.SetInt2(std::vector<std::int32_t>{7, 8}.data());
+  const std::int32_t pairs[4] = {7, 8, 9, 10};
+  ints.SetInt2(pairs);
   uniform.CopyFrom(ints);
   EXPECT_FALSE(uniform.IsModified());
   EXPECT_EQ(Floats(uniform), (std::vector<float>{1.0f, 3.0f}));
