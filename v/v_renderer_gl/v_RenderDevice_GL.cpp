@@ -165,6 +165,7 @@ void PdrRenderDevice::ReleaseVertexFormat(VertexFormat *) {}
 void PdrRenderDevice::ReleaseRenderTarget(RenderTarget *) {}
 void PdrRenderDevice::ReleaseShader(ShaderResource *) {}
 void PdrRenderDevice::ReleaseTexture(TextureResource *) {}
+void PdrRenderDevice::ReleaseTextureObject(Texture *) {}
 void PdrRenderDevice::ReleaseIndexBuffer(IndexBuffer *) {}
 void PdrRenderDevice::ReleaseVertexBuffer(VertexBuffer *) {}
 

@@ -41,6 +41,7 @@ public:
   void ReleaseRenderTarget(RenderTarget *target) override;
   void ReleaseShader(ShaderResource *shader) override;
   void ReleaseTexture(TextureResource *texture) override;
+  void ReleaseTextureObject(Texture *texture) override;
   void ReleaseIndexBuffer(IndexBuffer *buffer) override;
   void ReleaseVertexBuffer(VertexBuffer *buffer) override;
 
