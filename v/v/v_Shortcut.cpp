@@ -52,8 +52,11 @@ std::string GetModifierText(int flags) {
 }
 
 std::string GetKeyName(int key) {
-  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F25)
-    return "F" + std::to_string(key - GLFW_KEY_F1 + 1);
+  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F25) {
+    std::string name = "F";
+    name += std::to_string(key - GLFW_KEY_F1 + 1);
+    return name;
+  }
   if (key < GLFW_KEY_SPACE || key > kLastKey)
     return {};
   // A key code without a physical key on this keyboard makes the window
