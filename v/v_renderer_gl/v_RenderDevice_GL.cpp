@@ -270,6 +270,31 @@ PdrRenderDevice::ObjectCounts PdrRenderDevice::CountObjects() const {
 
 // --- release -------------------------------------------------------------------
 
+namespace {
+
+// Releases may come from a framework object's destructor when no GL context
+// is current (every window closed); the GL names are then deleted in the
+// device's own context, which shares them, and none is current afterwards.
+class ReleaseScope {
+public:
+  explicit ReleaseScope(const PdrNativeRenderContext &device)
+      : borrowed_(glfwGetCurrentContext() == nullptr) {
+    if (borrowed_)
+      device.MakeCurrent();
+  }
+  ~ReleaseScope() {
+    if (borrowed_)
+      glfwMakeContextCurrent(nullptr);
+  }
+  ReleaseScope(const ReleaseScope &) = delete;
+  ReleaseScope &operator=(const ReleaseScope &) = delete;
+
+private:
+  bool borrowed_;
+};
+
+} // namespace
+
 void PdrRenderDevice::ForEachContext(const std::function<void(PdrRenderContext &)> &forget) {
   if (contexts_.empty())
     return;
@@ -301,6 +326,7 @@ void PdrRenderDevice::DeleteTexture(std::unique_ptr<PdrTexture> texture) {
 
 void PdrRenderDevice::ReleaseAll() {
   poco_debug(logger_, "ReleaseAll...");
+  const ReleaseScope scope(*native_);
   ForEachContext([](PdrRenderContext &c) { c.ReleaseAll(); });
   buffers_.clear();
   // Programs go before the shaders their slots name.
@@ -318,8 +344,9 @@ void PdrRenderDevice::ReleaseVertexFormat(VertexFormat *) {}
 
 // Framebuffer objects are per context: each context deletes its own.
 void PdrRenderDevice::ReleaseRenderTarget(RenderTarget *target) {
-  if (target == nullptr)
+  if (target == nullptr || contexts_.empty())
     return;
+  const ReleaseScope scope(*native_);
   ForEachContext([target](PdrRenderContext &c) { c.ReleaseRenderTarget(target); });
 }
 
@@ -327,6 +354,7 @@ void PdrRenderDevice::ReleaseShader(ShaderResource *shader) {
   auto found = shaders_.find(shader);
   if (found == shaders_.end())
     return;
+  const ReleaseScope scope(*native_);
   PdrShader *pdr = found->second.get();
   // No program may outlive one of its stages.
   for (auto it = programs_.begin(); it != programs_.end();) {
@@ -343,6 +371,7 @@ void PdrRenderDevice::ReleaseTexture(TextureResource *texture) {
   auto found = textures2D_.find(texture);
   if (found == textures2D_.end())
     return;
+  const ReleaseScope scope(*native_);
   std::unique_ptr<PdrTexture> pdr = std::move(found->second);
   textures2D_.erase(found);
   DeleteTexture(std::move(pdr));
@@ -351,16 +380,18 @@ void PdrRenderDevice::ReleaseTexture(TextureResource *texture) {
 // Array and cube textures are kept under the framework object: when it dies,
 // a new texture at the same address must not find the old entry.
 void PdrRenderDevice::ReleaseTextureObject(Texture *texture) {
+  std::unique_ptr<PdrTexture> pdr;
   if (auto found = textureArrays_.find(texture); found != textureArrays_.end()) {
-    std::unique_ptr<PdrTexture> pdr = std::move(found->second);
+    pdr = std::move(found->second);
     textureArrays_.erase(found);
-    DeleteTexture(std::move(pdr));
+  } else if (auto cube = textureCubes_.find(texture); cube != textureCubes_.end()) {
+    pdr = std::move(cube->second);
+    textureCubes_.erase(cube);
   }
-  if (auto found = textureCubes_.find(texture); found != textureCubes_.end()) {
-    std::unique_ptr<PdrTexture> pdr = std::move(found->second);
-    textureCubes_.erase(found);
-    DeleteTexture(std::move(pdr));
-  }
+  if (!pdr)
+    return;
+  const ReleaseScope scope(*native_);
+  DeleteTexture(std::move(pdr));
 }
 
 void PdrRenderDevice::ReleaseIndexBuffer(IndexBuffer *buffer) {
@@ -375,6 +406,7 @@ void PdrRenderDevice::ReleaseBuffer(const Buffer *buffer) {
   auto found = buffers_.find(buffer);
   if (found == buffers_.end())
     return;
+  const ReleaseScope scope(*native_);
   for (std::unique_ptr<PdrBuffer> &copy : found->second.copies) {
     PdrBuffer *raw = copy.get();
     ForEachContext([raw](PdrRenderContext &c) { c.ReleaseBuffer(raw); });
