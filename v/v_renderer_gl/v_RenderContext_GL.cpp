@@ -133,4 +133,11 @@ void PdrRenderContext::ReleaseAll() {
   poco_debug(logger_, "ReleaseAll... DONE!");
 }
 
+// The context binds nothing of the device's objects yet and keeps no
+// framebuffer objects, so there is nothing to forget.
+void PdrRenderContext::ReleaseBuffer(PdrBuffer *) {}
+void PdrRenderContext::ReleaseProgram(PdrShaderProgram *) {}
+void PdrRenderContext::ReleaseTexture(PdrTexture *) {}
+void PdrRenderContext::ReleaseRenderTarget(RenderTarget *) {}
+
 } // namespace v::VGL_NAMESPACE

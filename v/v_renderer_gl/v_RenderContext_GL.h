@@ -15,8 +15,11 @@
 
 namespace v::VGL_NAMESPACE {
 
+class PdrBuffer;
 class PdrNativeRenderContext;
 class PdrRenderDevice;
+class PdrShaderProgram;
+class PdrTexture;
 
 class PdrRenderContext : public RenderContext {
 public:
@@ -50,6 +53,15 @@ public:
 
   // Drops everything the context holds of the device's objects.
   void ReleaseAll();
+
+  // Release hooks: the device calls them on every context in its list, with
+  // that context's GL context current, just before it deletes the object.
+  // Each forgets only this context's own bindings of the object; the render
+  // target hook deletes the context's framebuffer object for the target.
+  void ReleaseBuffer(PdrBuffer *buffer);
+  void ReleaseProgram(PdrShaderProgram *program);
+  void ReleaseTexture(PdrTexture *texture);
+  void ReleaseRenderTarget(RenderTarget *target);
 
   // The device, or null once it was destroyed before this context.
   PdrRenderDevice *GetDevice() const;

@@ -1,0 +1,41 @@
+#include "v_renderer_gl2/v_GL2.h"
+
+#include "DeviceTableChecks.h"
+
+namespace {
+
+using GL2DeviceTables = GLObjectTest;
+
+TEST_F(GL2DeviceTables, StageChecks) {
+  CheckStageChecks(*device_, RefusedStageCases());
+}
+
+TEST_F(GL2DeviceTables, ProgramChecks) {
+  CheckProgramChecks(*device_, true);
+}
+
+TEST_F(GL2DeviceTables, BufferRing) {
+  CheckBufferRing(*device_);
+}
+
+TEST_F(GL2DeviceTables, ShaderRelease) {
+  CheckShaderRelease(*device_);
+}
+
+TEST_F(GL2DeviceTables, TextureRelease) {
+  CheckTextureRelease(*device_);
+}
+
+TEST_F(GL2DeviceTables, SamplerTable) {
+  CheckSamplerTable(*device_);
+}
+
+TEST_F(GL2DeviceTables, ReleaseAll) {
+  CheckReleaseAll(*device_);
+}
+
+TEST_F(GL2DeviceTables, ReleaseKeepsCurrentContext) {
+  CheckReleaseKeepsCurrentContext(*device_, *context_);
+}
+
+} // namespace
