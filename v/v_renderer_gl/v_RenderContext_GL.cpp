@@ -189,8 +189,8 @@ std::array<GLint, 4> FlipRect(std::int32_t x, std::int32_t y, std::int32_t width
           static_cast<GLint>(static_cast<float>(height) * scale)};
 }
 
-GLenum ToGLImageAccess(std::int32_t access) {
 #if VGL_GL3
+GLenum ToGLImageAccess(std::int32_t access) {
   switch (access) {
   case 0:
     return GL_READ_ONLY;
@@ -201,11 +201,8 @@ GLenum ToGLImageAccess(std::int32_t access) {
     // shader.
     return GL_READ_WRITE;
   }
-#else
-  (void)access;
-  return 0;
-#endif
 }
+#endif
 
 } // namespace
 

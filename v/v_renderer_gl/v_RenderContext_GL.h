@@ -86,8 +86,10 @@ public:
   void ApplyRenderState(const RenderState &state);
   void ApplyScissor(const ScissorState &scissor);
 
-  // What the device calls when it deletes an object this context may have
-  // bound: the context forgets it and unbinds it where it is bound.
+  // Release hooks: the device calls them on every context in its list, with
+  // that context's GL context current, just before it deletes the object.
+  // Each forgets only this context's own bindings of the object; the render
+  // target hook deletes the context's framebuffer object for the target.
   void ReleaseBuffer(PdrBuffer *buffer);
   void ReleaseProgram(PdrShaderProgram *program);
   void ReleaseTexture(PdrTexture *texture);

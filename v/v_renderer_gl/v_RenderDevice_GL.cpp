@@ -1,15 +1,22 @@
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
+#include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v/v_Texture.h"
+#include "v_renderer_gl/v_Buffer_GL.h"
 #include "v_renderer_gl/v_GLFunctions.h"
 #include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
 #include "v_renderer_gl/v_RenderContext_GL.h"
+#include "v_renderer_gl/v_Sampler_GL.h"
+#include "v_renderer_gl/v_Shader_GL.h"
+#include "v_renderer_gl/v_Texture_GL.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/StringTokenizer.h>
 #include <Poco/Types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -150,35 +157,362 @@ RenderContext *PdrRenderDevice::NewRenderContext(const VarMap &mergedOptions) {
   return context.release();
 }
 
+// --- object tables -------------------------------------------------------------
+
+bool PdrRenderDevice::SlotsLess::operator()(const PdrShaderProgram::Slots &a,
+                                            const PdrShaderProgram::Slots &b) const {
+  // std::less gives unrelated pointers a total order; operator< does not.
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      std::less<PdrShader *>());
+}
+
+PdrBuffer *PdrRenderDevice::GetPdrBuffer(Buffer *buffer) {
+  if (buffer == nullptr)
+    return nullptr;
+  auto found = buffers_.find(buffer);
+  if (found != buffers_.end()) {
+    BufferRing &ring = found->second;
+    // The upload that follows clears the mark, so a buffer refilled before
+    // every use takes one copy per use.
+    if (buffer->IsModified())
+      ring.current = (ring.current + 1) % ring.copies.size();
+    return ring.copies[ring.current].get();
+  }
+  BufferRing ring;
+  const auto count = static_cast<std::size_t>(std::max(buffer->GetCopies(), 1));
+  ring.copies.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    ring.copies.push_back(std::make_unique<PdrBuffer>(*this, *buffer));
+  return buffers_.emplace(buffer, std::move(ring)).first->second.copies.front().get();
+}
+
+PdrShader *PdrRenderDevice::GetPdrShader(ShaderResource *resource) {
+  if (resource == nullptr)
+    return nullptr;
+  std::unique_ptr<PdrShader> &entry = shaders_[resource];
+  if (!entry)
+    entry = std::make_unique<PdrShader>(*this, resource);
+  return entry.get();
+}
+
+PdrShaderProgram *PdrRenderDevice::GetPdrShaderProgram(const PdrShaderProgram::Slots &slots) {
+  if (std::all_of(slots.begin(), slots.end(), [](PdrShader *s) { return s == nullptr; }))
+    return nullptr;
+  std::unique_ptr<PdrShaderProgram> &entry = programs_[slots];
+  if (!entry)
+    entry = std::make_unique<PdrShaderProgram>(slots);
+  return entry.get();
+}
+
+PdrTexture2D *PdrRenderDevice::GetPdrTexture2D(TextureResource *resource) {
+  if (resource == nullptr)
+    return nullptr;
+  std::unique_ptr<PdrTexture2D> &entry = textures2D_[resource];
+  if (!entry)
+    entry = std::make_unique<PdrTexture2D>(*this, resource);
+  return entry.get();
+}
+
+PdrTexture2DArray *PdrRenderDevice::GetPdrTexture2DArray(const Texture2DArray *texture) {
+  if (texture == nullptr)
+    return nullptr;
+  std::unique_ptr<PdrTexture2DArray> &entry = textureArrays_[texture];
+  if (!entry)
+    entry = std::make_unique<PdrTexture2DArray>(*this, *texture);
+  return entry.get();
+}
+
+PdrTextureCube *PdrRenderDevice::GetPdrTextureCube(const TextureCube *texture) {
+  if (texture == nullptr)
+    return nullptr;
+  std::unique_ptr<PdrTextureCube> &entry = textureCubes_[texture];
+  if (!entry)
+    entry = std::make_unique<PdrTextureCube>(*this, *texture);
+  return entry.get();
+}
+
+PdrTexture *PdrRenderDevice::GetPdrTexture(const Texture *texture) {
+  if (texture == nullptr)
+    return nullptr;
+  // The kind is a plain field: a base texture may carry any of them, so the
+  // object's class is checked as well.
+  switch (texture->GetKind()) {
+  case TextureKind::Texture2D:
+    if (const auto *t = dynamic_cast<const Texture2D *>(texture))
+      return GetPdrTexture2D(t->GetResource());
+    break;
+  case TextureKind::Texture2DArray:
+    return GetPdrTexture2DArray(dynamic_cast<const Texture2DArray *>(texture));
+  case TextureKind::Cube:
+    return GetPdrTextureCube(dynamic_cast<const TextureCube *>(texture));
+  }
+  return nullptr;
+}
+
+PdrSampler *PdrRenderDevice::GetPdrSampler(const SamplerState &state) {
+  std::unique_ptr<PdrSampler> &entry = samplers_[state.GetKey()];
+  if (!entry)
+    entry = std::make_unique<PdrSampler>(*this, state);
+  return entry.get();
+}
+
+PdrRenderDevice::ObjectCounts PdrRenderDevice::CountObjects() const {
+  ObjectCounts counts;
+  counts.buffers = buffers_.size();
+  counts.programs = programs_.size();
+  counts.shaders = shaders_.size();
+  counts.textures2D = textures2D_.size();
+  counts.textureArrays = textureArrays_.size();
+  counts.textureCubes = textureCubes_.size();
+  counts.samplers = samplers_.size();
+  return counts;
+}
+
+// --- release -------------------------------------------------------------------
+
+void PdrRenderDevice::ForEachContext(const std::function<void(PdrRenderContext &)> &forget) {
+  if (contexts_.empty())
+    return;
+  GLFWwindow *const caller = glfwGetCurrentContext();
+  for (RenderContext *context : contexts_) {
+    auto &pdr = static_cast<PdrRenderContext &>(*context);
+    GLFWwindow *window = pdr.GetNativeContext().GetWindow();
+    if (window != nullptr && window != glfwGetCurrentContext())
+      glfwMakeContextCurrent(window);
+    forget(pdr);
+  }
+  if (glfwGetCurrentContext() != caller)
+    glfwMakeContextCurrent(caller);
+}
+
+void PdrRenderDevice::DeleteProgram(
+    std::map<PdrShaderProgram::Slots, std::unique_ptr<PdrShaderProgram>, SlotsLess>::iterator
+        entry) {
+  PdrShaderProgram *program = entry->second.get();
+  ForEachContext([program](PdrRenderContext &c) { c.ReleaseProgram(program); });
+  programs_.erase(entry);
+}
+
+void PdrRenderDevice::DeleteTexture(std::unique_ptr<PdrTexture> texture) {
+  PdrTexture *raw = texture.get();
+  ForEachContext([raw](PdrRenderContext &c) { c.ReleaseTexture(raw); });
+  texture.reset();
+}
+
 void PdrRenderDevice::ReleaseAll() {
   poco_debug(logger_, "ReleaseAll...");
-  for (RenderContext *context : contexts_)
-    static_cast<PdrRenderContext *>(context)->ReleaseAll();
+  ForEachContext([](PdrRenderContext &c) { c.ReleaseAll(); });
+  buffers_.clear();
+  // Programs go before the shaders their slots name.
+  programs_.clear();
+  shaders_.clear();
+  textures2D_.clear();
+  textureArrays_.clear();
+  textureCubes_.clear();
+  samplers_.clear();
   poco_debug(logger_, "ReleaseAll... DONE!");
 }
 
 // Vertex formats have no native object in the GL back-ends.
 void PdrRenderDevice::ReleaseVertexFormat(VertexFormat *) {}
 
-// The device keeps no native objects of these kinds yet, so there is nothing
-// to release.
-void PdrRenderDevice::ReleaseRenderTarget(RenderTarget *) {}
-void PdrRenderDevice::ReleaseShader(ShaderResource *) {}
-void PdrRenderDevice::ReleaseTexture(TextureResource *) {}
-void PdrRenderDevice::ReleaseTextureObject(Texture *) {}
-void PdrRenderDevice::ReleaseIndexBuffer(IndexBuffer *) {}
-void PdrRenderDevice::ReleaseVertexBuffer(VertexBuffer *) {}
-
-bool PdrRenderDevice::CheckShaderStage(ShaderStage::Type, const std::string &, std::string &log) {
-  log = "Shader checks are not available on this device yet.";
-  return false;
+// Framebuffer objects are per context: each context deletes its own.
+void PdrRenderDevice::ReleaseRenderTarget(RenderTarget *target) {
+  if (target == nullptr)
+    return;
+  ForEachContext([target](PdrRenderContext &c) { c.ReleaseRenderTarget(target); });
 }
 
-bool PdrRenderDevice::CheckShaderProgram(const std::array<std::string, ShaderStage::kCount> &,
-                                         std::array<std::string, ShaderStage::kCount> &,
-                                         std::string &programLog) {
-  programLog = "Shader checks are not available on this device yet.";
-  return false;
+void PdrRenderDevice::ReleaseShader(ShaderResource *shader) {
+  auto found = shaders_.find(shader);
+  if (found == shaders_.end())
+    return;
+  PdrShader *pdr = found->second.get();
+  // No program may outlive one of its stages.
+  for (auto it = programs_.begin(); it != programs_.end();) {
+    const PdrShaderProgram::Slots &slots = it->first;
+    if (std::find(slots.begin(), slots.end(), pdr) != slots.end())
+      DeleteProgram(it++);
+    else
+      ++it;
+  }
+  shaders_.erase(found);
+}
+
+void PdrRenderDevice::ReleaseTexture(TextureResource *texture) {
+  auto found = textures2D_.find(texture);
+  if (found == textures2D_.end())
+    return;
+  std::unique_ptr<PdrTexture> pdr = std::move(found->second);
+  textures2D_.erase(found);
+  DeleteTexture(std::move(pdr));
+}
+
+// Array and cube textures are kept under the framework object: when it dies,
+// a new texture at the same address must not find the old entry.
+void PdrRenderDevice::ReleaseTextureObject(Texture *texture) {
+  if (auto found = textureArrays_.find(texture); found != textureArrays_.end()) {
+    std::unique_ptr<PdrTexture> pdr = std::move(found->second);
+    textureArrays_.erase(found);
+    DeleteTexture(std::move(pdr));
+  }
+  if (auto found = textureCubes_.find(texture); found != textureCubes_.end()) {
+    std::unique_ptr<PdrTexture> pdr = std::move(found->second);
+    textureCubes_.erase(found);
+    DeleteTexture(std::move(pdr));
+  }
+}
+
+void PdrRenderDevice::ReleaseIndexBuffer(IndexBuffer *buffer) {
+  ReleaseBuffer(buffer);
+}
+
+void PdrRenderDevice::ReleaseVertexBuffer(VertexBuffer *buffer) {
+  ReleaseBuffer(buffer);
+}
+
+void PdrRenderDevice::ReleaseBuffer(const Buffer *buffer) {
+  auto found = buffers_.find(buffer);
+  if (found == buffers_.end())
+    return;
+  for (std::unique_ptr<PdrBuffer> &copy : found->second.copies) {
+    PdrBuffer *raw = copy.get();
+    ForEachContext([raw](PdrRenderContext &c) { c.ReleaseBuffer(raw); });
+    copy.reset();
+  }
+  buffers_.erase(found);
+}
+
+// --- shader checks -------------------------------------------------------------
+
+namespace {
+
+// The GL shader type of each ShaderStage::Type; 0 where the back-end has none.
+#if VGL_GL3
+constexpr std::array<GLenum, ShaderStage::kCount> kStageTypes{
+    GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
+    GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
+#else
+constexpr std::array<GLenum, ShaderStage::kCount> kStageTypes{GL_VERTEX_SHADER,   0, 0, 0,
+                                                              GL_FRAGMENT_SHADER, 0};
+#endif
+
+const char *const kEmptySource = "ERROR: 0:0: empty source string!";
+
+// The refusal of a stage the device cannot run, or null when it can.
+const char *Unsupported(int stage, const RenderCaps &caps) {
+  switch (stage) {
+  case ShaderStage::Vertex:
+  case ShaderStage::Fragment:
+    return nullptr;
+  case ShaderStage::TessControl:
+  case ShaderStage::TessEval:
+    return caps.SHADER_TESSELLATION && kStageTypes[static_cast<std::size_t>(stage)] != 0
+               ? nullptr
+               : "ERROR: 0:0: tessellation shader stages not supported!";
+  case ShaderStage::Geometry:
+    return caps.SHADER_GEOMETRY && kStageTypes[ShaderStage::Geometry] != 0
+               ? nullptr
+               : "ERROR: 0:0: geometry shader stage not supported!";
+  case ShaderStage::Compute:
+    return caps.SHADER_COMPUTE && kStageTypes[ShaderStage::Compute] != 0
+               ? nullptr
+               : "ERROR: 0:0: compute shader stage not supported!";
+  default:
+    return "ERROR: 0:0: unknown shader stage!";
+  }
+}
+
+// Compiles the source as a shader of the stage; on failure the driver's log
+// (when it gives one) replaces `log`. The shader's name, 0 when it did not
+// compile (it is then deleted).
+GLuint CompileStage(int stage, const std::string &source, std::string &log) {
+  const GLuint shader = gl::CreateShader(kStageTypes[static_cast<std::size_t>(stage)]);
+  const GLchar *text = source.c_str();
+  const auto length = static_cast<GLint>(source.size());
+  gl::ShaderSource(shader, 1, &text, &length);
+  gl::CompileShader(shader);
+  GLint status = GL_FALSE;
+  gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
+  if (status == GL_TRUE)
+    return shader;
+  GLint logLength = 0;
+  gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+  if (logLength > 0) {
+    std::vector<GLchar> text(static_cast<std::size_t>(logLength) + 1, '\0');
+    gl::GetShaderInfoLog(shader, logLength, nullptr, text.data());
+    log = text.data();
+  }
+  gl::DeleteShader(shader);
+  return 0;
+}
+
+} // namespace
+
+bool PdrRenderDevice::CheckShaderStage(ShaderStage::Type stage, const std::string &source,
+                                       std::string &log) {
+  if (source.empty()) {
+    log = kEmptySource;
+    return false;
+  }
+  if (const char *refusal = Unsupported(stage, caps_)) {
+    log = refusal;
+    return false;
+  }
+  const GLuint shader = CompileStage(stage, source, log);
+  if (shader == 0)
+    return false;
+  gl::DeleteShader(shader);
+  return true;
+}
+
+bool PdrRenderDevice::CheckShaderProgram(
+    const std::array<std::string, ShaderStage::kCount> &sources,
+    std::array<std::string, ShaderStage::kCount> &stageLogs, std::string &programLog) {
+  const GLuint program = gl::CreateProgram();
+  for (int stage = 0; stage < ShaderStage::kCount; ++stage) {
+    const auto i = static_cast<std::size_t>(stage);
+    const bool required = stage == ShaderStage::Vertex || stage == ShaderStage::Fragment;
+    if (sources[i].empty()) {
+      if (!required)
+        continue;
+      stageLogs[i] = kEmptySource;
+      gl::DeleteProgram(program);
+      return false;
+    }
+    if (const char *refusal = Unsupported(stage, caps_)) {
+      stageLogs[i] = refusal;
+      gl::DeleteProgram(program);
+      return false;
+    }
+    const GLuint shader = CompileStage(stage, sources[i], stageLogs[i]);
+    if (shader == 0) {
+      gl::DeleteProgram(program);
+      return false;
+    }
+    // Stays attached until the program is deleted.
+    gl::AttachShader(program, shader);
+    gl::DeleteShader(shader);
+  }
+
+  GLint status = GL_FALSE;
+  gl::LinkProgram(program);
+  gl::GetProgramiv(program, GL_LINK_STATUS, &status);
+  if (status == GL_TRUE) {
+    gl::ValidateProgram(program);
+    gl::GetProgramiv(program, GL_VALIDATE_STATUS, &status);
+  }
+  if (status != GL_TRUE) {
+    GLint logLength = 0;
+    gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 0) {
+      std::vector<GLchar> text(static_cast<std::size_t>(logLength) + 1, '\0');
+      gl::GetProgramInfoLog(program, logLength, nullptr, text.data());
+      programLog = text.data();
+    }
+  }
+  gl::DeleteProgram(program);
+  return status == GL_TRUE;
 }
 
 } // namespace v::VGL_NAMESPACE

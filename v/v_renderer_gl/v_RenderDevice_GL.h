@@ -7,18 +7,38 @@
 #include "v/v_RenderDevice.h"
 #include "v_renderer_gl/v_GLBackend.h"
 #include "v_renderer_gl/v_GLVersion.h"
+#include "v_renderer_gl/v_ShaderProgram_GL.h"
 
 #include <Poco/Logger.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+namespace v {
+class Buffer;
+class Texture2DArray;
+class TextureCube;
+struct SamplerState;
+} // namespace v
 
 namespace v::VGL_NAMESPACE {
 
+class PdrBuffer;
 class PdrNativeRenderContext;
 class PdrRenderContext;
+class PdrSampler;
+class PdrShader;
+class PdrTexture;
+class PdrTexture2D;
+class PdrTexture2DArray;
+class PdrTextureCube;
 
 // Extension names ("GL_KHR_debug") that the capability flags test.
 using ExtensionSet = std::unordered_set<std::string>;
@@ -54,16 +74,85 @@ public:
   // The device's own hidden context, whose objects every render context shares.
   const PdrNativeRenderContext &GetNativeContext() const { return *native_; }
 
+  // --- object tables ---------------------------------------------------------
+  // Each getter returns the back-end object of a framework object, creating
+  // it (and its GL names, on whatever context is current) the first time it
+  // is asked for. The device keeps ownership; a pointer stays valid until the
+  // matching Release operation or ReleaseAll. A null argument gives null.
+
+  // The current copy of a vertex or index buffer. The buffer keeps a ring of
+  // as many copies as it asks for; a buffer marked modified moves on to the
+  // next copy first, so that a buffer refilled before every use never
+  // overwrites the copy the GPU may still be reading.
+  PdrBuffer *GetPdrBuffer(Buffer *buffer);
+  PdrShader *GetPdrShader(ShaderResource *resource);
+  // The program linked from these stage slots; null when every slot is null.
+  PdrShaderProgram *GetPdrShaderProgram(const PdrShaderProgram::Slots &slots);
+  // Keyed by the resource: every 2D texture on one resource shares it.
+  PdrTexture2D *GetPdrTexture2D(TextureResource *resource);
+  PdrTexture2DArray *GetPdrTexture2DArray(const Texture2DArray *texture);
+  PdrTextureCube *GetPdrTextureCube(const TextureCube *texture);
+  // By the texture's kind: a 2D texture's resource (null once the resource
+  // is gone), an array or a cube texture itself; null for any other kind.
+  PdrTexture *GetPdrTexture(const Texture *texture);
+  // Shared by every sampler state with the same key.
+  PdrSampler *GetPdrSampler(const SamplerState &state);
+
+  // How many entries each table holds.
+  struct ObjectCounts {
+    std::size_t buffers = 0; // framework buffers, not copies
+    std::size_t programs = 0;
+    std::size_t shaders = 0;
+    std::size_t textures2D = 0;
+    std::size_t textureArrays = 0;
+    std::size_t textureCubes = 0;
+    std::size_t samplers = 0;
+    bool operator==(const ObjectCounts &) const = default;
+  };
+  ObjectCounts CountObjects() const;
+
 protected:
   // A new PdrRenderContext entered in the context list, or null (logged)
   // when its options do not convert or its window could not be created.
   RenderContext *NewRenderContext(const VarMap &mergedOptions) override;
 
 private:
+  // The copies of one framework buffer and the one in use.
+  struct BufferRing {
+    std::vector<std::unique_ptr<PdrBuffer>> copies;
+    std::size_t current = 0;
+  };
+  // Programs are ordered by their slots' addresses.
+  struct SlotsLess {
+    bool operator()(const PdrShaderProgram::Slots &a, const PdrShaderProgram::Slots &b) const;
+  };
+
   void Init();
+  // Calls `forget` on every render context in the list, each with its own GL
+  // context current, so that what it unbinds or deletes is its own; then the
+  // caller's GL context is current again. Framebuffer objects exist in one
+  // context only and must be deleted there.
+  void ForEachContext(const std::function<void(PdrRenderContext &)> &forget);
+  // Every context forgets the program, then it is deleted.
+  void DeleteProgram(std::map<PdrShaderProgram::Slots, std::unique_ptr<PdrShaderProgram>,
+                              SlotsLess>::iterator entry);
+  // Every context forgets the texture, then it is deleted.
+  void DeleteTexture(std::unique_ptr<PdrTexture> texture);
+  // Vertex and index buffers alike: every context forgets each copy, then
+  // the copy is deleted.
+  void ReleaseBuffer(const Buffer *buffer);
 
   std::unique_ptr<PdrNativeRenderContext> native_;
   Poco::Logger &logger_;
+
+  std::unordered_map<const Buffer *, BufferRing> buffers_;
+  std::map<PdrShaderProgram::Slots, std::unique_ptr<PdrShaderProgram>, SlotsLess> programs_;
+  std::unordered_map<const ShaderResource *, std::unique_ptr<PdrShader>> shaders_;
+  std::unordered_map<const TextureResource *, std::unique_ptr<PdrTexture2D>> textures2D_;
+  // Array and cube textures are kept under the framework texture itself.
+  std::unordered_map<const Texture *, std::unique_ptr<PdrTexture2DArray>> textureArrays_;
+  std::unordered_map<const Texture *, std::unique_ptr<PdrTextureCube>> textureCubes_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<PdrSampler>> samplers_;
 };
 
 // Proves that the back-end's context can be created (a hidden 2 × 2 probe
