@@ -277,6 +277,7 @@ void PdrRenderContext::InitState() {
 
   const auto attributes = static_cast<std::size_t>(std::max(caps_.MAX_VERTEX_ATTRIBUTES, 0));
   enabledAttributes_.assign(attributes, false);
+  attributePointers_.assign(attributes, AttributePointer{});
   for (std::size_t a = 0; a < attributes; ++a)
     gl::DisableVertexAttribArray(static_cast<GLuint>(a));
 
@@ -323,6 +324,22 @@ void PdrRenderContext::SetActiveUnit(std::int32_t unit) {
 
 void PdrRenderContext::EnsureUploaded(PdrTexture *texture) {
   if (texture->IsUploaded())
+    return;
+  if (unitTextures_.empty()) {
+    texture->Bind();
+    return;
+  }
+  const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
+  SetActiveUnit(last);
+  texture->Bind();
+  unitTextures_[static_cast<std::size_t>(last)] = texture;
+}
+
+void PdrRenderContext::PrepareAttachment(PdrTexture *texture) {
+  // A dirty texture (new, or with a new external name) is bound once with
+  // its current name, so that clearing its dirty flag after attaching
+  // cannot leave a unit showing an old name.
+  if (texture->IsUploaded() && !texture->IsDirty())
     return;
   if (unitTextures_.empty()) {
     texture->Bind();
@@ -502,8 +519,9 @@ void PdrRenderContext::BindRenderTarget() {
     PdrTexture *texture = device->GetPdrTexture2D(resource);
     if (renderTarget->GetColorAttachmentFlag(i))
       drawBuffers.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
-    EnsureUploaded(texture);
+    PrepareAttachment(texture);
     framebuffer->AttachColorTexture(i, texture);
+    texture->SetDirty(false);
 #if !VGL_ES2
     if (resource->GetFormat() == TextureFormat::SRGBA8)
       gl::Enable(GL_FRAMEBUFFER_SRGB);
@@ -527,8 +545,9 @@ void PdrRenderContext::BindRenderTarget() {
       return;
     }
     PdrTexture *texture = device->GetPdrTexture2D(depthResource);
-    EnsureUploaded(texture);
+    PrepareAttachment(texture);
     framebuffer->AttachDepthTexture(texture);
+    texture->SetDirty(false);
   } else {
     framebuffer->AttachDepthTexture(nullptr);
   }
@@ -539,6 +558,11 @@ void PdrRenderContext::BindRenderTarget() {
 void PdrRenderContext::ReleaseBuffer(PdrBuffer *buffer) {
   if (buffer == nullptr)
     return;
+  // A new buffer at the same address must not pass for the old one.
+  for (AttributePointer &pointer : attributePointers_) {
+    if (pointer.buffer == buffer)
+      pointer = AttributePointer{};
+  }
   if (buffer == arrayBuffer_) {
     arrayBuffer_ = nullptr;
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -585,6 +609,7 @@ void PdrRenderContext::ReleaseAll() {
   poco_debug(logger_, "ReleaseAll...");
   const CurrentScope scope(*native_);
   std::fill(enabledAttributes_.begin(), enabledAttributes_.end(), false);
+  std::fill(attributePointers_.begin(), attributePointers_.end(), AttributePointer{});
   if (arrayBuffer_ != nullptr) {
     arrayBuffer_ = nullptr;
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -810,10 +835,19 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
       wanted[static_cast<std::size_t>(location)] = true;
       VertexBuffer *buffer = state.vertexBuffers[static_cast<std::size_t>(attribute->stream)];
       BindBuffer(*buffer, GL_ARRAY_BUFFER);
-      gl::VertexAttribPointer(
-          static_cast<GLuint>(location), attribute->components, ToGLVertexType(attribute->type),
-          attribute->normalized, buffer->GetElementSize(),
-          reinterpret_cast<const void *>(static_cast<std::uintptr_t>(attribute->offset)));
+      const AttributePointer pointer{arrayBuffer_,
+                                     attribute->components,
+                                     ToGLVertexType(attribute->type),
+                                     static_cast<GLboolean>(attribute->normalized),
+                                     buffer->GetElementSize(),
+                                     static_cast<std::uintptr_t>(attribute->offset)};
+      AttributePointer &shadow = attributePointers_[static_cast<std::size_t>(location)];
+      if (pointer == shadow)
+        continue;
+      shadow = pointer;
+      gl::VertexAttribPointer(static_cast<GLuint>(location), pointer.components, pointer.type,
+                              pointer.normalized, pointer.stride,
+                              reinterpret_cast<const void *>(pointer.offset));
     }
   }
   for (std::size_t a = 0; a < wanted.size(); ++a) {

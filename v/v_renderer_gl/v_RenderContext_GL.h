@@ -119,6 +119,18 @@ private:
   using TextureBindings = std::map<std::pair<PdrTexture *, std::uint64_t>,
                                    std::vector<std::pair<Texture *, PdrUniform *>>>;
 
+  // What glVertexAttribPointer was last given for one location; a null
+  // buffer matches no request.
+  struct AttributePointer {
+    const PdrBuffer *buffer = nullptr;
+    GLint components = 0;
+    GLenum type = 0;
+    GLboolean normalized = GL_FALSE;
+    GLsizei stride = 0;
+    std::uintptr_t offset = 0;
+    bool operator==(const AttributePointer &) const = default;
+  };
+
   void InitState();
   // The height rectangles are flipped against and the scale they take.
   void TargetHeight(std::int32_t &height, float &scale) const;
@@ -126,6 +138,9 @@ private:
   // Binds a texture that has no image yet on the last unit, so that it gets
   // one, and records it there.
   void EnsureUploaded(PdrTexture *texture);
+  // Before attaching: binds a texture without an image, or a dirty one, on
+  // the last unit and records it there.
+  void PrepareAttachment(PdrTexture *texture);
   // The unit ReadPixels and the updates work on: one that holds the
   // texture, else the last unit with the texture bound there. Null (logged)
   // when the resource has no 2D back-end texture.
@@ -152,6 +167,7 @@ private:
   PdrFramebuffer *framebuffer_ = nullptr;
   std::int32_t activeUnit_;
   std::vector<bool> enabledAttributes_;
+  std::vector<AttributePointer> attributePointers_;
   std::array<GLint, 4> viewportRect_{};
   std::array<GLint, 4> scissorRect_{};
   std::array<float, 4> clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
