@@ -256,7 +256,7 @@ void CheckDeviceDestroyedFirst(std::unique_ptr<vgl::PdrRenderDevice> device) {
 }
 
 // A frame on a context: BeginFrame makes its window current again, Clear
-// fills the bound framebuffer with the state's colour and counts one call,
+// fills the window's framebuffer with the state's colour and counts one call,
 // and the swap presents without a GL error.
 void CheckClearAndPresent(vgl::PdrRenderDevice &device, vgl::PdrRenderContext &context) {
   GLFWwindow *window = AsWindow(context.GetProperties());
@@ -275,9 +275,17 @@ void CheckClearAndPresent(vgl::PdrRenderDevice &device, vgl::PdrRenderContext &c
   EXPECT_EQ(pixel[2], 255);
   EXPECT_EQ(context.GetCallsThisFrame(), 1u);
 
+  // A clear that names no buffer still applies its masks and values and
+  // counts as a call, but leaves the pixels alone.
   v::ClearState nothing;
+  nothing.color = {0.0f, 1.0f, 0.0f, 1.0f};
   context.Clear(nothing);
-  EXPECT_EQ(context.GetCallsThisFrame(), 1u) << "no buffer named, no clear";
+  EXPECT_EQ(context.GetCallsThisFrame(), 2u);
+  gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[1], 0) << "glClear(0) clears nothing";
+  GLfloat clearColor[4] = {};
+  gl::GetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+  EXPECT_EQ(clearColor[1], 1.0f);
 
   context.EndFrame();
   context.SwapBuffers();

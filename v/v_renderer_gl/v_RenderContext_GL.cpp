@@ -1,14 +1,34 @@
 #include "v_renderer_gl/v_RenderContext_GL.h"
 
+#include "v/v_App.h"
+#include "v/v_Buffer.h"
+#include "v/v_Display.h"
 #include "v/v_Log.h"
-#include "v_renderer_gl/v_GLFunctions.h"
+#include "v/v_RenderTarget.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+#include "v/v_VertexFormat.h"
+#include "v_renderer_gl/v_Buffer_GL.h"
+#include "v_renderer_gl/v_Framebuffer_GL.h"
+#include "v_renderer_gl/v_GLTextureValues.h"
+#include "v_renderer_gl/v_GLValues.h"
 #include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
+#include "v_renderer_gl/v_Sampler_GL.h"
+#include "v_renderer_gl/v_ShaderProgram_GL.h"
+#include "v_renderer_gl/v_Shader_GL.h"
+#include "v_renderer_gl/v_Texture_GL.h"
+#include "v_renderer_gl/v_Uniform_GL.h"
 
 #include <Poco/Format.h>
 #include <Poco/Types.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace v::VGL_NAMESPACE {
@@ -19,30 +39,269 @@ Poco::Int64 Identity(const void *object) {
   return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
 }
 
+GLenum ToGLVertexType(VertexElementType type) {
+  const auto code = static_cast<std::int32_t>(type);
+  if (code < 4)
+    return GL_FLOAT;
+  if (code < 8)
+    return GL_BYTE;
+  if (code < 12)
+    return GL_UNSIGNED_BYTE;
+  if (code < 16)
+    return GL_SHORT;
+  return GL_UNSIGNED_SHORT;
+}
+
+// GL's index type for an element size, 0 for a size GL cannot draw.
+GLenum ToGLIndexType(std::int32_t size) {
+  switch (size) {
+  case 1:
+    return GL_UNSIGNED_BYTE;
+  case 2:
+    return GL_UNSIGNED_SHORT;
+  case 4:
+    return GL_UNSIGNED_INT;
+  default:
+    return 0;
+  }
+}
+
+#if !VGL_ES2
+// Components a pixel read in `format` has; 0 for a layout that cannot be
+// read as unsigned bytes.
+std::int32_t ReadComponents(GLenum format) {
+  switch (format) {
+#if VGL_GL2
+  case GL_ALPHA:
+  case GL_LUMINANCE:
+#endif
+  case GL_RED:
+  case GL_RED_INTEGER:
+  case GL_DEPTH_COMPONENT:
+    return 1;
+#if VGL_GL2
+  case GL_LUMINANCE_ALPHA:
+#endif
+  case GL_RG:
+  case GL_RG_INTEGER:
+    return 2;
+  case GL_RGB:
+  case GL_BGR:
+    return 3;
+  case GL_RGBA:
+  case GL_BGRA:
+    return 4;
+  default:
+    return 0;
+  }
+}
+#endif
+
+// Keeps this context's GL context current for the scope and restores the
+// one that was current before: framebuffer objects belong to one context
+// only, so deleting them while another is current would hit its objects.
+class CurrentScope {
+public:
+  explicit CurrentScope(const PdrNativeRenderContext &native)
+      : previous_(glfwGetCurrentContext()), own_(native.GetWindow()) {
+    if (own_ != nullptr && previous_ != own_)
+      glfwMakeContextCurrent(own_);
+  }
+  ~CurrentScope() {
+    if (own_ != nullptr && previous_ != own_)
+      glfwMakeContextCurrent(previous_);
+  }
+  CurrentScope(const CurrentScope &) = delete;
+  CurrentScope &operator=(const CurrentScope &) = delete;
+
+private:
+  GLFWwindow *previous_;
+  GLFWwindow *own_;
+};
+
+void SetCapability(GLenum capability, bool enabled) {
+  if (enabled)
+    gl::Enable(capability);
+  else
+    gl::Disable(capability);
+}
+
+void SendDepthRange(double nearValue, double farValue) {
+#if VGL_ES2
+  gl::DepthRangef(static_cast<GLfloat>(nearValue), static_cast<GLfloat>(farValue));
+#else
+  gl::DepthRange(nearValue, farValue);
+#endif
+}
+
+void SendClearDepth(double depth) {
+#if VGL_ES2
+  gl::ClearDepthf(static_cast<GLfloat>(depth));
+#else
+  gl::ClearDepth(depth);
+#endif
+}
+
+void SendColorMask(const ColorWriteMask &mask) {
+  gl::ColorMask(mask.red, mask.green, mask.blue, mask.alpha);
+}
+
+void SendBlendFunc(const BlendState &blend) {
+  gl::BlendFuncSeparate(ToGL(blend.srcColor), ToGL(blend.dstColor), ToGL(blend.srcAlpha),
+                        ToGL(blend.dstAlpha));
+}
+
+void SendCullFace(bool ccw) {
+  gl::CullFace(ccw ? GL_BACK : GL_FRONT);
+}
+
+bool SameFactors(const BlendState &a, const BlendState &b) {
+  return a.srcColor == b.srcColor && a.dstColor == b.dstColor && a.srcAlpha == b.srcAlpha &&
+         a.dstAlpha == b.dstAlpha;
+}
+
+void ApplyStencilFace(GLenum face, StencilFaceState &shadow, const StencilFaceState &wanted) {
+  if (shadow.stencilFail != wanted.stencilFail || shadow.depthFail != wanted.depthFail ||
+      shadow.pass != wanted.pass) {
+    shadow.stencilFail = wanted.stencilFail;
+    shadow.depthFail = wanted.depthFail;
+    shadow.pass = wanted.pass;
+    gl::StencilOpSeparate(face, ToGL(wanted.stencilFail), ToGL(wanted.depthFail),
+                          ToGL(wanted.pass));
+  }
+  if (shadow.func != wanted.func || shadow.reference != wanted.reference ||
+      shadow.mask != wanted.mask) {
+    shadow.func = wanted.func;
+    shadow.reference = wanted.reference;
+    shadow.mask = wanted.mask;
+    gl::StencilFuncSeparate(face, ToGL(wanted.func), wanted.reference, wanted.mask);
+  }
+}
+
+// A top-left rectangle in GL window coordinates against height `height`
+// and scale `scale`.
+std::array<GLint, 4> FlipRect(std::int32_t x, std::int32_t y, std::int32_t width,
+                              std::int32_t height, std::int32_t targetHeight, float scale) {
+  const std::int32_t bottom = targetHeight - y - height;
+  return {static_cast<GLint>(static_cast<float>(x) * scale),
+          static_cast<GLint>(static_cast<float>(bottom) * scale),
+          static_cast<GLint>(static_cast<float>(width) * scale),
+          static_cast<GLint>(static_cast<float>(height) * scale)};
+}
+
+#if VGL_GL3
+GLenum ToGLImageAccess(std::int32_t access) {
+  switch (access) {
+  case 0:
+    return GL_READ_ONLY;
+  case 1:
+    return GL_WRITE_ONLY;
+  default:
+    // Codes without a GL access of their own get the one that refuses no
+    // shader.
+    return GL_READ_WRITE;
+  }
+}
+#endif
+
 } // namespace
 
 PdrRenderContext::PdrRenderContext(PdrRenderDevice &device, const VarMap &options)
     : RenderContext(&device, options),
-      logger_(Log::GetLogger(std::string("v.") + kBackend.space + ".PdrRenderContext")) {
+      logger_(Log::GetLogger(std::string("v.") + kBackend.space + ".PdrRenderContext")),
+      activeUnit_(std::numeric_limits<std::int32_t>::max()) {
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
   poco_notice(logger_, "Init...");
   RenderContext::SetCurrent(this);
 
   native_ = std::make_unique<PdrNativeRenderContext>(options_, &device.GetNativeContext());
   properties_["window"] = Identity(native_->GetWindow());
-  defaultFramebuffer_ = native_->GetDefaultFramebuffer();
+  // Without a window there is no GL context to set up; the device refuses
+  // such a context.
+  if (native_->GetWindow() != nullptr)
+    InitState();
 
   // Entered last: a constructor that throws must leave no dangling entry.
   device.AddContext(this);
   poco_notice(logger_, "Init... DONE!");
 }
 
+void PdrRenderContext::InitState() {
+  poco_notice(logger_, "Init pipeline state.");
+  defaultFramebuffer_ = native_->GetDefaultFramebuffer();
+#if VGL_GL3
+  gl::GenVertexArrays(1, &vertexArray_);
+  gl::BindVertexArray(vertexArray_);
+#endif
+#if VGL_GL3
+  gl::Enable(GL_PROGRAM_POINT_SIZE);
+#elif VGL_GL2
+  gl::Enable(GL_VERTEX_PROGRAM_POINT_SIZE);
+#endif
+  // Pixel rows are packed without gaps in both directions for the
+  // context's whole life.
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+
+  SendColorMask(state_.colorWrite);
+  SetCapability(GL_BLEND, state_.blend.enabled);
+  SendBlendFunc(state_.blend);
+  gl::BlendEquationSeparate(ToGL(state_.blend.colorEquation), ToGL(state_.blend.alphaEquation));
+  SetCapability(GL_DEPTH_TEST, state_.depthTest);
+  gl::DepthFunc(ToGL(state_.depthFunc));
+  gl::DepthMask(state_.depthWrite);
+  SendDepthRange(state_.depthRangeNear, state_.depthRangeFar);
+  SetCapability(GL_CULL_FACE, state_.cull.enabled);
+  SendCullFace(state_.cull.ccw);
+  SetCapability(GL_SCISSOR_TEST, state_.scissor.enabled);
+  gl::Scissor(scissorRect_[0], scissorRect_[1], scissorRect_[2], scissorRect_[3]);
+  SetCapability(GL_POLYGON_OFFSET_FILL, state_.polygonOffset);
+  gl::PolygonOffset(state_.polygonOffsetFactor, state_.polygonOffsetUnits);
+
+  program_ = nullptr;
+  gl::UseProgram(0);
+
+  const auto units = static_cast<std::size_t>(std::max(caps_.MAX_TEXTURE_UNITS, 0));
+  unitTextures_.assign(units, nullptr);
+  unitSamplers_.assign(units, nullptr);
+  for (std::size_t u = 0; u < units; ++u) {
+    gl::ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+  }
+  gl::ActiveTexture(GL_TEXTURE0);
+
+  gl::GetIntegerv(GL_VIEWPORT, viewportRect_.data());
+  gl::ClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
+  SendClearDepth(clearDepth_);
+  gl::ClearStencil(clearStencil_);
+
+  const auto attributes = static_cast<std::size_t>(std::max(caps_.MAX_VERTEX_ATTRIBUTES, 0));
+  enabledAttributes_.assign(attributes, false);
+  attributePointers_.assign(attributes, AttributePointer{});
+  for (std::size_t a = 0; a < attributes; ++a)
+    gl::DisableVertexAttribArray(static_cast<GLuint>(a));
+
+  framebuffer_ = nullptr;
+#if !VGL_ES2
+  if (caps_.TIMER_QUERY) {
+    // The first frame reads this query, which then holds a finished result.
+    queryRead_ = 0;
+    gl::GenQueries(2, queries_.data());
+    gl::BeginQuery(GL_TIME_ELAPSED, queries_[0]);
+    gl::EndQuery(GL_TIME_ELAPSED);
+  }
+#endif
+}
+
 PdrRenderContext::~PdrRenderContext() {
   poco_debug(logger_, Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
-  native_->MakeCurrent();
-  ReleaseAll();
+  if (native_->GetWindow() != nullptr) {
+    native_->MakeCurrent();
+    ReleaseAll();
+  }
   if (device_ != nullptr)
-    device_->RemoveContext(this);
+    GetDevice()->RemoveContext(this);
+  framebuffers_.clear();
   native_.reset();
 }
 
@@ -50,94 +309,827 @@ PdrRenderDevice *PdrRenderContext::GetDevice() const {
   return static_cast<PdrRenderDevice *>(device_);
 }
 
-void PdrRenderContext::NotAvailableYet(const std::string &operation) {
-  if (notAvailableLogged_.insert(operation).second) {
-    poco_debug(logger_, operation + ": not available yet");
+PdrTexture *PdrRenderContext::GetUnitTexture(std::size_t unit) const {
+  return unit < unitTextures_.size() ? unitTextures_[unit] : nullptr;
+}
+
+// --- shadows -------------------------------------------------------------------
+
+void PdrRenderContext::SetActiveUnit(std::int32_t unit) {
+  if (unit == activeUnit_)
+    return;
+  activeUnit_ = unit;
+  gl::ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+}
+
+void PdrRenderContext::EnsureUploaded(PdrTexture *texture) {
+  if (texture->IsUploaded())
+    return;
+  if (unitTextures_.empty()) {
+    texture->Bind();
+    return;
+  }
+  const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
+  SetActiveUnit(last);
+  texture->Bind();
+  unitTextures_[static_cast<std::size_t>(last)] = texture;
+}
+
+void PdrRenderContext::PrepareAttachment(PdrTexture *texture) {
+  // A dirty texture (new, or with a new external name) is bound once with
+  // its current name, so that clearing its dirty flag after attaching
+  // cannot leave a unit showing an old name.
+  if (texture->IsUploaded() && !texture->IsDirty())
+    return;
+  if (unitTextures_.empty()) {
+    texture->Bind();
+    return;
+  }
+  const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
+  SetActiveUnit(last);
+  texture->Bind();
+  unitTextures_[static_cast<std::size_t>(last)] = texture;
+}
+
+void PdrRenderContext::TargetHeight(std::int32_t &height, float &scale) const {
+  if (renderTarget != nullptr) {
+    height = renderTarget->GetSize().height;
+    scale = 1.0f;
+  } else if (RenderingDisplay != nullptr) {
+    height = RenderingDisplay->GetFrame().height;
+    scale = RenderingDisplay->GetContentScale();
+  } else {
+    // Drawing into the window outside a display's frame (a worker's
+    // context, a test): the window's own framebuffer is the target.
+    int width = 0;
+    int framebufferHeight = 0;
+    if (native_->GetWindow() != nullptr)
+      glfwGetFramebufferSize(native_->GetWindow(), &width, &framebufferHeight);
+    height = framebufferHeight;
+    scale = 1.0f;
   }
 }
 
-void PdrRenderContext::BindVertexBuffer(VertexBuffer *) {
-  NotAvailableYet("BindVertexBuffer");
+void PdrRenderContext::ApplyViewport() {
+  std::int32_t height = 0;
+  float scale = 1.0f;
+  TargetHeight(height, scale);
+  const std::array<GLint, 4> rect =
+      FlipRect(viewport.x, viewport.y, viewport.width, viewport.height, height, scale);
+  if (rect == viewportRect_)
+    return;
+  viewportRect_ = rect;
+  gl::Viewport(rect[0], rect[1], rect[2], rect[3]);
 }
 
-void PdrRenderContext::BindIndexBuffer(IndexBuffer *) {
-  NotAvailableYet("BindIndexBuffer");
+void PdrRenderContext::ApplyScissor(const ScissorState &scissor) {
+  if (scissor.enabled != state_.scissor.enabled) {
+    state_.scissor.enabled = scissor.enabled;
+    SetCapability(GL_SCISSOR_TEST, scissor.enabled);
+  }
+  if (!scissor.enabled)
+    return;
+  std::int32_t height = 0;
+  float scale = 1.0f;
+  TargetHeight(height, scale);
+  const std::array<GLint, 4> rect =
+      FlipRect(scissor.x, scissor.y, scissor.width, scissor.height, height, scale);
+  if (rect == scissorRect_)
+    return;
+  scissorRect_ = rect;
+  gl::Scissor(rect[0], rect[1], rect[2], rect[3]);
 }
 
-Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *) {
-  NotAvailableYet("ReadPixels");
-  return nullptr;
+void PdrRenderContext::ApplyRenderState(const RenderState &state) {
+  RenderState &s = state_;
+  if (state.blend.enabled != s.blend.enabled) {
+    s.blend.enabled = state.blend.enabled;
+    SetCapability(GL_BLEND, state.blend.enabled);
+  }
+  if (state.blend.enabled) {
+    if (!SameFactors(state.blend, s.blend)) {
+      s.blend.srcColor = state.blend.srcColor;
+      s.blend.dstColor = state.blend.dstColor;
+      s.blend.srcAlpha = state.blend.srcAlpha;
+      s.blend.dstAlpha = state.blend.dstAlpha;
+      SendBlendFunc(s.blend);
+    }
+    if (state.blend.colorEquation != s.blend.colorEquation ||
+        state.blend.alphaEquation != s.blend.alphaEquation) {
+      s.blend.colorEquation = state.blend.colorEquation;
+      s.blend.alphaEquation = state.blend.alphaEquation;
+      gl::BlendEquationSeparate(ToGL(s.blend.colorEquation), ToGL(s.blend.alphaEquation));
+    }
+  }
+
+  if (state.depthTest != s.depthTest) {
+    s.depthTest = state.depthTest;
+    SetCapability(GL_DEPTH_TEST, state.depthTest);
+  }
+  if (state.depthTest && state.depthFunc != s.depthFunc) {
+    s.depthFunc = state.depthFunc;
+    gl::DepthFunc(ToGL(state.depthFunc));
+  }
+
+  if (state.cull.enabled != s.cull.enabled) {
+    s.cull.enabled = state.cull.enabled;
+    SetCapability(GL_CULL_FACE, state.cull.enabled);
+  }
+  if (state.cull.enabled && state.cull.ccw != s.cull.ccw) {
+    s.cull.ccw = state.cull.ccw;
+    SendCullFace(state.cull.ccw);
+  }
+
+  ApplyScissor(state.scissor);
+
+  if (state.polygonOffset != s.polygonOffset) {
+    s.polygonOffset = state.polygonOffset;
+    SetCapability(GL_POLYGON_OFFSET_FILL, state.polygonOffset);
+  }
+  if (state.polygonOffset && (state.polygonOffsetFactor != s.polygonOffsetFactor ||
+                              state.polygonOffsetUnits != s.polygonOffsetUnits)) {
+    s.polygonOffsetFactor = state.polygonOffsetFactor;
+    s.polygonOffsetUnits = state.polygonOffsetUnits;
+    gl::PolygonOffset(state.polygonOffsetFactor, state.polygonOffsetUnits);
+  }
+
+  if (state.stencilTest != s.stencilTest) {
+    s.stencilTest = state.stencilTest;
+    SetCapability(GL_STENCIL_TEST, state.stencilTest);
+  }
+  if (state.stencilTest) {
+    ApplyStencilFace(GL_FRONT, s.stencilFront, state.stencilFront);
+    ApplyStencilFace(GL_BACK, s.stencilBack, state.stencilBack);
+  }
+
+  if (state.colorWrite != s.colorWrite) {
+    s.colorWrite = state.colorWrite;
+    SendColorMask(state.colorWrite);
+  }
+  if (state.depthWrite != s.depthWrite) {
+    s.depthWrite = state.depthWrite;
+    gl::DepthMask(state.depthWrite);
+  }
+  if (state.depthRangeNear != s.depthRangeNear || state.depthRangeFar != s.depthRangeFar) {
+    s.depthRangeNear = state.depthRangeNear;
+    s.depthRangeFar = state.depthRangeFar;
+    SendDepthRange(state.depthRangeNear, state.depthRangeFar);
+  }
 }
 
-void PdrRenderContext::UpdateTexture(TextureResource *, int, int, int, int, int, TextureFormat,
-                                     const void *) {
-  NotAvailableYet("UpdateTexture");
+// --- render targets ------------------------------------------------------------
+
+void PdrRenderContext::BindFramebuffer(PdrFramebuffer *framebuffer) {
+  framebuffer_ = framebuffer;
+  const GLuint name = framebuffer != nullptr ? framebuffer->GetName() : defaultFramebuffer_;
+#if VGL_GL2
+  gl::BindFramebufferEXT(GL_FRAMEBUFFER, name);
+#else
+  gl::BindFramebuffer(GL_FRAMEBUFFER, name);
+#endif
 }
 
-void PdrRenderContext::UpdateTextureRegion(TextureResource *, int, int, int, int, int,
-                                           TextureFormat, const void *) {
-  NotAvailableYet("UpdateTextureRegion");
+void PdrRenderContext::BindRenderTarget() {
+#if !VGL_ES2
+  gl::Disable(GL_FRAMEBUFFER_SRGB);
+#endif
+  PdrRenderDevice *device = GetDevice();
+  if (renderTarget == nullptr || device == nullptr) {
+    if (framebuffer_ != nullptr)
+      BindFramebuffer(nullptr);
+    return;
+  }
+
+  std::unique_ptr<PdrFramebuffer> &entry = framebuffers_[renderTarget];
+  if (!entry)
+    entry = std::make_unique<PdrFramebuffer>(*device);
+  PdrFramebuffer *framebuffer = entry.get();
+  if (framebuffer != framebuffer_)
+    BindFramebuffer(framebuffer);
+
+  std::vector<GLenum> drawBuffers;
+  const std::int32_t slots = std::min(caps_.MAX_DRAW_BUFFERS, RenderTarget::kColorSlotCount);
+  for (std::int32_t i = 0; i < slots; ++i) {
+    Texture2D *color = renderTarget->GetColorAttachment(i);
+    TextureResource *resource = color != nullptr ? color->GetResource() : nullptr;
+    if (resource == nullptr) {
+      framebuffer->AttachColorTexture(i, nullptr);
+      continue;
+    }
+    PdrTexture *texture = device->GetPdrTexture2D(resource);
+    if (renderTarget->GetColorAttachmentFlag(i))
+      drawBuffers.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+    PrepareAttachment(texture);
+    framebuffer->AttachColorTexture(i, texture);
+    texture->SetDirty(false);
+#if !VGL_ES2
+    if (resource->GetFormat() == TextureFormat::SRGBA8)
+      gl::Enable(GL_FRAMEBUFFER_SRGB);
+#endif
+  }
+#if !VGL_ES2
+  if (drawBuffers.empty())
+    gl::DrawBuffer(GL_NONE);
+  else
+    gl::DrawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+  gl::ReadBuffer(GL_NONE);
+#endif
+
+  Texture2D *depth = renderTarget->GetDepthAttachment();
+  TextureResource *depthResource = depth != nullptr ? depth->GetResource() : nullptr;
+  if (depth != nullptr) {
+    if (!caps_.TEXTURE_DEPTH)
+      return;
+    if (depthResource == nullptr) {
+      framebuffer->AttachDepthTexture(nullptr);
+      return;
+    }
+    PdrTexture *texture = device->GetPdrTexture2D(depthResource);
+    PrepareAttachment(texture);
+    framebuffer->AttachDepthTexture(texture);
+    texture->SetDirty(false);
+  } else {
+    framebuffer->AttachDepthTexture(nullptr);
+  }
 }
+
+// --- release hooks ---------------------------------------------------------------
+
+void PdrRenderContext::ReleaseBuffer(PdrBuffer *buffer) {
+  if (buffer == nullptr)
+    return;
+  // A new buffer at the same address must not pass for the old one.
+  for (AttributePointer &pointer : attributePointers_) {
+    if (pointer.buffer == buffer)
+      pointer = AttributePointer{};
+  }
+  if (buffer == arrayBuffer_) {
+    arrayBuffer_ = nullptr;
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  if (buffer == elementBuffer_) {
+    elementBuffer_ = nullptr;
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+}
+
+void PdrRenderContext::ReleaseProgram(PdrShaderProgram *program) {
+  if (program != nullptr && program == program_) {
+    program_ = nullptr;
+    gl::UseProgram(0);
+  }
+}
+
+void PdrRenderContext::ReleaseTexture(PdrTexture *texture) {
+  if (texture == nullptr)
+    return;
+  // One texture can sit on several units (once per sampling codes); every
+  // entry must go, or a new texture at the same address would be taken as
+  // bound there.
+  for (std::size_t u = 0; u < unitTextures_.size(); ++u) {
+    if (unitTextures_[u] != texture)
+      continue;
+    SetActiveUnit(static_cast<std::int32_t>(u));
+    gl::BindTexture(texture->GetTarget(), 0);
+    unitTextures_[u] = nullptr;
+  }
+}
+
+void PdrRenderContext::ReleaseRenderTarget(RenderTarget *target) {
+  const auto found = framebuffers_.find(target);
+  if (found == framebuffers_.end())
+    return;
+  const CurrentScope scope(*native_);
+  if (found->second.get() == framebuffer_)
+    BindFramebuffer(nullptr);
+  framebuffers_.erase(found);
+}
+
+void PdrRenderContext::ReleaseAll() {
+  poco_debug(logger_, "ReleaseAll...");
+  const CurrentScope scope(*native_);
+  std::fill(enabledAttributes_.begin(), enabledAttributes_.end(), false);
+  std::fill(attributePointers_.begin(), attributePointers_.end(), AttributePointer{});
+  if (arrayBuffer_ != nullptr) {
+    arrayBuffer_ = nullptr;
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  if (elementBuffer_ != nullptr) {
+    elementBuffer_ = nullptr;
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  if (program_ != nullptr) {
+    program_ = nullptr;
+    gl::UseProgram(0);
+  }
+  for (std::size_t u = 0; u < unitTextures_.size(); ++u) {
+    unitTextures_[u] = nullptr;
+    unitSamplers_[u] = nullptr;
+    SetActiveUnit(static_cast<std::int32_t>(u));
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+  }
+  if (framebuffer_ != nullptr)
+    BindFramebuffer(nullptr);
+  framebuffers_.clear();
+  poco_debug(logger_, "ReleaseAll... DONE!");
+}
+
+// --- buffers and parameters ------------------------------------------------------
+
+void PdrRenderContext::BindBuffer(Buffer &buffer, GLenum target) {
+  PdrBuffer *native = GetDevice()->GetPdrBuffer(&buffer);
+  PdrBuffer *&shadow = target == GL_ELEMENT_ARRAY_BUFFER ? elementBuffer_ : arrayBuffer_;
+  if (native != shadow) {
+    shadow = native;
+    gl::BindBuffer(target, native->GetName());
+  }
+  native->Upload(buffer, target);
+}
+
+void PdrRenderContext::BindVertexBuffer(VertexBuffer *buffer) {
+  if (buffer == nullptr || GetDevice() == nullptr)
+    return;
+  BindBuffer(*buffer, GL_ARRAY_BUFFER);
+}
+
+void PdrRenderContext::BindIndexBuffer(IndexBuffer *buffer) {
+  if (buffer == nullptr || GetDevice() == nullptr)
+    return;
+  BindBuffer(*buffer, GL_ELEMENT_ARRAY_BUFFER);
+}
+
+void PdrRenderContext::AddSampler(TextureBindings &bindings, ShaderParameter &value,
+                                  PdrUniform &uniform) {
+  Texture *texture = value.GetTexture();
+  if (texture == nullptr)
+    return;
+  PdrTexture *native = GetDevice()->GetPdrTexture(texture);
+  if (native == nullptr)
+    return;
+  bindings[{native, texture->GetSamplerState().GetKey()}].emplace_back(texture, &uniform);
+}
+
+void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit,
+                                       TextureBindings &bindings, bool images) {
+  ShaderResource *shader = parameters.GetShader();
+  if (shader == nullptr || program_ == nullptr)
+    return;
+  std::int32_t samplers = 0;
+  for (std::size_t i = 0; i < shader->GetParameterCount(); ++i) {
+    const ShaderParameterInfo *info = shader->GetParameter(i);
+    ShaderParameter *value = parameters.GetParameter(info->id);
+    PdrUniform *uniform = program_->GetUniform(info->id);
+    if (value == nullptr || uniform == nullptr)
+      continue;
+    switch (value->GetType()) {
+    case ShaderParameterType::Sampler:
+      // Counted from 1, so a stage binds at most limit − 1 samplers.
+      if (++samplers < samplerLimit)
+        AddSampler(bindings, *value, *uniform);
+      break;
+    case ShaderParameterType::Image: {
+#if VGL_GL3
+      Texture *texture = value->GetTexture();
+      if (!images || !caps_.TEXTURE_SHADER_STORE || texture == nullptr || !gl::BindImageTexture)
+        break;
+      PdrTexture *native = GetDevice()->GetPdrTexture(texture);
+      if (native == nullptr)
+        break;
+      EnsureUploaded(native);
+      const TextureFormat format = texture->GetImageFormat() != 0
+                                       ? static_cast<TextureFormat>(texture->GetImageFormat())
+                                       : texture->GetFormat();
+      gl::BindImageTexture(static_cast<GLuint>(imageUnit_), native->GetName(), 0, GL_FALSE, 0,
+                           ToGLImageAccess(texture->GetImageAccess()),
+                           static_cast<GLenum>(ToGLTextureFormat(format).internalFormat));
+      uniform->SetInt(imageUnit_);
+      program_->UploadUniform(*uniform);
+      ++imageUnit_;
+#else
+      (void)images;
+#endif
+      break;
+    }
+    default:
+      uniform->CopyFrom(*value);
+      program_->UploadUniform(*uniform);
+      break;
+    }
+  }
+}
+
+void PdrRenderContext::BindTextureUnits(const TextureBindings &bindings) {
+  PdrRenderDevice *device = GetDevice();
+  std::size_t unit = 0;
+  for (const auto &[key, users] : bindings) {
+    if (unit >= unitTextures_.size()) {
+      if (!unitShortageLogged_) {
+        unitShortageLogged_ = true;
+        poco_error(logger_,
+                   Poco::format("A draw needs more than the %z texture units of the context; "
+                                "the further textures are not bound.",
+                                unitTextures_.size()));
+      }
+      return;
+    }
+    PdrTexture *texture = key.first;
+    const auto u = static_cast<std::int32_t>(unit);
+    SetActiveUnit(u);
+    if (texture->IsDirty() || unitTextures_[unit] != texture) {
+      unitTextures_[unit] = texture;
+      texture->Bind();
+    }
+    bool first = true;
+    for (const auto &[framework, uniform] : users) {
+      uniform->SetInt(u);
+      program_->UploadUniform(*uniform);
+      if (!first)
+        continue;
+      first = false;
+      texture->ApplySamplerState(*framework);
+      if (caps_.TEXTURE_SAMPLER) {
+        const PdrSampler *sampler = device->GetPdrSampler(framework->GetSamplerState());
+        if (sampler != unitSamplers_[unit]) {
+          unitSamplers_[unit] = sampler;
+          sampler->Bind(static_cast<GLuint>(u));
+        }
+      }
+    }
+    texture->SetDirty(false);
+    ++unit;
+  }
+}
+
+// --- drawing ---------------------------------------------------------------------
+
+bool PdrRenderContext::CheckDrawRecord(const RenderState &state) {
+  if (state.vertexFormat == nullptr) {
+    poco_debug(logger_, "Draw: No vertex format set. Bailing!");
+    return false;
+  }
+  for (std::size_t i = 0; i < state.vertexFormat->GetAttributeCount(); ++i) {
+    const VertexAttribute *attribute = state.vertexFormat->GetAttribute(i);
+    if (attribute->stream < 0 || attribute->stream >= RenderState::kVertexStreamCount ||
+        state.vertexBuffers[static_cast<std::size_t>(attribute->stream)] == nullptr) {
+      poco_debug(logger_, Poco::format("Draw: No vertex buffer for stream %d of attribute "
+                                       "\"%s\". Bailing!",
+                                       attribute->stream, attribute->name));
+      return false;
+    }
+  }
+  return true;
+}
+
+void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::uint32_t count,
+                            const RenderState &state, std::uint32_t instances) {
+  const auto &parameters = state.parameters;
+  if (parameters[ShaderStage::Vertex] == nullptr || parameters[ShaderStage::Fragment] == nullptr) {
+    poco_debug(logger_, "Draw: No vertex/fragment shader set. Bailing!");
+    return;
+  }
+  PdrRenderDevice *device = GetDevice();
+  if (device == nullptr || !CheckDrawRecord(state))
+    return;
+
+  ApplyViewport();
+  BindRenderTarget();
+  ApplyRenderState(state);
+
+  PdrShaderProgram::Slots slots{};
+  for (int s = 0; s < ShaderStage::kCount; ++s) {
+    ShaderParameters *set = parameters[static_cast<std::size_t>(s)];
+    if (set != nullptr && set->GetShader() != nullptr)
+      slots[static_cast<std::size_t>(s)] = device->GetPdrShader(set->GetShader());
+  }
+  PdrShaderProgram *program = device->GetPdrShaderProgram(slots);
+  if (program != program_) {
+    program_ = program;
+    gl::UseProgram(program != nullptr ? program->GetName() : 0);
+  }
+
+  const std::array<std::int32_t, ShaderStage::kCount> limits = {
+      caps_.MAX_TEXTURE_UNITS_VERTEX,    caps_.MAX_TEXTURE_UNITS_TESS_CONTROL,
+      caps_.MAX_TEXTURE_UNITS_TESS_EVAL, caps_.MAX_TEXTURE_UNITS_GEOMETRY,
+      caps_.MAX_TEXTURE_UNITS_FRAGMENT,  caps_.MAX_TEXTURE_UNITS_COMPUTE};
+  TextureBindings bindings;
+  for (int s = 0; s < ShaderStage::kCount; ++s) {
+    if (ShaderParameters *set = parameters[static_cast<std::size_t>(s)])
+      ApplyParameters(*set, limits[static_cast<std::size_t>(s)], bindings, false);
+  }
+  BindTextureUnits(bindings);
+
+  if (state.indexBuffer != nullptr) {
+    BindBuffer(*state.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
+  } else if (elementBuffer_ != nullptr) {
+    elementBuffer_ = nullptr;
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+
+  std::vector<bool> wanted(enabledAttributes_.size(), false);
+  if (program_ != nullptr) {
+    for (std::size_t i = 0; i < state.vertexFormat->GetAttributeCount(); ++i) {
+      const VertexAttribute *attribute = state.vertexFormat->GetAttribute(i);
+      const GLint location = program_->GetAttributeLocation(attribute->name);
+      if (location < 0 || static_cast<std::size_t>(location) >= wanted.size())
+        continue;
+      wanted[static_cast<std::size_t>(location)] = true;
+      VertexBuffer *buffer = state.vertexBuffers[static_cast<std::size_t>(attribute->stream)];
+      BindBuffer(*buffer, GL_ARRAY_BUFFER);
+      const AttributePointer pointer{arrayBuffer_,
+                                     attribute->components,
+                                     ToGLVertexType(attribute->type),
+                                     static_cast<GLboolean>(attribute->normalized),
+                                     buffer->GetElementSize(),
+                                     static_cast<std::uintptr_t>(attribute->offset)};
+      AttributePointer &shadow = attributePointers_[static_cast<std::size_t>(location)];
+      if (pointer == shadow)
+        continue;
+      shadow = pointer;
+      gl::VertexAttribPointer(static_cast<GLuint>(location), pointer.components, pointer.type,
+                              pointer.normalized, pointer.stride,
+                              reinterpret_cast<const void *>(pointer.offset));
+    }
+  }
+  for (std::size_t a = 0; a < wanted.size(); ++a) {
+    if (wanted[a] == enabledAttributes_[a])
+      continue;
+    enabledAttributes_[a] = wanted[a];
+    if (wanted[a])
+      gl::EnableVertexAttribArray(static_cast<GLuint>(a));
+    else
+      gl::DisableVertexAttribArray(static_cast<GLuint>(a));
+  }
+
+  const GLenum mode = ToGL(primitive);
+  const auto glCount = static_cast<GLsizei>(count);
+  const auto glInstances = static_cast<GLsizei>(instances);
+  if (state.indexBuffer != nullptr && state.indexBuffer->GetElementCount() != 0) {
+    const std::int32_t size = state.indexBuffer->GetElementSize();
+    const GLenum type = ToGLIndexType(size);
+    if (type == 0) {
+      poco_error(logger_, "Index buffer elements of unsupported size!");
+      return;
+    }
+    const void *offset = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(first) *
+                                                        static_cast<std::uintptr_t>(size));
+#if VGL_GL3
+    gl::DrawElementsInstanced(mode, glCount, type, offset, glInstances);
+#elif VGL_GL2
+    if (caps_.INSTANCING_DRAW && gl::DrawElementsInstancedARB)
+      gl::DrawElementsInstancedARB(mode, glCount, type, offset, glInstances);
+    else
+      gl::DrawElements(mode, glCount, type, offset);
+#else
+    if (caps_.INSTANCING_DRAW && gl::DrawElementsInstancedEXT)
+      gl::DrawElementsInstancedEXT(mode, glCount, type, offset, glInstances);
+    else
+      gl::DrawElements(mode, glCount, type, offset);
+#endif
+  } else {
+    const auto glFirst = static_cast<GLint>(first);
+#if VGL_GL3
+    gl::DrawArraysInstanced(mode, glFirst, glCount, glInstances);
+#elif VGL_GL2
+    if (caps_.INSTANCING_DRAW && gl::DrawArraysInstancedARB)
+      gl::DrawArraysInstancedARB(mode, glFirst, glCount, glInstances);
+    else
+      gl::DrawArrays(mode, glFirst, glCount);
+#else
+    if (caps_.INSTANCING_DRAW && gl::DrawArraysInstancedEXT)
+      gl::DrawArraysInstancedEXT(mode, glFirst, glCount, glInstances);
+    else
+      gl::DrawArrays(mode, glFirst, glCount);
+#endif
+  }
+  elementsThisFrame_ += count;
+  ++callsThisFrame_;
+}
+
+void PdrRenderContext::Clear(const ClearState &state) {
+  ApplyViewport();
+  BindRenderTarget();
+  ApplyScissor(state.scissor);
+  if (state.colorWrite != state_.colorWrite) {
+    state_.colorWrite = state.colorWrite;
+    SendColorMask(state.colorWrite);
+  }
+  if (state.depthWrite != state_.depthWrite) {
+    state_.depthWrite = state.depthWrite;
+    gl::DepthMask(state.depthWrite);
+  }
+  if (state.color != clearColor_) {
+    clearColor_ = state.color;
+    gl::ClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
+  }
+  if (state.depth != clearDepth_) {
+    clearDepth_ = state.depth;
+    SendClearDepth(clearDepth_);
+  }
+  if (state.stencil != clearStencil_) {
+    clearStencil_ = state.stencil;
+    gl::ClearStencil(clearStencil_);
+  }
+  GLbitfield mask = 0;
+  if (state.flags & ClearState::COLOR)
+    mask |= GL_COLOR_BUFFER_BIT;
+  if (state.flags & ClearState::DEPTH)
+    mask |= GL_DEPTH_BUFFER_BIT;
+  if (state.flags & ClearState::STENCIL)
+    mask |= GL_STENCIL_BUFFER_BIT;
+  gl::Clear(mask);
+  ++callsThisFrame_;
+}
+
+void PdrRenderContext::Dispatch(const DispatchState &state) {
+#if VGL_GL3
+  PdrRenderDevice *device = GetDevice();
+  if (!caps_.SHADER_COMPUTE || state.parameters == nullptr || device == nullptr ||
+      state.parameters->GetShader() == nullptr || !gl::DispatchCompute)
+    return;
+  PdrShaderProgram::Slots slots{};
+  slots[ShaderStage::Compute] = device->GetPdrShader(state.parameters->GetShader());
+  PdrShaderProgram *program = device->GetPdrShaderProgram(slots);
+  if (program != program_) {
+    program_ = program;
+    gl::UseProgram(program != nullptr ? program->GetName() : 0);
+  }
+
+  imageUnit_ = 0;
+  TextureBindings bindings;
+  ApplyParameters(*state.parameters, caps_.MAX_TEXTURE_UNITS_COMPUTE, bindings, true);
+  BindTextureUnits(bindings);
+
+  if (caps_.BUFFER_SHADER_STORE) {
+    for (std::size_t i = 0; i < state.storageBuffers.size(); ++i) {
+      Buffer *buffer = state.storageBuffers[i];
+      if (buffer == nullptr)
+        continue;
+      BindBuffer(*buffer, GL_ARRAY_BUFFER);
+      gl::BindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), arrayBuffer_->GetName());
+    }
+  }
+  gl::DispatchCompute(state.groups[0], state.groups[1], state.groups[2]);
+  // Image and storage writes are incoherent: without a barrier a later draw,
+  // copy or read-back may see the old contents.
+  if (gl::MemoryBarrier)
+    gl::MemoryBarrier(GL_ALL_BARRIER_BITS);
+#else
+  (void)state;
+#endif
+}
+
+// --- read-back and texture updates ---------------------------------------------
+
+PdrTexture *PdrRenderContext::SelectUpdateUnit(TextureResource *resource) {
+  PdrRenderDevice *device = GetDevice();
+  PdrTexture *texture =
+      resource != nullptr && device != nullptr ? device->GetPdrTexture2D(resource) : nullptr;
+  if (texture == nullptr || texture->GetKind() != TextureKind::Texture2D ||
+      texture->GetTarget() != GL_TEXTURE_2D) {
+    poco_error(logger_, "Trying to update texture of wrong type!");
+    return nullptr;
+  }
+  const auto found = std::find(unitTextures_.begin(), unitTextures_.end(), texture);
+  if (found != unitTextures_.end()) {
+    SetActiveUnit(static_cast<std::int32_t>(found - unitTextures_.begin()));
+    return texture;
+  }
+  if (!unitTextures_.empty()) {
+    const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
+    SetActiveUnit(last);
+    unitTextures_[static_cast<std::size_t>(last)] = texture;
+  }
+  texture->Bind();
+  return texture;
+}
+
+Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resource) {
+#if VGL_ES2
+  return RenderContext::ReadPixels(resource);
+#else
+  PdrTexture *texture = SelectUpdateUnit(resource);
+  if (texture == nullptr)
+    return nullptr;
+  const GLTextureFormat &f = ToGLTextureFormat(resource->GetFormat());
+  // The bytes a pixel takes are what GL writes for the pixel layout, not the
+  // resource's own pixel size: the two differ for some formats (RGB8 is
+  // read as four components), and sizing from the resource would overflow.
+  const std::int32_t components = ReadComponents(f.format);
+  if (components == 0) {
+    poco_error(logger_, Poco::format("ReadPixels: texture format %d cannot be read back.",
+                                     static_cast<int>(resource->GetFormat())));
+    return nullptr;
+  }
+  const auto width = static_cast<std::size_t>(std::max(resource->GetWidth(), 0));
+  const auto height = static_cast<std::size_t>(std::max(resource->GetHeight(), 0));
+  const std::size_t row = width * static_cast<std::size_t>(components);
+  const std::size_t bytes = row * height;
+  if (bytes == 0)
+    return nullptr;
+  std::vector<std::uint8_t> block(bytes);
+  gl::GetTexImage(GL_TEXTURE_2D, 0, f.format, GL_UNSIGNED_BYTE, block.data());
+  // GL keeps the first row at the bottom; the result starts at the top.
+  auto *result = new Poco::Buffer<std::uint8_t>(bytes);
+  for (std::size_t j = 0; j < height; ++j)
+    std::memcpy(result->begin() + j * row, block.data() + (height - 1 - j) * row, row);
+  return result;
+#endif
+}
+
+void PdrRenderContext::UpdateTexture(TextureResource *resource, int level, int x, int y, int width,
+                                     int height, TextureFormat format, const void *pixels) {
+  if (pixels == nullptr) {
+    poco_error(logger_, "UpdateTexture: no pixels given.");
+    return;
+  }
+  if (SelectUpdateUnit(resource) == nullptr)
+    return;
+  const GLTextureFormat &f = ToGLTextureFormat(format);
+  gl::TexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.format, f.type, pixels);
+}
+
+void PdrRenderContext::UpdateTextureRegion(TextureResource *resource, int level, int x, int y,
+                                           int width, int height, TextureFormat format,
+                                           const void *pixels) {
+  if (pixels == nullptr) {
+    poco_error(logger_, "UpdateTextureRegion: no pixels given.");
+    return;
+  }
+  // The rectangle is read from the resource's whole image: outside it the
+  // reads would leave the caller's memory.
+  if (resource != nullptr &&
+      (x < 0 || y < 0 || width < 0 || height < 0 || x > resource->GetWidth() - width ||
+       y > resource->GetHeight() - height)) {
+    poco_error(logger_,
+               Poco::format("UpdateTextureRegion: rectangle (%d, %d, %d, %d) outside the %d x %d "
+                            "image.",
+                            x, y, width, height, resource->GetWidth(), resource->GetHeight()));
+    return;
+  }
+  if (SelectUpdateUnit(resource) == nullptr)
+    return;
+  const GLTextureFormat &f = ToGLTextureFormat(format);
+#if VGL_ES2
+  const std::size_t depth = static_cast<std::size_t>(std::max(resource->GetDepth(), 0));
+  const std::size_t row = static_cast<std::size_t>(resource->GetWidth()) * depth;
+  const auto *bytes = static_cast<const std::uint8_t *>(pixels);
+  for (int j = 0; j < height; ++j) {
+    const std::size_t offset =
+        static_cast<std::size_t>(y + j) * row + static_cast<std::size_t>(x) * depth;
+    gl::TexSubImage2D(GL_TEXTURE_2D, level, x, y + j, width, 1, f.format, f.type, bytes + offset);
+  }
+#else
+  gl::PixelStorei(GL_UNPACK_SKIP_ROWS, y);
+  gl::PixelStorei(GL_UNPACK_SKIP_PIXELS, x);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, resource->GetWidth());
+  gl::TexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.format, f.type, pixels);
+  gl::PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  gl::PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+#endif
+}
+
+// --- frames ------------------------------------------------------------------------
 
 bool PdrRenderContext::BeginGPUFrame() {
   if (native_->GetWindow() == nullptr)
     return false;
+  RenderContext::SetCurrent(this);
   native_->MakeCurrent();
+#if !VGL_ES2
+  if (IsGPUTimingRunning() && queries_[0] != 0) {
+    gl::BeginQuery(GL_TIME_ELAPSED, queries_[queryRead_ ^ 1u]);
+    queryRunning_ = true;
+  }
+#endif
   return true;
 }
 
 void PdrRenderContext::EndGPUFrame() {
-  NotAvailableYet("EndGPUFrame");
+  BindRenderTarget();
+#if !VGL_ES2
+  // Only a query that BeginGPUFrame started is ended: timing switched on
+  // within a frame starts with the next one.
+  if (!queryRunning_)
+    return;
+  queryRunning_ = false;
+  gl::EndQuery(GL_TIME_ELAPSED);
+  GLuint64 elapsed = 0;
+#if VGL_GL3
+  if (gl::GetQueryObjectui64v)
+    gl::GetQueryObjectui64v(queries_[queryRead_], GL_QUERY_RESULT, &elapsed);
+#else
+  if (gl::GetQueryObjectui64vEXT)
+    gl::GetQueryObjectui64vEXT(queries_[queryRead_], GL_QUERY_RESULT, &elapsed);
+#endif
+  queryRead_ ^= 1u;
+  gpuFrameTime_ = static_cast<double>(elapsed) * 0.000001;
+#endif
 }
 
 void PdrRenderContext::SwapBuffers() {
   if (native_->GetWindow() != nullptr)
     glfwSwapBuffers(native_->GetWindow());
 }
-
-void PdrRenderContext::Draw(PrimitiveType, std::uint32_t, std::uint32_t, const RenderState &,
-                            std::uint32_t) {
-  NotAvailableYet("Draw");
-}
-
-void PdrRenderContext::Clear(const ClearState &state) {
-  GLbitfield mask = 0;
-  if (state.flags & ClearState::COLOR) {
-    gl::ClearColor(state.color[0], state.color[1], state.color[2], state.color[3]);
-    mask |= GL_COLOR_BUFFER_BIT;
-  }
-  if (state.flags & ClearState::DEPTH) {
-#if VGL_ES2
-    gl::ClearDepthf(static_cast<GLfloat>(state.depth));
-#else
-    gl::ClearDepth(state.depth);
-#endif
-    mask |= GL_DEPTH_BUFFER_BIT;
-  }
-  if (state.flags & ClearState::STENCIL) {
-    gl::ClearStencil(state.stencil);
-    mask |= GL_STENCIL_BUFFER_BIT;
-  }
-  if (mask == 0)
-    return;
-  gl::Clear(mask);
-  ++callsThisFrame_;
-}
-
-void PdrRenderContext::Dispatch(const DispatchState &) {
-  NotAvailableYet("Dispatch");
-}
-
-void PdrRenderContext::ReleaseAll() {
-  poco_debug(logger_, "ReleaseAll...");
-  poco_debug(logger_, "ReleaseAll... DONE!");
-}
-
-// The context binds nothing of the device's objects yet and keeps no
-// framebuffer objects, so there is nothing to forget.
-void PdrRenderContext::ReleaseBuffer(PdrBuffer *) {}
-void PdrRenderContext::ReleaseProgram(PdrShaderProgram *) {}
-void PdrRenderContext::ReleaseTexture(PdrTexture *) {}
-void PdrRenderContext::ReleaseRenderTarget(RenderTarget *) {}
 
 } // namespace v::VGL_NAMESPACE

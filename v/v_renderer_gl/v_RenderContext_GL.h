@@ -1,32 +1,52 @@
 #pragma once
 
 // The render context of the GL back-end this library is built for: one
-// window's context, sharing its objects with the device's own context.
-// Internal to the back-end libraries and their tests.
+// window's context, sharing its objects with the device's own context. It
+// keeps a shadow of every piece of GL state it sets and calls GL only when a
+// requested value differs, so code that calls GL directly on its context must
+// leave that state as it found it. Internal to the back-end libraries and
+// their tests.
 
 #include "v/v_RenderContext.h"
+#include "v/v_RenderState.h"
 #include "v/v_VarMap.h"
+#include "v_renderer_gl/v_GLFunctions.h"
 
 #include <Poco/Logger.h>
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
-#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace v {
+class Buffer;
+class ShaderParameter;
+class ShaderParameters;
+class Texture;
+} // namespace v
 
 namespace v::VGL_NAMESPACE {
 
 class PdrBuffer;
+class PdrFramebuffer;
 class PdrNativeRenderContext;
 class PdrRenderDevice;
+class PdrSampler;
 class PdrShaderProgram;
 class PdrTexture;
+class PdrUniform;
 
 class PdrRenderContext : public RenderContext {
 public:
   // Becomes the calling thread's current render context, opens its window's
-  // context sharing with the device's and enters the device's context list.
-  // Options that do not convert throw the map's exception before anything is
-  // created. Only PdrRenderDevice creates contexts.
+  // context sharing with the device's, sets GL to the shadows' starting
+  // values and enters the device's context list. Options that do not convert
+  // throw the map's exception before anything is created. Only
+  // PdrRenderDevice creates contexts.
   PdrRenderContext(PdrRenderDevice &device, const VarMap &options);
   // Releases what it holds with its own context current, leaves the device's
   // context list and destroys its window and context.
@@ -34,25 +54,37 @@ public:
 
   void BindVertexBuffer(VertexBuffer *buffer) override;
   void BindIndexBuffer(IndexBuffer *buffer) override;
+  // The texture's level 0 as unsigned bytes, top row first, with as many
+  // bytes a pixel as GL writes for the format's pixel layout. Null on OpenGL
+  // ES 2, for a texture that is not 2D, and for an empty image.
   Poco::Buffer<std::uint8_t> *ReadPixels(TextureResource *texture) override;
   void UpdateTexture(TextureResource *texture, int level, int x, int y, int width, int height,
                      TextureFormat format, const void *pixels) override;
   void UpdateTextureRegion(TextureResource *texture, int level, int x, int y, int width, int height,
                            TextureFormat format, const void *pixels) override;
-  // Makes the window's context current on the calling thread; false when the
-  // context has no window.
+  // Makes this the calling thread's current context, its window's context
+  // current there and starts the GPU timer query when timing runs; false
+  // when the context has no window.
   bool BeginGPUFrame() override;
+  // Leaves the window's framebuffer bound (when no target is current) and
+  // reads the previous frame's timer query when timing runs.
   void EndGPUFrame() override;
   void SwapBuffers() override;
   void Draw(PrimitiveType primitive, std::uint32_t first, std::uint32_t count,
             const RenderState &state, std::uint32_t instances) override;
-  // Clears the buffers named by the state's flags in whatever framebuffer is
-  // bound, with the state's colour, depth and stencil values.
   void Clear(const ClearState &state) override;
+  // OpenGL 3 with compute shaders only; the other back-ends do nothing.
+  // Shader writes are visible to later draws, dispatches and read-backs.
   void Dispatch(const DispatchState &state) override;
 
-  // Drops everything the context holds of the device's objects.
-  void ReleaseAll();
+  // The steps a draw takes, in its order; a clear uses the first two and
+  // ApplyScissor. The viewport and scissor rectangles are top-left based
+  // and flipped against the target's height: the render target's, else the
+  // rendering display's, else this context's own window's.
+  void ApplyViewport();
+  void BindRenderTarget();
+  void ApplyRenderState(const RenderState &state);
+  void ApplyScissor(const ScissorState &scissor);
 
   // Release hooks: the device calls them on every context in its list, with
   // that context's GL context current, just before it deletes the object.
@@ -62,6 +94,9 @@ public:
   void ReleaseProgram(PdrShaderProgram *program);
   void ReleaseTexture(PdrTexture *texture);
   void ReleaseRenderTarget(RenderTarget *target);
+  // Drops everything the context holds of the device's objects and its
+  // framebuffer objects.
+  void ReleaseAll();
 
   // The device, or null once it was destroyed before this context.
   PdrRenderDevice *GetDevice() const;
@@ -70,14 +105,84 @@ public:
 
   const PdrNativeRenderContext &GetNativeContext() const { return *native_; }
 
+  // The shadows, for tests and diagnostics.
+  const RenderState &GetStateShadow() const { return state_; }
+  const std::array<GLint, 4> &GetViewportShadow() const { return viewportRect_; }
+  const std::array<GLint, 4> &GetScissorShadow() const { return scissorRect_; }
+  PdrShaderProgram *GetCurrentProgram() const { return program_; }
+  PdrTexture *GetUnitTexture(std::size_t unit) const;
+  std::size_t GetFramebufferCount() const { return framebuffers_.size(); }
+
 private:
-  // Logs at debug priority, once per operation and context, that
-  // `operation` has no implementation in this back-end yet.
-  void NotAvailableYet(const std::string &operation);
+  // (back-end texture, sampling key) → the (texture, uniform) pairs that use
+  // it; one unit per key.
+  using TextureBindings = std::map<std::pair<PdrTexture *, std::uint64_t>,
+                                   std::vector<std::pair<Texture *, PdrUniform *>>>;
+
+  // What glVertexAttribPointer was last given for one location; a null
+  // buffer matches no request.
+  struct AttributePointer {
+    const PdrBuffer *buffer = nullptr;
+    GLint components = 0;
+    GLenum type = 0;
+    GLboolean normalized = GL_FALSE;
+    GLsizei stride = 0;
+    std::uintptr_t offset = 0;
+    bool operator==(const AttributePointer &) const = default;
+  };
+
+  void InitState();
+  // The height rectangles are flipped against and the scale they take.
+  void TargetHeight(std::int32_t &height, float &scale) const;
+  void SetActiveUnit(std::int32_t unit);
+  // Binds a texture that has no image yet on the last unit, so that it gets
+  // one, and records it there.
+  void EnsureUploaded(PdrTexture *texture);
+  // Before attaching: binds a texture without an image, or a dirty one, on
+  // the last unit and records it there.
+  void PrepareAttachment(PdrTexture *texture);
+  // The unit ReadPixels and the updates work on: one that holds the
+  // texture, else the last unit with the texture bound there. Null (logged)
+  // when the resource has no 2D back-end texture.
+  PdrTexture *SelectUpdateUnit(TextureResource *resource);
+  void BindBuffer(Buffer &buffer, GLenum target);
+  void BindFramebuffer(PdrFramebuffer *framebuffer);
+  // Collects a SAMPLER value into the table; false when it was skipped.
+  void AddSampler(TextureBindings &bindings, ShaderParameter &value, PdrUniform &uniform);
+  void BindTextureUnits(const TextureBindings &bindings);
+  // Uploads the non-texture values of a parameter set to the current
+  // program and collects its samplers (and, for a dispatch, binds images).
+  void ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit,
+                       TextureBindings &bindings, bool images);
+  bool CheckDrawRecord(const RenderState &state);
 
   std::unique_ptr<PdrNativeRenderContext> native_;
   Poco::Logger &logger_;
-  std::set<std::string> notAvailableLogged_;
+
+  std::vector<PdrTexture *> unitTextures_;
+  std::vector<const PdrSampler *> unitSamplers_;
+  PdrShaderProgram *program_ = nullptr;
+  PdrBuffer *arrayBuffer_ = nullptr;
+  PdrBuffer *elementBuffer_ = nullptr;
+  PdrFramebuffer *framebuffer_ = nullptr;
+  std::int32_t activeUnit_;
+  std::vector<bool> enabledAttributes_;
+  std::vector<AttributePointer> attributePointers_;
+  std::array<GLint, 4> viewportRect_{};
+  std::array<GLint, 4> scissorRect_{};
+  std::array<float, 4> clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
+  double clearDepth_ = 1.0;
+  std::int32_t clearStencil_ = 0;
+  RenderState state_;
+  std::unordered_map<RenderTarget *, std::unique_ptr<PdrFramebuffer>> framebuffers_;
+  std::array<GLuint, 2> queries_{};
+  std::uint8_t queryRead_ = 0;
+  GLuint vertexArray_ = 0;
+  // Set once the unit shortage of a draw or dispatch has been logged.
+  bool unitShortageLogged_ = false;
+  std::int32_t imageUnit_ = 0;
+  // Whether BeginGPUFrame started a timer query that EndGPUFrame must end.
+  bool queryRunning_ = false;
 };
 
 } // namespace v::VGL_NAMESPACE

@@ -1,0 +1,590 @@
+#pragma once
+
+// Checks of a GL back-end's render context through the framework's drawing
+// interface on a real driver (clears, draws, dispatches, read-back, texture
+// updates, state shadows), shared by the test files of the three back-ends.
+// Each file includes its back-end's header first, which fixes VGL_NAMESPACE.
+
+#include "v/v_App.h"
+#include "v/v_Buffer.h"
+#include "v/v_Display.h"
+#include "v/v_Log.h"
+#include "v/v_RenderTarget.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+#include "v/v_VertexFormat.h"
+#include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
+#include "v_renderer_gl/v_RenderContext_GL.h"
+#include "v_renderer_gl/v_RenderDevice_GL.h"
+#include "v_renderer_gl/v_ShaderProgram_GL.h"
+#include "v_renderer_gl/v_Texture_GL.h"
+
+#include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <Poco/Message.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace vgl = v::VGL_NAMESPACE;
+namespace gl = v::VGL_NAMESPACE::gl;
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+v::Resources &R() {
+  return v::Resources::GetInstance();
+}
+
+std::vector<GLenum> TakeErrors() {
+  std::vector<GLenum> errors;
+  for (GLenum e = gl::GetError(); e != GL_NO_ERROR && errors.size() < 16; e = gl::GetError())
+    errors.push_back(e);
+  return errors;
+}
+
+// The back-end's device as the default device with one window's context
+// current and its debug lines captured.
+class RenderContextTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    qvtest::LogCapture::Get();
+    v::Log::GetLogger(std::string("v.") + vgl::kBackend.space + ".PdrRenderContext")
+        .setLevel(Poco::Message::PRIO_DEBUG);
+    ASSERT_EQ(glfwInit(), GLFW_TRUE);
+    ASSERT_TRUE(vgl::CheckAndRegisterRenderDevice(true));
+    device_ = static_cast<vgl::PdrRenderDevice *>(
+        v::RenderDevice::CreateDefaultRenderDevice(vgl::kBackend.deviceName));
+    ASSERT_NE(device_, nullptr);
+    context_.reset(static_cast<vgl::PdrRenderContext *>(device_->CreateRenderContext({})));
+    ASSERT_NE(context_, nullptr);
+    ASSERT_TRUE(context_->BeginGPUFrame());
+    TakeErrors();
+    qvtest::LogCapture::Get().Clear();
+  }
+  void TearDown() override {
+    v::RenderingDisplay = nullptr;
+    if (context_)
+      context_->renderTarget = nullptr;
+    R().ReleaseAll();
+    context_.reset();
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    glfwTerminate();
+  }
+
+  vgl::PdrRenderDevice *device_ = nullptr;
+  std::unique_ptr<vgl::PdrRenderContext> context_;
+};
+
+// --- scene helpers -------------------------------------------------------------
+
+#if VGL_GL3
+const char *const kSolidVertex = "#version 150\n"
+                                 "in vec2 position;\n"
+                                 "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char *const kSolidFragment = "#version 150\n"
+                                   "uniform vec4 color;\n"
+                                   "out vec4 fragColor;\n"
+                                   "void main() { fragColor = color; }\n";
+const char *const kTwoSamplerFragment =
+    "#version 150\n"
+    "uniform sampler2D first;\n"
+    "uniform sampler2D second;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "  fragColor = texture(first, vec2(0.5)) + texture(second, vec2(0.5));\n"
+    "}\n";
+#else
+const char *const kSolidVertex = "attribute vec2 position;\n"
+                                 "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char *const kSolidFragment = "#ifdef GL_ES\n"
+                                   "precision mediump float;\n"
+                                   "#endif\n"
+                                   "uniform vec4 color;\n"
+                                   "void main() { gl_FragColor = color; }\n";
+const char *const kTwoSamplerFragment =
+    "#ifdef GL_ES\n"
+    "precision mediump float;\n"
+    "#endif\n"
+    "uniform sampler2D first;\n"
+    "uniform sampler2D second;\n"
+    "void main() {\n"
+    "  gl_FragColor = texture2D(first, vec2(0.5)) + texture2D(second, vec2(0.5));\n"
+    "}\n";
+#endif
+
+v::ShaderResource *MakeShader(const std::string &id, v::ShaderResourceType type,
+                              const std::string &source,
+                              const std::vector<v::ShaderParameterInfo> &parameters) {
+  v::ShaderResource *shader = R().CreateShaderResource(id, type);
+  R().SetShaderSource(id, source, vgl::kBackend.deviceName);
+  for (const v::ShaderParameterInfo &p : parameters)
+    shader->AddParameter(p.id, p.name, p.type, p.count);
+  return shader;
+}
+
+v::TextureResource *MakeTexture(const std::string &id, v::TextureFormat format, int width,
+                                int height, const std::vector<std::uint8_t> &pixels = {},
+                                int depth = 0) {
+  if (depth == 0)
+    depth = std::max(v::TextureFormatBytesPerPixel(format), 1);
+  v::TextureResource *resource =
+      R().CreateTextureResource(id, 0, format, width, height, depth, 0, !pixels.empty(), 0);
+  if (resource != nullptr && !pixels.empty())
+    resource->SetData(pixels.data(), pixels.size(), true);
+  return resource;
+}
+
+// A draw record with one triangle that covers the whole target, a vertex
+// stage and the given fragment stage.
+struct TriangleScene {
+  TriangleScene(const std::string &fragmentSource,
+                const std::vector<v::ShaderParameterInfo> &fragmentParameters)
+      : buffer(3, 8, v::Buffer::STATIC, 1) {
+    format.AddAttribute("position", v::VertexElementType::FLOAT2, v::VertexSemantic::POSITION);
+    const float corners[6] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
+    std::memcpy(buffer.Lock(v::Buffer::WRITE), corners, sizeof corners);
+    buffer.Unlock();
+    MakeShader("scene.vs", v::ShaderResourceType::Vertex, kSolidVertex, {});
+    MakeShader("scene.fs", v::ShaderResourceType::Fragment, fragmentSource, fragmentParameters);
+    vertex.reset(R().CreateShaderParameters("scene.vs"));
+    fragment.reset(R().CreateShaderParameters("scene.fs"));
+    record.vertexFormat = &format;
+    record.vertexBuffers[0] = &buffer;
+    record.parameters[v::ShaderStage::Vertex] = vertex.get();
+    record.parameters[v::ShaderStage::Fragment] = fragment.get();
+  }
+
+  v::VertexFormat format;
+  v::VertexBuffer buffer;
+  std::unique_ptr<v::ShaderParameters> vertex;
+  std::unique_ptr<v::ShaderParameters> fragment;
+  v::RenderState record;
+};
+
+// A 4 × 4 RGBA target that the context draws into.
+struct SmallTarget {
+  SmallTarget()
+      : resource(MakeTexture("target", v::TextureFormat::RGBA8, 4, 4)), texture(resource) {
+    target.SetColorAttachment(0, &texture, true);
+  }
+  void Use(vgl::PdrRenderContext &context) {
+    context.renderTarget = &target;
+    context.viewport = {0, 0, 4, 4};
+  }
+
+  v::TextureResource *resource;
+  v::Texture2D texture;
+  v::RenderTarget target;
+};
+
+// The target's pixels, top row first: read back through the context where
+// the back-end reads back, else (OpenGL ES 2) from the framebuffer the
+// context left bound.
+std::vector<Pixel> ReadTarget([[maybe_unused]] vgl::PdrRenderContext &context,
+                              [[maybe_unused]] SmallTarget &target) {
+  std::vector<Pixel> pixels(16);
+#if VGL_ES2
+  std::array<std::uint8_t, 64> bytes{};
+  gl::ReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  for (int y = 0; y < 4; ++y)
+    std::memcpy(pixels[static_cast<std::size_t>(y * 4)].data(), bytes.data() + (3 - y) * 16, 16);
+#else
+  std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(target.resource));
+  if (!bytes || bytes->size() != 64) {
+    ADD_FAILURE() << "no 64-byte read-back";
+    return pixels;
+  }
+  std::memcpy(pixels.data(), bytes->begin(), 64);
+#endif
+  return pixels;
+}
+
+// --- clear, draw, read back ----------------------------------------------------
+
+// A clear fills the target, a triangle covers it in the uniform's colour;
+// both count as calls, the draw its vertices. A second identical draw
+// sends only what a render-target binding always sends and the draw call.
+void CheckClearDrawReadBack(vgl::PdrRenderContext &context,
+                            const std::vector<std::string> &repeat) {
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+
+  ASSERT_TRUE(context.BeginFrame());
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR;
+  clear.color = {1.0f, 0.0f, 0.0f, 1.0f};
+  context.Clear(clear);
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{255, 0, 0, 255}));
+
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(context.GetCallsThisFrame(), 2u);
+  EXPECT_EQ(context.GetElementsThisFrame(), 3u);
+
+  {
+    gl::CallCounter calls(true);
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    EXPECT_EQ(calls.TraceNames(), repeat);
+  }
+  // A changed colour is the one extra call.
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  scene.fragment->SetFloat4("color", blue);
+  {
+    gl::CallCounter calls;
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    EXPECT_EQ(calls.Total(), repeat.size() + 1);
+    EXPECT_EQ(calls.Count(gl::Id::Uniform4fv), 1u);
+  }
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{0, 0, 255, 255}));
+  context.EndFrame();
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// Records that break the draw's preconditions are refused with a debug line
+// before anything is bound or counted.
+void CheckRefusedDraws(vgl::PdrRenderContext &context) {
+  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  v::VertexFormat twoStreams;
+  twoStreams.AddAttribute("position", v::VertexElementType::FLOAT2, v::VertexSemantic::POSITION, 0);
+  twoStreams.AddAttribute("normal", v::VertexElementType::FLOAT3, v::VertexSemantic::NORMAL, 1);
+
+  struct Case {
+    const char *what;
+    std::function<void(v::RenderState &)> change;
+    const char *line;
+  } cases[] = {
+      {"no fragment set",
+       [](v::RenderState &r) { r.parameters[v::ShaderStage::Fragment] = nullptr; },
+       "Draw: No vertex/fragment shader set. Bailing!"},
+      {"no vertex format", [](v::RenderState &r) { r.vertexFormat = nullptr; },
+       "Draw: No vertex format set. Bailing!"},
+      {"stream without buffer", [&](v::RenderState &r) { r.vertexFormat = &twoStreams; },
+       "Draw: No vertex buffer for stream 1"},
+  };
+  for (const Case &c : cases) {
+    v::RenderState record = scene.record;
+    c.change(record);
+    qvtest::LogCapture::Get().Clear();
+    ASSERT_TRUE(context.BeginFrame());
+    gl::CallCounter calls;
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, record, 1);
+    EXPECT_EQ(calls.Total(), 0u) << c.what;
+    EXPECT_EQ(context.GetCallsThisFrame(), 0u) << c.what;
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.line)) << c.what;
+  }
+}
+
+// --- texture units -------------------------------------------------------------
+
+GLint UniformUnit(const vgl::PdrShaderProgram &program, const char *name) {
+  GLint unit = -1;
+  gl::GetUniformiv(program.GetName(), program.GetUniformLocation(name), &unit);
+  return unit;
+}
+
+// Two samplers on one texture share a unit while their sampling codes are
+// equal and take a unit each once they differ.
+void CheckSamplerUnits(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kTwoSamplerFragment,
+                      {{"first", "First", v::ShaderParameterType::Sampler, 1},
+                       {"second", "Second", v::ShaderParameterType::Sampler, 1}});
+  v::TextureResource *image =
+      MakeTexture("image", v::TextureFormat::RGBA8, 1, 1, {10, 20, 30, 255});
+  v::Texture2D first(image);
+  v::Texture2D second(image);
+  ASSERT_TRUE(scene.fragment->SetTexture("first", &first));
+  ASSERT_TRUE(scene.fragment->SetTexture("second", &second));
+
+  ASSERT_TRUE(context.BeginFrame());
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  vgl::PdrShaderProgram *program = context.GetCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  vgl::PdrTexture *native = context.GetDevice()->GetPdrTexture2D(image);
+  EXPECT_EQ(UniformUnit(*program, "first"), 0);
+  EXPECT_EQ(UniformUnit(*program, "second"), 0);
+  EXPECT_EQ(context.GetUnitTexture(0), native);
+  EXPECT_EQ(context.GetUnitTexture(1), nullptr);
+  EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{20, 40, 60, 255}));
+
+  v::SamplerState nearest = second.GetSamplerState();
+  nearest.minFilter = 0;
+  second.SetSamplerState(nearest);
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  EXPECT_NE(UniformUnit(*program, "first"), UniformUnit(*program, "second"));
+  EXPECT_EQ(context.GetUnitTexture(0), native);
+  EXPECT_EQ(context.GetUnitTexture(1), native);
+  context.EndFrame();
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- read-back and updates -----------------------------------------------------
+
+#if !VGL_ES2
+// Rows come back top first, with as many bytes a pixel as GL writes for the
+// format, whatever depth the resource claims.
+void CheckReadBackRows(vgl::PdrRenderContext &context) {
+  std::vector<std::uint8_t> rgba(32);
+  for (std::size_t i = 0; i < rgba.size(); ++i)
+    rgba[i] = static_cast<std::uint8_t>(i);
+  std::vector<float> floats(32, 1.0f);
+  std::vector<std::uint8_t> floatBytes(floats.size() * 4);
+  std::memcpy(floatBytes.data(), floats.data(), floatBytes.size());
+
+  struct Case {
+    const char *id;
+    v::TextureFormat format;
+    int depth;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> expected; // 4 × 2, top row first
+  } cases[] = {
+      {"rgba8", v::TextureFormat::RGBA8, 4, rgba,
+       [&] {
+         std::vector<std::uint8_t> e(rgba.begin() + 16, rgba.end());
+         e.insert(e.end(), rgba.begin(), rgba.begin() + 16);
+         return e;
+       }()},
+      {"rgba32f", v::TextureFormat::RGBA32F, 4, floatBytes, std::vector<std::uint8_t>(32, 255)},
+      // Claims three components (a buffer sized from them would hold 24
+      // bytes); GL writes the four of its layout.
+      {"rgb8", v::TextureFormat::RGB8, 3, rgba,
+       [&] {
+         std::vector<std::uint8_t> e(rgba.begin() + 16, rgba.end());
+         e.insert(e.end(), rgba.begin(), rgba.begin() + 16);
+         return e;
+       }()},
+  };
+  for (const Case &c : cases) {
+    v::TextureResource *resource = MakeTexture(c.id, c.format, 4, 2, c.pixels, c.depth);
+    ASSERT_NE(resource, nullptr) << c.id;
+    std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(resource));
+    ASSERT_TRUE(bytes) << c.id;
+    ASSERT_EQ(bytes->size(), c.expected.size()) << c.id;
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), c.expected) << c.id;
+  }
+  // Read again, the last texture read is found on its unit and not rebound.
+  v::TextureResource *again = R().GetTextureResource("rgb8");
+  gl::CallCounter calls;
+  std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(again));
+  EXPECT_EQ(calls.Count(gl::Id::BindTexture), 0u);
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+#endif
+
+// A region of a one-byte image reaches exactly its rectangle and leaves the
+// unpack state as the context keeps it; a rectangle outside the image is
+// refused.
+void CheckUpdateRegion(vgl::PdrRenderContext &context, std::uint64_t expectedUploads) {
+  v::TextureResource *resource =
+      MakeTexture("region", v::TextureFormat::L8, 4, 4, std::vector<std::uint8_t>(16, 0));
+  ASSERT_NE(resource, nullptr);
+  std::vector<std::uint8_t> image(16);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<std::uint8_t>(100 + i);
+  {
+    gl::CallCounter calls;
+    context.UpdateTextureRegion(resource, 0, 1, 2, 3, 2, v::TextureFormat::L8, image.data());
+    EXPECT_EQ(calls.Count(gl::Id::TexSubImage2D), expectedUploads);
+  }
+#if !VGL_ES2
+  for (GLenum name : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS}) {
+    GLint value = -1;
+    gl::GetIntegerv(name, &value);
+    EXPECT_EQ(value, 0) << name;
+  }
+  std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(resource));
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), 16u);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const bool inside = x >= 1 && x < 4 && y >= 2 && y < 4;
+      const std::uint8_t expected = inside ? image[static_cast<std::size_t>(y * 4 + x)] : 0;
+      // The read-back starts at the top row.
+      EXPECT_EQ((*bytes)[static_cast<std::size_t>((3 - y) * 4 + x)], expected) << x << "," << y;
+    }
+  }
+#endif
+  GLint alignment = 0;
+  gl::GetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(alignment, 1);
+
+  qvtest::LogCapture::Get().Clear();
+  gl::CallCounter calls;
+  context.UpdateTextureRegion(resource, 0, 2, 2, 3, 2, v::TextureFormat::L8, image.data());
+  EXPECT_EQ(calls.Count(gl::Id::TexSubImage2D), 0u);
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("outside the 4 x 4 image"));
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- state shadows -------------------------------------------------------------
+
+// Each record applied a second time sends nothing; a record with blending
+// off leaves the factors, so switching it on again sends only the switch.
+void CheckRenderStateShadow(vgl::PdrRenderContext &context) {
+  std::vector<v::RenderState> records(9);
+  records[1].blend = {true,
+                      v::SrcBlendFactor::ONE,
+                      v::DstBlendFactor::ZERO,
+                      v::SrcBlendFactor::ONE,
+                      v::DstBlendFactor::ONE,
+                      v::BlendEquation::SUBTRACT,
+                      v::BlendEquation::MAX};
+  records[2].depthTest = true;
+  records[2].depthFunc = v::CompareFunc::LESS_EQUAL;
+  records[2].depthWrite = true;
+  records[3].cull = {true, false};
+  records[4].scissor = {true, 1, 1, 2, 2};
+  records[5].polygonOffset = true;
+  records[5].polygonOffsetFactor = 1.0f;
+  records[5].polygonOffsetUnits = 2.0f;
+  records[6].stencilTest = true;
+  records[6].stencilFront.pass = v::StencilOp::REPLACE;
+  records[6].stencilBack.reference = 3;
+  records[7].colorWrite = {true, false, true, false};
+  records[8].depthRangeNear = 0.25;
+  records[8].depthRangeFar = 0.75;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    context.ApplyRenderState(records[i]);
+    gl::CallCounter calls(true);
+    context.ApplyRenderState(records[i]);
+    EXPECT_EQ(calls.TraceNames(), std::vector<std::string>{}) << "record " << i;
+  }
+
+  context.ApplyRenderState(records[1]);
+  context.ApplyRenderState(records[0]);
+  {
+    gl::CallCounter calls(true);
+    context.ApplyRenderState(records[1]);
+    EXPECT_EQ(calls.TraceNames(), std::vector<std::string>{"glEnable"});
+  }
+  GLint source = 0;
+  gl::GetIntegerv(GL_BLEND_SRC_RGB, &source);
+  EXPECT_EQ(source, GL_ONE);
+
+  // Only the back face's function values change: one call for that face.
+  context.ApplyRenderState(records[6]);
+  v::RenderState back = records[6];
+  back.stencilBack.reference = 7;
+  back.stencilBack.mask = 0x0F;
+  {
+    gl::CallCounter calls(true);
+    context.ApplyRenderState(back);
+    EXPECT_EQ(calls.TraceNames(), std::vector<std::string>{"glStencilFuncSeparate"});
+  }
+  GLint mask = 0;
+  gl::GetIntegerv(GL_STENCIL_BACK_VALUE_MASK, &mask);
+  EXPECT_EQ(mask, 0x0F);
+  gl::GetIntegerv(GL_STENCIL_VALUE_MASK, &mask);
+  EXPECT_EQ(mask, 255);
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- scissor and viewport ------------------------------------------------------
+
+class TestDisplay : public v::Display {
+public:
+  TestDisplay(int height, float scale) : Display(1280, height), scale_(scale) {}
+  bool Open() override { return true; }
+  float GetContentScale() const override { return scale_; }
+
+private:
+  float scale_;
+};
+
+// The top-left rectangle (10, 20, 100, 50) in GL window coordinates, for
+// scissor and viewport alike, against the display's height (times its
+// scale), a target's height, and without either the window's own height.
+void CheckScissorHeights(vgl::PdrRenderContext &context) {
+  int width = 0;
+  int windowHeight = 0;
+  glfwGetFramebufferSize(context.GetNativeContext().GetWindow(), &width, &windowHeight);
+
+  TestDisplay display720(720, 1.0f);
+  TestDisplay display2x(720, 2.0f);
+  v::TextureResource *wide = MakeTexture("wide", v::TextureFormat::RGBA8, 256, 128);
+  v::Texture2D wideTexture(wide);
+  v::RenderTarget sized;
+  sized.SetColorAttachment(0, &wideTexture, true);
+  v::RenderTarget empty;
+
+  struct Case {
+    const char *what;
+    v::Display *display;
+    v::RenderTarget *target;
+    std::array<GLint, 4> expected;
+  } cases[] = {
+      {"display", &display720, nullptr, {10, 650, 100, 50}},
+      {"scaled display", &display2x, nullptr, {20, 1300, 200, 100}},
+      {"target over display", &display720, &sized, {10, 58, 100, 50}},
+      {"target without attachments", nullptr, &empty, {10, -70, 100, 50}},
+      {"window", nullptr, nullptr, {10, windowHeight - 70, 100, 50}},
+  };
+  const v::ScissorState scissor{true, 10, 20, 100, 50};
+  for (const Case &c : cases) {
+    v::RenderingDisplay = c.display;
+    context.renderTarget = c.target;
+    context.viewport = {10, 20, 100, 50};
+    context.ApplyScissor(scissor);
+    context.ApplyViewport();
+    EXPECT_EQ(context.GetScissorShadow(), c.expected) << c.what;
+    EXPECT_EQ(context.GetViewportShadow(), c.expected) << c.what;
+    std::array<GLint, 4> box{};
+    gl::GetIntegerv(GL_SCISSOR_BOX, box.data());
+    EXPECT_EQ(box, c.expected) << c.what;
+    gl::GetIntegerv(GL_VIEWPORT, box.data());
+    EXPECT_EQ(box, c.expected) << c.what;
+    // The same rectangle again sends nothing.
+    gl::CallCounter calls;
+    context.ApplyScissor(scissor);
+    context.ApplyViewport();
+    EXPECT_EQ(calls.Total(), 0u) << c.what;
+  }
+  v::RenderingDisplay = nullptr;
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- release hooks -------------------------------------------------------------
+
+// Releasing a render target drops the context's framebuffer object and
+// binds the window's framebuffer when it was bound.
+void CheckReleaseRenderTarget(vgl::PdrRenderContext &context) {
+  auto target = std::make_unique<SmallTarget>();
+  target->Use(context);
+  context.BindRenderTarget();
+  EXPECT_EQ(context.GetFramebufferCount(), 1u);
+  context.renderTarget = nullptr;
+  context.ReleaseRenderTarget(&target->target);
+  EXPECT_EQ(context.GetFramebufferCount(), 0u);
+  GLint bound = -1;
+  gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, static_cast<GLint>(context.GetDefaultFramebuffer()));
+  // Unknown to the context: nothing happens.
+  gl::CallCounter calls;
+  context.ReleaseRenderTarget(&target->target);
+  EXPECT_EQ(calls.Total(), 0u);
+}
+
+} // namespace
