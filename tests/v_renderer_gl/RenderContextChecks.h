@@ -21,6 +21,7 @@
 #include "v_renderer_gl/v_ShaderProgram_GL.h"
 #include "v_renderer_gl/v_Texture_GL.h"
 
+#include "GLObjectFixture.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
 
@@ -44,17 +45,6 @@ namespace vgl = v::VGL_NAMESPACE;
 namespace gl = v::VGL_NAMESPACE::gl;
 
 using Pixel = std::array<std::uint8_t, 4>;
-
-v::Resources &R() {
-  return v::Resources::GetInstance();
-}
-
-std::vector<GLenum> TakeErrors() {
-  std::vector<GLenum> errors;
-  for (GLenum e = gl::GetError(); e != GL_NO_ERROR && errors.size() < 16; e = gl::GetError())
-    errors.push_back(e);
-  return errors;
-}
 
 // The back-end's device as the default device with one window's context
 // current and its debug lines captured.
@@ -127,21 +117,11 @@ const char *const kTwoSamplerFragment =
     "}\n";
 #endif
 
-v::ShaderResource *MakeShader(const std::string &id, v::ShaderResourceType type,
-                              const std::string &source,
-                              const std::vector<v::ShaderParameterInfo> &parameters) {
-  v::ShaderResource *shader = R().CreateShaderResource(id, type);
-  R().SetShaderSource(id, source, vgl::kBackend.deviceName);
-  for (const v::ShaderParameterInfo &p : parameters)
-    shader->AddParameter(p.id, p.name, p.type, p.count);
-  return shader;
-}
-
-v::TextureResource *MakeTexture(const std::string &id, v::TextureFormat format, int width,
-                                int height, const std::vector<std::uint8_t> &pixels = {},
-                                int depth = 0) {
-  if (depth == 0)
-    depth = std::max(v::TextureFormatBytesPerPixel(format), 1);
+// A texture whose depth (components per pixel) differs from its format's.
+inline v::TextureResource *MakeTextureWithDepth(const std::string &id, v::TextureFormat format,
+                                                int width, int height,
+                                                const std::vector<std::uint8_t> &pixels,
+                                                int depth) {
   v::TextureResource *resource =
       R().CreateTextureResource(id, 0, format, width, height, depth, 0, !pixels.empty(), 0);
   if (resource != nullptr && !pixels.empty())
@@ -377,7 +357,7 @@ void CheckReadBackRows(vgl::PdrRenderContext &context) {
        }()},
   };
   for (const Case &c : cases) {
-    v::TextureResource *resource = MakeTexture(c.id, c.format, 4, 2, c.pixels, c.depth);
+    v::TextureResource *resource = MakeTextureWithDepth(c.id, c.format, 4, 2, c.pixels, c.depth);
     ASSERT_NE(resource, nullptr) << c.id;
     std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(resource));
     ASSERT_TRUE(bytes) << c.id;
