@@ -1,0 +1,17 @@
+#include "v_renderer_es2/v_ES2.h"
+
+#include "DrawPixelChecks.h"
+
+namespace {
+
+using ES2DrawPixels = GLObjectTest;
+
+TEST_F(ES2DrawPixels, CheckerBoard) {
+  CheckCheckerBoard(*context_);
+}
+
+TEST_F(ES2DrawPixels, SphereSilhouette) {
+  CheckSphereSilhouette(*context_);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#include "v_renderer_gl2/v_GL2.h"
+
+#include "DrawPixelChecks.h"
+
+namespace {
+
+using GL2DrawPixels = GLObjectTest;
+
+TEST_F(GL2DrawPixels, CheckerBoard) {
+  CheckCheckerBoard(*context_);
+}
+
+TEST_F(GL2DrawPixels, SphereSilhouette) {
+  CheckSphereSilhouette(*context_);
+}
+
+} // namespace

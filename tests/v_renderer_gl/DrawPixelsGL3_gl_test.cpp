@@ -1,0 +1,17 @@
+#include "v_renderer_gl3/v_GL3.h"
+
+#include "DrawPixelChecks.h"
+
+namespace {
+
+using GL3DrawPixels = GLObjectTest;
+
+TEST_F(GL3DrawPixels, CheckerBoard) {
+  CheckCheckerBoard(*context_);
+}
+
+TEST_F(GL3DrawPixels, SphereSilhouette) {
+  CheckSphereSilhouette(*context_);
+}
+
+} // namespace
