@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <GLFW/glfw3.h>
+#include <unistd.h>
+
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
@@ -84,4 +87,37 @@ std::string DataDir() {
   const char *d = std::getenv("QV_TEST_DATA_DIR");
   return d != nullptr ? d : "tests/data/";
 }
+} // namespace qvtest
+
+namespace qvtest {
+
+namespace {
+void ApplyEnv(const std::string &name, const std::optional<std::string> &value) {
+  if (value)
+    setenv(name.c_str(), value->c_str(), 1);
+  else
+    unsetenv(name.c_str());
+}
+} // namespace
+
+void ScopedEnv::Set(const std::string &name, const std::optional<std::string> &value) {
+  const char *old = std::getenv(name.c_str());
+  saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+  ApplyEnv(name, value);
+}
+
+ScopedEnv::~ScopedEnv() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+    ApplyEnv(it->first, it->second);
+}
+
+bool InitWindowLibrary() {
+  for (int i = 0; i < 40; ++i) {
+    if (glfwInit() == GLFW_TRUE)
+      return true;
+    usleep(25000);
+  }
+  return false;
+}
+
 } // namespace qvtest

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
@@ -35,6 +37,24 @@ private:
   };
   std::vector<Saved> saved_;
 };
+
+// Sets or unsets environment variables for the life of the object; the old
+// values come back in reverse order.
+class ScopedEnv {
+public:
+  ScopedEnv() = default;
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+  ~ScopedEnv();
+  void Set(const std::string &name, const std::optional<std::string> &value);
+
+private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Starts the window library, retrying for a moment: a connection made while
+// the X server resets after its last client left fails once.
+bool InitWindowLibrary();
 
 // Writes a file below a folder, creating the folders on the way.
 void WriteFile(const std::string &path, const std::string &bytes);

@@ -23,17 +23,7 @@ class MonitorsXTest : public ::testing::Test {
 protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
-    // An X server started without -noreset resets when its last client
-    // leaves (the display probe above was one); connecting during the reset
-    // fails, so try again for a moment.
-    bool initialised = false;
-    for (int i = 0; i < 40 && !initialised; ++i) {
-      initialised = glfwInit() == GLFW_TRUE;
-      if (!initialised) {
-        Poco::Thread::sleep(25);
-      }
-    }
-    ASSERT_TRUE(initialised);
+    ASSERT_TRUE(qvtest::InitWindowLibrary());
     glfwSetErrorCallback(
         [](int code, const char *text) { ADD_FAILURE() << "GLFW error " << code << ": " << text; });
     initialised_ = true;

@@ -4,6 +4,8 @@
 #include "v/v_Log.h"
 #include "v/v_Platform.h"
 
+#include "qvtest_Env.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 #include <Poco/Message.h>
@@ -266,31 +268,6 @@ TEST(PlatformSystemTest, LocaleNameGivesLanguageCode) {
   }
 }
 
-// Sets or unsets environment variables for the life of the object.
-class ScopedEnv {
-public:
-  void Set(const std::string &name, const std::optional<std::string> &value) {
-    const char *old = std::getenv(name.c_str());
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    Apply(name, value);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      Apply(it->first, it->second);
-    }
-  }
-
-private:
-  static void Apply(const std::string &name, const std::optional<std::string> &value) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST(PlatformSystemTest, UserLocaleFollowsTheEnvironmentOrder) {
   using Opt = std::optional<std::string>;
   const struct {
@@ -303,7 +280,7 @@ TEST(PlatformSystemTest, UserLocaleFollowsTheEnvironmentOrder) {
       {std::nullopt, std::nullopt, "pt_BR", "pt"},
   };
   for (const auto &c : cases) {
-    ScopedEnv env;
+    qvtest::ScopedEnv env;
     env.Set("LC_ALL", c.all);
     env.Set("LC_MESSAGES", c.messages);
     env.Set("LANG", c.lang);

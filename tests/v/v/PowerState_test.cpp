@@ -171,34 +171,9 @@ TEST(PowerStateSystemTest, ClockCountsMilliseconds) {
   EXPECT_LT(after - before, 2000u);
 }
 
-// Sets or unsets environment variables for the life of the object.
-class ScopedEnv {
-public:
-  void Set(const std::string &name, const std::optional<std::string> &value) {
-    const char *old = std::getenv(name.c_str());
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    Apply(name, value);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      Apply(it->first, it->second);
-    }
-  }
-
-private:
-  static void Apply(const std::string &name, const std::optional<std::string> &value) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST_F(PowerStateTest, WithoutBusOrDisplayNotificationsAreNotAvailable) {
   qvtest::TempHome home;
-  ScopedEnv env;
+  qvtest::ScopedEnv env;
   env.Set("DISPLAY", std::nullopt);
   env.Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.Path() + "no-bus");
   PowerState state(clock);
@@ -273,7 +248,7 @@ TEST_F(PowerStateTest, SleepSignalsOnTheBusDriveTheState) {
   qvtest::TempHome home;
   PrivateBus bus(home.Path());
   ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon did not start";
-  ScopedEnv env;
+  qvtest::ScopedEnv env;
   env.Set("DISPLAY", std::nullopt); // no DPMS watch: the bus alone
   env.Set("DBUS_SYSTEM_BUS_ADDRESS", bus.Address());
 
