@@ -87,3 +87,31 @@ TEST_F(GL3Context, ComputeWritesImage) {
 }
 
 } // namespace
+
+namespace {
+
+// A frame's GPU time is read one frame later, from the query the previous
+// frame ran; without timing switched on no query runs.
+TEST_F(GL3Context, GPUFrameTiming) {
+  ASSERT_TRUE(context_->GetCaps().TIMER_QUERY);
+  auto frame = [&] {
+    ASSERT_TRUE(context_->BeginFrame());
+    v::ClearState clear;
+    clear.flags = v::ClearState::COLOR;
+    for (int i = 0; i < 20; ++i)
+      context_->Clear(clear);
+    context_->EndFrame();
+  };
+  frame();
+  frame();
+  EXPECT_EQ(context_->GetGPUFrameTime(), 0.0);
+
+  context_->SetGPUTimingEnabled(true);
+  frame(); // reads the query made at set-up
+  frame(); // reads the previous frame's query
+  EXPECT_GT(context_->GetGPUFrameTime(), 0.0);
+  EXPECT_LT(context_->GetGPUFrameTime(), 10000.0);
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+} // namespace
