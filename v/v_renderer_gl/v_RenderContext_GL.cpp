@@ -370,12 +370,17 @@ void PdrRenderContext::TargetHeight(std::int32_t &height, float &scale) const {
   }
 }
 
-void PdrRenderContext::ApplyViewport() {
-  std::int32_t height = 0;
+std::array<GLint, 4> PdrRenderContext::TargetRect(std::int32_t x, std::int32_t y,
+                                                  std::int32_t width, std::int32_t height) const {
+  std::int32_t targetHeight = 0;
   float scale = 1.0f;
-  TargetHeight(height, scale);
+  TargetHeight(targetHeight, scale);
+  return FlipRect(x, y, width, height, targetHeight, scale);
+}
+
+void PdrRenderContext::ApplyViewport() {
   const std::array<GLint, 4> rect =
-      FlipRect(viewport.x, viewport.y, viewport.width, viewport.height, height, scale);
+      TargetRect(viewport.x, viewport.y, viewport.width, viewport.height);
   if (rect == viewportRect_)
     return;
   viewportRect_ = rect;
@@ -389,11 +394,7 @@ void PdrRenderContext::ApplyScissor(const ScissorState &scissor) {
   }
   if (!scissor.enabled)
     return;
-  std::int32_t height = 0;
-  float scale = 1.0f;
-  TargetHeight(height, scale);
-  const std::array<GLint, 4> rect =
-      FlipRect(scissor.x, scissor.y, scissor.width, scissor.height, height, scale);
+  const std::array<GLint, 4> rect = TargetRect(scissor.x, scissor.y, scissor.width, scissor.height);
   if (rect == scissorRect_)
     return;
   scissorRect_ = rect;

@@ -134,6 +134,10 @@ private:
   void InitState();
   // The height rectangles are flipped against and the scale they take.
   void TargetHeight(std::int32_t &height, float &scale) const;
+  // A rectangle in the display's units, y from the top, as GL wants it for
+  // the current target: flipped and scaled.
+  std::array<GLint, 4> TargetRect(std::int32_t x, std::int32_t y, std::int32_t width,
+                                  std::int32_t height) const;
   void SetActiveUnit(std::int32_t unit);
   // Binds a texture that has no image yet on the last unit, so that it gets
   // one, and records it there.
