@@ -21,15 +21,17 @@ const std::string kGLSLRow = "    vec3 col = mix(texture(iChannel0, uv).rgb, vec
                              "smoothstep(0.0, 1.0, t)) * 2.0; // blend towards it";
 const std::string kHLSLRow = "    float4 c = lerp(tex2D(s0, IN.uv), float4(0.25, 0.5, 1.0, 1.0), "
                              "saturate(t)) * 2.0; // blend the colours in over time";
-const std::string kMetalRow = "    float4 c = mix(tex.sample(smp, in.uv), float4(0.25, 0.5, 1.0, 1.0), "
-                              "clamp(t, 0.0, 1.0)) * 2.0; // sampler blend in..";
+const std::string kMetalRow =
+    "    float4 c = mix(tex.sample(smp, in.uv), float4(0.25, 0.5, 1.0, 1.0), "
+    "clamp(t, 0.0, 1.0)) * 2.0; // sampler blend in..";
 
 // A frame's worth of GLSL: 80 rows of about 120 characters, cycling through
 // expressions, declarations, preprocessor lines and loops.
 std::vector<std::string> FrameRows() {
   const std::string kinds[] = {
       kGLSLRow,
-      "    float d = length(max(abs(p) - vec3(0.5, 0.25, 0.75), 0.0)) + min(max(q.x, max(q.y, q.z)), "
+      "    float d = length(max(abs(p) - vec3(0.5, 0.25, 0.75), 0.0)) + min(max(q.x, max(q.y, "
+      "q.z)), "
       "0.0) - 0.05 * sin(iTime); ",
       "uniform sampler2D iChannel0; uniform vec3 iResolution; uniform float iTime; uniform int "
       "iFrame; uniform vec4 iMouse; //.",

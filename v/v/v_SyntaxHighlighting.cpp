@@ -27,7 +27,8 @@ std::string SyntaxHighlighting::ColorOpening(const std::string &rrggbbaa) {
   return opening;
 }
 
-std::string SyntaxHighlighting::ColorTemplate(const std::string &rrggbbaa, const std::string &group) {
+std::string SyntaxHighlighting::ColorTemplate(const std::string &rrggbbaa,
+                                              const std::string &group) {
   return ColorOpening(rrggbbaa) + group + kColorClosing;
 }
 
@@ -63,8 +64,9 @@ void SyntaxHighlighting::Substitute(std::string &line, const Poco::RegularExpres
 }
 
 void SyntaxHighlighting::OnRuleFailed(const std::string &error) const {
-  poco_debug(GetFrameworkLogger(),
-             Poco::format("SyntaxHighlighting::Highlight: %s: row left uncoloured: %s", mName, error));
+  poco_debug(
+      GetFrameworkLogger(),
+      Poco::format("SyntaxHighlighting::Highlight: %s: row left uncoloured: %s", mName, error));
 }
 
 } // namespace v

@@ -109,7 +109,8 @@ private:
   void OnRuleFailed(const std::string &error) const;
 };
 
-template <typename Steps> void SyntaxHighlighting::RunGuarded(std::string &line, Steps &&steps) const {
+template <typename Steps>
+void SyntaxHighlighting::RunGuarded(std::string &line, Steps &&steps) const {
   std::string original = line;
   try {
     steps(line);

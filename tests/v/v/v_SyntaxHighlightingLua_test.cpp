@@ -8,7 +8,9 @@ namespace {
 
 using namespace shtest;
 
-TEST(SyntaxHighlightingLuaTest, Name) { EXPECT_EQ(v::SyntaxHighlightingLua().GetName(), "Lua"); }
+TEST(SyntaxHighlightingLuaTest, Name) {
+  EXPECT_EQ(v::SyntaxHighlightingLua().GetName(), "Lua");
+}
 
 TEST(SyntaxHighlightingLuaTest, Rows) {
   v::SyntaxHighlightingLua lua;
@@ -29,10 +31,11 @@ TEST(SyntaxHighlightingLuaTest, Rows) {
           {"two strings and a comment", "'a' .. \"b\" -- c",
            Comment("'a'") + " .. " + Comment("\"b\"") + " " + Comment("-- c")},
           {"keywords and a string inside a call", "if x then print('if 2') end",
-           Keyword("if") + " x " + Keyword("then") + " " + Builtin("print") + "(" + Comment("'if 2'") +
-               ") " + Keyword("end")},
+           Keyword("if") + " x " + Keyword("then") + " " + Builtin("print") + "(" +
+               Comment("'if 2'") + ") " + Keyword("end")},
           {"types and numbers, no separator rule", "local v = vec3(1, 2)",
-           Keyword("local") + " v = " + Type("vec3") + "(" + Number("1") + ", " + Number("2") + ")"},
+           Keyword("local") + " v = " + Type("vec3") + "(" + Number("1") + ", " + Number("2") +
+               ")"},
           {"method", "s:sub(1)", "s" + Builtin(":sub") + "(" + Number("1") + ")"},
           {"string module and a string", "string.format('%d', 5)",
            Builtin("string.format") + "(" + Comment("'%d'") + ", " + Number("5") + ")"},

@@ -8,7 +8,9 @@ namespace {
 
 using namespace shtest;
 
-TEST(SyntaxHighlightingMTLSLTest, Name) { EXPECT_EQ(v::SyntaxHighlightingMTLSL().GetName(), "MTLSL"); }
+TEST(SyntaxHighlightingMTLSLTest, Name) {
+  EXPECT_EQ(v::SyntaxHighlightingMTLSL().GetName(), "MTLSL");
+}
 
 TEST(SyntaxHighlightingMTLSLTest, Rows) {
   v::SyntaxHighlightingMTLSL metal;
@@ -19,7 +21,8 @@ TEST(SyntaxHighlightingMTLSLTest, Rows) {
           {"no rule matches", "foo bar", "foo bar"},
           // The type rule wraps it first, the attribute rule again inside:
           // the innermost opening, the built-in colour, is in force.
-          {"sampler is wrapped twice and ends built-in", "sampler s", Type(Builtin("sampler")) + " s"},
+          {"sampler is wrapped twice and ends built-in", "sampler s",
+           Type(Builtin("sampler")) + " s"},
           {"texture type, access attribute, texture attribute",
            "texture2d<float, access::read> tex [[texture(0)]]",
            Type("texture2d") + "<" + Type("float") + Keyword(",") + " " + Builtin("access::read") +
@@ -30,10 +33,12 @@ TEST(SyntaxHighlightingMTLSLTest, Rows) {
            Keyword("kernel") + " " + Type("void") + " k(" + Type("uint2") + " gid [[" +
                Builtin("thread_position_in_grid") + "]])"},
           {"attribute in a declaration", "float4 position [[position]];",
-           Type("float4") + " " + Builtin("position") + " [[" + Builtin("position") + "]]" + Keyword(";")},
+           Type("float4") + " " + Builtin("position") + " [[" + Builtin("position") + "]]" +
+               Keyword(";")},
           {"using namespace", "using namespace metal;",
            Type("using") + " " + Type("namespace") + " metal" + Keyword(";")},
-          {"preprocessor row is all comment", "#include <metal_stdlib>", Comment("#include <metal_stdlib>")},
+          {"preprocessor row is all comment", "#include <metal_stdlib>",
+           Comment("#include <metal_stdlib>")},
       });
 }
 

@@ -16,11 +16,21 @@ namespace shtest {
 inline std::string Wrap(const char *rrggbbaa, const std::string &text) {
   return std::string("\x1b") + "c" + rrggbbaa + "\x1b" + text + "\x1b" + "c" + "\x1b";
 }
-inline std::string Keyword(const std::string &text) { return Wrap("ffff00ff", text); }
-inline std::string Type(const std::string &text) { return Wrap("ee61c9ff", text); }
-inline std::string Comment(const std::string &text) { return Wrap("78c76aff", text); }
-inline std::string Builtin(const std::string &text) { return Wrap("66D9EFFF", text); }
-inline std::string Number(const std::string &text) { return Wrap("AE81FFFF", text); }
+inline std::string Keyword(const std::string &text) {
+  return Wrap("ffff00ff", text);
+}
+inline std::string Type(const std::string &text) {
+  return Wrap("ee61c9ff", text);
+}
+inline std::string Comment(const std::string &text) {
+  return Wrap("78c76aff", text);
+}
+inline std::string Builtin(const std::string &text) {
+  return Wrap("66D9EFFF", text);
+}
+inline std::string Number(const std::string &text) {
+  return Wrap("AE81FFFF", text);
+}
 
 // ESC and SUB spelled out, for failure messages only.
 inline std::string Show(const std::string &markup) {

@@ -62,10 +62,16 @@ TEST(SyntaxHighlightingTest, ExtractCutsEveryMatchLeftToRight) {
       {"empty row", "(--.*)$", "", "", {}},
       {"no match", "(--.*)$", "local x", "local x", {}},
       {"match to the end of the row", "(--.*)$", "x -- a -- b", "x " + kSub, {"-- a -- b"}},
-      {"every match, in order", R"re((\'.*?\'|\".*?\"))re", "'a' .. \"b\" .. 'c'",
-       kSub + " .. " + kSub + " .. " + kSub, {"'a'", "\"b\"", "'c'"}},
+      {"every match, in order",
+       R"re((\'.*?\'|\".*?\"))re",
+       "'a' .. \"b\" .. 'c'",
+       kSub + " .. " + kSub + " .. " + kSub,
+       {"'a'", "\"b\"", "'c'"}},
       {"whole row", R"re((\#|//)(.*)$)re", "#version 330", kSub, {"#version 330"}},
-      {"a user's placeholder stays", R"re((\#|//)(.*)$)re", kSub + " // c", kSub + " " + kSub,
+      {"a user's placeholder stays",
+       R"re((\#|//)(.*)$)re",
+       kSub + " // c",
+       kSub + " " + kSub,
        {"// c"}},
       // A pattern that can match nothing would insert placeholders forever.
       {"empty match stops", "x*", "abc", "abc", {}},
@@ -99,7 +105,13 @@ TEST(SyntaxHighlightingTest, RestoreFillsPlaceholdersInOrder) {
   const RestoreCase cases[] = {
       {"no pieces", "a" + kSub, {}, "a" + kSub},
       {"left to right", kSub + "-" + kSub, {"A", "B"}, "<A>-<B>"},
-      {"placeholders beside markup", "\x1b" "c\x1b" + kSub, {"A"}, "\x1b" "c\x1b<A>"},
+      {"placeholders beside markup",
+       "\x1b"
+       "c\x1b" +
+           kSub,
+       {"A"},
+       "\x1b"
+       "c\x1b<A>"},
       // The search resumes at the start of the text just inserted, so a
       // placeholder inside a restored piece takes the next piece.
       {"placeholder inside a piece", kSub + "-" + kSub, {"x" + kSub, "B"}, "<x<B>>-" + kSub},
