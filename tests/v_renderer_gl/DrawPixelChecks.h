@@ -288,4 +288,96 @@ void CheckSphereSilhouette(vgl::PdrRenderContext &context) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+// --- refilled static buffers -----------------------------------------------------
+
+// A static buffer filled a second time is drawn with its new contents: first
+// filled so that its triangle misses the 4 × 4 target, then so that it covers
+// it. Where the first storage cannot be written again (OpenGL 3 with buffer
+// storage) the buffer gets new storage, and every context that drew from the
+// old one must point its attributes (or its index binding) at the new one:
+// there the refill happens on one context and both draw afterwards. Where
+// the storage is kept, GL does not promise that a context sees contents
+// another context changed, so only the filling context draws again.
+void CheckStaticBufferRefillDraws(vgl::PdrRenderDevice &device, vgl::PdrRenderContext &context) {
+#if VGL_GL3
+  const bool replaced = device.GetCaps().BUFFER_STORAGE;
+#else
+  const bool replaced = false;
+#endif
+  MakeShader("refill.vs", v::ShaderResourceType::Vertex, kMeshVertex,
+             {{"mvp", "ModelViewProjection", v::ShaderParameterType::FloatMat44, 1}});
+  MakeShader("refill.fs", v::ShaderResourceType::Fragment, kMeshFragment,
+             {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  std::unique_ptr<v::ShaderParameters> vertex(R().CreateShaderParameters("refill.vs"));
+  std::unique_ptr<v::ShaderParameters> fragment(R().CreateShaderParameters("refill.fs"));
+  const glm::mat4 identity(1.0f);
+  ASSERT_TRUE(vertex->SetFloatMat44("mvp", glm::value_ptr(identity)));
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(fragment->SetFloat4("color", green));
+  v::VertexFormat format;
+  format.AddAttribute("a_position", v::VertexElementType::FLOAT3, v::VertexSemantic::POSITION);
+
+  std::unique_ptr<vgl::PdrRenderContext> other(
+      static_cast<vgl::PdrRenderContext *>(device.CreateRenderContext({})));
+  ASSERT_NE(other, nullptr);
+
+  // A triangle over the whole target, then a point far outside it.
+  const float covering[4][3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}, {5, 5, 0}};
+  const float missing[4][3] = {{5, 5, 0}, {6, 5, 0}, {5, 6, 0}, {5, 5, 0}};
+  const std::uint16_t coveringIndices[3] = {0, 1, 2};
+  const std::uint16_t missingIndices[3] = {3, 3, 3};
+
+  struct Case {
+    const char *what;
+    bool indexed;
+  } cases[] = {{"vertex buffer refilled", false}, {"index buffer refilled", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    v::VertexBuffer vertices(4, sizeof covering[0], v::Buffer::STATIC, 1);
+    v::IndexBuffer indices(3, 2, v::Buffer::STATIC, 1);
+    std::memcpy(vertices.Lock(v::Buffer::WRITE), c.indexed ? covering : missing, sizeof covering);
+    vertices.Unlock();
+    std::memcpy(indices.Lock(v::Buffer::WRITE), missingIndices, sizeof missingIndices);
+    indices.Unlock();
+
+    v::RenderState record;
+    record.vertexFormat = &format;
+    record.vertexBuffers[0] = &vertices;
+    record.indexBuffer = c.indexed ? &indices : nullptr;
+    record.parameters[v::ShaderStage::Vertex] = vertex.get();
+    record.parameters[v::ShaderStage::Fragment] = fragment.get();
+
+    PixelTarget first(std::string("refill.first.") + (c.indexed ? "i" : "v"), 4, 4);
+    PixelTarget second(std::string("refill.second.") + (c.indexed ? "i" : "v"), 4, 4);
+    // The number of green pixels of a draw of `drawing` into `target`.
+    auto lit = [&](vgl::PdrRenderContext &drawing, PixelTarget &target) {
+      target.Use(drawing);
+      EXPECT_TRUE(drawing.BeginFrame());
+      ClearTarget(drawing, {0.0f, 0.0f, 0.0f, 1.0f});
+      drawing.Draw(v::PrimitiveType::TRIANGLES, 0, 3, record, 1);
+      const std::vector<Rgba> pixels = target.Read(drawing);
+      drawing.EndFrame();
+      drawing.renderTarget = nullptr;
+      return std::count(pixels.begin(), pixels.end(), Rgba{0, 255, 0, 255});
+    };
+
+    EXPECT_EQ(lit(context, first), 0) << "first fill, this context";
+    EXPECT_EQ(lit(*other, second), 0) << "first fill, the other context";
+    if (c.indexed) {
+      std::memcpy(indices.Lock(v::Buffer::WRITE), coveringIndices, sizeof coveringIndices);
+      indices.Unlock();
+    } else {
+      std::memcpy(vertices.Lock(v::Buffer::WRITE), covering, sizeof covering);
+      vertices.Unlock();
+    }
+    EXPECT_EQ(lit(context, first), 16) << "refilled, this context (which uploads)";
+    if (replaced)
+      EXPECT_EQ(lit(*other, second), 16) << "refilled, the other context";
+  }
+  other.reset();
+  EXPECT_TRUE(context.BeginFrame());
+  context.EndFrame();
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 } // namespace

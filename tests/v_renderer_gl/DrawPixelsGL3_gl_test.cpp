@@ -14,4 +14,8 @@ TEST_F(GL3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }
 
+TEST_F(GL3DrawPixels, StaticBufferRefillDraws) {
+  CheckStaticBufferRefillDraws(*device_, *context_);
+}
+
 } // namespace
