@@ -10,6 +10,10 @@ TEST_F(ES2DrawPixels, CheckerBoard) {
   CheckCheckerBoard(*context_);
 }
 
+TEST_F(ES2DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
 TEST_F(ES2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }

@@ -10,6 +10,10 @@ TEST_F(GL2DrawPixels, CheckerBoard) {
   CheckCheckerBoard(*context_);
 }
 
+TEST_F(GL2DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
 TEST_F(GL2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }

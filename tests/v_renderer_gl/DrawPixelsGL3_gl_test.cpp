@@ -10,6 +10,10 @@ TEST_F(GL3DrawPixels, CheckerBoard) {
   CheckCheckerBoard(*context_);
 }
 
+TEST_F(GL3DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
 TEST_F(GL3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }
