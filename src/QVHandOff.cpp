@@ -63,7 +63,10 @@ bool QVHandOff::Send(const std::string &argument, std::uint16_t port) {
 bool QVHandOff::Listen(std::uint16_t port) {
   try {
     socket_ = std::make_unique<Poco::Net::DatagramSocket>(Poco::Net::SocketAddress::IPv4);
-    socket_->bind(Poco::Net::SocketAddress("127.0.0.1", port), true);
+    // No address or port reuse: with it, another local process could bind
+    // the same port after us and take the paths meant for this instance.
+    // The instance lock already keeps a second instance from listening.
+    socket_->bind(Poco::Net::SocketAddress("127.0.0.1", port), false, false);
     return true;
   } catch (const std::exception &e) {
     poco_error(v::Log::GetLogger("qv"),

@@ -31,7 +31,9 @@ public:
   // directory.
   static bool Send(const std::string &argument, std::uint16_t port);
 
-  // Binds the receiving socket on 127.0.0.1 with address reuse.
+  // Binds the receiving socket on 127.0.0.1, without address or port reuse,
+  // so no other socket can share the port while it is held. False, logged,
+  // when the port is taken.
   bool Listen(std::uint16_t port);
   // One waiting datagram from a loopback sender, without blocking. Datagrams
   // longer than kMaxDatagram or from another host are dropped with a log line.

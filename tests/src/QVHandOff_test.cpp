@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/Format.h>
 #include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/NetworkInterface.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Path.h>
 
@@ -69,6 +72,50 @@ TEST_F(HandOffSocket, OverlongDatagramsAreDroppedNotCut) {
   EXPECT_EQ(receiver.Receive(), std::nullopt);
   EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Ignoring hand-off of 301 bytes"));
   EXPECT_EQ(ReceiveSoon(), exact);
+}
+
+// While the instance listens, nobody else can bind its port, with or without
+// asking for address and port reuse: the paths reach this instance only.
+TEST_F(HandOffSocket, ASecondBindOfThePortFails) {
+  qvtest::LogCapture::Get().Clear();
+  QVHandOff second;
+  EXPECT_FALSE(second.Listen(port));
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      Poco::format("Cannot listen for other instances on port %hu", port)));
+  for (const bool reuse : {false, true}) {
+    Poco::Net::DatagramSocket other(Poco::Net::SocketAddress::IPv4);
+    EXPECT_THROW(other.bind(Poco::Net::SocketAddress("127.0.0.1", port), reuse, reuse),
+                 Poco::Net::NetException)
+        << "reuse " << reuse;
+  }
+  ASSERT_TRUE(QVHandOff::Send("/still/here.qvproj", port));
+  EXPECT_EQ(ReceiveSoon(), "/still/here.qvproj");
+}
+
+// A datagram whose source is not a loopback address is logged and dropped;
+// the next one from loopback still arrives.
+TEST_F(HandOffSocket, DatagramsFromOtherAddressesAreIgnored) {
+  std::string outside;
+  for (const auto &face : Poco::Net::NetworkInterface::list()) {
+    const Poco::Net::IPAddress &address = face.address();
+    if (address.family() == Poco::Net::IPAddress::IPv4 && !address.isLoopback() &&
+        !address.isWildcard()) {
+      outside = address.toString();
+      break;
+    }
+  }
+  if (outside.empty())
+    GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
+  qvtest::LogCapture::Get().Clear();
+  Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress::IPv4);
+  sender.bind(Poco::Net::SocketAddress(outside, 0));
+  const std::string path = "/from/outside.qvproj";
+  sender.sendTo(path.data(), static_cast<int>(path.size()),
+                Poco::Net::SocketAddress("127.0.0.1", port));
+  ASSERT_TRUE(QVHandOff::Send("/from/inside.qvproj", port));
+  EXPECT_EQ(ReceiveSoon(), "/from/inside.qvproj");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Ignoring hand-off from '" + outside + ":"))
+      << outside;
 }
 
 } // namespace

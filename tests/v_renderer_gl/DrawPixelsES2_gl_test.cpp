@@ -10,8 +10,16 @@ TEST_F(ES2DrawPixels, CheckerBoard) {
   CheckCheckerBoard(*context_);
 }
 
+TEST_F(ES2DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
 TEST_F(ES2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
+}
+
+TEST_F(ES2DrawPixels, StaticBufferRefillDraws) {
+  CheckStaticBufferRefillDraws(*device_, *context_);
 }
 
 } // namespace

@@ -10,8 +10,16 @@ TEST_F(GL2DrawPixels, CheckerBoard) {
   CheckCheckerBoard(*context_);
 }
 
+TEST_F(GL2DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
 TEST_F(GL2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
+}
+
+TEST_F(GL2DrawPixels, StaticBufferRefillDraws) {
+  CheckStaticBufferRefillDraws(*device_, *context_);
 }
 
 } // namespace

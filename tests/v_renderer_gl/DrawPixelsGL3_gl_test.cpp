@@ -10,8 +10,16 @@ TEST_F(GL3DrawPixels, CheckerBoard) {
   CheckCheckerBoard(*context_);
 }
 
+TEST_F(GL3DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
 TEST_F(GL3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
+}
+
+TEST_F(GL3DrawPixels, StaticBufferRefillDraws) {
+  CheckStaticBufferRefillDraws(*device_, *context_);
 }
 
 } // namespace

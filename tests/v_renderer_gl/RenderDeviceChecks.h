@@ -4,6 +4,7 @@
 // shared by the test files of the three back-ends. Each file includes its
 // back-end's header first, which fixes VGL_NAMESPACE.
 
+#include "v/v_App.h"
 #include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
 #include "v_renderer_gl/v_RenderContext_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
@@ -14,6 +15,10 @@
 #include <Poco/Format.h>
 
 #include <gtest/gtest.h>
+
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
 
 #include <memory>
 #include <string>
@@ -192,6 +197,33 @@ void CheckOptionsShapeWindow(vgl::PdrRenderDevice &device) {
   EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_DECORATED), GLFW_FALSE);
   EXPECT_EQ(gl.GetOptions().GetInt("depth", 0), 24);
   EXPECT_GE(DepthBits(), 24);
+}
+
+// The title the X server holds for the window.
+std::string WindowTitle(GLFWwindow *window) {
+  char *name = nullptr;
+  std::string title;
+  if (XFetchName(glfwGetX11Display(), glfwGetX11Window(window), &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// A context's window is titled with the application's name until a display
+// names it; without an application it has no title.
+void CheckWindowTitle(vgl::PdrRenderDevice &device) {
+  ASSERT_EQ(v::App::GetInstance(), nullptr);
+  {
+    std::unique_ptr<v::RenderContext> context(device.CreateRenderContext({}));
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(WindowTitle(AsWindow(context->GetProperties())), "");
+  }
+  v::App app;
+  ASSERT_EQ(app.GetAppName(), "Quorvane");
+  std::unique_ptr<v::RenderContext> context(device.CreateRenderContext({}));
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(WindowTitle(AsWindow(context->GetProperties())), "Quorvane");
 }
 
 // Options that do not convert leave no context behind and say why; the device

@@ -57,6 +57,10 @@ TEST_F(ES2Device, OptionsShapeWindow) {
   CheckOptionsShapeWindow(*device_);
 }
 
+TEST_F(ES2Device, WindowTitledWithTheApplicationName) {
+  CheckWindowTitle(*device_);
+}
+
 TEST_F(ES2Device, RefusedContexts) {
   CheckRefusedContexts(*device_);
 }

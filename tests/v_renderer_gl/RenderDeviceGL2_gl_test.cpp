@@ -45,6 +45,10 @@ TEST_F(GL2Device, OptionsShapeWindow) {
   CheckOptionsShapeWindow(*device_);
 }
 
+TEST_F(GL2Device, WindowTitledWithTheApplicationName) {
+  CheckWindowTitle(*device_);
+}
+
 TEST_F(GL2Device, RefusedContexts) {
   CheckRefusedContexts(*device_);
 }

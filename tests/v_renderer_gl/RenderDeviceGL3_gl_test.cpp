@@ -86,6 +86,10 @@ TEST_F(GL3Device, OptionsShapeWindow) {
   CheckOptionsShapeWindow(*device_);
 }
 
+TEST_F(GL3Device, WindowTitledWithTheApplicationName) {
+  CheckWindowTitle(*device_);
+}
+
 TEST_F(GL3Device, RefusedContexts) {
   CheckRefusedContexts(*device_);
 }

@@ -14,6 +14,7 @@
 #include "v/v_RenderDevice.h"
 #include "v/v_Time.h"
 #include "v/v_Updateable.h"
+#include "v/native/v_GLFWTouch_LINUX.h"
 
 #include "qv_Version.h"
 
@@ -100,6 +101,15 @@ void CreateDirectories(Poco::Logger &logger, const std::string &path) {
   }
 }
 
+// The window library reports driver, window and input failures (a context
+// it cannot create, touch input this system lacks) only through this
+// callback; without it they would go nowhere.
+void OnWindowLibraryError(int code, const char *text) {
+  poco_warning(GetFrameworkLogger(),
+               Poco::format("GLFW error 0x%X: %s", static_cast<unsigned>(code),
+                            std::string(text != nullptr ? text : "")));
+}
+
 bool DirectoryExists(const std::string &path) {
   try {
     Poco::File f(path);
@@ -115,6 +125,8 @@ App::App() : logger_(Log::GetLogger("v.App")) {
   poco_information(logger_, "Creating instance...");
   gInstance = this;
 
+  // Before the library starts, so that a failing start says why.
+  glfwSetErrorCallback(&OnWindowLibraryError);
   if (glfwInit() != GLFW_TRUE) {
     poco_fatal(logger_, "ERROR: glfwInit() failed!");
     Platform::ShowMessageBox("Error", std::string("Failed to initialize application!\n") +
@@ -226,6 +238,8 @@ void App::Update() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   const double now = GetElapsedMilliseconds();
   glfwPollEvents();
+  // Touch contacts arrive beside the library's own events.
+  GLFWTouch::PollEvents();
 
   // JUCE's callbacks (audio device changes) run on the main thread: drain its
   // queue once per pass, bounded so a flood cannot stall the frame. Without
@@ -297,6 +311,7 @@ void App::Exit() {
   // which would report them as leaked.
   juce::DeletedAtShutdown::deleteAll();
   juce::MessageManager::deleteInstance();
+  GLFWTouch::Shutdown();
   glfwTerminate();
   poco_notice(logger_, "Exit... DONE!");
   poco_notice(logger_, "Calling exit()...");

@@ -25,7 +25,8 @@ class Updateable;
 // names the application's directories, opens the log file, and owns the
 // preference store, the event queue and the lists of displays and
 // updateables. The entry point calls Init once, Update and Render once per
-// loop pass, and finally Exit.
+// loop pass, and finally Exit. From construction on, every error the window
+// library reports is logged on the framework logger.
 class App : public NotificationHelper {
 public:
   App();
@@ -36,12 +37,14 @@ public:
   // Loads the built-in resources, makes sure the audio library's message
   // manager exists on this thread, keeps the arguments and calls OnInit.
   void Init(const std::vector<std::string> &arguments);
-  // One frame of non-drawing work: window-system events, the monitor list
-  // every 3000 ms, updateables, the own queue, the event queue, OnUpdate.
+  // One frame of non-drawing work: window-system events and touch contacts,
+  // the monitor list every 3000 ms, updateables, the own queue, the event
+  // queue, OnUpdate.
   void Update();
   // Draws every display through its render context.
   void Render();
-  // Runs OnExit, shuts the window system down and ends the process (code 0).
+  // Runs OnExit, shuts the touch layer and the window system down and ends
+  // the process (code 0).
   [[noreturn]] void Exit();
 
   // The main notification queue (the platform request queue): receives what

@@ -3,6 +3,7 @@
 #include "v/v_Log.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
+#include "v/native/v_FileSync_LINUX.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Exception.h>
@@ -273,8 +274,9 @@ std::string Config::SaveText(const VarMap &values) {
 void Config::Save(const std::string &path) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   poco_notice(logger_, Poco::format("Saving Config: '%s'...", path));
-  // Written beside the target and renamed over it, so a crash or a full disk
-  // while saving leaves the previous file intact.
+  // Written beside the target, flushed to the disk and renamed over it, so a
+  // crash, a full disk or a power loss while saving leaves the previous file
+  // or the new one, never an empty one.
   const std::string temp = path + ".tmp";
   try {
     const std::string text = SaveText(values_);
@@ -286,7 +288,16 @@ void Config::Save(const std::string &path) {
         throw Poco::WriteFileException(temp);
       out.close();
     }
+    std::string error;
+    if (!native::SyncFile(temp, &error))
+      throw Poco::WriteFileException(temp, error);
     Poco::File(temp).renameTo(path);
+    // The rename itself reaches the disk with the folder.
+    const std::string folder = Poco::Path(path).parent().toString();
+    if (!native::SyncFolder(folder, &error)) {
+      poco_warning(logger_, Poco::format("Saving Config: the folder '%s' was not flushed: %s",
+                                         folder, error));
+    }
   } catch (const std::exception &e) {
     poco_error(logger_, Poco::format("Saving Config: FAILED: '%s'", std::string(e.what())));
     try {

@@ -70,7 +70,9 @@ public:
                        const KeyMigrationTable &migration);
 
   // Writes exactly the store's keys, sorted, one "key: value" line each with
-  // CR LF. The file is replaced only once the new one is completely written.
+  // CR LF. The file is replaced only once the new one is completely written
+  // and flushed to the disk, and the folder is flushed after the rename, so
+  // even a power loss leaves the old file or the new one.
   void Save(const std::string &path);
 
   // A snapshot of the keys and values, for inspection.

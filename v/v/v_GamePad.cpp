@@ -54,8 +54,9 @@ void GamePad::SetInput(GamePadInput::Type input, float value) {
     return;
   float &stored = inputs_[static_cast<std::size_t>(index)];
   if (!IsStickAxis(index)) {
-    // Consumers rely on -1..1, so a source that overshoots is limited here.
-    stored = std::isfinite(value) ? std::fmax(-1.0f, std::fmin(1.0f, value)) : 0.0f;
+    // Triggers keep the library's range; only values that are no number
+    // at all are kept from the consumers.
+    stored = std::isfinite(value) ? value : 0.0f;
     return;
   }
   const auto bit = static_cast<std::uint8_t>(1u << index);

@@ -55,9 +55,9 @@ public:
   // Stores a value from the joystick. A stick axis reads 0 until it has been
   // seen in the dead zone once, so a stick that is held off-centre while the
   // pad is plugged in does not fire at once; values outside -1..1 or not
-  // finite read 0 and un-centre the axis. Triggers and buttons read as given,
-  // limited to -1..1, and 0 when not finite. Values that are not inputs are
-  // ignored.
+  // finite read 0 and un-centre the axis. Triggers and buttons read as given
+  // (triggers in the library's range, not limited here), and 0 when not
+  // finite. Values that are not inputs are ignored.
   void SetInput(GamePadInput::Type input, float value);
 
   // The joystick's raw arrays for this slot, through the owning service; they

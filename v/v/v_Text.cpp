@@ -72,20 +72,25 @@ std::string Utf8ReplaceInvalid(const std::string &text) {
 std::string Utf8Reverse(const std::string &text) {
   if (text.size() < 2)
     return text;
+  const auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
   std::string result;
   result.reserve(text.size());
   const auto begin = text.begin();
   auto it = text.end();
   while (it != begin) {
-    const auto end = it;
-    std::uint32_t cp = utf8::prior(it, begin);
-    // The decoder stops after one sequence; stray continuation bytes behind
-    // it would otherwise vanish without an error.
-    auto check = it;
-    utf8::next(check, end);
-    if (check != end)
-      throw utf8::invalid_utf8(static_cast<std::uint8_t>(*check));
+    auto lead = it;
+    do
+      --lead;
+    while (lead != begin && isContinuation(*lead));
+    // Continuation bytes with no lead byte before them: nothing to decode.
+    if (isContinuation(*lead))
+      break;
+    // The decoder takes one sequence from the lead byte; continuation bytes
+    // behind it belong to no code point and are left out.
+    auto next = lead;
+    const std::uint32_t cp = utf8::next(next, it);
     utf8::append(cp, std::back_inserter(result));
+    it = lead;
   }
   return result;
 }
@@ -96,7 +101,8 @@ std::string Utf8Substring(const std::string &text, std::size_t start, std::size_
     const auto end = text.end();
     for (std::size_t i = 0; i < start; ++i)
       utf8::next(from, end);
-    if (count == std::string::npos)
+    // Invalid text counts 0 code points, so any count takes the rest of it.
+    if (count == std::string::npos || count >= Utf8Length(text))
       return std::string(from, end);
     auto to = from;
     for (std::size_t i = 0; i < count && to != end; ++i)

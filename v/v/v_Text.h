@@ -33,12 +33,16 @@ std::string ConvertLineEndings(const std::string &text, const std::string &lineE
 std::string Utf8ReplaceInvalid(const std::string &text);
 
 // The code points of the text in reverse order. Texts of 0 or 1 bytes come
-// back unchanged; invalid UTF-8 raises the decoder's error.
+// back unchanged. Continuation bytes that belong to no sequence (behind a
+// complete one, or at the start) are left out; a lead byte that does not
+// decode (invalid, overlong, a surrogate, cut off) raises the decoder's error.
 std::string Utf8Reverse(const std::string &text);
 
 // `count` code points from code point `start`; npos means up to the end, and
-// so does a range that runs past the end. Invalid UTF-8 on the way, or a start
-// beyond the end, gives the empty string.
+// so does a count of at least the text's code-point count (Utf8Length, 0 for
+// invalid text, so any count takes the rest of invalid text) or a range that
+// runs past the end. Invalid UTF-8 while stepping to `start`, or a start
+// beyond the end, gives the empty string. Never raises.
 std::string Utf8Substring(const std::string &text, std::size_t start,
                           std::size_t count = std::string::npos);
 

@@ -4,6 +4,7 @@
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace v::VGL_NAMESPACE {
 
@@ -13,10 +14,16 @@ GLenum ToGLUsage(std::int32_t usage) {
   return usage == Buffer::DYNAMIC ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 }
 
+// Starts at 1 so that 0 matches no storage in a context's shadows.
+std::uint64_t NextStorageId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 PdrBuffer::PdrBuffer(PdrRenderDevice &device, const Buffer &buffer)
-    : device_(device), size_(buffer.GetSize()) {
+    : device_(device), storage_(NextStorageId()), size_(buffer.GetSize()) {
   gl::GenBuffers(1, &name_);
 }
 
@@ -39,9 +46,13 @@ void PdrBuffer::Upload(Buffer &buffer, GLenum target) {
     if (filled_ && immutableStatic_) {
       // A static buffer's storage cannot be written again: give the copy new
       // storage under a new name, bound where the old one was, rather than
-      // have GL reject the new contents.
+      // have GL reject the new contents. Attribute pointers set up on the
+      // old storage still read it, in this context and in every other one
+      // that shares it; the new storage id tells each context to set them
+      // again.
       gl::DeleteBuffers(1, &name_);
       gl::GenBuffers(1, &name_);
+      storage_ = NextStorageId();
       gl::BindBuffer(target, name_);
       filled_ = false;
     }

@@ -35,12 +35,20 @@ public:
   void Upload(Buffer &buffer, GLenum target);
 
   GLuint GetName() const { return name_; }
+  // Names the GL storage this object has now: unique in the process and
+  // new whenever a fill replaced the storage under a new GL name (a static
+  // buffer refilled on immutable storage). Contexts key their binding and
+  // attribute shadows on it rather than on the object or its GL name:
+  // attribute pointers set up on replaced storage still read it, and GL may
+  // hand the deleted name out again.
+  std::uint64_t GetStorageId() const { return storage_; }
   std::uint64_t GetSize() const { return size_; }
   bool IsFilled() const { return filled_; }
 
 private:
   PdrRenderDevice &device_;
   GLuint name_ = 0;
+  std::uint64_t storage_;
   std::uint64_t size_;
   bool filled_ = false;
   // Immutable storage that GL will not let us write again (a static buffer's).

@@ -1,5 +1,6 @@
 #include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
 
+#include "v/v_App.h"
 #include "v/v_Log.h"
 
 #include <Poco/Format.h>
@@ -42,8 +43,10 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options,
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
   poco_notice(logger_, "Init...");
 
-  // The application names its windows when it takes them over.
-  const std::string title;
+  // The application's name until a display that takes the window over gives
+  // it a title of its own; empty without an application.
+  const App *app = App::GetInstance();
+  const std::string title = app != nullptr ? app->GetAppName() : std::string();
   const bool undecorated = options.GetBool("undecorated", false);
   const int stencil = options.GetInt("stencil", 0);
   const int depth = options.GetInt("depth", 0);

@@ -559,9 +559,9 @@ void PdrRenderContext::BindRenderTarget() {
 void PdrRenderContext::ReleaseBuffer(PdrBuffer *buffer) {
   if (buffer == nullptr)
     return;
-  // A new buffer at the same address must not pass for the old one.
+  // GL drops the deleted buffer from this context's attribute bindings.
   for (AttributePointer &pointer : attributePointers_) {
-    if (pointer.buffer == buffer)
+    if (pointer.storage == buffer->GetStorageId())
       pointer = AttributePointer{};
   }
   if (buffer == arrayBuffer_) {
@@ -639,12 +639,17 @@ void PdrRenderContext::ReleaseAll() {
 
 void PdrRenderContext::BindBuffer(Buffer &buffer, GLenum target) {
   PdrBuffer *native = GetDevice()->GetPdrBuffer(&buffer);
-  PdrBuffer *&shadow = target == GL_ELEMENT_ARRAY_BUFFER ? elementBuffer_ : arrayBuffer_;
-  if (native != shadow) {
+  const bool element = target == GL_ELEMENT_ARRAY_BUFFER;
+  PdrBuffer *&shadow = element ? elementBuffer_ : arrayBuffer_;
+  std::uint64_t &storage = element ? elementStorage_ : arrayStorage_;
+  // Another context may have replaced the storage since it was bound here.
+  if (native != shadow || native->GetStorageId() != storage) {
     shadow = native;
     gl::BindBuffer(target, native->GetName());
   }
+  // An upload that replaces the storage binds the new one itself.
   native->Upload(buffer, target);
+  storage = native->GetStorageId();
 }
 
 void PdrRenderContext::BindVertexBuffer(VertexBuffer *buffer) {
@@ -836,7 +841,7 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
       wanted[static_cast<std::size_t>(location)] = true;
       VertexBuffer *buffer = state.vertexBuffers[static_cast<std::size_t>(attribute->stream)];
       BindBuffer(*buffer, GL_ARRAY_BUFFER);
-      const AttributePointer pointer{arrayBuffer_,
+      const AttributePointer pointer{arrayStorage_,
                                      attribute->components,
                                      ToGLVertexType(attribute->type),
                                      static_cast<GLboolean>(attribute->normalized),

@@ -119,10 +119,12 @@ private:
   using TextureBindings = std::map<std::pair<PdrTexture *, std::uint64_t>,
                                    std::vector<std::pair<Texture *, PdrUniform *>>>;
 
-  // What glVertexAttribPointer was last given for one location; a null
-  // buffer matches no request.
+  // What glVertexAttribPointer was last given for one location. The buffer
+  // is known by its storage id (PdrBuffer::GetStorageId), not by object or
+  // GL name: a pointer set up on storage that was since replaced still reads
+  // the old storage. Id 0 matches no request.
   struct AttributePointer {
-    const PdrBuffer *buffer = nullptr;
+    std::uint64_t storage = 0;
     GLint components = 0;
     GLenum type = 0;
     GLboolean normalized = GL_FALSE;
@@ -168,6 +170,9 @@ private:
   PdrShaderProgram *program_ = nullptr;
   PdrBuffer *arrayBuffer_ = nullptr;
   PdrBuffer *elementBuffer_ = nullptr;
+  // The storage ids of the two bound buffers when they were bound here.
+  std::uint64_t arrayStorage_ = 0;
+  std::uint64_t elementStorage_ = 0;
   PdrFramebuffer *framebuffer_ = nullptr;
   std::int32_t activeUnit_;
   std::vector<bool> enabledAttributes_;

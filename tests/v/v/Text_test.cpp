@@ -73,14 +73,25 @@ TEST(TextTest, Utf8Substring) {
       {"start past the end with a count", letters, 4, 1, ""},
       {"count at least the length", letters, 1, 3, "\xC3\xB6\xC3\xBC"},
       {"range running past the end gives the rest", letters, 2, 2, "\xC3\xBC"},
-      {"valid part before an invalid byte",
+      // Invalid text counts 0 code points, so every count reaches the end.
+      {"any count of invalid text takes the rest",
        "a\xFF"
        "b",
-       0, 1, "a"},
-      {"invalid byte inside the range",
+       0, 1,
+       "a\xFF"
+       "b"},
+      {"any count of invalid text takes the rest from the start",
        "a\xFF"
        "b",
-       1, 1, ""},
+       1, 1,
+       "\xFF"
+       "b"},
+      {"even a zero count of invalid text",
+       "a\xFF"
+       "b",
+       1, 0,
+       "\xFF"
+       "b"},
       {"invalid byte while stepping to the start",
        "a\xFF"
        "b",
@@ -110,7 +121,7 @@ TEST(TextTest, Utf8ToAscii) {
     EXPECT_EQ(v::Utf8ToAscii(c.input), c.expected) << c.name;
 }
 
-TEST(TextTest, Utf8ReverseValid) {
+TEST(TextTest, Utf8Reverse) {
   const TextCase cases[] = {
       {"two code points", "a\xC3\xA9",
        "\xC3\xA9"
@@ -122,18 +133,22 @@ TEST(TextTest, Utf8ReverseValid) {
        "b\xF0\x9F\x98\x80"},
       {"empty", "", ""},
       {"one byte, even invalid, comes back", "\xFF", "\xFF"},
+      // Continuation bytes that belong to no sequence are left out.
+      {"stray continuation behind a sequence", "\xC3\xA9\xA9", "\xC3\xA9"},
+      {"stray continuation after ASCII", "a\x80", "a"},
+      {"stray continuation at the start", "\x80\x80z", "z"},
+      {"nothing but continuation bytes", "\x80\x80", ""},
   };
   for (const TextCase &c : cases)
     EXPECT_EQ(v::Utf8Reverse(c.input), c.expected) << c.name;
 }
 
-TEST(TextTest, Utf8ReverseInvalidRaises) {
-  EXPECT_THROW(v::Utf8Reverse("\x80\x80"), utf8::invalid_utf8) << "no lead byte";
+// A lead byte that does not decode is an error the decoder raises.
+TEST(TextTest, Utf8ReverseUndecodableLeadRaises) {
   EXPECT_THROW(v::Utf8Reverse("a\xC3"), utf8::not_enough_room) << "cut-off sequence";
-  EXPECT_THROW(v::Utf8Reverse("\xC3\xA9\xA9"), utf8::invalid_utf8) << "stray continuation";
-  EXPECT_THROW(v::Utf8Reverse("a\x80"), utf8::invalid_utf8) << "continuation after ASCII";
   EXPECT_THROW(v::Utf8Reverse("\xED\xA0\x80"), utf8::invalid_code_point) << "surrogate";
   EXPECT_THROW(v::Utf8Reverse("\xC0\xAF"), utf8::invalid_utf8) << "overlong";
+  EXPECT_THROW(v::Utf8Reverse("a\xFF"), utf8::invalid_utf8) << "invalid lead byte";
 }
 
 TEST(TextTest, Utf8Length) {

@@ -1,9 +1,11 @@
 #include "v/native/v_Display_GLFW.h"
+#include "v/native/v_GLFWTouch_LINUX.h"
 #include "v/v_App.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
 #include "v_AppTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -320,6 +322,41 @@ TEST_F(DisplayTest, TouchContacts) {
     EXPECT_EQ(r.pointers[i][0].phase, phases[i]) << i;
     EXPECT_EQ(r.pointers[i][0].clickCount, clicks[i]) << i;
   }
+}
+
+// Contacts reach the running program through the application's update,
+// which polls the touch layer right after the window library, and raise the
+// pointer event within the same update.
+TEST_F(DisplayTest, TouchContactsArriveThroughAppUpdate) {
+  v::PdrDisplay *d = Make();
+  Recorder r;
+  Listen(d, r);
+  ASSERT_TRUE(v::GLFWTouch::PostContact(d->GetWindow(), 4, v::GLFWTouch::TOUCH_DOWN, 10.5, 12.25));
+  app->DispatchEvents();
+  EXPECT_TRUE(r.pointers.empty()) << "nothing before the update polls";
+  app->Update();
+  ASSERT_EQ(r.pointers.size(), 1u);
+  ASSERT_EQ(r.pointers[0].size(), 1u);
+  EXPECT_EQ(r.pointers[0][0].id, 4);
+  EXPECT_EQ(r.pointers[0][0].phase, 1);
+  EXPECT_FLOAT_EQ(r.pointers[0][0].x, 10.5f);
+  EXPECT_FLOAT_EQ(r.pointers[0][0].y, 12.25f);
+  app->Update();
+  EXPECT_EQ(r.pointers.size(), 1u) << "delivered once";
+}
+
+// A window library without a touch screen to use says so through its error
+// callback, which the application logs.
+TEST_F(DisplayTest, WindowLibraryErrorsAreLogged) {
+  qvtest::LogCapture::Get().Clear();
+  v::PdrDisplay *d = Make();
+  ASSERT_NE(d->GetWindow(), nullptr);
+  if (v::GLFWTouch::IsSupported())
+    GTEST_SKIP() << "this X server has a touch screen";
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "GLFW error 0x10008: Touch input is not supported on this system"));
+  glfwWindowHint(0x7FFF0001, 0);
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("GLFW error 0x10003: Invalid window hint"));
 }
 
 TEST_F(DisplayTest, ShortcutTypedWithTheKeyboardReachesItsHandler) {

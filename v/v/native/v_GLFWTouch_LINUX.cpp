@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace v {
@@ -40,6 +41,16 @@ struct State {
   ::Display *connection = nullptr;
   int xiOpcode = 0;
   std::vector<WindowState> windows;
+  // Reports queued by PostContact, by X window: the window may be gone by
+  // the time they are delivered.
+  struct Posted {
+    int evtype;
+    int id;
+    ::Window xid;
+    double x;
+    double y;
+  };
+  std::vector<Posted> posted;
 };
 
 State &GetState() {
@@ -181,6 +192,20 @@ bool Select(State &s, ::Window xid, bool on) {
   return WithXErrors(s.connection, [&] { XISelectEvents(s.connection, xid, &mask, 1); }) == 0;
 }
 
+// The XInput event type of a contact action; 0 for any other action.
+int ToEventType(int action) {
+  switch (action) {
+  case GLFWTouch::TOUCH_DOWN:
+    return XI_TouchBegin;
+  case GLFWTouch::TOUCH_MOVED:
+    return XI_TouchUpdate;
+  case GLFWTouch::TOUCH_UP:
+    return XI_TouchEnd;
+  default:
+    return 0;
+  }
+}
+
 // The one path of every contact report, from the server or injected.
 void HandleTouchEvent(State &s, int evtype, int id, ::Window xid, double x, double y) {
   int action = GLFWTouch::TOUCH_MOVED;
@@ -284,6 +309,13 @@ bool GLFWTouch::IsSupported() {
 
 void GLFWTouch::PollEvents() {
   State &s = GetState();
+  // Taken out first: a callback may post again or shut the layer down.
+  const std::vector<State::Posted> posted = std::move(s.posted);
+  s.posted.clear();
+  for (const State::Posted &p : posted) {
+    if (State *session = Session())
+      HandleTouchEvent(*session, p.evtype, p.id, p.xid, p.x, p.y);
+  }
   // A callback may shut the layer down, so the connection is read afresh
   // for every event and each event is copied out before it is handled.
   while (s.connection != nullptr && XPending(s.connection) > 0) {
@@ -314,32 +346,28 @@ void GLFWTouch::Shutdown() {
   State &s = GetState();
   CloseConnection(s);
   s.windows.clear();
+  s.posted.clear();
   s.libraryDisplay = nullptr;
   s.probed = false;
   s.supported = false;
 }
 
 bool GLFWTouch::InjectContact(GLFWwindow *window, int id, int action, double x, double y) {
-  int evtype = 0;
-  switch (action) {
-  case TOUCH_DOWN:
-    evtype = XI_TouchBegin;
-    break;
-  case TOUCH_MOVED:
-    evtype = XI_TouchUpdate;
-    break;
-  case TOUCH_UP:
-    evtype = XI_TouchEnd;
-    break;
-  default:
-    return false;
-  }
-  if (window == nullptr)
+  const int evtype = ToEventType(action);
+  if (evtype == 0 || window == nullptr)
     return false;
   State *s = Session();
   if (s == nullptr)
     return false;
   HandleTouchEvent(*s, evtype, id, glfwGetX11Window(window), x, y);
+  return true;
+}
+
+bool GLFWTouch::PostContact(GLFWwindow *window, int id, int action, double x, double y) {
+  const int evtype = ToEventType(action);
+  if (evtype == 0 || window == nullptr || Session() == nullptr)
+    return false;
+  GetState().posted.push_back({evtype, id, glfwGetX11Window(window), x, y});
   return true;
 }
 

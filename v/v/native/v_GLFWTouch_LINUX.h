@@ -49,8 +49,8 @@ public:
   // Decided once per window-library session.
   static bool IsSupported();
 
-  // Delivers the touch reports that arrived since the last call; call it
-  // right after glfwPollEvents.
+  // Delivers the touch reports that arrived since the last call, posted ones
+  // first; call it right after glfwPollEvents.
   static void PollEvents();
 
   // Drops the window's state. Call before the window is destroyed.
@@ -65,6 +65,13 @@ public:
   // not touch is supported or on. For tests and diagnostics. Returns false
   // for an action other than TOUCH_UP, TOUCH_DOWN and TOUCH_MOVED.
   static bool InjectContact(GLFWwindow *window, int id, int action, double x, double y);
+
+  // Queues one contact report that the next PollEvents delivers as
+  // InjectContact would, as a report from the X server arrives; a window
+  // gone by then gets nothing. For tests and diagnostics of the polling.
+  // Shutdown drops what is queued. False, and nothing queued, for an action
+  // InjectContact refuses or before the window library is initialised.
+  static bool PostContact(GLFWwindow *window, int id, int action, double x, double y);
 };
 
 } // namespace v

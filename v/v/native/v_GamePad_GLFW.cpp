@@ -70,21 +70,14 @@ void PdrGamePads::LoadMappings(const std::string &confPath) {
     return;
   const std::string path = JoinPath(confPath, MAPPING_FILE_NAME);
   std::string text;
+  // The database is optional: a file that is missing or cannot be read
+  // leaves the library's built-in mappings, without a message.
   try {
     Poco::File file(path);
-    // The database is optional: no file, no message.
-    if (!file.exists())
+    if (!file.exists() || !file.isFile() || !file.canRead())
       return;
-    if (!file.isFile() || !file.canRead()) {
-      poco_warning(
-          logger_,
-          Poco::format("Could not read GamePad mappings from '%s': not a readable file", path));
-      return;
-    }
     text = ReadFileText(path);
-  } catch (const Poco::Exception &e) {
-    poco_warning(logger_, Poco::format("Could not read GamePad mappings from '%s': %s", path,
-                                       e.displayText()));
+  } catch (const Poco::Exception &) {
     return;
   }
   std::string problem;

@@ -46,11 +46,13 @@ TEST(GLFWTouch, BeforeInitialisationReportsTheLibrarysError) {
 }
 
 TEST(GLFWTouch, NullWindowIsIgnored) {
+  g_libraryErrors.clear();
   glfwSetErrorCallback(CollectLibraryError);
   v::GLFWTouch::SetInputMode(nullptr, v::GLFWTouch::TOUCH_INPUT, 1);
   EXPECT_EQ(v::GLFWTouch::GetInputMode(nullptr, v::GLFWTouch::TOUCH_INPUT), 0);
   EXPECT_EQ(v::GLFWTouch::SetContactCallback(nullptr, IgnoreContact), nullptr);
   EXPECT_FALSE(v::GLFWTouch::InjectContact(nullptr, 1, v::GLFWTouch::TOUCH_DOWN, 1, 1));
+  EXPECT_FALSE(v::GLFWTouch::PostContact(nullptr, 1, v::GLFWTouch::TOUCH_DOWN, 1, 1));
   EXPECT_TRUE(g_libraryErrors.empty());
   glfwSetErrorCallback(nullptr);
 }

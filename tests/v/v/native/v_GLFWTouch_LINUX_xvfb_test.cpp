@@ -171,4 +171,30 @@ TEST_F(GLFWTouchWindow, CallbackReplacementAndForgottenWindows) {
   EXPECT_TRUE(g_libraryErrors.empty());
 }
 
+// Posted reports wait for the next poll and arrive in order, once; one for a
+// window destroyed meanwhile reaches nobody, and a shut-down layer drops
+// what was waiting.
+TEST_F(GLFWTouchWindow, PostedContactsArriveAtTheNextPoll) {
+  v::GLFWTouch::SetContactCallback(a_, CollectContact);
+  v::GLFWTouch::SetContactCallback(b_, CollectContact);
+  EXPECT_FALSE(v::GLFWTouch::PostContact(a_, 1, 2, 5, 5)); // repeat is no contact action
+  EXPECT_TRUE(v::GLFWTouch::PostContact(a_, 1, v::GLFWTouch::TOUCH_DOWN, 5, 6));
+  EXPECT_TRUE(v::GLFWTouch::PostContact(b_, 2, v::GLFWTouch::TOUCH_DOWN, 7, 8));
+  EXPECT_TRUE(v::GLFWTouch::PostContact(a_, 1, v::GLFWTouch::TOUCH_UP, 5, 6));
+  EXPECT_TRUE(g_contacts.empty());
+  v::GLFWTouch::ForgetWindow(b_);
+  glfwDestroyWindow(b_);
+  b_ = nullptr;
+  v::GLFWTouch::PollEvents();
+  v::GLFWTouch::PollEvents();
+  EXPECT_EQ(g_contacts, (std::vector<Contact>{{a_, 1, v::GLFWTouch::TOUCH_DOWN, 5, 6},
+                                              {a_, 1, v::GLFWTouch::TOUCH_UP, 5, 6}}));
+
+  EXPECT_TRUE(v::GLFWTouch::PostContact(a_, 3, v::GLFWTouch::TOUCH_DOWN, 5, 6));
+  v::GLFWTouch::Shutdown();
+  v::GLFWTouch::SetContactCallback(a_, CollectContact);
+  v::GLFWTouch::PollEvents();
+  EXPECT_EQ(g_contacts.size(), 2u);
+}
+
 } // namespace
