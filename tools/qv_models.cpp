@@ -194,8 +194,12 @@ glm::vec3 TeapotNormalToModel(const glm::vec3 &n) {
   return glm::vec3(n.x, n.z, -n.y);
 }
 
+// Where a patch edge collapses into a point its grid points differ only by
+// rounding; a triangle with two such corners is a sliver, not a face.
 bool Degenerate(const glm::vec3 &a, const glm::vec3 &b, const glm::vec3 &c) {
-  return glm::length(glm::cross(b - a, c - a)) < 1e-9f;
+  constexpr float kSame = 1e-5f;
+  return glm::distance(a, b) < kSame || glm::distance(b, c) < kSame ||
+         glm::distance(c, a) < kSame || glm::length(glm::cross(b - a, c - a)) < 1e-9f;
 }
 
 Model Teapot(int steps) {
@@ -327,21 +331,26 @@ Model Head() {
 // ---------------------------------------------------------------------------
 // Output
 
+// Values that print as zero with the given resolution print without a sign.
+double Clean(float value, float resolution = 1e-5f) {
+  return std::fabs(value) < resolution / 2 ? 0.0 : static_cast<double>(value);
+}
+
 std::string Obj(const Model &model, const std::string &name, const std::string &comment) {
   std::ostringstream out;
   out << "# " << comment << "\n";
   out << "o " << name << "\n";
   char line[128];
   for (const auto &p : model.positions) {
-    std::snprintf(line, sizeof line, "v %.5f %.5f %.5f\n", p.x, p.y, p.z);
+    std::snprintf(line, sizeof line, "v %.5f %.5f %.5f\n", Clean(p.x), Clean(p.y), Clean(p.z));
     out << line;
   }
   for (const auto &t : model.texCoords) {
-    std::snprintf(line, sizeof line, "vt %.5f %.5f\n", t.x, t.y);
+    std::snprintf(line, sizeof line, "vt %.5f %.5f\n", Clean(t.x), Clean(t.y));
     out << line;
   }
   for (const auto &n : model.normals) {
-    std::snprintf(line, sizeof line, "vn %.4f %.4f %.4f\n", n.x, n.y, n.z);
+    std::snprintf(line, sizeof line, "vn %.4f %.4f %.4f\n", Clean(n.x, 1e-4f), Clean(n.y, 1e-4f), Clean(n.z, 1e-4f));
     out << line;
   }
   out << "s 1\n";
