@@ -151,8 +151,9 @@ TEST_F(QVBuiltInResourcesTest, SpirvModulesMatchTheirDeclarations) {
     const v::ShaderResource *shader = Res().GetShaderResource(id);
     for (std::size_t i = 0; i < shader->GetParameterCount(); ++i) {
       const auto *p = shader->GetParameter(i);
-      if (p->type == v::ShaderParameterType::Sampler)
+      if (p->type == v::ShaderParameterType::Sampler) {
         EXPECT_EQ(names.count(p->id), 1u) << p->id;
+      }
     }
   }
 }
@@ -169,8 +170,17 @@ TEST_F(QVBuiltInResourcesTest, EveryPipelineCompilesForEveryGlslProfile) {
       SCOPED_TRACE(d.Label() + " " + pipeline.label);
       const auto sources = PipelineSources(pipeline, d);
       for (std::size_t slot = 0; slot < sources.size(); ++slot) {
-        if (pipeline.ids[slot] != nullptr)
-          ASSERT_NE(sources[slot].find("main"), std::string::npos) << pipeline.ids[slot];
+        if (pipeline.ids[slot] == nullptr)
+          continue;
+        ASSERT_NE(sources[slot].find("main"), std::string::npos) << pipeline.ids[slot];
+        // The validator would take desktop GLSL for an ES device; its driver
+        // would not.
+        const std::string first = sources[slot].substr(0, sources[slot].find('\n'));
+        const bool esVersion =
+            first == "#version 100" || (first.size() > 3 && first.substr(first.size() - 3) == " es");
+        if (d.IsES()) {
+          EXPECT_TRUE(esVersion) << pipeline.ids[slot] << ": " << first;
+        }
       }
       std::array<std::string, sc::Glslang::kSlotCount> logs;
       std::string programLog;
