@@ -1,6 +1,7 @@
 // The application's built-in shaders on the real driver: every pipeline the
-// application builds compiles and links as each GL back-end gets it, and the
-// two fragment templates draw what a new pass shows.
+// application builds compiles and links as each GL back-end gets it, the two
+// fragment templates draw what a new pass shows, and the anti-aliasing
+// softens edges.
 
 #include "QVBuiltInResources.h"
 
@@ -96,11 +97,22 @@ protected:
     api_.GenBuffers(1, &buffer);
     api_.BindBuffer(GL_ARRAY_BUFFER, buffer);
     api_.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    api_.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    api_.EnableVertexAttribArray(0);
-    api_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                             reinterpret_cast<const void *>(4 * sizeof(float)));
-    api_.EnableVertexAttribArray(2);
+    // Where the linker put them: the generated shaders fix their own
+    // locations, the hand-written ones take those bound before linking.
+    const GLint position = api_.GetAttribLocation(program, "a_position");
+    const GLint texcoord = api_.GetAttribLocation(program, "a_texcoord");
+    EXPECT_GE(position, 0);
+    EXPECT_GE(texcoord, 0);
+    if (position >= 0) {
+      api_.VertexAttribPointer(static_cast<GLuint>(position), 4, GL_FLOAT, GL_FALSE,
+                               6 * sizeof(float), nullptr);
+      api_.EnableVertexAttribArray(static_cast<GLuint>(position));
+    }
+    if (texcoord >= 0) {
+      api_.VertexAttribPointer(static_cast<GLuint>(texcoord), 2, GL_FLOAT, GL_FALSE,
+                               6 * sizeof(float), reinterpret_cast<const void *>(4 * sizeof(float)));
+      api_.EnableVertexAttribArray(static_cast<GLuint>(texcoord));
+    }
 
     api_.Viewport(0, 0, kSize, kSize);
     api_.ClearColor(0, 0, 0, 0);
@@ -209,6 +221,65 @@ TEST_P(QVBuiltInShadersOnDriver, LaterPassTemplateShowsThePreviousPass) {
     for (int c = 0; c < 4; ++c)
       EXPECT_EQ(p[c], texels[s.texel * 4 + c]) << "pixel " << s.x << "," << s.y << " channel " << c;
   }
+  api_.DeleteTextures(1, &texture);
+  api_.DeleteProgram(program);
+}
+
+// The output anti-aliasing: flat areas keep their colour, a slanted edge is
+// softened, and the result is opaque whatever the image's alpha.
+TEST_P(QVBuiltInShadersOnDriver, FxaaSoftensSlantedEdgesOnly) {
+  const Pipeline pipeline{"fxaa",
+                          {R::kVertexCopy, R::kFragmentFXAA, nullptr, nullptr, nullptr, nullptr}};
+  std::string log;
+  const GLuint program = api_.Build(PipelineSources(pipeline, device_), log);
+  ASSERT_NE(program, 0u) << log;
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  api_.UseProgram(program);
+  api_.UniformMatrix4fv(api_.GetUniformLocation(program, "vs_pcs.mvp"), 1, GL_FALSE, identity);
+  api_.Uniform1i(api_.GetUniformLocation(program, "texture0"), 0);
+  const GLint resolution = api_.GetUniformLocation(program, "fs_pcs.resolution");
+  ASSERT_GE(resolution, 0);
+  api_.Uniform2f(resolution, kSize, kSize);
+
+  // White above the diagonal x > y, black below, all transparent.
+  std::vector<unsigned char> image(kSize * kSize * 4, 0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (x > y) {
+        for (int c = 0; c < 3; ++c)
+          image[static_cast<std::size_t>((y * kSize + x) * 4 + c)] = 255;
+      }
+    }
+  }
+  GLuint texture = 0;
+  api_.ActiveTexture(GL_TEXTURE0);
+  api_.GenTextures(1, &texture);
+  api_.BindTexture(GL_TEXTURE_2D, texture);
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  image.data());
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const auto pixels = DrawQuad(program);
+
+  int softened = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const unsigned char *p = &pixels[static_cast<std::size_t>((y * kSize + x) * 4)];
+      SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(p[3], 255);
+      EXPECT_EQ(p[0], p[1]);
+      EXPECT_EQ(p[1], p[2]);
+      if (std::abs(x - y) >= 3) {
+        EXPECT_EQ(p[0], x > y ? 255 : 0);
+      } else if (p[0] > 10 && p[0] < 245) {
+        ++softened;
+      }
+    }
+  }
+  // Most pixels along the edge take a mix of both sides.
+  EXPECT_GE(softened, kSize);
   api_.DeleteTextures(1, &texture);
   api_.DeleteProgram(program);
 }

@@ -38,6 +38,8 @@ struct GLShaderApi {
   X(PFNGLUSEPROGRAMPROC, UseProgram)                                                               \
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                               \
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                                                 \
+  X(PFNGLUNIFORM2FPROC, Uniform2f)                                                                 \
+  X(PFNGLGETATTRIBLOCATIONPROC, GetAttribLocation)                                                 \
   X(PFNGLUNIFORM3FPROC, Uniform3f)                                                                 \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                 \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                   \
