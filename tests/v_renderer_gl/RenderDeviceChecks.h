@@ -36,7 +36,7 @@ std::string GLText(GLenum name) {
 // Depth bits of the current context's window framebuffer.
 int DepthBits() {
   GLint bits = 0;
-#if VGL_GL3
+#if VGL_API3
   gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
 #else
