@@ -105,7 +105,8 @@ TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {
   Start({"--general.renderer.noprobe=true", "--general.renderer.noprobe=true"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string log = Log();
-  EXPECT_EQ(Count(log, "Not probing!"), 3) << log;
+  // Every OpenGL and OpenGL ES back-end skips its probe.
+  EXPECT_EQ(Count(log, "Not probing!"), 4) << log;
   // The second copy reaches the application, which does not know it.
   EXPECT_EQ(Count(log, "Ignoring argument: "), 1) << log;
   EXPECT_EQ(Stop(), 0);

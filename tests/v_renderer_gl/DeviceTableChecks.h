@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of a GL back-end device's object tables, its release operations and
-// its shader checks on a real driver, shared by the test files of the three
+// its shader checks on a real driver, shared by the test files of the GL
 // back-ends. Each file includes its back-end's header first, which fixes
 // VGL_NAMESPACE.
 

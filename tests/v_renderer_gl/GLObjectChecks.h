@@ -2,7 +2,7 @@
 
 // Checks of a GL back-end's GL objects (shaders and programs, buffers,
 // textures and samplers, framebuffers) on a real driver, shared by the test
-// files of the three back-ends. Each file includes its back-end's header
+// files of the GL back-ends. Each file includes its back-end's header
 // first, which fixes VGL_NAMESPACE.
 
 #include "GLObjectFixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of a GL back-end's device and render contexts on a real driver,
-// shared by the test files of the three back-ends. Each file includes its
+// shared by the test files of the GL back-ends. Each file includes its
 // back-end's header first, which fixes VGL_NAMESPACE.
 
 #include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"

@@ -21,9 +21,9 @@ struct GLContextVersion {
 };
 
 struct GLBackend {
-  // The namespace as it appears in log channels: "gl2", "gl3", "es2".
+  // The namespace as it appears in log channels: "gl2", "gl3", "es2", "es3".
   const char *space;
-  // The registry and device name: "GL2", "GL3", "ES2".
+  // The registry and device name: "GL2", "GL3", "ES2", "ES3".
   const char *deviceName;
   // The device property "api".
   const char *api;
