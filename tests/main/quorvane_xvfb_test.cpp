@@ -113,11 +113,22 @@ TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {
 }
 
 TEST_F(Program, ChosenRendererIsUsedAndWrittenBack) {
-  Start({"--general.renderer=GL2"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  EXPECT_EQ(Stop(), 0);
-  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: GL2\r\n"));
-  EXPECT_THAT(Log(), HasSubstr("[v.gl2."));
+  const struct {
+    const char *name;
+    const char *channel;
+  } renderers[] = {{"GL2", "[v.gl2."}, {"ES3", "[v.es3."}};
+  for (const auto &r : renderers) {
+    SCOPED_TRACE(r.name);
+    // Each run's own log.
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    Start({std::string("--general.renderer=") + r.name});
+    ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(qvtest::ReadFile(cfgPath),
+                HasSubstr(std::string("general.renderer: ") + r.name + "\r\n"));
+    EXPECT_THAT(Log(), HasSubstr(r.channel));
+  }
 }
 
 } // namespace
