@@ -195,18 +195,24 @@ TEST_F(ES3Objects, DepthSamplingCodes) {
 const char *const kQuadVertex = "#version 300 es\n"
                                 "in vec2 position;\n"
                                 "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
-const char *const kSampleFragment = "#version 300 es\n"
-                                    "precision highp float;\n"
-                                    "uniform highp sampler2D image;\n"
-                                    "uniform vec4 tint;\n"
-                                    "out vec4 color;\n"
-                                    "void main() { color = texture(image, vec2(0.5)) * tint; }\n";
+// Writes output `slot`, which lands in colour attachment `slot`.
+std::string SampleFragment(std::int32_t slot) {
+  return "#version 300 es\n"
+         "precision highp float;\n"
+         "uniform highp sampler2D image;\n"
+         "uniform vec4 tint;\n"
+         "layout(location = " +
+         std::to_string(slot) +
+         ") out vec4 color;\n"
+         "void main() { color = texture(image, vec2(0.5)) * tint; }\n";
+}
 
 // One triangle over a 4 × 4 target, its fragment stage sampling `image`
-// times `tint`.
+// times `tint` into the target's slot.
 class SampleScene {
 public:
-  SampleScene()
+  // The target is the colour attachment in `slot`.
+  explicit SampleScene(std::int32_t slot = 0)
       : buffer_(3, 8, v::Buffer::STATIC, 1),
         targetResource_(MakeTexture("scene.target", v::TextureFormat::RGBA8, 4, 4)),
         target_(targetResource_) {
@@ -215,7 +221,7 @@ public:
     std::memcpy(buffer_.Lock(v::Buffer::WRITE), corners, sizeof corners);
     buffer_.Unlock();
     MakeShader("scene.vs", v::ShaderResourceType::Vertex, kQuadVertex, {});
-    MakeShader("scene.fs", v::ShaderResourceType::Fragment, kSampleFragment,
+    MakeShader("scene.fs", v::ShaderResourceType::Fragment, SampleFragment(slot),
                {{"image", "Image", v::ShaderParameterType::Sampler, 1},
                 {"tint", "Tint", v::ShaderParameterType::Float4, 1}});
     vertex_.reset(R().CreateShaderParameters("scene.vs"));
@@ -224,7 +230,7 @@ public:
     record_.vertexBuffers[0] = &buffer_;
     record_.parameters[v::ShaderStage::Vertex] = vertex_.get();
     record_.parameters[v::ShaderStage::Fragment] = fragment_.get();
-    renderTarget_.SetColorAttachment(0, &target_, true);
+    renderTarget_.SetColorAttachment(slot, &target_, true);
     SetTint({1.0f, 1.0f, 1.0f, 1.0f});
   }
 
@@ -332,6 +338,30 @@ TEST_F(ES3Objects, UnchangedUniformSendsNothing) {
   EXPECT_NEAR(centre[0], 50, 1);
   EXPECT_NEAR(centre[2], 100, 1);
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// OpenGL ES takes colour attachment i only at position i of the draw-buffer
+// list (a list starting with attachment 1 is refused and leaves the old one):
+// a target drawn through its second slot alone receives output 1.
+TEST_F(ES3Objects, DrawBuffersKeepTheirPositions) {
+  SampleScene scene(1);
+  v::TextureResource *resource =
+      MakeTexture("slot", v::TextureFormat::RGBA8, 1, 1, {40, 80, 120, 255});
+  v::Texture2D image(resource);
+  scene.SetImage(&image);
+  ASSERT_TRUE(context_->BeginFrame());
+  {
+    gl::CallCounter calls;
+    scene.Draw(*context_);
+    EXPECT_EQ(calls.Count(gl::Id::DrawBuffers), 1u);
+  }
+  GLint buffers[2] = {};
+  gl::GetIntegerv(GL_DRAW_BUFFER0, &buffers[0]);
+  gl::GetIntegerv(GL_DRAW_BUFFER1, &buffers[1]);
+  EXPECT_EQ(buffers[0], GL_NONE);
+  EXPECT_EQ(buffers[1], GL_COLOR_ATTACHMENT1);
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+  EXPECT_EQ(scene.Centre(*context_, *device_), (std::array<std::uint8_t, 4>{40, 80, 120, 255}));
 }
 
 } // namespace
