@@ -105,18 +105,30 @@ TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {
   Start({"--general.renderer.noprobe=true", "--general.renderer.noprobe=true"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string log = Log();
-  EXPECT_EQ(Count(log, "Not probing!"), 3) << log;
+  // Every OpenGL and OpenGL ES back-end skips its probe.
+  EXPECT_EQ(Count(log, "Not probing!"), 4) << log;
   // The second copy reaches the application, which does not know it.
   EXPECT_EQ(Count(log, "Ignoring argument: "), 1) << log;
   EXPECT_EQ(Stop(), 0);
 }
 
 TEST_F(Program, ChosenRendererIsUsedAndWrittenBack) {
-  Start({"--general.renderer=GL2"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  EXPECT_EQ(Stop(), 0);
-  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: GL2\r\n"));
-  EXPECT_THAT(Log(), HasSubstr("[v.gl2."));
+  const struct {
+    const char *name;
+    const char *channel;
+  } renderers[] = {{"GL2", "[v.gl2."}, {"ES3", "[v.es3."}};
+  for (const auto &r : renderers) {
+    SCOPED_TRACE(r.name);
+    // Each run's own log.
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    Start({std::string("--general.renderer=") + r.name});
+    ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(qvtest::ReadFile(cfgPath),
+                HasSubstr(std::string("general.renderer: ") + r.name + "\r\n"));
+    EXPECT_THAT(Log(), HasSubstr(r.channel));
+  }
 }
 
 } // namespace

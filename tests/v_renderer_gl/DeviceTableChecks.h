@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of a GL back-end device's object tables, its release operations and
-// its shader checks on a real driver, shared by the test files of the three
+// its shader checks on a real driver, shared by the test files of the GL
 // back-ends. Each file includes its back-end's header first, which fixes
 // VGL_NAMESPACE.
 
@@ -26,14 +26,22 @@ const char *const kUntouched = "untouched";
 
 // The checks take the caller's text unchanged, so every source brings its
 // own version line.
-#if VGL_GL3
+#if VGL_API3
+#if VGL_ES3
+#define VGL_TEST_VERSION "#version 300 es\n"
+#define VGL_TEST_PRECISION "precision mediump float; "
+#else
 #define VGL_TEST_VERSION "#version 150\n"
-const char *const kCheckFragment = VGL_TEST_VERSION "out vec4 color;\n"
-                                                    "void main() { color = vec4(1.0); }\n";
+#define VGL_TEST_PRECISION ""
+#endif
+const char *const kCheckFragment =
+    VGL_TEST_VERSION VGL_TEST_PRECISION "out vec4 color;\n"
+                                        "void main() { color = vec4(1.0); }\n";
 // Compiles, but calls a function that no stage defines.
-const char *const kUnlinkedFragment = VGL_TEST_VERSION "out vec4 color;\n"
-                                                       "vec4 nowhere();\n"
-                                                       "void main() { color = nowhere(); }\n";
+const char *const kUnlinkedFragment =
+    VGL_TEST_VERSION VGL_TEST_PRECISION "out vec4 color;\n"
+                                        "vec4 nowhere();\n"
+                                        "void main() { color = nowhere(); }\n";
 #else
 #if VGL_ES2
 #define VGL_TEST_VERSION "#version 100\n"
@@ -179,6 +187,10 @@ void CheckProgramChecks(vgl::PdrRenderDevice &device, bool geometryRefused) {
         EXPECT_NE(logs[static_cast<std::size_t>(i)], kUntouched);
         EXPECT_NE(logs[static_cast<std::size_t>(i)].find(c.logHas), std::string::npos)
             << logs[static_cast<std::size_t>(i)];
+        // The back-end's own refusals are the whole log.
+        if (c.logHas == kEmptyMessage || c.logHas == kGeometryMessage) {
+          EXPECT_EQ(logs[static_cast<std::size_t>(i)], c.logHas);
+        }
       } else {
         EXPECT_EQ(logs[static_cast<std::size_t>(i)], kUntouched) << i;
       }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Checks shared by the test files of the three GL back-ends. Each file
+// Checks shared by the test files of the GL back-ends. Each file
 // includes its back-end's header first, which fixes VGL_NAMESPACE; everything
 // here has internal linkage, so each file gets its own copy.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Checks without a GL context, shared by the unit test files of the three GL
+// Checks without a GL context, shared by the unit test files of the GL
 // back-ends; each file includes its back-end's header first.
 
 #include "v/v_Log.h"

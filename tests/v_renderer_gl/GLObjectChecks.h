@@ -2,7 +2,7 @@
 
 // Checks of a GL back-end's GL objects (shaders and programs, buffers,
 // textures and samplers, framebuffers) on a real driver, shared by the test
-// files of the three back-ends. Each file includes its back-end's header
+// files of the GL back-ends. Each file includes its back-end's header
 // first, which fixes VGL_NAMESPACE.
 
 #include "GLObjectFixture.h"
@@ -66,7 +66,7 @@ void CheckProgramLinks(vgl::PdrRenderDevice &device) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
-#if !VGL_GL3
+#if !VGL_API3
 // A geometry stage on a back-end without one gets no GL shader and is left
 // out of the program, which still links.
 void CheckStageWithoutShader(vgl::PdrRenderDevice &device) {
@@ -189,7 +189,20 @@ void Fill(v::Buffer &buffer, std::uint8_t value) {
   buffer.Unlock();
 }
 
-#if !VGL_ES2
+#if VGL_ES3
+// OpenGL ES reads a buffer back only through a mapping.
+std::vector<std::uint8_t> ReadBuffer(const vgl::PdrBuffer &buffer) {
+  std::vector<std::uint8_t> bytes(buffer.GetSize());
+  gl::BindBuffer(GL_ARRAY_BUFFER, buffer.GetName());
+  const void *mapped = gl::MapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()),
+                                          GL_MAP_READ_BIT);
+  if (mapped != nullptr) {
+    std::memcpy(bytes.data(), mapped, bytes.size());
+    gl::UnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  return bytes;
+}
+#elif !VGL_ES2
 std::vector<std::uint8_t> ReadBuffer(const vgl::PdrBuffer &buffer) {
   std::vector<std::uint8_t> bytes(buffer.GetSize());
   gl::BindBuffer(GL_ARRAY_BUFFER, buffer.GetName());
@@ -326,6 +339,28 @@ void CheckSingleChannelSwizzle(vgl::PdrRenderDevice &device, GLint expected) {
 #if VGL_ES2
   (void)expected;
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+#elif VGL_ES3
+  // One component at a time; alpha keeps its own channel, which a
+  // one-channel image reads as 1.
+  ASSERT_TRUE(device.GetCaps().TEXTURE_SWIZZLE);
+  const GLenum components[] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
+                               GL_TEXTURE_SWIZZLE_A};
+  const GLint grey[] = {expected, expected, expected, GL_ALPHA};
+  for (std::size_t i = 0; i < 4; ++i) {
+    GLint value = 0;
+    gl::GetTexParameteriv(GL_TEXTURE_2D, components[i], &value);
+    EXPECT_EQ(value, grey[i]) << i;
+  }
+  v::TextureResource *rgba = MakeTexture("rgba", v::TextureFormat::RGBA8, 1, 1, {1, 2, 3, 4});
+  vgl::PdrTexture2D other(device, rgba);
+  other.Bind();
+  const GLint identity[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  for (std::size_t i = 0; i < 4; ++i) {
+    GLint value = 0;
+    gl::GetTexParameteriv(GL_TEXTURE_2D, components[i], &value);
+    EXPECT_EQ(value, identity[i]) << i;
+  }
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 #else
   ASSERT_TRUE(device.GetCaps().TEXTURE_SWIZZLE);
   GLint swizzle[4] = {};
@@ -451,7 +486,7 @@ void CheckCubeFaces(vgl::PdrRenderDevice &device) {
   EXPECT_EQ(texture.GetTarget(), static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
   texture.Bind();
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
-#if !VGL_ES2
+#if !VGL_ES
   for (int i = 0; i < 6; ++i) {
     std::uint8_t texel[4] = {};
     gl::GetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(i), 0, GL_RGBA,
@@ -503,7 +538,7 @@ void CheckArrayLayers(vgl::PdrRenderDevice &device) {
     EXPECT_EQ(calls.Count(gl::Id::TexSubImage3D), 3u);
   }
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
-#if !VGL_ES2
+#if !VGL_ES
   std::vector<std::uint8_t> texels(2 * 1 * 3 * 4);
   gl::GetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   EXPECT_EQ(texels[0], 50);

@@ -103,6 +103,22 @@ const char *const kFragmentSource = "#version 150\n"
                                     "  color = vec4(weights[0] + weights[1] + weights[2] +\n"
                                     "               weights[3] + shared[3]);\n"
                                     "}\n";
+#elif VGL_ES3
+// Sources carry their own version line here too.
+const char *const kVertexSource = "#version 300 es\n"
+                                  "in vec4 position;\n"
+                                  "uniform float shared[4];\n"
+                                  "void main() { gl_Position = position * shared[0]; }\n";
+// A uniform that both stages declare must have one precision in both.
+const char *const kFragmentSource = "#version 300 es\n"
+                                    "precision highp float;\n"
+                                    "uniform float weights[4];\n"
+                                    "uniform float shared[4];\n"
+                                    "out vec4 color;\n"
+                                    "void main() {\n"
+                                    "  color = vec4(weights[0] + weights[1] + weights[2] +\n"
+                                    "               weights[3] + shared[3]);\n"
+                                    "}\n";
 #else
 // No version line: the back-end puts its own in front.
 const char *const kVertexSource = "attribute vec4 position;\n"

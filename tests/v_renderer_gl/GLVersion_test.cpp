@@ -1,5 +1,5 @@
 // The parsers are one source compiled into every GL back-end; the OpenGL 3
-// copy stands for all three.
+// copy stands for all four.
 #include "v_renderer_gl3/v_GL3.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,7 @@ TEST(GLVersion, ESVersionStrings) {
       {"OpenGL ES 2.0 Mesa 22.3.6", {2, 0}},
       {"OpenGL ES 3.2 Mesa 22.3.6", {3, 2}},
       {"OpenGL ES 3.1 build 1.8@4443006", {3, 1}},
+      {"OpenGL ES 3.0 V@415.0 (GIT@a8cb0f7)", {3, 0}},
       {"OpenGL ES 2.0", {2, 0}},
       {"OpenGL ES-CM 1.1 Mesa", {0, 0}}, // not the ES 2 form
       {"OpenGL ES", {0, 0}},
@@ -68,6 +69,25 @@ TEST(GLVersion, ShadingLanguageVersionStrings) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(v::gl3::ParseShadingLanguageVersion(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// After the fixed "OpenGL ES GLSL ES " prefix, read as the desktop form.
+TEST(GLVersion, ESShadingLanguageVersionStrings) {
+  const struct {
+    const char *text;
+    int expected;
+  } cases[] = {
+      {"OpenGL ES GLSL ES 3.10 and more text", 310},
+      {"OpenGL ES GLSL ES 3.20", 320},
+      {"OpenGL ES GLSL ES 3.00", 300},
+      {"OpenGL ES GLSL ES 1.0.17", 0}, // a release part does not parse
+      {"OpenGL ES GLSL ES ", 0},
+      {"OpenGL ES GLSL ES", 0},
+      {"4.50", 0}, // the desktop form is not an ES version
+      {"", 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(v::gl3::ParseESShadingLanguageVersion(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(GLVersion, DriverNumberSyntax) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of a GL back-end's device and render contexts on a real driver,
-// shared by the test files of the three back-ends. Each file includes its
+// shared by the test files of the GL back-ends. Each file includes its
 // back-end's header first, which fixes VGL_NAMESPACE.
 
 #include "v/v_App.h"
@@ -41,7 +41,7 @@ std::string GLText(GLenum name) {
 // Depth bits of the current context's window framebuffer.
 int DepthBits() {
   GLint bits = 0;
-#if VGL_GL3
+#if VGL_API3
   gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
 #else

@@ -1,4 +1,5 @@
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
 #include "v_renderer_gl2/v_RenderDevice_GL2.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
@@ -27,6 +28,7 @@ const Backend kBackends[] = {
     {"GL2", "gl2", "GL", &v::gl2::CheckAndRegisterRenderDevice},
     {"GL3", "gl3", "GL", &v::gl3::CheckAndRegisterRenderDevice},
     {"ES2", "es2", "ES", &v::es2::CheckAndRegisterRenderDevice},
+    {"ES3", "es3", "ES", &v::es3::CheckAndRegisterRenderDevice},
 };
 
 int CountLines(const std::string &text) {
@@ -61,7 +63,8 @@ TEST_F(GLRegistration, ProbingRegistersEveryBackend) {
       EXPECT_EQ(CountLines(prefix + " Not probing!"), 0) << b.name;
     }
   }
-  EXPECT_EQ(v::RenderDevice::GetFactoryNames(), (std::vector<std::string>{"GL2", "GL3", "ES2"}));
+  EXPECT_EQ(v::RenderDevice::GetFactoryNames(),
+            (std::vector<std::string>{"GL2", "GL3", "ES2", "ES3"}));
   EXPECT_EQ(glfwGetCurrentContext(), nullptr) << "the probe windows are gone";
 }
 

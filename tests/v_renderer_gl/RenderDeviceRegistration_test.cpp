@@ -1,4 +1,5 @@
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
 #include "v_renderer_gl2/v_RenderDevice_GL2.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
@@ -31,6 +32,7 @@ const Backend kBackends[] = {
     {"GL2", "gl2", &v::gl2::CheckAndRegisterRenderDevice},
     {"GL3", "gl3", &v::gl3::CheckAndRegisterRenderDevice},
     {"ES2", "es2", &v::es2::CheckAndRegisterRenderDevice},
+    {"ES3", "es3", &v::es3::CheckAndRegisterRenderDevice},
 };
 
 // With the window library not started no window can open, which stands for a
@@ -53,7 +55,8 @@ TEST(GLRegistration, ProbeFailureRegistersNothingUnlessNotProbing) {
               (std::vector<std::string>{prefix, prefix + " Not probing!", prefix + " SUCCESS!"}))
         << b.name;
   }
-  EXPECT_EQ(v::RenderDevice::GetFactoryNames(), (std::vector<std::string>{"GL2", "GL3", "ES2"}));
+  EXPECT_EQ(v::RenderDevice::GetFactoryNames(),
+            (std::vector<std::string>{"GL2", "GL3", "ES2", "ES3"}));
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #pragma once
 
-// The registration of the OpenGL ES 3 back-end, for the process entry.
+// The registration of the OpenGL ES 3 back-end, for the process entry. Uses no
+// GL header, so it combines with the other back-ends' registrations.
 
 namespace v::es3 {
 
-// Registers nothing: this build has no OpenGL ES 3 device, and an entry in the
-// registry would let the preferred-name fallback pick a back-end that cannot
-// create one. Logs that the back-end is not available. `noProbe` is ignored.
-void CheckAndRegisterRenderDevice(bool noProbe);
+// Proves in a hidden window that an OpenGL ES 3.0 context can be created
+// (skipped when noProbe is set) and registers the factory "ES3"; true when
+// registered. The window library must be initialised; main thread only.
+bool CheckAndRegisterRenderDevice(bool noProbe);
 
 } // namespace v::es3

@@ -23,7 +23,7 @@ struct EntryInfo {
   void (*assign)(Functions &, GLFWglproc);
   // major * 10 + minor of the version that made it core; 0 when never core.
   int since;
-  // The extension that provides it, or kRequired.
+  // The extension that provides it (Ext::None: none does), or kRequired.
   int extension;
 };
 
@@ -138,7 +138,8 @@ bool sys::LoadFunctions() {
     if (e.extension == kRequired)
       continue;
     const bool core = e.since != 0 && contextVersion >= e.since;
-    if (!core && !gExtensions[static_cast<std::size_t>(e.extension)])
+    const auto ext = static_cast<std::size_t>(e.extension);
+    if (!core && !(ext < kExtensionCount && gExtensions[ext]))
       e.assign(loaded, nullptr);
   }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 // The GL entry points of one GL back-end, resolved at run time into a table of
-// our own. The same source serves the OpenGL 2, OpenGL 3 and OpenGL ES 2
-// back-ends: VGL_NAMESPACE (gl2, gl3, es2) and one of VGL_GL2, VGL_GL3,
-// VGL_ES2 select the Khronos header and the list of entry points. The
-// back-end libraries get them on their compile line; any other code includes
-// the back-end's own header (v_renderer_gl3/v_GL3.h and its siblings), so a
-// translation unit uses exactly one GL back-end.
+// our own. The same source serves the OpenGL 2, OpenGL 3, OpenGL ES 2 and
+// OpenGL ES 3 back-ends: VGL_NAMESPACE (gl2, gl3, es2, es3) and one of
+// VGL_GL2, VGL_GL3, VGL_ES2, VGL_ES3 select the Khronos header and the list
+// of entry points. The back-end libraries get them on their compile line; any
+// other code includes the back-end's own header (v_renderer_gl3/v_GL3.h and
+// its siblings), so a translation unit uses exactly one GL back-end.
 //
 // Calls go through function objects named after the GL function without its
 // "gl" prefix, suffixes kept: gl::Clear(GL_COLOR_BUFFER_BIT),
@@ -14,7 +14,8 @@
 // null; test it first with `if (gl::DispatchCompute)`.
 
 #if !defined(VGL_NAMESPACE)
-#error "Include v_renderer_gl2/v_GL2.h, v_renderer_gl3/v_GL3.h or v_renderer_es2/v_ES2.h"
+#error                                                                                             \
+    "Include v_renderer_gl2/v_GL2.h, v_renderer_gl3/v_GL3.h, v_renderer_es2/v_ES2.h or v_renderer_es3/v_ES3.h"
 #endif
 
 #if VGL_GL2
@@ -38,9 +39,31 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #define VGL_FUNCTION_LIST "v_renderer_es2/v_GLFunctionList_ES2.h"
-#else
-#error "VGL_NAMESPACE is set but none of VGL_GL2, VGL_GL3, VGL_ES2"
+#elif VGL_ES3
+#if defined(__gl_h_)
+#error                                                                                             \
+    "GL/gl.h clashes with the OpenGL ES headers: include this header before GLFW, or define GLFW_INCLUDE_NONE"
 #endif
+// The 3.2 header declares what 3.1 and 3.2 contexts add; the loader keeps
+// those entry points only where the context has them. The extensions' names
+// and values live in the ES 2 extension header, which serves ES 3 as well.
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+#define VGL_FUNCTION_LIST "v_renderer_es3/v_GLFunctionList_ES3.h"
+#else
+#error "VGL_NAMESPACE is set but none of VGL_GL2, VGL_GL3, VGL_ES2, VGL_ES3"
+#endif
+
+// The two ways the shared code tells APIs apart where a call or a value has
+// no common form (everything else differs by table):
+//   VGL_ES    the OpenGL ES API (ES 2, ES 3): float depth calls, no texture
+//             read-back, no single draw buffer, no timer queries, no sRGB
+//             framebuffer switch.
+//   VGL_API3  the third-generation API (OpenGL 3 core, OpenGL ES 3): vertex
+//             arrays, sampler objects, array textures, immutable texture
+//             storage, core instancing, all six shader stages.
+#define VGL_ES (VGL_ES2 || VGL_ES3)
+#define VGL_API3 (VGL_GL3 || VGL_ES3)
 
 #include <array>
 #include <cstdint>
@@ -74,7 +97,9 @@ enum class Ext : std::uint16_t {
 #undef VGL_REQUIRED
 #undef VGL_OPTIONAL
 #undef VGL_EXTENSION
-  Count
+  Count,
+  // An optional entry point that only a context version provides.
+  None = Count
 };
 
 inline constexpr std::size_t kFunctionCount = static_cast<std::size_t>(Id::Count);
@@ -168,7 +193,7 @@ bool LoadFunctions();
 
 // LoadFunctions, and on failure the back-end's fatal path: names the first
 // missing entry point at error priority, logs the fatal line
-// "gl::sys::LoadFunctions failed" ("LoadFunctions failed" on OpenGL ES 2) and
+// "gl::sys::LoadFunctions failed" ("LoadFunctions failed" on OpenGL ES) and
 // ends the process with exit code 1.
 void LoadFunctionsOrExit(Poco::Logger &logger);
 
@@ -179,7 +204,7 @@ bool IsLoaded();
 const std::string &GetMissingFunction();
 
 // The context version seen by the last successful load (OpenGL 3: the integer
-// queries; OpenGL 2 and OpenGL ES 2: parsed from GL_VERSION); 0 before.
+// queries; the other back-ends: parsed from GL_VERSION); 0 before.
 int GetMajorVersion();
 int GetMinorVersion();
 

@@ -49,7 +49,7 @@ constexpr GLenum kStencilOps[] = {
     GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_INCR_WRAP, GL_DECR, GL_DECR_WRAP, GL_INVERT,
 };
 
-#if VGL_GL3
+#if VGL_API3
 constexpr GLenum kPatches = GL_PATCHES;
 #else
 constexpr GLenum kPatches = GL_POINTS;

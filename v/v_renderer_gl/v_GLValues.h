@@ -1,6 +1,6 @@
 #pragma once
 
-// The GL values of the render-state enumerations. All three GL back-ends use
+// The GL values of the render-state enumerations. All four GL back-ends use
 // the same tables, except that OpenGL 2 and OpenGL ES 2 have no patches and
 // draw PATCHES as points.
 

@@ -54,4 +54,12 @@ int ParseShadingLanguageVersion(const std::string &version) {
   return number;
 }
 
+int ParseESShadingLanguageVersion(const std::string &version) {
+  // "OpenGL ES GLSL ES " is eighteen bytes.
+  constexpr std::size_t kPrefixLength = 18;
+  if (version.size() <= kPrefixLength)
+    return 0;
+  return ParseShadingLanguageVersion(version.substr(kPrefixLength));
+}
+
 } // namespace v::VGL_NAMESPACE

@@ -4,7 +4,8 @@
 // that does not parse gives 0, never an error.
 
 #if !defined(VGL_NAMESPACE)
-#error "Include v_renderer_gl2/v_GL2.h, v_renderer_gl3/v_GL3.h or v_renderer_es2/v_ES2.h"
+#error                                                                                             \
+    "Include v_renderer_gl2/v_GL2.h, v_renderer_gl3/v_GL3.h, v_renderer_es2/v_ES2.h or v_renderer_es3/v_ES3.h"
 #endif
 
 #include <string>
@@ -30,6 +31,12 @@ GLVersion ParseESVersion(const std::string &version);
 // first blank, the first "." removed, so "4.60 NVIDIA" gives 460 and "1.20"
 // gives 120; "4.6" gives 46 and "4.60.1" does not parse.
 int ParseShadingLanguageVersion(const std::string &version);
+
+// An OpenGL ES GL_SHADING_LANGUAGE_VERSION string as one number, read the way
+// ParseShadingLanguageVersion reads the desktop one after the fixed
+// "OpenGL ES GLSL ES " prefix: "OpenGL ES GLSL ES 3.10 Mesa" gives 310. A
+// string no longer than the prefix gives 0.
+int ParseESShadingLanguageVersion(const std::string &version);
 
 // The drivers' number syntax: leading white space, an optional sign, decimal
 // digits with commas between them skipped, within the 32-bit range. Leaves

@@ -66,7 +66,7 @@ GLenum ToGLIndexType(std::int32_t size) {
   }
 }
 
-#if !VGL_ES2
+#if !VGL_ES
 // Components a pixel read in `format` has; 0 for a layout that cannot be
 // read as unsigned bytes.
 std::int32_t ReadComponents(GLenum format) {
@@ -127,7 +127,7 @@ void SetCapability(GLenum capability, bool enabled) {
 }
 
 void SendDepthRange(double nearValue, double farValue) {
-#if VGL_ES2
+#if VGL_ES
   gl::DepthRangef(static_cast<GLfloat>(nearValue), static_cast<GLfloat>(farValue));
 #else
   gl::DepthRange(nearValue, farValue);
@@ -135,7 +135,7 @@ void SendDepthRange(double nearValue, double farValue) {
 }
 
 void SendClearDepth(double depth) {
-#if VGL_ES2
+#if VGL_ES
   gl::ClearDepthf(static_cast<GLfloat>(depth));
 #else
   gl::ClearDepth(depth);
@@ -189,7 +189,7 @@ std::array<GLint, 4> FlipRect(std::int32_t x, std::int32_t y, std::int32_t width
           static_cast<GLint>(static_cast<float>(height) * scale)};
 }
 
-#if VGL_GL3
+#if VGL_API3
 GLenum ToGLImageAccess(std::int32_t access) {
   switch (access) {
   case 0:
@@ -229,7 +229,7 @@ PdrRenderContext::PdrRenderContext(PdrRenderDevice &device, const VarMap &option
 void PdrRenderContext::InitState() {
   poco_notice(logger_, "Init pipeline state.");
   defaultFramebuffer_ = native_->GetDefaultFramebuffer();
-#if VGL_GL3
+#if VGL_API3
   gl::GenVertexArrays(1, &vertexArray_);
   gl::BindVertexArray(vertexArray_);
 #endif
@@ -282,7 +282,7 @@ void PdrRenderContext::InitState() {
     gl::DisableVertexAttribArray(static_cast<GLuint>(a));
 
   framebuffer_ = nullptr;
-#if !VGL_ES2
+#if !VGL_ES
   if (caps_.TIMER_QUERY) {
     // The first frame reads this query, which then holds a finished result.
     queryRead_ = 0;
@@ -491,7 +491,7 @@ void PdrRenderContext::BindFramebuffer(PdrFramebuffer *framebuffer) {
 }
 
 void PdrRenderContext::BindRenderTarget() {
-#if !VGL_ES2
+#if !VGL_ES
   gl::Disable(GL_FRAMEBUFFER_SRGB);
 #endif
   PdrRenderDevice *device = GetDevice();
@@ -518,17 +518,28 @@ void PdrRenderContext::BindRenderTarget() {
       continue;
     }
     PdrTexture *texture = device->GetPdrTexture2D(resource);
-    if (renderTarget->GetColorAttachmentFlag(i))
+    if (renderTarget->GetColorAttachmentFlag(i)) {
+#if VGL_ES3
+      // OpenGL ES takes attachment i only at position i of the list.
+      drawBuffers.resize(static_cast<std::size_t>(i), GL_NONE);
+#endif
       drawBuffers.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+    }
     PrepareAttachment(texture);
     framebuffer->AttachColorTexture(i, texture);
     texture->SetDirty(false);
-#if !VGL_ES2
+#if !VGL_ES
     if (resource->GetFormat() == TextureFormat::SRGBA8)
       gl::Enable(GL_FRAMEBUFFER_SRGB);
 #endif
   }
-#if !VGL_ES2
+#if VGL_ES3
+  // OpenGL ES has no single-buffer call: no colour is a list of one NONE.
+  if (drawBuffers.empty())
+    drawBuffers.push_back(GL_NONE);
+  gl::DrawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+  gl::ReadBuffer(GL_NONE);
+#elif !VGL_ES2
   if (drawBuffers.empty())
     gl::DrawBuffer(GL_NONE);
   else
@@ -694,7 +705,7 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
         AddSampler(bindings, *value, *uniform);
       break;
     case ShaderParameterType::Image: {
-#if VGL_GL3
+#if VGL_API3
       Texture *texture = value->GetTexture();
       if (!images || !caps_.TEXTURE_SHADER_STORE || texture == nullptr || !gl::BindImageTexture)
         break;
@@ -754,7 +765,8 @@ void PdrRenderContext::BindTextureUnits(const TextureBindings &bindings) {
       first = false;
       texture->ApplySamplerState(*framework);
       if (caps_.TEXTURE_SAMPLER) {
-        const PdrSampler *sampler = device->GetPdrSampler(framework->GetSamplerState());
+        const PdrSampler *sampler = device->GetPdrSampler(
+            SampledState(framework->GetFormat(), framework->GetSamplerState()));
         if (sampler != unitSamplers_[unit]) {
           unitSamplers_[unit] = sampler;
           sampler->Bind(static_cast<GLuint>(u));
@@ -878,7 +890,7 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
     }
     const void *offset = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(first) *
                                                         static_cast<std::uintptr_t>(size));
-#if VGL_GL3
+#if VGL_API3
     gl::DrawElementsInstanced(mode, glCount, type, offset, glInstances);
 #elif VGL_GL2
     if (caps_.INSTANCING_DRAW && gl::DrawElementsInstancedARB)
@@ -893,7 +905,7 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
 #endif
   } else {
     const auto glFirst = static_cast<GLint>(first);
-#if VGL_GL3
+#if VGL_API3
     gl::DrawArraysInstanced(mode, glFirst, glCount, glInstances);
 #elif VGL_GL2
     if (caps_.INSTANCING_DRAW && gl::DrawArraysInstancedARB)
@@ -947,7 +959,7 @@ void PdrRenderContext::Clear(const ClearState &state) {
 }
 
 void PdrRenderContext::Dispatch(const DispatchState &state) {
-#if VGL_GL3
+#if VGL_API3
   PdrRenderDevice *device = GetDevice();
   if (!caps_.SHADER_COMPUTE || state.parameters == nullptr || device == nullptr ||
       state.parameters->GetShader() == nullptr || !gl::DispatchCompute)
@@ -1010,7 +1022,7 @@ PdrTexture *PdrRenderContext::SelectUpdateUnit(TextureResource *resource) {
 }
 
 Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resource) {
-#if VGL_ES2
+#if VGL_ES
   return RenderContext::ReadPixels(resource);
 #else
   PdrTexture *texture = SelectUpdateUnit(resource);
@@ -1102,7 +1114,7 @@ bool PdrRenderContext::BeginGPUFrame() {
     return false;
   RenderContext::SetCurrent(this);
   native_->MakeCurrent();
-#if !VGL_ES2
+#if !VGL_ES
   if (IsGPUTimingRunning() && queries_[0] != 0) {
     gl::BeginQuery(GL_TIME_ELAPSED, queries_[queryRead_ ^ 1u]);
     queryRunning_ = true;
@@ -1113,7 +1125,7 @@ bool PdrRenderContext::BeginGPUFrame() {
 
 void PdrRenderContext::EndGPUFrame() {
   BindRenderTarget();
-#if !VGL_ES2
+#if !VGL_ES
   // Only a query that BeginGPUFrame started is ended: timing switched on
   // within a frame starts with the next one.
   if (!queryRunning_)

@@ -56,7 +56,7 @@ public:
   void BindIndexBuffer(IndexBuffer *buffer) override;
   // The texture's level 0 as unsigned bytes, top row first, with as many
   // bytes a pixel as GL writes for the format's pixel layout. Null on OpenGL
-  // ES 2, for a texture that is not 2D, and for an empty image.
+  // ES, for a texture that is not 2D, and for an empty image.
   Poco::Buffer<std::uint8_t> *ReadPixels(TextureResource *texture) override;
   void UpdateTexture(TextureResource *texture, int level, int x, int y, int width, int height,
                      TextureFormat format, const void *pixels) override;
@@ -73,7 +73,8 @@ public:
   void Draw(PrimitiveType primitive, std::uint32_t first, std::uint32_t count,
             const RenderState &state, std::uint32_t instances) override;
   void Clear(const ClearState &state) override;
-  // OpenGL 3 with compute shaders only; the other back-ends do nothing.
+  // OpenGL 3 and OpenGL ES 3 with compute shaders only; the other
+  // back-ends do nothing.
   // Shader writes are visible to later draws, dispatches and read-backs.
   void Dispatch(const DispatchState &state) override;
 

@@ -115,20 +115,24 @@ void PdrRenderDevice::Init() {
   properties_["minorversion"] = version.minor;
   poco_debug(logger_, Poco::format("Parsed version: %?d.%?d", version.major, version.minor));
 
-#if !VGL_ES2
-  const int shadingVersion = ParseShadingLanguageVersion(info_["SHADING_LANGUAGE_VERSION"]);
-  properties_["shadingversion"] = shadingVersion;
-  poco_debug(logger_, Poco::format("Parsed shadingLanguageVersion: %?d", shadingVersion));
-#else
-  poco_notice(logger_, "OpenGL ES Extensions:");
-  poco_notice(logger_, kSeparator);
-  Poco::StringTokenizer words(info_["EXTENSIONS"], " ",
-                              Poco::StringTokenizer::TOK_IGNORE_EMPTY |
-                                  Poco::StringTokenizer::TOK_TRIM);
-  for (const std::string &word : words)
-    poco_notice(logger_, word);
-  poco_notice(logger_, kSeparator);
-#endif
+  if (kBackend.shadingVersion != GLBackend::ShadingVersion::kNone) {
+    const std::string &text = info_["SHADING_LANGUAGE_VERSION"];
+    const int shadingVersion = kBackend.shadingVersion == GLBackend::ShadingVersion::kES
+                                   ? ParseESShadingLanguageVersion(text)
+                                   : ParseShadingLanguageVersion(text);
+    properties_["shadingversion"] = shadingVersion;
+    poco_debug(logger_, Poco::format("Parsed shadingLanguageVersion: %?d", shadingVersion));
+  }
+  if (kBackend.logExtensions) {
+    poco_notice(logger_, "OpenGL ES Extensions:");
+    poco_notice(logger_, kSeparator);
+    Poco::StringTokenizer words(info_["EXTENSIONS"], " ",
+                                Poco::StringTokenizer::TOK_IGNORE_EMPTY |
+                                    Poco::StringTokenizer::TOK_TRIM);
+    for (const std::string &word : words)
+      poco_notice(logger_, word);
+    poco_notice(logger_, kSeparator);
+  }
 
   detail::SetFeatures(caps_, version, detail::PresentExtensions(info_["EXTENSIONS"]));
   if (!caps_.FRAMEBUFFER_OBJECT) {
@@ -420,7 +424,7 @@ void PdrRenderDevice::ReleaseBuffer(const Buffer *buffer) {
 namespace {
 
 // The GL shader type of each ShaderStage::Type; 0 where the back-end has none.
-#if VGL_GL3
+#if VGL_API3
 constexpr std::array<GLenum, ShaderStage::kCount> kStageTypes{
     GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
     GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};

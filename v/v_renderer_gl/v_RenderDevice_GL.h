@@ -1,7 +1,7 @@
 #pragma once
 
 // The render device of the GL back-end this library is built for
-// (v::gl2, v::gl3 or v::es2). Internal to the back-end libraries and their
+// (v::gl2, v::gl3, v::es2 or v::es3). Internal to the back-end libraries and their
 // tests; the application reaches a device through the registry only.
 
 #include "v/v_RenderDevice.h"

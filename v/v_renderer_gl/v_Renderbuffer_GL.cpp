@@ -16,7 +16,7 @@ PdrRenderbuffer::PdrRenderbuffer(PdrRenderDevice &, const Description &descripti
                                           width_, height_);
   else
     gl::RenderbufferStorageEXT(GL_RENDERBUFFER_EXT, internal, width_, height_);
-#elif VGL_GL3
+#elif VGL_API3
   gl::GenRenderbuffers(1, &name_);
   gl::BindRenderbuffer(GL_RENDERBUFFER, name_);
   if (multisample)

@@ -19,7 +19,7 @@ constexpr const char *kPrefix = "#version 120\n";
 // extension.
 constexpr const char *kPrefix = "#version 100\n#extension GL_OES_standard_derivatives : enable\n";
 #else
-// Core-profile sources carry their own version line.
+// Core-profile and OpenGL ES 3 sources carry their own version line.
 constexpr const char *kPrefix = "";
 #endif
 
@@ -37,7 +37,7 @@ GLenum PdrShader::ToGLShaderType(int resourceType) {
     return GL_VERTEX_SHADER;
   case ShaderResourceType::Fragment:
     return GL_FRAGMENT_SHADER;
-#if VGL_GL3
+#if VGL_API3
   case ShaderResourceType::TessControl:
     return GL_TESS_CONTROL_SHADER;
   case ShaderResourceType::TessEval:

@@ -107,12 +107,10 @@ void PdrTexture::GenerateMipmaps() const {
 }
 
 void PdrTexture::ApplySwizzle(TextureFormat format) const {
-#if !VGL_ES2
-  if (format == TextureFormat::A8 && device_.GetCaps().TEXTURE_SWIZZLE)
-    gl::TexParameteriv(target_, GL_TEXTURE_SWIZZLE_RGBA, SingleChannelSwizzle().data());
-#else
-  (void)format;
-#endif
+  if (format != TextureFormat::A8 || !device_.GetCaps().TEXTURE_SWIZZLE)
+    return;
+  for (const SwizzleSetting &setting : SingleChannelSwizzle())
+    gl::TexParameteriv(target_, setting.parameter, setting.values.data());
 }
 
 void PdrTexture::SetExternal() {
@@ -122,7 +120,7 @@ void PdrTexture::SetExternal() {
 
 void PdrTexture::ApplySamplerState(const Texture &texture) {
   if (!UsesSamplerObjects()) {
-    const SamplerState &wanted = texture.GetSamplerState();
+    const SamplerState wanted = SampledState(texture.GetFormat(), texture.GetSamplerState());
     if (dirty_ || wanted.wrapS != applied_.wrapS) {
       applied_.wrapS = wanted.wrapS;
       gl::TexParameteri(target_, GL_TEXTURE_WRAP_S, ToGLWrap(applied_.wrapS));
@@ -199,16 +197,17 @@ void PdrTexture2D::Bind() {
   const GLTextureFormat &f = ToGLTextureFormat(resource->GetFormat());
   const GLsizei width = resource->GetWidth();
   const GLsizei height = resource->GetHeight();
-#if VGL_GL3
+#if VGL_API3
+  const GLTextureFormat storage = ToGLStorageFormat(resource->GetFormat());
   if (device_.GetCaps().TEXTURE_STORAGE && gl::TexStorage2D &&
-      (resource->GetFlags() & kImmutableStorageFlag) != 0) {
+      (resource->GetFlags() & kImmutableStorageFlag) != 0 && storage.internalFormat != 0) {
     // The chain of a mipmapped image counts down from its larger side.
     GLsizei levels = 1;
     if (mipmapped_) {
       const auto side = static_cast<std::uint32_t>(std::max(std::max(width, height), 1));
       levels = static_cast<GLsizei>(std::bit_width(side));
     }
-    gl::TexStorage2D(target_, levels, static_cast<GLenum>(f.internalFormat), width, height);
+    gl::TexStorage2D(target_, levels, static_cast<GLenum>(storage.internalFormat), width, height);
     if (pixels.Get() != nullptr)
       gl::TexSubImage2D(target_, 0, 0, 0, width, height, f.format, f.type, pixels.Get());
   } else

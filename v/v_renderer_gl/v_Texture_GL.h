@@ -65,8 +65,7 @@ protected:
   // with `compare`, the depth comparison too.
   void SetSamplingParameters(GLenum target, bool compare) const;
   void GenerateMipmaps() const;
-  // The desktop back-ends show the one-channel format in every component
-  // where the device can swizzle.
+  // Shows the one-channel format as grey where the device can swizzle.
   void ApplySwizzle(TextureFormat format) const;
   // Marks the texture external: its name comes from outside and it never
   // uploads.

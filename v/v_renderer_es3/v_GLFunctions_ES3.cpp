@@ -1,0 +1,34 @@
+#include "v_renderer_gl/v_GLLoader.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+namespace v::es3::gl {
+
+// No profile hint: profiles exist for desktop OpenGL only. A driver asked for
+// 3.0 hands out the newest version compatible with it.
+const sys::ContextHints &sys::GetContextHints() {
+  static const ContextHints hints{GLFW_OPENGL_ES_API, 3, 0, -1};
+  return hints;
+}
+
+const char *const detail::kLoadFailedMessage = "LoadFunctions failed";
+
+// The ES version string has a fixed form that also names 3.1 and 3.2, which
+// decide the optional entry points; the extensions are read by index.
+void detail::ReadContext(const Functions &f, GLVersion &version,
+                         std::vector<std::string> &extensions) {
+  const GLubyte *text = f.GetString(GL_VERSION);
+  version = ParseESVersion(text != nullptr ? reinterpret_cast<const char *>(text) : "");
+
+  GLint count = 0;
+  f.GetIntegerv(GL_NUM_EXTENSIONS, &count);
+  extensions.clear();
+  for (GLint i = 0; i < count; ++i) {
+    const GLubyte *name = f.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+    if (name != nullptr)
+      extensions.emplace_back(reinterpret_cast<const char *>(name));
+  }
+}
+
+} // namespace v::es3::gl
