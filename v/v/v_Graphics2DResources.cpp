@@ -296,6 +296,7 @@ void Graphics2DResources::EmptyCaches() {
 }
 
 std::int32_t Graphics2DResources::ResetGlyphCache() {
+  ++resetCount_;
   EmptyCaches();
   atlas_->Reset();
   const std::vector<std::uint8_t> white(9, 255);

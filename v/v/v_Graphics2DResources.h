@@ -95,6 +95,10 @@ public:
   std::int32_t AddAtlasResetHandler(ResetHandler handler);
   void RemoveAtlasResetHandler(std::int32_t key);
 
+  // Counts the resets of the glyph cache: a caller that collected glyphs
+  // while the count changed must collect them again.
+  std::uint64_t GetResetCount() const { return resetCount_; }
+
   TextureAtlas *GetAtlas() const { return atlas_; }
   // A point inside the white block, in texture coordinates.
   glm::vec2 GetWhiteTexel() const { return whiteTexel_; }
@@ -133,6 +137,7 @@ private:
   TextureAtlas *atlas_ = nullptr;
   glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<std::int32_t> fallbackFonts_;
+  std::uint64_t resetCount_ = 0;
   std::int32_t nextHandlerKey_ = 1;
   std::map<std::int32_t, ResetHandler> resetHandlers_;
   Poco::Logger &logger_;

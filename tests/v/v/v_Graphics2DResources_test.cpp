@@ -187,6 +187,7 @@ TEST_F(FontSystem, FullAtlasResetsEverythingAndRecovers) {
   for (; code <= 'Z' && flushes == 0; ++code)
     glyph = r.GetGlyph(font, 16, code);
   ASSERT_EQ(flushes, 1) << "the atlas never ran full";
+  EXPECT_EQ(r.GetResetCount(), 1u);
   EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
   EXPECT_GT(regionsAtFlush, 2u); // the handler ran before the reset
   ASSERT_NE(glyph, nullptr);     // retried into the emptied atlas
