@@ -1,6 +1,7 @@
-// A GUI-like frame through the 2D renderer: 10,000 glyph-sized quads from
-// the atlas and 2,000 shapes, the clip changing every 50 primitives as views
-// nest, drawn into a context that only counts the draws. The reference is
+// A GUI-like frame through the 2D renderer: 100 views, each clipped to its
+// frame, drawing a rounded background, an outline, 18 filled rectangles and
+// two lines of 50 glyphs: 10,000 glyph quads and 2,000 shapes, drawn into a
+// context that only counts the draws. The reference is
 // writing the same vertices and indices straight into plain arrays; the
 // ratio frame / reference is the renderer's CPU overhead per vertex written,
 // and the "draws" counter is the draw calls per frame.
@@ -16,13 +17,14 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kGlyphs = 10000;
 constexpr int kShapes = 2000;
-constexpr int kPrimitivesPerClip = 50;
+constexpr int kViews = 100;
 
 class CountingContext : public v::RenderContext {
 public:
@@ -47,41 +49,34 @@ struct Scene {
   Scene() {
     v::LoadBuiltInResources();
     v::RenderContext::SetCurrent(&context);
-    v::Graphics2DResources &r = v::Graphics2DResources::GetInstance();
-    const std::vector<std::uint8_t> mask(8 * 12, 255);
-    glyph = r.AddImage(mask.data(), 8, 12);
-    v::Resources::GetInstance().CreateTextureResource("bench.swatch", 0, v::TextureFormat::RGBA8, 4,
-                                                      4, 4, 0, false, 0);
-    swatch.reset(v::Resources::GetInstance().GetTexture2D("bench.swatch"));
     g = std::make_unique<v::Graphics2D>(1920, 1080, v::Graphics2D::kVertexCapacity,
                                         v::Graphics2D::kIndexCapacity);
+    // 50 glyphs a line.
+    line = "The quick brown fox jumps over the lazy dog 012345";
   }
 
   void Frame() {
     g->Reset();
-    int primitive = 0;
-    int shapes = 0;
-    for (int i = 0; i < kGlyphs; ++i, ++primitive) {
-      if (primitive % kPrimitivesPerClip == 0) {
-        g->PopClip();
-        g->PushClip({(primitive / kPrimitivesPerClip) % 7 * 10, 0, 1800, 1000});
-      }
-      const auto x = static_cast<float>((i * 9) % 1900);
-      const auto y = static_cast<float>((i / 200) * 14 % 1060);
-      g->DrawAtlasImage({x, y, 8, 12}, {1, 1, 1, 1}, glyph);
-      // One shape every five glyphs, as a panel's backgrounds and frames.
-      if (i % 5 == 0 && shapes < kShapes) {
-        g->DrawImage({x, y, 40, 16}, {0.2f, 0.2f, 0.2f, 1}, swatch.get(), false, false, 1, {0, 0},
-                     {1, 1}, {0, 0});
-        ++shapes;
-      }
+    const glm::vec4 panel{0.2f, 0.2f, 0.22f, 1.0f};
+    const glm::vec4 edge{0.5f, 0.5f, 0.5f, 1.0f};
+    const glm::vec4 text{0.9f, 0.9f, 0.9f, 1.0f};
+    for (int view = 0; view < kViews; ++view) {
+      const float x = static_cast<float>(view % 5) * 380.0f;
+      const float y = static_cast<float>(view / 5) * 52.0f;
+      g->PushClip({static_cast<int>(x), static_cast<int>(y), 380, 52});
+      g->FillRoundedRect({x, y, 376, 50}, 4, panel);
+      g->DrawRect({x, y, 376, 50}, 1, edge);
+      for (int k = 0; k < kShapes / kViews - 2; ++k)
+        g->FillRect({x + 4 + static_cast<float>(k) * 20, y + 40, 16, 6}, edge);
+      g->DrawTextAt({x + 4, y + 16}, 12, text, line, 1, 0, 0);
+      g->DrawTextAt({x + 4, y + 32}, 12, text, line, 1, 0, 0);
+      g->PopClip();
     }
     g->Flush();
   }
 
   CountingContext context;
-  std::int32_t glyph = -1;
-  std::unique_ptr<v::Texture2D> swatch;
+  std::string line;
   std::unique_ptr<v::Graphics2D> g;
 };
 

@@ -251,14 +251,37 @@ bool Graphics2D::Reserve(std::int32_t vertices, std::int32_t indices) {
 }
 
 bool Graphics2D::Culled(float x, float y, float width, float height) const {
+  return CulledAbsolute(origin_.x + x, origin_.y + y, width, height);
+}
+
+bool Graphics2D::CulledAbsolute(float x0, float y0, float width, float height) const {
   if (!clipEnabled_)
     return false;
-  const float x0 = origin_.x + x;
-  const float y0 = origin_.y + y;
   const auto cx = static_cast<float>(clipRect_.x);
   const auto cy = static_cast<float>(clipRect_.y);
   return x0 >= cx + static_cast<float>(clipRect_.z) || cx >= x0 + width ||
          y0 >= cy + static_cast<float>(clipRect_.w) || cy >= y0 + height;
+}
+
+Graphics2D::Vertex Graphics2D::Solid(const glm::vec2 &p, const std::uint8_t color[4]) const {
+  return {p.x, p.y, {color[0], color[1], color[2], color[3]}, whiteTexel_.x, whiteTexel_.y};
+}
+
+Graphics2D::Vertex Graphics2D::Faded(const glm::vec2 &p, const std::uint8_t color[4]) const {
+  return {p.x, p.y, {color[0], color[1], color[2], 0}, whiteTexel_.x, whiteTexel_.y};
+}
+
+void Graphics2D::Emit(const Vertex *vertices, std::int32_t vertexCount,
+                      const std::uint16_t *indices, std::int32_t indexCount) {
+  if (!Reserve(vertexCount, indexCount))
+    return;
+  {
+    Writer w(*this);
+    std::memcpy(w.v, vertices, static_cast<std::size_t>(vertexCount) * sizeof(Vertex));
+    for (std::int32_t k = 0; k < indexCount; ++k)
+      w.i[k] = static_cast<std::uint16_t>(w.base + indices[k]);
+  }
+  AddBatch(vertexCount, indexCount, nullptr, nullptr);
 }
 
 Graphics2D::Writer::Writer(Graphics2D &g) : g_(g) {

@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace v {
 
+class Graphics2DFont;
 class Graphics2DResources;
+struct FontMetrics;
+struct Glyph;
 class IndexBuffer;
 class ShaderParameters;
 class Texture2D;
@@ -43,8 +47,10 @@ class VertexFormat;
 // A primitive that does not fit the space left in the buffers flushes first;
 // one that could not fit even empty buffers draws nothing.
 //
-// Main thread only. Implemented in v_Graphics2D.cpp (core), and in
-// v_Graphics2D_Images.cpp (images and special fills).
+// Main thread only. Implemented in v_Graphics2D.cpp (core),
+// v_Graphics2D_Images.cpp (images and special fills), v_Graphics2D_Shapes.cpp
+// (shapes), v_Graphics2D_Lines.cpp (lines and curves) and
+// v_Graphics2D_Text.cpp (text).
 class Graphics2D {
 public:
   // 20 bytes, tightly packed: "a_position", "a_color" (bytes, not
@@ -161,6 +167,144 @@ public:
                 const glm::vec2 &majorSpacing, const glm::vec2 &majorSize,
                 const glm::vec4 &majorColor, const glm::vec2 &offset);
 
+  // --- shapes -----------------------------------------------------------------
+  // Angles in degrees (0 to the right, 90 down), rotations in turns, pivots
+  // relative to the rectangle. Segment counts of 0 choose the count from the
+  // size. Start side: 1 right, 2 bottom, 3 left, other values top; points
+  // turn clockwise on the screen.
+
+  // Corner colours top-left, top-right, bottom-left, bottom-right.
+  void FillRectGradient(const glm::vec4 &rect, const glm::vec4 &c0, const glm::vec4 &c1,
+                        const glm::vec4 &c2, const glm::vec4 &c3);
+  void FillRect(const glm::vec4 &rect, const glm::vec4 &color);
+  // Four bars inside the rectangle.
+  void DrawRect(const glm::vec4 &rect, float thickness, const glm::vec4 &color);
+  void DrawRectGradient(const glm::vec4 &rect, float thickness, const glm::vec4 &c0,
+                        const glm::vec4 &c1, const glm::vec4 &c2, const glm::vec4 &c3);
+  // Eight bars of arm length `arm` at the corners.
+  void DrawRectCorners(const glm::vec4 &rect, float thickness, const glm::vec4 &color, float arm);
+  // Four points as a fan; no fringe, no cull.
+  void FillQuad(const glm::vec2 &p0, const glm::vec2 &p1, const glm::vec2 &p2,
+                const glm::vec2 &p3, const glm::vec4 &color);
+  void FillRectRotatedGradient(const glm::vec4 &rect, const glm::vec4 &c0, const glm::vec4 &c1,
+                               const glm::vec4 &c2, const glm::vec4 &c3, float turns,
+                               const glm::vec2 &pivot);
+  void FillRectRotated(const glm::vec4 &rect, const glm::vec4 &color, float turns,
+                       const glm::vec2 &pivot);
+  void DrawRectRotatedGradient(const glm::vec4 &rect, float thickness, const glm::vec4 &c0,
+                               const glm::vec4 &c1, const glm::vec4 &c2, const glm::vec4 &c3,
+                               float turns, const glm::vec2 &pivot);
+  void DrawRectRotated(const glm::vec4 &rect, float thickness, const glm::vec4 &color,
+                       float turns, const glm::vec2 &pivot);
+  void FillRoundedRect(const glm::vec4 &rect, float radius, const glm::vec4 &color);
+  void DrawRoundedRect(const glm::vec4 &rect, float thickness, float radius,
+                       const glm::vec4 &color);
+  void DrawRoundedRectCorners(const glm::vec4 &rect, float thickness, float radius,
+                              const glm::vec4 &color, float arm);
+  void FillRoundedRectRotated(const glm::vec4 &rect, float radius, const glm::vec4 &color,
+                              float turns, const glm::vec2 &pivot);
+  void DrawRoundedRectRotated(const glm::vec4 &rect, float thickness, float radius,
+                              const glm::vec4 &color, float turns, const glm::vec2 &pivot);
+  // A soft band of width `radius` outside the rectangle.
+  void DrawShadow(const glm::vec4 &rect, float radius);
+  // A pie from `start` sweeping `sweep` degrees.
+  void FillArc(const glm::vec2 &center, float radius, float start, float sweep,
+               const glm::vec4 &centerColor, const glm::vec4 &rimColor);
+  void FillArc(const glm::vec2 &center, float radius, float start, float sweep,
+               const glm::vec4 &color);
+  void FillEllipse(const glm::vec4 &rect, const glm::vec4 &color, std::int32_t segments,
+                   std::int32_t startSide);
+  void FillCircle(const glm::vec2 &center, float radius, const glm::vec4 &color,
+                  std::int32_t segments, std::int32_t startSide);
+  // A ring segment between radius - thickness / 2 and the radius.
+  void DrawArc(const glm::vec2 &center, float radius, float thickness, float start, float sweep,
+               const glm::vec4 &color, bool fringeEnds);
+  void DrawEllipse(const glm::vec4 &rect, float thickness, const glm::vec4 &color,
+                   std::int32_t segments, std::int32_t startSide);
+  void DrawCircle(const glm::vec2 &center, float radius, float thickness, const glm::vec4 &color,
+                  std::int32_t segments, std::int32_t startSide);
+  void DrawPolygonCorners(const glm::vec4 &rect, float thickness, const glm::vec4 &color,
+                          std::int32_t segments, std::int32_t startSide, float arm);
+  void DrawPolygonEdges(const glm::vec4 &rect, float thickness, const glm::vec4 &color,
+                        std::int32_t segments, std::int32_t startSide, float inset);
+  void FillTriangle(const glm::vec2 &p0, const glm::vec2 &p1, const glm::vec2 &p2,
+                    const glm::vec4 &color);
+  // An outline with dashes that move with the elapsed time.
+  void DrawMarchingAnts(const glm::vec4 &rect, float thickness, const glm::vec4 &color,
+                        const glm::vec4 &dashColor);
+
+  // --- lines and curves ------------------------------------------------------
+  // Thickness is the full width. Caps: 0 butt, 1 butt with a fringe across
+  // the ends, 2 rounded. Joints: 0 miter, 1 bevel, 2 rounded. No culling.
+
+  void DrawLine(const glm::vec2 &p0, const glm::vec2 &p1, float thickness,
+                const glm::vec4 &color, std::int32_t cap);
+  void DrawPolyline(const std::vector<glm::vec2> &points, float thickness,
+                    const glm::vec4 &color, std::int32_t cap, std::int32_t joint);
+  void DrawPolylineJoint(const glm::vec2 &a, const glm::vec2 &p, const glm::vec2 &b,
+                         float thickness, const glm::vec4 &color, std::int32_t startCap,
+                         std::int32_t endCap, std::int32_t joint);
+  void DrawBezier(const glm::vec2 &p0, const glm::vec2 &p1, const glm::vec2 &p2,
+                  const glm::vec2 &p3, float thickness, const glm::vec4 &color, std::int32_t cap);
+
+  // --- text ----------------------------------------------------------------
+  // UTF-8, one line. Sizes are logical; glyphs are rasterised at
+  // trunc(size * pixel scale) device pixels. Inline escapes between two ESC
+  // characters (27): "c" restores the colour, "cRRGGBBAA" sets it, "i..."
+  // toggles italics, "s" restores the size, "s<n>" adds n device pixels (the
+  // result kept within 1 .. kMaxEscapedPixelSize, since the text may come
+  // from outside). Orientation: 0 left to right, 1 downwards, 2 upside down,
+  // 3 upwards. Alignments: 2 centre, 3 end, others start; across the run 2
+  // middle, 3 bottom, others top. Unregistered font ids draw nothing and
+  // measure 0; invalid UTF-8 is drawn as U+FFFD, while measuring stops there.
+
+  static constexpr std::int32_t kMaxEscapedPixelSize = 256;
+
+  void DrawText(const glm::vec4 &rect, std::int32_t size, const glm::vec4 &color,
+                std::int32_t hAlign, std::int32_t vAlign, const std::string &text,
+                std::int32_t fontId, std::int32_t orientation);
+  void DrawTextShadowed(const glm::vec4 &rect, std::int32_t size, const glm::vec4 &color,
+                        std::int32_t hAlign, std::int32_t vAlign, const std::string &text,
+                        std::int32_t fontId, std::int32_t orientation,
+                        const glm::vec2 &shadowOffset, const glm::vec4 *shadowColor);
+  // At a baseline origin; stops before the glyph that would pass maxWidth
+  // (0: no limit). The number of glyphs laid out.
+  std::int32_t DrawTextAt(const glm::vec2 &position, std::int32_t size, const glm::vec4 &color,
+                          const std::string &text, std::int32_t fontId,
+                          std::int32_t orientation, float maxWidth);
+  std::int32_t DrawTextAtShadowed(const glm::vec2 &position, std::int32_t size,
+                                  const glm::vec4 &color, const std::string &text,
+                                  std::int32_t fontId, std::int32_t orientation,
+                                  const glm::vec2 &shadowOffset, const glm::vec4 *shadowColor,
+                                  float maxWidth);
+  // The advance width, escapes skipped.
+  float MeasureText(std::int32_t size, const std::string &text, std::int32_t fontId);
+  // The code-point index where a caret for x goes.
+  std::int64_t GetCursorIndexAt(std::int32_t size, float x, const std::string &text,
+                                std::int32_t fontId);
+  // Mode 0: the character under x; 1: the boundary after x; 2: the nearest
+  // boundary.
+  void GetCharacterIndexAt(std::int32_t size, const std::string &text, float x,
+                           std::uint64_t &count, float &width, bool &found, std::int32_t mode,
+                           std::int32_t fontId);
+  float GetFontLineHeight(std::int32_t size, std::int32_t fontId);
+  float GetFontLineGap(std::int32_t size, std::int32_t fontId);
+  float GetFontAscender(std::int32_t size, std::int32_t fontId);
+  float GetFontDescender(std::int32_t size, std::int32_t fontId);
+  bool IsFontFixedWidth(std::int32_t fontId) const;
+  bool HasGlyph(std::uint32_t code, std::int32_t fontId, bool includeFallbacks) const;
+  // Lays the text out into `vertices` (four a glyph, relative to the
+  // baseline origin) and writes the advance width.
+  void LayoutText(std::vector<Vertex> &vertices, float &width, std::int32_t size,
+                  const glm::vec4 &color, const std::string &text, std::int32_t fontId,
+                  std::int32_t orientation, float maxWidth);
+  // The font's glyph, a fallback font's, or the font's '?'.
+  const Glyph *GetGlyph(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
+  // Copies the laid-out glyph quads into the batch at (x, y), optionally in
+  // one colour, skipping glyphs left of the clip when asked.
+  void DrawGlyphQuads(float x, float y, const glm::vec4 *colorOverride, bool cullLeft);
+  const std::vector<Vertex> &GetGlyphVertices() const { return glyphVertices_; }
+
   // --- helpers shared by the primitives -------------------------------------
 
   static void PackColor(const glm::vec4 &color, std::uint8_t out[4]);
@@ -218,6 +362,46 @@ private:
   bool Reserve(std::int32_t vertices, std::int32_t indices);
   // True when a rectangle moved by the origin lies wholly outside the clip.
   bool Culled(float x, float y, float width, float height) const;
+  // The same for a rectangle already in viewport coordinates.
+  bool CulledAbsolute(float x, float y, float width, float height) const;
+  // Writes V vertices and the indices (local vertex numbers) as one solid
+  // primitive; nothing when it cannot fit.
+  void Emit(const Vertex *vertices, std::int32_t vertexCount, const std::uint16_t *indices,
+            std::int32_t indexCount);
+  // A solid vertex at an absolute position.
+  Vertex Solid(const glm::vec2 &p, const std::uint8_t color[4]) const;
+  Vertex Faded(const glm::vec2 &p, const std::uint8_t color[4]) const;
+
+  // The shape primitives in viewport coordinates (the origin already
+  // added), shared by the public operations and the rotated forms.
+  void FillArcAbsolute(const glm::vec2 &center, float radius, float start, float sweep,
+                       const glm::vec4 &centerColor, const glm::vec4 &rimColor);
+  void DrawArcAbsolute(const glm::vec2 &center, float radius, float thickness, float start,
+                       float sweep, const glm::vec4 &color, bool fringeEnds);
+  void DrawLineAbsolute(const glm::vec2 &p0, const glm::vec2 &p1, float thickness,
+                        const glm::vec4 &color, std::int32_t cap);
+  void FillEllipseAbsolute(const glm::vec4 &rect, const glm::vec4 &color, std::int32_t n,
+                           std::int32_t startSide);
+  // The corners of a regular polygon inscribed in the rectangle.
+  void PolygonCorners(const glm::vec4 &rect, std::int32_t n, std::int32_t startSide,
+                      std::vector<glm::vec2> &corners) const;
+
+  // Text: one layout pass; false when the glyph cache was reset meanwhile,
+  // so the quads point into an emptied atlas.
+  bool LayoutOnce(std::vector<Vertex> &vertices, float &width, std::int32_t size,
+                  const glm::vec4 &color, const std::string &text, Graphics2DFont *font,
+                  std::int32_t orientation, float maxWidth);
+  // Lays out into the glyph vertex list; false when nothing was laid out.
+  bool LayoutForDrawing(std::int32_t size, const glm::vec4 &color, const std::string &text,
+                        std::int32_t fontId, std::int32_t orientation, float maxWidth,
+                        float &width);
+  // Lays out text placed in a rectangle; false (draw nothing) when it culls
+  // or nothing was laid out. `p` is the baseline origin.
+  bool LayoutInRect(const glm::vec4 &rect, std::int32_t size, const glm::vec4 &color,
+                    std::int32_t hAlign, std::int32_t vAlign, const std::string &text,
+                    std::int32_t fontId, std::int32_t orientation, glm::vec2 &p);
+  // The metrics at the device size, or none.
+  const FontMetrics *MetricsFor(std::int32_t size, std::int32_t fontId);
   // One quad (top-left, top-right, bottom-left, bottom-right) with indices
   // 0, 1, 2, 2, 1, 3, batched with the texture and shader.
   void WriteQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const std::uint8_t color[4],
@@ -249,6 +433,9 @@ private:
   float pixelScale_ = 1.0f;
   glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<Command> commands_;
+  std::vector<Vertex> glyphVertices_;
+  std::vector<glm::vec2> scratchPoints_;
+  std::vector<glm::vec2> scratchCorners_;
   std::int32_t atlasResetHandler_ = 0;
   Poco::Logger &logger_;
 };

@@ -113,4 +113,42 @@ TEST_F(Graphics2DOnGL, CheckerBoardCountsCellsFromTheTopLeft) {
     }
 }
 
+TEST_F(Graphics2DOnGL, SolidShapesCoverTheirArea) {
+  TestTexture out("out", 16, 16);
+  Target(out);
+  Clear(0, 0, 1, 1);
+  v::Graphics2D g(16, 16, v::Graphics2D::kVertexCapacity, v::Graphics2D::kIndexCapacity);
+  g.FillRect({0, 0, 6, 16}, {1, 0, 0, 1});
+  g.FillCircle({11, 8}, 4, {0, 1, 0, 1}, 0, 0);
+  g.Flush();
+  const std::vector<Rgba> px = Read(out);
+  ASSERT_EQ(px.size(), 256u);
+  auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y * 16 + x)]; };
+  EXPECT_TRUE(Near(at(0, 0), {255, 0, 0, 255})) << at(0, 0);
+  EXPECT_TRUE(Near(at(5, 15), {255, 0, 0, 255})) << at(5, 15);
+  EXPECT_TRUE(Near(at(6, 0), {0, 0, 255, 255})) << at(6, 0);
+  EXPECT_TRUE(Near(at(11, 8), {0, 255, 0, 255})) << at(11, 8);
+  EXPECT_TRUE(Near(at(10, 7), {0, 255, 0, 255})) << at(10, 7);
+  EXPECT_TRUE(Near(at(15, 15), {0, 0, 255, 255})) << at(15, 15);
+}
+
+TEST_F(Graphics2DOnGL, TextIsDrawnFromTheGlyphAtlas) {
+  TestTexture out("out", 48, 48);
+  Target(out);
+  Clear(0, 0, 0, 1);
+  v::Graphics2D g(48, 48, v::Graphics2D::kVertexCapacity, v::Graphics2D::kIndexCapacity);
+  // A filled square (U+25A0) at 32 pixels, on the baseline at (8, 40).
+  ASSERT_EQ(g.DrawTextAt({8, 40}, 32, {1, 1, 0, 1}, "\xe2\x96\xa0", 1, 0, 0), 1);
+  const v::Graphics2D::Vertex *v = g.GetVertices();
+  const int cx = static_cast<int>((v[0].x + v[3].x) / 2);
+  const int cy = static_cast<int>((v[0].y + v[3].y) / 2);
+  ASSERT_GT(v[3].x - v[0].x, 8.0f);
+  g.Flush();
+  const std::vector<Rgba> px = Read(out);
+  ASSERT_EQ(px.size(), 48u * 48u);
+  const Rgba centre = px[static_cast<std::size_t>(cy * 48 + cx)];
+  EXPECT_TRUE(Near(centre, {255, 255, 0, 255})) << "centre " << cx << "," << cy << " is " << centre;
+  EXPECT_TRUE(Near(px[0], {0, 0, 0, 255})) << px[0];
+}
+
 } // namespace
