@@ -1,9 +1,9 @@
 #pragma once
 
-// A real OpenGL 3 device and context (llvmpipe under the virtual X server)
-// for framework code that draws through whatever context is current: the 2D
-// renderer and the texture copies. Draws go into small RGBA targets that are
-// read back top row first.
+// A real OpenGL device and context (llvmpipe under the virtual X server) for
+// framework code that draws through whatever context is current: the 2D
+// renderer and the texture copies, on OpenGL 3 and OpenGL 2 (whose shaders
+// and single-channel textures differ). Draws go into small RGBA targets that are read back top row first.
 
 #include "v/v_BuiltInResources.h"
 #include "v/v_RenderContext.h"
@@ -12,6 +12,7 @@
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureResource.h"
+#include "v_renderer_gl2/v_RenderDevice_GL2.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include "qvtest_Env.h"
@@ -65,13 +66,27 @@ private:
   std::unique_ptr<v::Texture2D> texture_;
 };
 
-class GL3ContextTest : public ::testing::Test {
+struct Backend {
+  const char *name;
+  bool (*registerFactory)(bool noProbe);
+};
+
+inline const Backend kGL3{"GL3", &v::gl3::CheckAndRegisterRenderDevice};
+inline const Backend kGL2{"GL2", &v::gl2::CheckAndRegisterRenderDevice};
+
+inline void PrintTo(const Backend &b, std::ostream *os) {
+  *os << b.name;
+}
+
+class GLContextTest : public ::testing::Test {
 protected:
+  explicit GLContextTest(const Backend &backend) : backend_(backend) {}
+
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(qvtest::InitWindowLibrary());
-    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-    device_ = v::RenderDevice::CreateDefaultRenderDevice("GL3");
+    ASSERT_TRUE(backend_.registerFactory(true));
+    device_ = v::RenderDevice::CreateDefaultRenderDevice(backend_.name);
     ASSERT_NE(device_, nullptr);
     context_.reset(device_->CreateRenderContext({}));
     ASSERT_NE(context_, nullptr);
@@ -114,9 +129,16 @@ protected:
     return pixels;
   }
 
+  Backend backend_;
   v::RenderDevice *device_ = nullptr;
   std::unique_ptr<v::RenderContext> context_;
   v::RenderTarget target_;
+};
+
+// The same checks on each desktop back-end.
+class GLBackendTest : public GLContextTest, public ::testing::WithParamInterface<Backend> {
+protected:
+  GLBackendTest() : GLContextTest(GetParam()) {}
 };
 
 } // namespace gltest

@@ -1,4 +1,4 @@
-// The 2D renderer drawing for real on OpenGL 3: images land upright with
+// The 2D renderer drawing for real on OpenGL 3 and OpenGL 2: images land upright with
 // their first row at the top, the clip cuts by the scissor test in the
 // target's own orientation, and masks from the glyph atlas tint.
 
@@ -13,7 +13,7 @@ using gltest::Near;
 using gltest::Rgba;
 using gltest::TestTexture;
 
-class Graphics2DOnGL : public gltest::GL3ContextTest {
+class Graphics2DOnGL : public gltest::GLBackendTest {
 protected:
   // A 4 x 4 image of red, green, blue and white columns whose last row is
   // black, so that columns and rows both tell their order.
@@ -30,7 +30,7 @@ protected:
   }
 };
 
-TEST_F(Graphics2DOnGL, ImageLandsUprightAtItsRectangle) {
+TEST_P(Graphics2DOnGL, ImageLandsUprightAtItsRectangle) {
   TestTexture image("stripes", 4, 4, Stripes());
   TestTexture out("out", 8, 8);
   Target(out);
@@ -52,7 +52,7 @@ TEST_F(Graphics2DOnGL, ImageLandsUprightAtItsRectangle) {
   EXPECT_TRUE(Near(at(6, 7), {0, 0, 0, 255})) << at(6, 7);
 }
 
-TEST_F(Graphics2DOnGL, ClipKeepsDrawingInsideItsRectangle) {
+TEST_P(Graphics2DOnGL, ClipKeepsDrawingInsideItsRectangle) {
   TestTexture image("white", 1, 1, {255, 255, 255, 255});
   TestTexture out("out", 8, 8);
   Target(out);
@@ -72,7 +72,7 @@ TEST_F(Graphics2DOnGL, ClipKeepsDrawingInsideItsRectangle) {
     }
 }
 
-TEST_F(Graphics2DOnGL, AtlasMaskTintsWithItsCoverage) {
+TEST_P(Graphics2DOnGL, AtlasMaskTintsWithItsCoverage) {
   v::Graphics2DResources &r = v::Graphics2DResources::GetInstance();
   const std::vector<std::uint8_t> mask(6 * 6, 255);
   const std::int32_t id = r.AddImage(mask.data(), 6, 6);
@@ -91,7 +91,7 @@ TEST_F(Graphics2DOnGL, AtlasMaskTintsWithItsCoverage) {
   EXPECT_TRUE(Near(px[0], {0, 0, 255, 255})) << px[0];
 }
 
-TEST_F(Graphics2DOnGL, CheckerBoardCountsCellsFromTheTopLeft) {
+TEST_P(Graphics2DOnGL, CheckerBoardCountsCellsFromTheTopLeft) {
   TestTexture out("out", 8, 4);
   Target(out);
   Clear(0, 0, 0, 0);
@@ -113,7 +113,7 @@ TEST_F(Graphics2DOnGL, CheckerBoardCountsCellsFromTheTopLeft) {
     }
 }
 
-TEST_F(Graphics2DOnGL, SolidShapesCoverTheirArea) {
+TEST_P(Graphics2DOnGL, SolidShapesCoverTheirArea) {
   TestTexture out("out", 16, 16);
   Target(out);
   Clear(0, 0, 1, 1);
@@ -132,7 +132,7 @@ TEST_F(Graphics2DOnGL, SolidShapesCoverTheirArea) {
   EXPECT_TRUE(Near(at(15, 15), {0, 0, 255, 255})) << at(15, 15);
 }
 
-TEST_F(Graphics2DOnGL, TextIsDrawnFromTheGlyphAtlas) {
+TEST_P(Graphics2DOnGL, TextIsDrawnFromTheGlyphAtlas) {
   TestTexture out("out", 48, 48);
   Target(out);
   Clear(0, 0, 0, 1);
@@ -150,5 +150,8 @@ TEST_F(Graphics2DOnGL, TextIsDrawnFromTheGlyphAtlas) {
   EXPECT_TRUE(Near(centre, {255, 255, 0, 255})) << "centre " << cx << "," << cy << " is " << centre;
   EXPECT_TRUE(Near(px[0], {0, 0, 0, 255})) << px[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Graphics2DOnGL, ::testing::Values(gltest::kGL3, gltest::kGL2),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

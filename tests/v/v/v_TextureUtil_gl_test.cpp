@@ -1,4 +1,4 @@
-// Texture copies for real on OpenGL 3: the source's first row lands at the
+// Texture copies for real on OpenGL 3 and OpenGL 2: the source's first row lands at the
 // bottom without flip and at the top with it, a copy at a position keeps the
 // source's size, a clear fills the target, and the caller's target and
 // viewport are current again afterwards.
@@ -22,9 +22,9 @@ std::vector<std::uint8_t> RedOverGreen() {
   return {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
 }
 
-using TextureUtilOnGL = gltest::GL3ContextTest;
+using TextureUtilOnGL = gltest::GLBackendTest;
 
-TEST_F(TextureUtilOnGL, FlipDecidesWhereTheFirstRowLands) {
+TEST_P(TextureUtilOnGL, FlipDecidesWhereTheFirstRowLands) {
   TestTexture source("source", 2, 2, RedOverGreen());
   TestTexture out("out", 2, 2);
   struct Case {
@@ -40,7 +40,7 @@ TEST_F(TextureUtilOnGL, FlipDecidesWhereTheFirstRowLands) {
   }
 }
 
-TEST_F(TextureUtilOnGL, CopyRestoresTheCallersTargetAndViewport) {
+TEST_P(TextureUtilOnGL, CopyRestoresTheCallersTargetAndViewport) {
   TestTexture source("source", 2, 2, RedOverGreen());
   TestTexture mine("mine", 4, 4);
   TestTexture out("out", 2, 2);
@@ -58,7 +58,7 @@ TEST_F(TextureUtilOnGL, CopyRestoresTheCallersTargetAndViewport) {
   EXPECT_TRUE(Near(px[5], kGrey)) << px[5];
 }
 
-TEST_F(TextureUtilOnGL, CopyAtKeepsTheSourceSizeInTheMiddle) {
+TEST_P(TextureUtilOnGL, CopyAtKeepsTheSourceSizeInTheMiddle) {
   TestTexture source("source", 2, 2, RedOverGreen());
   TestTexture out("out", 4, 4);
   v::TextureUtil &util = v::TextureUtil::GetInstance();
@@ -73,11 +73,14 @@ TEST_F(TextureUtilOnGL, CopyAtKeepsTheSourceSizeInTheMiddle) {
     EXPECT_TRUE(Near(at(x, y), kGrey)) << x << "," << y << " is " << at(x, y);
 }
 
-TEST_F(TextureUtilOnGL, ClearFillsTheWholeTarget) {
+TEST_P(TextureUtilOnGL, ClearFillsTheWholeTarget) {
   TestTexture out("out", 3, 3);
   v::TextureUtil::GetInstance().ClearTexture(out.Get(), {0, 1, 0, 1});
   for (const Rgba &p : Read(out))
     EXPECT_TRUE(Near(p, kGreen)) << p;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TextureUtilOnGL, ::testing::Values(gltest::kGL3, gltest::kGL2),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
