@@ -12,7 +12,7 @@ packages=(
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxss-dev libsystemd-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool zenity xdg-utils
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
 )
 
 missing=()

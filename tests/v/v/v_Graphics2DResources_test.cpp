@@ -1,0 +1,245 @@
+#include "v/v_Graphics2DResources.h"
+
+#include "v/v_TextureAtlas.h"
+#include "v/v_TextureResource.h"
+#include "v_RenderTestSupport.h"
+
+#include "qvtest_LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern const unsigned char qv_data_builtin_sans_ttf[];
+extern const std::size_t qv_data_builtin_sans_ttf_size;
+
+namespace {
+
+using v::Graphics2DResources;
+
+// The font system on a fake device whose largest texture decides the atlas
+// size, with a recording context current for the uploads. Every test runs in
+// a process of its own, so each builds the single instance afresh.
+class FontSystem : public rdtest::WithFakeDevice {
+protected:
+  Graphics2DResources &Start(int maxTextureSize = 1024) {
+    qvtest::LogCapture::Get();
+    device->Caps().MAX_TEXTURE_SIZE = maxTextureSize;
+    return Graphics2DResources::GetInstance();
+  }
+
+  rdtest::FakeContext context;
+  rdtest::CurrentContext current{&context};
+};
+
+TEST_F(FontSystem, BuiltInFontIsIdOneAndNamesRegisterOnce) {
+  Graphics2DResources &r = Start();
+  ASSERT_NE(r.GetFont(1), nullptr);
+  EXPECT_EQ(r.LoadFontFromMemory("font-internal", nullptr, 0), 1);
+  // The application's first font gets 2; its name again gives 2, loading
+  // nothing (the null data would fail otherwise).
+  EXPECT_EQ(r.LoadFontFromMemory("ui", qv_data_builtin_sans_ttf, qv_data_builtin_sans_ttf_size),
+            2);
+  EXPECT_EQ(r.LoadFontFromMemory("ui", nullptr, 0), 2);
+  EXPECT_EQ(r.GetFont(3), nullptr);
+  EXPECT_FALSE(r.GetFont(1)->IsFixedWidth());
+}
+
+TEST_F(FontSystem, BadFontsAreRefusedWithTheirLogLine) {
+  Graphics2DResources &r = Start();
+  const std::string garbage(512, 'x');
+  struct Case {
+    std::int32_t id;
+    const char *line;
+  } cases[] = {
+      {r.LoadFontFromMemory("junk", garbage.data(), garbage.size()),
+       "Could not open font from memory: 'junk'"},
+      {r.LoadFontFromFile("/nonexistent/font.ttf"),
+       "Could not open font file: '/nonexistent/font.ttf'"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.id, -1) << c.line;
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.line)) << c.line;
+  }
+  // A failed name is not registered; the next good font still gets id 2.
+  EXPECT_EQ(r.LoadFontFromMemory("junk", qv_data_builtin_sans_ttf, qv_data_builtin_sans_ttf_size),
+            2);
+}
+
+TEST_F(FontSystem, AtlasTakesTheDeviceSizeCappedAndWhiteBlockFirst) {
+  Graphics2DResources &r = Start(8192);
+  EXPECT_EQ(r.GetAtlas()->GetWidth(), 4096);
+  EXPECT_EQ(r.GetAtlas()->GetHeight(), 4096);
+  EXPECT_EQ(r.GetAtlas()->GetResource()->GetFormat(), v::TextureFormat::A8);
+  EXPECT_EQ(r.GetAtlas()->GetRect(0), glm::ivec4(2, 2, 3, 3));
+  EXPECT_FLOAT_EQ(r.GetWhiteTexel().x, 3.0f / 4096);
+  // The white block is uploaded, all 255.
+  ASSERT_EQ(context.uploads.size(), 1u);
+  const std::uint8_t *cpu = r.GetAtlas()->GetResource()->GetPixels();
+  EXPECT_EQ(cpu[3 * 4096 + 3], 255);
+}
+
+TEST_F(FontSystem, GlyphIsRasterisedOnceAndServedFromTheCache) {
+  Graphics2DResources &r = Start();
+  v::Graphics2DFont *font = r.GetFont(1);
+  const std::size_t uploadsBefore = context.uploads.size();
+  const v::Glyph *a = r.GetGlyph(font, 16, 'A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_GT(a->width, 5);
+  EXPECT_GT(a->height, 5);
+  EXPECT_GT(a->advanceX, 5.0f);
+  EXPECT_EQ(a->advanceY, 0.0f);
+  EXPECT_GT(a->top, 0);
+  EXPECT_EQ(context.uploads.size(), uploadsBefore + 1);
+  const auto &u = context.uploads.back();
+  EXPECT_EQ(std::vector<int>({u.x, u.y, u.width, u.height}),
+            std::vector<int>({a->x, a->y, a->width, a->height}));
+  // Texture coordinates are the bitmap's pixel edges.
+  const float side = static_cast<float>(r.GetAtlas()->GetWidth());
+  EXPECT_FLOAT_EQ(a->s0, static_cast<float>(a->x) / side);
+  EXPECT_FLOAT_EQ(a->s1, static_cast<float>(a->x + a->width) / side);
+  EXPECT_FLOAT_EQ(a->t1, static_cast<float>(a->y + a->height) / side);
+
+  const std::uint64_t sizeChanges = font->GetPixelSizeChanges();
+  EXPECT_EQ(r.GetGlyph(font, 16, 'A'), a);
+  EXPECT_EQ(context.uploads.size(), uploadsBefore + 1);
+  EXPECT_EQ(font->GetPixelSizeChanges(), sizeChanges);
+}
+
+TEST_F(FontSystem, EmptyBitmapGetsARecordAndAReservedSlot) {
+  Graphics2DResources &r = Start();
+  const std::size_t uploadsBefore = context.uploads.size();
+  const std::size_t regionsBefore = r.GetAtlas()->GetPacker().GetRegionCount();
+  const v::Glyph *space = r.GetGlyph(r.GetFont(1), 16, ' ');
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(space->width, 0);
+  EXPECT_EQ(space->height, 0);
+  EXPECT_GT(space->advanceX, 0.0f);
+  EXPECT_EQ(context.uploads.size(), uploadsBefore);
+  ASSERT_EQ(r.GetAtlas()->GetPacker().GetRegionCount(), regionsBefore + 1);
+  const auto region = r.GetAtlas()->GetPacker().GetRegion(regionsBefore);
+  EXPECT_EQ(region.width, 2);
+  EXPECT_EQ(region.height, 2);
+}
+
+TEST_F(FontSystem, MissingCodePointIsNotCachedAndAskedAgain) {
+  Graphics2DResources &r = Start();
+  v::Graphics2DFont *font = r.GetFont(1);
+  constexpr std::uint32_t kCjk = 0x4E00; // not in the built-in subset
+  EXPECT_FALSE(r.HasGlyph(font, kCjk));
+  EXPECT_TRUE(r.HasGlyph(font, 0x2022)); // bullet
+  EXPECT_TRUE(r.HasGlyph(font, 0x2197)); // north-east arrow
+  EXPECT_TRUE(r.HasGlyph(font, 0x03B2)); // beta
+  EXPECT_FALSE(r.HasGlyph(nullptr, 'A'));
+  EXPECT_EQ(r.GetGlyph(font, 16, kCjk), nullptr);
+  EXPECT_EQ(r.GetFontMetrics(font, 16)->glyphs.count(kCjk), 0u);
+  EXPECT_EQ(r.GetGlyph(nullptr, 16, 'A'), nullptr);
+  EXPECT_EQ(r.GetFontMetrics(nullptr, 16), nullptr);
+}
+
+TEST_F(FontSystem, SizesKeepTheirOwnMetricsAndGlyphs) {
+  Graphics2DResources &r = Start();
+  v::Graphics2DFont *font = r.GetFont(1);
+  const v::FontMetrics *m16 = r.GetFontMetrics(font, 16);
+  const v::FontMetrics *m32 = r.GetFontMetrics(font, 32);
+  // Linear scaling of the design metrics.
+  EXPECT_NEAR(m32->lineHeight, 2.0f * m16->lineHeight, 1e-4);
+  EXPECT_NEAR(m32->ascender, 2.0f * m16->ascender, 1e-4);
+  EXPECT_LT(m16->descender, 0.0f);
+  EXPECT_FLOAT_EQ(m16->lineGap, m16->lineHeight - m16->ascender + m16->descender);
+  EXPECT_GT(m16->lineHeight, 16.0f);
+  EXPECT_LT(m16->lineHeight, 24.0f);
+
+  const v::Glyph *small = r.GetGlyph(font, 16, 'M');
+  const v::Glyph *large = r.GetGlyph(font, 32, 'M');
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  EXPECT_NE(small, large);
+  EXPECT_GT(large->width, small->width);
+  // Hits at either size set no size on the face.
+  const std::uint64_t changes = font->GetPixelSizeChanges();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.GetGlyph(font, 16, 'M'), small);
+    EXPECT_EQ(r.GetGlyph(font, 32, 'M'), large);
+  }
+  EXPECT_EQ(font->GetPixelSizeChanges(), changes);
+}
+
+// A 32 x 32 atlas holds a few glyphs of 16 pixels: filling it logs the line,
+// lets the reset handlers draw first, empties every cache of every size, and
+// serves the glyph that did not fit from the emptied atlas, whose region 0 is
+// the white block again.
+TEST_F(FontSystem, FullAtlasResetsEverythingAndRecovers) {
+  Graphics2DResources &r = Start(32);
+  ASSERT_EQ(r.GetAtlas()->GetWidth(), 32);
+  v::Graphics2DFont *font = r.GetFont(1);
+  int flushes = 0;
+  std::size_t regionsAtFlush = 0;
+  const std::int32_t key = r.AddAtlasResetHandler([&] {
+    ++flushes;
+    regionsAtFlush = r.GetAtlas()->GetPacker().GetRegionCount();
+  });
+  ASSERT_NE(r.GetGlyph(font, 8, 'x'), nullptr); // another size, dropped too
+
+  std::uint32_t code = 'A';
+  const v::Glyph *glyph = nullptr;
+  for (; code <= 'Z' && flushes == 0; ++code)
+    glyph = r.GetGlyph(font, 16, code);
+  ASSERT_EQ(flushes, 1) << "the atlas never ran full";
+  EXPECT_EQ(r.GetResetCount(), 1u);
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
+  EXPECT_GT(regionsAtFlush, 2u); // the handler ran before the reset
+  ASSERT_NE(glyph, nullptr);     // retried into the emptied atlas
+  EXPECT_EQ(font->sizes.size(), 1u);
+  EXPECT_EQ(font->sizes.at(16).glyphs.size(), 1u);
+  EXPECT_EQ(r.GetAtlas()->GetPacker().GetRegionCount(), 2u);
+  EXPECT_EQ(r.GetAtlas()->GetPacker().GetRegion(0), (v::SkylinePacker::Region{1, 1, 5, 5}));
+
+  // Earlier glyphs come back, rasterised anew.
+  EXPECT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
+  EXPECT_EQ(font->sizes.at(16).glyphs.size(), 2u);
+
+  r.RemoveAtlasResetHandler(key);
+  // A glyph larger than the whole atlas is missing even after the reset.
+  EXPECT_EQ(r.GetGlyph(font, 64, 'W'), nullptr);
+  EXPECT_EQ(flushes, 1);
+}
+
+TEST_F(FontSystem, ImagesGoIntoTheAtlasUntilItIsFull) {
+  Graphics2DResources &r = Start(64);
+  const std::vector<std::uint8_t> pixels(10 * 4, 128);
+  const std::int32_t id = r.AddImage(pixels.data(), 10, 4);
+  EXPECT_EQ(id, 1);
+  const v::AtlasImage *image = r.GetImage(id);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 10);
+  EXPECT_EQ(image->height, 4);
+  EXPECT_FLOAT_EQ(image->s1 - image->s0, 10.0f / 64);
+  EXPECT_FLOAT_EQ(image->t1 - image->t0, 4.0f / 64);
+  EXPECT_EQ(r.GetAtlas()->GetResource()->GetPixels()[image->y * 64 + image->x], 128);
+  const std::vector<std::uint8_t> big(63 * 63, 1);
+  EXPECT_EQ(r.AddImage(big.data(), 63, 63), -1);
+  EXPECT_EQ(r.GetImage(99), nullptr);
+  EXPECT_EQ(r.AddImage(pixels.data(), 10, 4), 2);
+}
+
+TEST_F(FontSystem, ResetGlyphCacheKeepsImageRecords) {
+  Graphics2DResources &r = Start();
+  const std::vector<std::uint8_t> pixels(4, 1);
+  const std::int32_t image = r.AddImage(pixels.data(), 2, 2);
+  ASSERT_NE(r.GetGlyph(r.GetFont(1), 12, 'q'), nullptr);
+  EXPECT_EQ(r.ResetGlyphCache(), 0);
+  EXPECT_TRUE(r.GetFont(1)->sizes.empty());
+  EXPECT_NE(r.GetImage(image), nullptr);
+}
+
+TEST_F(FontSystem, FallbackListIgnoresMinusOne) {
+  Graphics2DResources &r = Start();
+  v::AddFallbackFont(-1);
+  v::AddFallbackFont(1);
+  v::AddFallbackFont(7);
+  EXPECT_EQ(r.GetFallbackFonts(), (std::vector<std::int32_t>{1, 7}));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "v/v_TextureAtlas.h"
+
+#include "v/v_Resource.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+
+#include <Poco/Format.h>
+
+namespace v {
+
+TextureAtlas::TextureAtlas(const Size &size, TextureFormat format)
+    : width_(size.width), height_(size.height),
+      inverseWidth_(size.width > 0 ? 1.0f / static_cast<float>(size.width) : 0.0f),
+      inverseHeight_(size.height > 0 ? 1.0f / static_cast<float>(size.height) : 0.0f),
+      resourceId_(Poco::format("%016LX", static_cast<Poco::UInt64>(
+                                             reinterpret_cast<std::uintptr_t>(this)))),
+      packer_(size.width, size.height) {
+  Resources &resources = Resources::GetInstance();
+  resources.CreateTextureResource(resourceId_, 0, format, width_, height_, size.depth, 0, true, 0);
+  texture_.reset(resources.GetTexture2D(resourceId_));
+}
+
+TextureAtlas::~TextureAtlas() {
+  Resources::GetInstance().RemoveResource(resourceId_);
+  texture_.reset();
+}
+
+TextureResource *TextureAtlas::GetResource() const {
+  return texture_ ? texture_->GetResource() : nullptr;
+}
+
+std::int32_t TextureAtlas::AddRegion(glm::ivec2 size, const void *pixels) {
+  if (size.x < 0 || size.y < 0)
+    return -1;
+  const std::int32_t index = packer_.Insert(size.x + 2, size.y + 2);
+  if (index < 0 || !pixels || size.x == 0 || size.y == 0)
+    return index;
+  const SkylinePacker::Region &r = packer_.GetRegion(static_cast<std::size_t>(index));
+  if (TextureResource *resource = GetResource())
+    resource->UpdateRegion(r.x + 1, r.y + 1, size.x, size.y, pixels);
+  return index;
+}
+
+glm::ivec4 TextureAtlas::GetRect(std::int32_t index) const {
+  const SkylinePacker::Region &r = packer_.GetRegion(static_cast<std::size_t>(index));
+  return {r.x + 1, r.y + 1, r.width - 2, r.height - 2};
+}
+
+glm::vec4 TextureAtlas::GetUV(std::int32_t index) const {
+  const SkylinePacker::Region &r = packer_.GetRegion(static_cast<std::size_t>(index));
+  return {static_cast<float>(r.x + 1) * inverseWidth_, static_cast<float>(r.y + 1) * inverseHeight_,
+          static_cast<float>(r.x + r.width - 1) * inverseWidth_,
+          static_cast<float>(r.y + r.height - 1) * inverseHeight_};
+}
+
+void TextureAtlas::Reset() {
+  packer_.Reset();
+}
+
+} // namespace v
