@@ -1,0 +1,248 @@
+// Frame segments: readers never return a torn frame, and segments written
+// by a hostile sender are refused before a byte past their end is read.
+#include "v_share/v_ShareFrameReader_LINUX.h"
+#include "v_share/v_ShareFrameWriter_LINUX.h"
+#include "v_share/v_ShareLibrary.h"
+#include "v_share/v_ShareRegistry_LINUX.h"
+
+#include "v_ShareTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using sharetest::Child;
+using sharetest::RawMapping;
+using sharetest::ScopedRegistryName;
+using v::share::FramesHeader;
+using v::share::SenderEntry;
+using v::share::ShareFrameReader;
+using v::share::ShareFrameWriter;
+using v::share::ShareRegistry;
+
+Poco::Logger &Logger() {
+  qvtest::LogCapture::Get();
+  return Poco::Logger::get("v.Share");
+}
+
+// Frame n: its counter in the first four bytes, every other byte a function
+// of n and its position, so any mix of two frames shows.
+void FillFrame(std::vector<std::uint8_t> &image, std::uint32_t n) {
+  for (int b = 0; b < 4; ++b) {
+    image[b] = static_cast<std::uint8_t>(n >> (8 * b));
+  }
+  for (std::size_t i = 4; i < image.size(); ++i) {
+    image[i] = static_cast<std::uint8_t>(n * 131u + i * 7u + (i >> 8));
+  }
+}
+
+// The counter of a received frame, or 0 when any byte disagrees with it.
+std::uint32_t CheckFrame(const std::vector<std::uint8_t> &image) {
+  const std::uint32_t n = image[0] | (image[1] << 8) | (image[2] << 16) |
+                          (std::uint32_t(image[3]) << 24);
+  for (std::size_t i = 4; i < image.size(); ++i) {
+    if (image[i] != static_cast<std::uint8_t>(n * 131u + i * 7u + (i >> 8))) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+struct Tally {
+  int frames = 0;
+  int torn = 0;
+  int backwards = 0;
+};
+
+class ShareFramesTest : public ::testing::Test {
+protected:
+  void SetUp() override { qvtest::LogCapture::Get().Clear(); }
+  ScopedRegistryName registry;
+};
+
+TEST_F(ShareFramesTest, ForkedWriterAtOneKilohertzIsNeverReadTorn) {
+  constexpr unsigned kWidth = 320, kHeight = 180;
+  constexpr std::uint32_t kFrames = 1500; // 1.5 s
+  Child child;
+  ASSERT_TRUE(child.Start([&](int fd) {
+    v::ShareLibrary library(registry.Name());
+    std::vector<std::uint8_t> image(kWidth * kHeight * 4);
+    FillFrame(image, 1);
+    if (!library.CreateSender("stress", kWidth, kHeight, 0) ||
+        !library.SendPixels(image.data(), kWidth, kHeight, false)) {
+      _exit(1);
+    }
+    sharetest::SignalReady(fd);
+    auto next = std::chrono::steady_clock::now();
+    for (std::uint32_t n = 2; n <= kFrames; ++n) {
+      FillFrame(image, n);
+      library.SendPixels(image.data(), kWidth, kHeight, false);
+      next += std::chrono::milliseconds(1);
+      std::this_thread::sleep_until(next);
+    }
+    _exit(0);
+  }));
+
+  v::ShareLibrary receiver(registry.Name());
+  std::vector<std::uint8_t> got(kWidth * kHeight * 4);
+  Tally tally;
+  std::uint32_t last = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (last < kFrames && std::chrono::steady_clock::now() < until) {
+    unsigned w = kWidth, h = kHeight;
+    if (!receiver.ReceivePixels("stress", got.data(), w, h, false)) {
+      continue;
+    }
+    const std::uint32_t n = CheckFrame(got);
+    tally.torn += n == 0;
+    tally.backwards += n != 0 && n < last;
+    if (n > last) {
+      last = n;
+      ++tally.frames;
+    }
+  }
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.backwards, 0);
+  EXPECT_EQ(last, kFrames);
+  // Not a vacuous pass: many distinct frames were checked.
+  EXPECT_GT(tally.frames, 100);
+}
+
+TEST_F(ShareFramesTest, UnthrottledWriterIsNeverReadTorn) {
+  // Writing as fast as it can, the writer laps slow readers all the time;
+  // the sequence check must catch every overlap.
+  auto registryHandle = ShareRegistry::Open(registry.Name(), Logger());
+  ASSERT_TRUE(registryHandle);
+  constexpr unsigned kWidth = 256, kHeight = 256;
+  auto writer = ShareFrameWriter::Create(*registryHandle, kWidth, kHeight, Logger());
+  ASSERT_TRUE(writer);
+  SenderEntry entry;
+  entry.name = "fast";
+  entry.segment = writer->Segment();
+  entry.width = kWidth;
+  entry.height = kHeight;
+
+  std::atomic<bool> stop{false};
+  std::thread writing([&] {
+    std::vector<std::uint8_t> image(kWidth * kHeight * 4);
+    for (std::uint32_t n = 1; !stop && n < 2000000; ++n) {
+      FillFrame(image, n);
+      writer->Publish(image.data(), false);
+    }
+  });
+  std::vector<std::thread> readers;
+  std::vector<Tally> tallies(3);
+  std::atomic<int> failedReads{0};
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      auto reader = ShareFrameReader::Open(*registryHandle, entry, Logger());
+      if (!reader) {
+        return;
+      }
+      std::vector<std::uint8_t> got(kWidth * kHeight * 4);
+      std::uint64_t frame = 0;
+      while (!stop) {
+        // A reader that flips rows copies in another order; both must hold.
+        if (!reader->Read(got.data(), r == 2, &frame)) {
+          ++failedReads;
+          continue;
+        }
+        if (r == 2) {
+          // Flip back before checking.
+          std::vector<std::uint8_t> upright(got.size());
+          for (unsigned y = 0; y < kHeight; ++y) {
+            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4],
+                        kWidth * 4);
+          }
+          got.swap(upright);
+        }
+        const std::uint32_t n = CheckFrame(got);
+        tallies[r].torn += n == 0;
+        tallies[r].backwards += n != 0 && n != frame;
+        ++tallies[r].frames;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  stop = true;
+  writing.join();
+  for (auto &t : readers) {
+    t.join();
+  }
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(tallies[r].torn, 0) << "reader " << r;
+    EXPECT_EQ(tallies[r].backwards, 0) << "reader " << r; // frame number matches content
+    EXPECT_GT(tallies[r].frames, 20) << "reader " << r;
+  }
+  EXPECT_GT(writer->Frames(), 100u);
+}
+
+struct HostileSegmentCase {
+  const char *label;
+  std::function<void(RawMapping &)> damage;
+  const char *logged;
+};
+
+TEST_F(ShareFramesTest, HostileSegmentsAreRefused) {
+  const HostileSegmentCase cases[] = {
+      {"bad magic", [](RawMapping &m) { m.As<FramesHeader>().magic = 0xDEADBEEF; },
+       "expected magic number"},
+      {"newer version", [](RawMapping &m) { m.As<FramesHeader>().version = 9; },
+       "layout version 9"},
+      {"oversized", [](RawMapping &m) { m.As<FramesHeader>().width = 100000; },
+       "the segment holds 100000x8"},
+      {"stride past the end", [](RawMapping &m) { m.As<FramesHeader>().stride = 4096; },
+       "run past the end"},
+      {"stride under the width", [](RawMapping &m) { m.As<FramesHeader>().stride = 4; },
+       "stride does not fit"},
+      {"truncated", [](RawMapping &m) { (void)!ftruncate(m.Fd(), 600); }, "run past the end"},
+      {"smaller than its header", [](RawMapping &m) { (void)!ftruncate(m.Fd(), 100); },
+       "smaller than its header"},
+      {"group-readable", [](RawMapping &m) { fchmod(m.Fd(), 0640); },
+       "open to group or others"},
+      {"other format", [](RawMapping &m) { m.As<FramesHeader>().format = 3; }, "not RGBA8"},
+      {"published index out of range", [](RawMapping &m) { m.As<FramesHeader>().published = 7; },
+       "publishes buffer 7 of 3"},
+  };
+  for (const HostileSegmentCase &c : cases) {
+    ScopedRegistryName list;
+    std::uint64_t segment = 0;
+    {
+      v::ShareLibrary sender(list.Name());
+      ASSERT_TRUE(sender.CreateSender("victim", 16, 8, 0)) << c.label;
+      std::vector<std::uint8_t> image(16 * 8 * 4, 9);
+      ASSERT_TRUE(sender.SendPixels(image.data(), 16, 8, false));
+      unsigned w = 0, h = 0, format = 0;
+      ASSERT_TRUE(sender.GetSenderInfo("victim", w, h, segment, format));
+      auto registryHandle = ShareRegistry::Open(list.Name(), Logger());
+      {
+        RawMapping raw(registryHandle->SegmentName(segment));
+        ASSERT_TRUE(raw.IsValid()) << c.label;
+        c.damage(raw);
+      }
+      qvtest::LogCapture::Get().Clear();
+      v::ShareLibrary receiver(list.Name());
+      std::vector<std::uint8_t> got(16 * 8 * 4, 1);
+      w = 16;
+      h = 8;
+      EXPECT_FALSE(receiver.ReceivePixels("victim", got.data(), w, h, false)) << c.label;
+      EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.logged)) << c.label;
+      // Refused once, the same segment is not opened and logged again.
+      qvtest::LogCapture::Get().Clear();
+      EXPECT_FALSE(receiver.ReceivePixels("victim", got.data(), w, h, false)) << c.label;
+      EXPECT_THAT(qvtest::LogCapture::Get().Lines(), ::testing::IsEmpty()) << c.label;
+      // The sender goes without writing into the damaged segment again.
+    }
+  }
+}
+
+} // namespace
