@@ -116,8 +116,8 @@ int main(int argc, char **argv) {
   std::uint32_t last = 0;
   while (received < frames && std::chrono::steady_clock::now() < deadline) {
     if (library.ReceivePixels(name, image.data(), width, height, false)) {
-      const std::uint32_t counter = image[0] | (image[1] << 8) | (image[2] << 16) |
-                                    (std::uint32_t(image[3]) << 24);
+      const std::uint32_t counter =
+          image[0] | (image[1] << 8) | (image[2] << 16) | (std::uint32_t(image[3]) << 24);
       if (received == 0 || counter != last) {
         first = received == 0 ? counter : first;
         last = counter;

@@ -13,8 +13,8 @@
 namespace v::share {
 
 ShareFrameReader::ShareFrameReader(std::unique_ptr<ShareMemory> memory, std::uint64_t segment,
-                                   std::uint32_t width, std::uint32_t height,
-                                   std::uint32_t stride, Poco::Logger &logger)
+                                   std::uint32_t width, std::uint32_t height, std::uint32_t stride,
+                                   Poco::Logger &logger)
     : memory_(std::move(memory)), header_(static_cast<FramesHeader *>(memory_->Data())),
       segment_(segment), width_(width), height_(height), stride_(stride), logger_(logger) {}
 

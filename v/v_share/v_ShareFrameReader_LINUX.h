@@ -41,9 +41,8 @@ public:
   bool Read(std::uint8_t *pixels, bool flipRows, std::uint64_t *frame = nullptr);
 
 private:
-  ShareFrameReader(std::unique_ptr<ShareMemory> memory, std::uint64_t segment,
-                   std::uint32_t width, std::uint32_t height, std::uint32_t stride,
-                   Poco::Logger &logger);
+  ShareFrameReader(std::unique_ptr<ShareMemory> memory, std::uint64_t segment, std::uint32_t width,
+                   std::uint32_t height, std::uint32_t stride, Poco::Logger &logger);
 
   std::unique_ptr<ShareMemory> memory_;
   FramesHeader *header_;

@@ -67,8 +67,7 @@ std::uint32_t ShareFrameWriter::ChooseBuffer() const {
     const bool idle = state.readers.load(std::memory_order_acquire) == 0;
     const std::uint64_t sequence = state.sequence.load(std::memory_order_relaxed);
     // An idle buffer beats a busy one; among equals, the older frame.
-    if (best == kNoBuffer || (idle && !bestIdle) ||
-        (idle == bestIdle && sequence < bestSequence)) {
+    if (best == kNoBuffer || (idle && !bestIdle) || (idle == bestIdle && sequence < bestSequence)) {
       best = b;
       bestIdle = idle;
       bestSequence = sequence;
@@ -81,8 +80,8 @@ void ShareFrameWriter::Publish(const std::uint8_t *pixels, bool flipRows) {
   const std::uint32_t b = ChooseBuffer();
   FrameBufferState &state = header_->buffers[b];
   const std::size_t rowBytes = std::size_t(width_) * 4;
-  auto *buffer = static_cast<std::uint8_t *>(memory_->Data()) + kFramesHeaderBytes +
-                 rowBytes * height_ * b;
+  auto *buffer =
+      static_cast<std::uint8_t *>(memory_->Data()) + kFramesHeaderBytes + rowBytes * height_ * b;
 
   // Odd while writing; derived from the stored value with the low bit
   // cleared, so a value damaged to odd cannot leave the buffer looking stable.

@@ -40,8 +40,8 @@ public:
   void Publish(const std::uint8_t *pixels, bool flipRows);
 
 private:
-  ShareFrameWriter(std::unique_ptr<ShareMemory> memory, std::uint64_t segment,
-                   std::uint32_t width, std::uint32_t height);
+  ShareFrameWriter(std::unique_ptr<ShareMemory> memory, std::uint64_t segment, std::uint32_t width,
+                   std::uint32_t height);
   std::uint32_t ChooseBuffer() const;
 
   std::unique_ptr<ShareMemory> memory_;

@@ -30,7 +30,9 @@ bool ShareGL::Load(std::string *why) {
   if (loaded_) {
     return true;
   }
-  const auto get = [](const char *name) { return reinterpret_cast<void *>(glfwGetProcAddress(name)); };
+  const auto get = [](const char *name) {
+    return reinterpret_cast<void *>(glfwGetProcAddress(name));
+  };
   getIntegerv_ = get("glGetIntegerv");
   bindTexture_ = get("glBindTexture");
   getTexLevelParameteriv_ = get("glGetTexLevelParameteriv");

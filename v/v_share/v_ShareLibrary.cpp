@@ -29,8 +29,8 @@ constexpr std::uint64_t kBeatIntervalMs = 250;
 
 ShareLibrary::ShareLibrary(const std::string &registry)
     : logger_(Poco::Logger::get("v.Share")), gl_(std::make_unique<share::ShareGL>()) {
-  registry_ = ShareRegistry::Open(registry.empty() ? ShareRegistry::DefaultName() : registry,
-                                  logger_);
+  registry_ =
+      ShareRegistry::Open(registry.empty() ? ShareRegistry::DefaultName() : registry, logger_);
 }
 
 ShareLibrary::~ShareLibrary() {
@@ -175,12 +175,12 @@ bool ShareLibrary::CreateSender(const std::string &name, unsigned width, unsigne
     return Fail(Poco::format("Cannot create a sender: %s", why));
   }
   if (!share::IsValidImageSize(width, height)) {
-    return Fail(Poco::format("Cannot create sender '%s' of %ux%u: sizes lie in 1..%u", name,
-                             width, height, share::kMaxImageSize));
+    return Fail(Poco::format("Cannot create sender '%s' of %ux%u: sizes lie in 1..%u", name, width,
+                             height, share::kMaxImageSize));
   }
   if (format != 0) {
-    return Fail(Poco::format("Cannot create sender '%s' with format %u: only 0 (RGBA8)", name,
-                             format));
+    return Fail(
+        Poco::format("Cannot create sender '%s' with format %u: only 0 (RGBA8)", name, format));
   }
   ReleaseSender();
   auto writer = ShareFrameWriter::Create(*registry_, width, height, logger_);
@@ -202,8 +202,7 @@ bool ShareLibrary::SendPixels(const unsigned char *pixels, unsigned width, unsig
     return Fail("Cannot send: there is no sender (CreateSender first)");
   }
   if (!pixels || !share::IsValidImageSize(width, height)) {
-    return Fail(Poco::format("Cannot send a frame of %ux%u for '%s'", width, height,
-                             senderName_));
+    return Fail(Poco::format("Cannot send a frame of %ux%u for '%s'", width, height, senderName_));
   }
   const std::uint64_t now = ShareRegistry::NowMs();
   const bool resized = !writer_ || width != writer_->Width() || height != writer_->Height();
@@ -262,8 +261,8 @@ bool ShareLibrary::SendPixels(const unsigned char *pixels, unsigned width, unsig
   return Succeed();
 }
 
-bool ShareLibrary::SendTexture(unsigned texture, unsigned target, unsigned width,
-                               unsigned height, bool invert) {
+bool ShareLibrary::SendTexture(unsigned texture, unsigned target, unsigned width, unsigned height,
+                               bool invert) {
   if (target != kTexture2D) {
     return Fail(Poco::format("Cannot send texture target %u: only 2D textures", target));
   }
@@ -271,8 +270,7 @@ bool ShareLibrary::SendTexture(unsigned texture, unsigned target, unsigned width
     return Fail("Cannot send: there is no sender (CreateSender first)");
   }
   if (!share::IsValidImageSize(width, height)) {
-    return Fail(Poco::format("Cannot send a frame of %ux%u for '%s'", width, height,
-                             senderName_));
+    return Fail(Poco::format("Cannot send a frame of %ux%u for '%s'", width, height, senderName_));
   }
   sendScratch_.resize(std::size_t(width) * height * 4);
   std::string why;

@@ -63,8 +63,8 @@ public:
   // and nothing is copied. Rows go in as stored, top row first at row 0,
   // or flipped when invert is set. False when nothing was copied; the
   // texture then keeps its contents.
-  bool ReceiveTexture(const std::string &name, unsigned &width, unsigned &height,
-                      unsigned texture, unsigned target, bool invert);
+  bool ReceiveTexture(const std::string &name, unsigned &width, unsigned &height, unsigned texture,
+                      unsigned target, bool invert);
   // As ReceiveTexture, into width × height × 4 bytes of memory, top row
   // first or bottom row first when invert is set.
   bool ReceivePixels(const std::string &name, unsigned char *pixels, unsigned &width,
@@ -79,8 +79,7 @@ public:
   // current on this thread. invert flips OpenGL's bottom-up rows, so that
   // receivers get the top row first. A new size re-makes the frame storage
   // and updates the announcement.
-  bool SendTexture(unsigned texture, unsigned target, unsigned width, unsigned height,
-                   bool invert);
+  bool SendTexture(unsigned texture, unsigned target, unsigned width, unsigned height, bool invert);
   // As SendTexture from width × height × 4 bytes of memory given top row
   // first, or bottom row first when invert is set.
   bool SendPixels(const unsigned char *pixels, unsigned width, unsigned height, bool invert);

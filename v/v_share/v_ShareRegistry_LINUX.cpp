@@ -88,10 +88,10 @@ bool ShareRegistry::InitHeader(RegistryHeader &header, std::string *why) {
   return true;
 }
 
-std::unique_ptr<ShareRegistry> ShareRegistry::Open(const std::string &name,
-                                                   Poco::Logger &logger) {
+std::unique_ptr<ShareRegistry> ShareRegistry::Open(const std::string &name, Poco::Logger &logger) {
   if (!IsValidRegistryName(name)) {
-    poco_error(logger, Poco::format("Refused the sender list '%s': not a shared-memory name", name));
+    poco_error(logger,
+               Poco::format("Refused the sender list '%s': not a shared-memory name", name));
     return nullptr;
   }
   const auto refuse = [&](const std::string &why) {
@@ -117,10 +117,14 @@ std::unique_ptr<ShareRegistry> ShareRegistry::Open(const std::string &name,
         }
         return std::unique_ptr<ShareRegistry>(new ShareRegistry(std::move(memory), logger));
       }
+      // Another process created it first: open theirs.
       if (errno != EEXIST) {
         return refuse(why);
       }
-    } else if (errno != EAGAIN || NowMs() > deadline) {
+    } else if (errno != EAGAIN) {
+      return refuse(why);
+    }
+    if (NowMs() > deadline) {
       return refuse(why);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -138,8 +142,8 @@ std::unique_ptr<ShareRegistry> ShareRegistry::Open(const std::string &name,
   }
   if (header.version != kLayoutVersion || header.slotCount != kSlotCount ||
       header.slotSize != sizeof(RegistrySlot)) {
-    return refuse(Poco::format("it has layout version %u, ours is %u", header.version,
-                               kLayoutVersion));
+    return refuse(
+        Poco::format("it has layout version %u, ours is %u", header.version, kLayoutVersion));
   }
   return std::unique_ptr<ShareRegistry>(new ShareRegistry(std::move(memory), logger));
 }
@@ -168,7 +172,8 @@ bool ShareRegistry::Lock() {
     poco_error(logger_, Poco::format("The sender list stayed locked for over %d ms; giving up",
                                      kLockTimeoutMs));
   } else {
-    poco_error(logger_, Poco::format("Cannot lock the sender list: %s", std::string(std::strerror(r))));
+    poco_error(logger_,
+               Poco::format("Cannot lock the sender list: %s", std::string(std::strerror(r))));
   }
   return false;
 }

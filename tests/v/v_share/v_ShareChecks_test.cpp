@@ -31,7 +31,10 @@ TEST(ShareChecksTest, SenderNamesAreShortPrintableUtf8) {
       {"newline", "two\nlines", false},
       {"tab", "a\tb", false},
       {"delete", "a\x7F", false},
-      {"C1 control", "a\xC2\x85" "b", false},
+      {"C1 control",
+       "a\xC2\x85"
+       "b",
+       false},
       {"cut sequence", "caf\xC3", false},
       {"overlong slash", "a\xC0\xAF", false},
       {"surrogate", "\xED\xA0\x80", false},

@@ -5,7 +5,7 @@
 #include "v_share/v_ShareLibrary.h"
 #include "v_share/v_ShareRegistry_LINUX.h"
 
-#include "v_ShareTestSupport.h"
+#include "qvtest_Share.h"
 
 #include <gmock/gmock.h>
 
@@ -20,9 +20,9 @@
 
 namespace {
 
-using sharetest::Child;
-using sharetest::RawMapping;
-using sharetest::ScopedRegistryName;
+using qvtest::share::Child;
+using qvtest::share::RawMapping;
+using qvtest::share::ScopedRegistryName;
 using v::share::FramesHeader;
 using v::share::SenderEntry;
 using v::share::ShareFrameReader;
@@ -47,8 +47,8 @@ void FillFrame(std::vector<std::uint8_t> &image, std::uint32_t n) {
 
 // The counter of a received frame, or 0 when any byte disagrees with it.
 std::uint32_t CheckFrame(const std::vector<std::uint8_t> &image) {
-  const std::uint32_t n = image[0] | (image[1] << 8) | (image[2] << 16) |
-                          (std::uint32_t(image[3]) << 24);
+  const std::uint32_t n =
+      image[0] | (image[1] << 8) | (image[2] << 16) | (std::uint32_t(image[3]) << 24);
   for (std::size_t i = 4; i < image.size(); ++i) {
     if (image[i] != static_cast<std::uint8_t>(n * 131u + i * 7u + (i >> 8))) {
       return 0;
@@ -81,7 +81,7 @@ TEST_F(ShareFramesTest, ForkedWriterAtOneKilohertzIsNeverReadTorn) {
         !library.SendPixels(image.data(), kWidth, kHeight, false)) {
       _exit(1);
     }
-    sharetest::SignalReady(fd);
+    qvtest::share::SignalReady(fd);
     auto next = std::chrono::steady_clock::now();
     for (std::uint32_t n = 2; n <= kFrames; ++n) {
       FillFrame(image, n);
@@ -160,8 +160,7 @@ TEST_F(ShareFramesTest, UnthrottledWriterIsNeverReadTorn) {
           // Flip back before checking.
           std::vector<std::uint8_t> upright(got.size());
           for (unsigned y = 0; y < kHeight; ++y) {
-            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4],
-                        kWidth * 4);
+            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4], kWidth * 4);
           }
           got.swap(upright);
         }
@@ -207,8 +206,7 @@ TEST_F(ShareFramesTest, HostileSegmentsAreRefused) {
       {"truncated", [](RawMapping &m) { (void)!ftruncate(m.Fd(), 600); }, "run past the end"},
       {"smaller than its header", [](RawMapping &m) { (void)!ftruncate(m.Fd(), 100); },
        "smaller than its header"},
-      {"group-readable", [](RawMapping &m) { fchmod(m.Fd(), 0640); },
-       "open to group or others"},
+      {"group-readable", [](RawMapping &m) { fchmod(m.Fd(), 0640); }, "open to group or others"},
       {"other format", [](RawMapping &m) { m.As<FramesHeader>().format = 3; }, "not RGBA8"},
       {"published index out of range", [](RawMapping &m) { m.As<FramesHeader>().published = 7; },
        "publishes buffer 7 of 3"},

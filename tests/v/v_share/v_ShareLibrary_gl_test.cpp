@@ -2,7 +2,7 @@
 // back-ends' kinds: row order, size checks, and the context left as found.
 #include "v_share/v_ShareLibrary.h"
 
-#include "v_ShareTestSupport.h"
+#include "qvtest_Share.h"
 
 #include "qvtest_Env.h"
 
@@ -134,7 +134,7 @@ protected:
   }
 
   GL gl{};
-  sharetest::ScopedRegistryName registry;
+  qvtest::share::ScopedRegistryName registry;
 
 private:
   GLFWwindow *window_ = nullptr;

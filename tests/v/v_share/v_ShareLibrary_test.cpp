@@ -2,7 +2,7 @@
 // across forked ones.
 #include "v_share/v_ShareLibrary.h"
 
-#include "v_ShareTestSupport.h"
+#include "qvtest_Share.h"
 
 #include <gmock/gmock.h>
 
@@ -15,9 +15,9 @@
 
 namespace {
 
-using sharetest::Child;
-using sharetest::ScopedRegistryName;
-using sharetest::WaitFor;
+using qvtest::share::Child;
+using qvtest::share::ScopedRegistryName;
+using qvtest::share::WaitFor;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -37,8 +37,7 @@ std::vector<std::uint8_t> MakeImage(unsigned width, unsigned height, std::uint8_
 }
 
 // The green value (the source row) of each row's first pixel.
-std::vector<int> RowOrder(const std::vector<std::uint8_t> &image, unsigned width,
-                          unsigned height) {
+std::vector<int> RowOrder(const std::vector<std::uint8_t> &image, unsigned width, unsigned height) {
   std::vector<int> rows;
   for (unsigned y = 0; y < height; ++y) {
     rows.push_back(image[std::size_t(y) * width * 4 + 1]);
@@ -280,7 +279,7 @@ void RunSender(const std::string &registry, const std::string &name, int readyFd
   if (!library.CreateSender(name, 8, 8, 0) || !library.SendPixels(image.data(), 8, 8, false)) {
     _exit(1);
   }
-  sharetest::SignalReady(readyFd);
+  qvtest::share::SignalReady(readyFd);
   for (int i = 0; i < 4000; ++i) { // a minute at most
     library.SendPixels(image.data(), 8, 8, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -325,8 +324,8 @@ TEST_F(ShareLibraryTest, SilentSenderLeavesWithinThreeSecondsAndComesBack) {
   EXPECT_TRUE(WaitFor([&] { return receiver.GetSenderCount() == 1; }, 1000));
   std::vector<std::uint8_t> got(8 * 8 * 4);
   unsigned w = 8, h = 8;
-  EXPECT_TRUE(WaitFor([&] { return receiver.ReceivePixels("sleepy", got.data(), w, h, false); },
-                      1000));
+  EXPECT_TRUE(
+      WaitFor([&] { return receiver.ReceivePixels("sleepy", got.data(), w, h, false); }, 1000));
   EXPECT_EQ(got, MakeImage(8, 8));
 }
 

@@ -3,11 +3,13 @@
 // process that does not follow the rules.
 #include "v_share/v_ShareRegistry_LINUX.h"
 
-#include "v_ShareTestSupport.h"
+#include "qvtest_Share.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,9 +18,9 @@
 
 namespace {
 
-using sharetest::Child;
-using sharetest::RawMapping;
-using sharetest::ScopedRegistryName;
+using qvtest::share::Child;
+using qvtest::share::RawMapping;
+using qvtest::share::ScopedRegistryName;
 using v::share::RegistryHeader;
 using v::share::RegistrySlot;
 using v::share::SenderEntry;
@@ -61,7 +63,7 @@ void HoldTheLock(const std::string &name, int readyFd) {
   if (!registry || registry->Add(Entry("holder")) < 0 || !registry->Lock()) {
     _exit(1);
   }
-  sharetest::SignalReady(readyFd);
+  qvtest::share::SignalReady(readyFd);
   std::this_thread::sleep_for(std::chrono::seconds(60));
   _exit(0);
 }
@@ -117,12 +119,12 @@ struct HostileListCase {
 
 TEST_F(ShareRegistryTest, HostileListsAreRefused) {
   const HostileListCase cases[] = {
-      {"group-writable", [](RawMapping &m) { fchmod(m.Fd(), 0620); },
-       "open to group or others", false},
-      {"world-readable", [](RawMapping &m) { fchmod(m.Fd(), 0604); },
-       "open to group or others", false},
-      {"another owner", [](RawMapping &m) { (void)!fchown(m.Fd(), 1, 1); },
-       "owned by another user", true},
+      {"group-writable", [](RawMapping &m) { fchmod(m.Fd(), 0620); }, "open to group or others",
+       false},
+      {"world-readable", [](RawMapping &m) { fchmod(m.Fd(), 0604); }, "open to group or others",
+       false},
+      {"another owner", [](RawMapping &m) { (void)!fchown(m.Fd(), 1, 1); }, "owned by another user",
+       true},
       {"wrong size", [](RawMapping &m) { (void)!ftruncate(m.Fd(), 4096); }, "bytes where", false},
       {"bad magic", [](RawMapping &m) { m.As<RegistryHeader>().magic = 0x12345678; },
        "expected magic number", false},
@@ -222,6 +224,56 @@ TEST_F(ShareRegistryTest, DeadSlotNamingALiveSegmentDoesNotUnlinkIt) {
   const int again = shm_open(segment.c_str(), O_RDONLY, 0);
   EXPECT_GE(again, 0);
   close(again);
+}
+
+TEST_F(ShareRegistryTest, ProcessesStartingTogetherShareOneList) {
+  // Released at once on a list nobody made yet: whoever creates it, every
+  // opener ends up in the same one.
+  constexpr int kProcesses = 8;
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      char byte = 0;
+      (void)!read(go[0], &byte, 1); // returns when the parent closes its end
+      auto registry = ShareRegistry::Open(name.Name(), Logger());
+      if (registry && registry->Add(Entry("p" + std::to_string(i))) >= 0) {
+        qvtest::share::SignalReady(done[1]);
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  close(done[1]);
+  int ready = 0;
+  fcntl(done[0], F_SETFL, O_NONBLOCK);
+  qvtest::share::WaitFor(
+      [&] {
+        char byte;
+        while (read(done[0], &byte, 1) == 1) {
+          ++ready;
+        }
+        return ready == kProcesses;
+      },
+      5000);
+  close(done[0]);
+  EXPECT_EQ(ready, kProcesses);
+  auto registry = ShareRegistry::Open(name.Name(), Logger());
+  ASSERT_TRUE(registry);
+  std::vector<std::string> names = ListNames(*registry);
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ::testing::ElementsAre("p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"));
+  for (pid_t pid : pids) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST_F(ShareRegistryTest, OpenerWaitsForTheCreatorToFillTheList) {

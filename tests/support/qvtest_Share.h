@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-namespace sharetest {
+namespace qvtest::share {
 
 // A sender-list name no other test process uses; the list and every frame
 // segment named after it are removed at the end.
@@ -178,4 +178,4 @@ template <class Pred> bool WaitFor(Pred pred, int timeoutMs) {
   return true;
 }
 
-} // namespace sharetest
+} // namespace qvtest::share
