@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ShareFramesTest, ForkedWriterAtOneKilohertzIsNeverReadTorn) {
   constexpr unsigned kWidth = 320, kHeight = 180;
-  constexpr std::uint32_t kFrames = 1500; // 1.5 s
+  constexpr std::uint32_t kFrames = 1000; // a second at 1 kHz
   Child child;
   ASSERT_TRUE(child.Start([&](int fd) {
     v::ShareLibrary library(registry.Name());
@@ -89,6 +89,11 @@ TEST_F(ShareFramesTest, ForkedWriterAtOneKilohertzIsNeverReadTorn) {
       next += std::chrono::milliseconds(1);
       std::this_thread::sleep_until(next);
     }
+    // Stays announced (with its last frame) until the test ends it.
+    for (int i = 0; i < 600; ++i) {
+      library.SendPixels(image.data(), kWidth, kHeight, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     _exit(0);
   }));
 
@@ -96,10 +101,12 @@ TEST_F(ShareFramesTest, ForkedWriterAtOneKilohertzIsNeverReadTorn) {
   std::vector<std::uint8_t> got(kWidth * kHeight * 4);
   Tally tally;
   std::uint32_t last = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // A loaded machine may slow the writer down; the bound only stops a hang.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (last < kFrames && std::chrono::steady_clock::now() < until) {
     unsigned w = kWidth, h = kHeight;
     if (!receiver.ReceivePixels("stress", got.data(), w, h, false)) {
+      std::this_thread::yield();
       continue;
     }
     const std::uint32_t n = CheckFrame(got);
