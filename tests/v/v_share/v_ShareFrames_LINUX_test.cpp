@@ -125,11 +125,19 @@ TEST_F(ShareFramesTest, ForkedWriterAtOneKilohertzIsNeverReadTorn) {
 }
 
 TEST_F(ShareFramesTest, UnthrottledWriterIsNeverReadTorn) {
-  // Writing as fast as it can, the writer laps slow readers all the time;
-  // the sequence check must catch every overlap.
+  // Publishing ready-made frames as fast as it can copy them, the writer
+  // laps slow readers all the time; the sequence check must catch every
+  // overlap, and the frame number read must belong to the pixels read.
   auto registryHandle = ShareRegistry::Open(registry.Name(), Logger());
   ASSERT_TRUE(registryHandle);
   constexpr unsigned kWidth = 256, kHeight = 256;
+  constexpr std::uint32_t kImages = 16;
+  constexpr int kReads = 200;
+  std::vector<std::vector<std::uint8_t>> images(kImages,
+                                                std::vector<std::uint8_t>(kWidth * kHeight * 4));
+  for (std::uint32_t k = 0; k < kImages; ++k) {
+    FillFrame(images[k], k + 1);
+  }
   auto writer = ShareFrameWriter::Create(*registryHandle, kWidth, kHeight, Logger());
   ASSERT_TRUE(writer);
   SenderEntry entry;
@@ -138,58 +146,59 @@ TEST_F(ShareFramesTest, UnthrottledWriterIsNeverReadTorn) {
   entry.width = kWidth;
   entry.height = kHeight;
 
+  // The writer goes on until every reader has checked kReads frames, or
+  // for ten seconds at most.
   std::atomic<bool> stop{false};
+  std::atomic<int> readersDone{0};
   std::thread writing([&] {
-    std::vector<std::uint8_t> image(kWidth * kHeight * 4);
-    for (std::uint32_t n = 1; !stop && n < 2000000; ++n) {
-      FillFrame(image, n);
-      writer->Publish(image.data(), false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Frame f carries image (f - 1) % kImages.
+    for (std::uint64_t f = 1; readersDone < 3 && std::chrono::steady_clock::now() < until; ++f) {
+      writer->Publish(images[(f - 1) % kImages].data(), false);
     }
+    stop = true;
   });
   std::vector<std::thread> readers;
   std::vector<Tally> tallies(3);
-  std::atomic<int> failedReads{0};
   for (int r = 0; r < 3; ++r) {
     readers.emplace_back([&, r] {
       auto reader = ShareFrameReader::Open(*registryHandle, entry, Logger());
       if (!reader) {
         return;
       }
-      std::vector<std::uint8_t> got(kWidth * kHeight * 4);
+      std::vector<std::uint8_t> got(kWidth * kHeight * 4), upright(got.size());
       std::uint64_t frame = 0;
       while (!stop) {
         // A reader that flips rows copies in another order; both must hold.
         if (!reader->Read(got.data(), r == 2, &frame)) {
-          ++failedReads;
           continue;
         }
         if (r == 2) {
-          // Flip back before checking.
-          std::vector<std::uint8_t> upright(got.size());
           for (unsigned y = 0; y < kHeight; ++y) {
-            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4], kWidth * 4);
+            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4],
+                        kWidth * 4);
           }
           got.swap(upright);
         }
         const std::uint32_t n = CheckFrame(got);
         tallies[r].torn += n == 0;
-        tallies[r].backwards += n != 0 && n != frame;
-        ++tallies[r].frames;
+        tallies[r].backwards += n != 0 && n != (frame - 1) % kImages + 1;
+        if (++tallies[r].frames == kReads) {
+          ++readersDone;
+        }
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  stop = true;
   writing.join();
   for (auto &t : readers) {
     t.join();
   }
+  EXPECT_GT(writer->Frames(), std::uint64_t(kReads));
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(tallies[r].torn, 0) << "reader " << r;
-    EXPECT_EQ(tallies[r].backwards, 0) << "reader " << r; // frame number matches content
-    EXPECT_GT(tallies[r].frames, 20) << "reader " << r;
+    EXPECT_EQ(tallies[r].backwards, 0) << "reader " << r;
+    EXPECT_GE(tallies[r].frames, kReads) << "reader " << r;
   }
-  EXPECT_GT(writer->Frames(), 100u);
 }
 
 struct HostileSegmentCase {
