@@ -90,6 +90,10 @@ int main(int argc, char **argv) {
   unsigned long long interval = 15;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help") {
+      Usage();
+      return 0;
+    }
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
     bool ok = value != nullptr;
     if (arg == "--name" && ok) {

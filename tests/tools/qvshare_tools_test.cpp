@@ -154,6 +154,8 @@ TEST_F(QVShareToolsTest, BadArgumentsAreRefused) {
       {"qvshare-send", {"--bogus", "1"}, 2},
       {"qvshare-recv", {"--frames", "0"}, 2},
       {"qvshare-recv", {"--timeout", "soon"}, 2},
+      {"qvshare-recv", {"--help"}, 0},
+      {"qvshare-send", {"--help"}, 0},
       // Accepted by the tool, refused by the library.
       {"qvshare-send", {"--size", "0x10", "--frames", "1"}, 1},
       {"qvshare-send", {"--name", "bell\x07", "--frames", "1"}, 1},
