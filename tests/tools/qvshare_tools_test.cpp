@@ -145,7 +145,7 @@ struct UsageCase {
   int status;
 };
 
-TEST_F(QVShareToolsTest, BadArgumentsAreRefused) {
+TEST_F(QVShareToolsTest, ArgumentsAreCheckedBeforeAnythingIsShared) {
   const UsageCase cases[] = {
       {"qvshare-send", {"--pattern", "plaid"}, 2},
       {"qvshare-send", {"--size", "64"}, 2},
