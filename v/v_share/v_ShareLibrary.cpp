@@ -57,11 +57,17 @@ bool ShareLibrary::Succeed() {
 // ---- Receiving ----
 
 int ShareLibrary::GetSenderCount() {
-  listed_.clear();
-  std::vector<SenderEntry> senders;
-  if (!registry_ || !registry_->List(senders)) {
+  if (!registry_) {
+    listed_.clear();
     return 0;
   }
+  std::vector<SenderEntry> senders;
+  // A list that cannot be read now keeps the last reading: the senders have
+  // not gone because a peer holds the lock too long.
+  if (!registry_->List(senders)) {
+    return static_cast<int>(listed_.size());
+  }
+  listed_.clear();
   for (SenderEntry &e : senders) {
     listed_.push_back(std::move(e.name));
   }

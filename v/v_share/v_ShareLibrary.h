@@ -46,7 +46,8 @@ public:
 
   // ---- Receiving ----
   // Reads the list of live senders, this process's own included, and
-  // answers their number; GetSender indexes this reading.
+  // answers their number; GetSender indexes this reading. When the list
+  // cannot be read (its lock is held too long), the last reading stays.
   int GetSenderCount();
   // Writes the zero-terminated name of the sender at that index of the last
   // reading into name (capacity bytes, 256 holds every name). False, with

@@ -175,8 +175,7 @@ TEST_F(ShareFramesTest, UnthrottledWriterIsNeverReadTorn) {
         }
         if (r == 2) {
           for (unsigned y = 0; y < kHeight; ++y) {
-            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4],
-                        kWidth * 4);
+            std::memcpy(&upright[y * kWidth * 4], &got[(kHeight - 1 - y) * kWidth * 4], kWidth * 4);
           }
           got.swap(upright);
         }

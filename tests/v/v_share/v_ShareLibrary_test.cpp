@@ -1,6 +1,7 @@
 // The library as senders and receivers use it, within one process and
 // across forked ones.
 #include "v_share/v_ShareLibrary.h"
+#include "v_share/v_ShareRegistry_LINUX.h"
 
 #include "qvtest_Share.h"
 
@@ -269,6 +270,32 @@ TEST_F(ShareLibraryTest, ListHoldsSixtyFourSenders) {
   senders[10]->ReleaseSender();
   EXPECT_TRUE(extra.CreateSender("one too many", 1, 1, 0));
   EXPECT_EQ(extra.GetSenderCount(), 64);
+}
+
+TEST_F(ShareLibraryTest, UnreadableListKeepsTheLastReading) {
+  v::ShareLibrary sender(registry.Name());
+  v::ShareLibrary receiver(registry.Name());
+  ASSERT_TRUE(sender.CreateSender("steady", 4, 4, 0));
+  ASSERT_EQ(receiver.GetSenderCount(), 1);
+  Child holder;
+  ASSERT_TRUE(holder.Start([&](int fd) {
+    auto list = v::share::ShareRegistry::Open(registry.Name(), Poco::Logger::get("v.Share"));
+    if (!list || !list->Lock()) {
+      _exit(1);
+    }
+    qvtest::share::SignalReady(fd);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    _exit(0);
+  }));
+  // The lock times out: the sender is not reported gone.
+  EXPECT_EQ(receiver.GetSenderCount(), 1);
+  char name[256];
+  EXPECT_TRUE(receiver.GetSender(0, name, sizeof name));
+  EXPECT_STREQ(name, "steady");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("stayed locked"));
+  holder.Kill(SIGKILL);
+  sender.ReleaseSender();
+  EXPECT_EQ(receiver.GetSenderCount(), 0);
 }
 
 // A forked process that announces a sender and sends 15 ms frames until it
