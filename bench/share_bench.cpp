@@ -53,6 +53,20 @@ double CpuSeconds() {
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+// The first frames into new storage fault its pages in (about 0.3 s at
+// 1920 x 1080 on a virtual machine); that happens once per sender and size,
+// so the timed loops start on storage already touched by every buffer.
+void WarmUp(v::ShareLibrary &sender, const std::vector<std::uint8_t> &frame, unsigned w, unsigned h,
+            v::ShareLibrary *receiver, const char *name, std::vector<std::uint8_t> *got) {
+  for (int i = 0; i < 4; ++i) {
+    sender.SendPixels(frame.data(), w, h, true);
+    if (receiver) {
+      unsigned rw = w, rh = h;
+      receiver->ReceivePixels(name, got->data(), rw, rh, false);
+    }
+  }
+}
+
 // Reference: one copy of the frame in memory.
 void BM_Share_ReferenceCopy(benchmark::State &state) {
   const std::size_t bytes = std::size_t(state.range(0)) * state.range(1) * 4;
@@ -77,6 +91,7 @@ void BM_Share_SendAndReceivePixels(benchmark::State &state) {
     return;
   }
   std::vector<std::uint8_t> frame(std::size_t(w) * h * 4, 3), got(frame.size());
+  WarmUp(sender, frame, w, h, &receiver, "bench pixels", &got);
   const double cpu = CpuSeconds();
   for (auto _ : state) {
     sender.SendPixels(frame.data(), w, h, true);
@@ -99,6 +114,7 @@ void BM_Share_SendPixels(benchmark::State &state) {
     return;
   }
   std::vector<std::uint8_t> frame(std::size_t(w) * h * 4, 3);
+  WarmUp(sender, frame, w, h, nullptr, "", nullptr);
   const double cpu = CpuSeconds();
   for (auto _ : state) {
     sender.SendPixels(frame.data(), w, h, true);
@@ -118,6 +134,7 @@ void BM_Share_ReceivePixels(benchmark::State &state) {
     state.SkipWithError("no sender");
     return;
   }
+  WarmUp(sender, frame, w, h, &receiver, "bench receive", &got);
   const double cpu = CpuSeconds();
   for (auto _ : state) {
     unsigned rw = w, rh = h;
@@ -179,6 +196,11 @@ void BM_Share_SendAndReceiveTexture(benchmark::State &state) {
   if (!sender.CreateSender("bench texture", w, h, 0)) {
     state.SkipWithError("no sender");
     return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    sender.SendTexture(source, GL_TEXTURE_2D, w, h, true);
+    unsigned rw = w, rh = h;
+    receiver.ReceiveTexture("bench texture", rw, rh, target, GL_TEXTURE_2D, false);
   }
   const double cpu = CpuSeconds();
   for (auto _ : state) {
