@@ -28,12 +28,17 @@ namespace {
 
 constexpr double kCadenceSeconds = 0.015;
 
-std::string BenchRegistry() {
-  return "/qvshare-bench-" + std::to_string(getpid());
+// Named once, in the benchmark process: forked senders must join its list,
+// not one named after their own pid.
+const std::string &BenchRegistry() {
+  static const std::string name = "/qvshare-bench-" + std::to_string(getpid());
+  return name;
 }
 
 // Removes the bench's sender list when the run ends.
 struct RegistryCleanup {
+  // Naming it here makes the name outlive this object at exit.
+  RegistryCleanup() { BenchRegistry(); }
   ~RegistryCleanup() { shm_unlink(BenchRegistry().c_str()); }
 } gCleanup;
 
@@ -237,6 +242,10 @@ void BM_Share_NewAndWithdrawnSenderShow(benchmark::State &state) {
 // (the process is reaped at once, as a shell or launcher would).
 void BM_Share_KilledSenderVanishes(benchmark::State &state) {
   v::ShareLibrary watcher(BenchRegistry());
+  if (watcher.GetSenderCount() != 0) {
+    state.SkipWithError("the list is not empty");
+    return;
+  }
   for (auto _ : state) {
     int ready[2];
     if (pipe(ready) != 0) {
@@ -256,6 +265,12 @@ void BM_Share_KilledSenderVanishes(benchmark::State &state) {
     (void)!read(ready[0], &byte, 1);
     close(ready[0]);
     close(ready[1]);
+    if (watcher.GetSenderCount() != 1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      state.SkipWithError("the forked sender is not listed");
+      break;
+    }
     const auto start = std::chrono::steady_clock::now();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
