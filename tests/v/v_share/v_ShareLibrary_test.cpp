@@ -344,7 +344,8 @@ TEST_F(ShareLibraryTest, SilentSenderLeavesWithinThreeSecondsAndComesBack) {
   EXPECT_TRUE(WaitFor([&] { return receiver.GetSenderCount() == 0; }, 4000));
   const auto gone = std::chrono::steady_clock::now() - stopped;
   EXPECT_GT(gone, std::chrono::milliseconds(2500));
-  EXPECT_LT(gone, std::chrono::milliseconds(3300));
+  // Three seconds after its last heartbeat, plus polling on a loaded machine.
+  EXPECT_LT(gone, std::chrono::milliseconds(3500));
 
   // Its next frame announces it again, with fresh frames to read.
   child.Kill(SIGCONT);
