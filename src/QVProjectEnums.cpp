@@ -37,6 +37,53 @@ template <class E> std::int32_t Code(E value) {
   return static_cast<std::int32_t>(value);
 }
 
+const Name kParameterKinds[] = {
+    {0, "CLOCK"},
+    {1, "DATE"},
+    {2, "TIME"},
+    {3, "NOISE"},
+    {4, "SHARED"},
+    {5, "INPUT_MOUSE_SIMPLE"},
+    {6, "INPUT_MOUSE_FULL"},
+    {7, "INPUT_KEY_SIMPLE"},
+    {8, "INPUT_KEY_FULL"},
+    {9, "INPUT_MIDI_CHANNEL"},
+    {10, "INPUT_GAMEPAD_RAW"},
+    {11, "AUDIO_SAMPLE_RATE"},
+    {12, "AUDIO_SPECTRUM_SPLIT"},
+    {13, "AUDIO_SPECTRUM_FULL"},
+    {14, "FRAME_NUMBER"},
+    {15, "FRAME_DELTA"},
+    {16, "FRAME_RESOLUTION"},
+    {17, "FRAME_EDITOR_FRAME"},
+    {18, "FRAME_PREV_FRAME"},
+    {19, "FRAME_PREV_PASS"},
+    {20, "TRANSFORM_MODEL"},
+    {21, "TRANSFORM_NORMAL"},
+    {22, "TRANSFORM_VIEW"},
+    {23, "TRANSFORM_PROJECTION"},
+    {24, "TRANSFORM_MVP"},
+    {25, "CONSTANT_INT1"},
+    {26, "CONSTANT_INT2"},
+    {27, "CONSTANT_INT3"},
+    {28, "CONSTANT_INT4"},
+    {29, "CONSTANT_FLOAT1"},
+    {30, "CONSTANT_FLOAT2"},
+    {31, "CONSTANT_FLOAT3"},
+    {32, "CONSTANT_FLOAT4"},
+    {33, "CONSTANT_FLOAT22"},
+    {34, "CONSTANT_FLOAT33"},
+    {35, "CONSTANT_FLOAT44"},
+    {36, "CONSTANT_COLOR"},
+    {37, "CONSTANT_TEXTURE_2D"},
+    {38, "CONSTANT_TEXTURE_CUBE"},
+    {39, "CONSTANT_AVPLAYER"},
+    {40, "CONSTANT_CAMERA"},
+};
+
+// A name that matches no kind reads as a one-float constant.
+constexpr std::int32_t kFallbackKind = 29;
+
 const Name kPrimitiveTypes[] = {
     {0, "POINTS"},         {1, "LINES"},        {2, "LINE_STRIP"}, {3, "TRIANGLES"},
     {4, "TRIANGLE_STRIP"}, {5, "TRIANGLE_FAN"}, {6, "PATCHES"},
@@ -94,6 +141,14 @@ const Name kImageAccessModes[] = {
 };
 
 } // namespace
+
+std::string ParameterKindToString(std::int32_t kind) {
+  return ToName(kParameterKinds, kind, "CONSTANT_FLOAT1");
+}
+
+std::int32_t ParameterKindFromString(const std::string &text) {
+  return FromName(kParameterKinds, text, Case::Upper, kFallbackKind);
+}
 
 std::string PrimitiveTypeToString(v::PrimitiveType type) {
   return ToName(kPrimitiveTypes, Code(type), "POINTS");
