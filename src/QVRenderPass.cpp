@@ -5,11 +5,24 @@
 
 #include "v/v_Log.h"
 #include "v/v_Resource.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureBuffer.h"
+#include "v/v_TextureResource.h"
 
 #include <Poco/Format.h>
 
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
+#include <cmath>
+
 QVRenderPass::QVRenderPass(QVDocument *document, bool master)
     : QVPass(RENDER, document), master_(master) {
+  if (document) {
+    width_ = document->GetWidth();
+    height_ = document->GetHeight();
+  }
+  UpdateTextures();
   v::Resources &resources = v::Resources::GetInstance();
   for (int type = v::ShaderStage::Vertex; type <= v::ShaderStage::Fragment; ++type) {
     const std::string templateId = GetTemplateId(type, master);
@@ -28,9 +41,19 @@ QVRenderPass::QVRenderPass(QVDocument *document, bool master)
     SetShaderStage(static_cast<std::size_t>(type), stage);
   }
   selectedStage_ = v::ShaderStage::Fragment;
+
+  ComputeProjection();
+  projectionChanged.Notify(this);
+  ComputeView();
+  viewChanged.Notify(this);
+  ComputeModel();
+  modelChanged.Notify(this);
+  mvpMatrix_ = GetProjectionMatrix() * viewMatrix_ * modelMatrix_;
 }
 
-QVRenderPass::~QVRenderPass() = default;
+QVRenderPass::~QVRenderPass() {
+  RemoveTextures();
+}
 
 const char *QVRenderPass::GetTemplateId(int stageType, bool master) {
   switch (stageType) {
@@ -110,6 +133,176 @@ glm::vec4 QVRenderPass::GetMappableValue(QVMappableFunction function) const {
   return glm::vec4(x, 0.0f, 0.0f, 0.0f);
 }
 
+void QVRenderPass::Update() {
+  mvpMatrix_ = GetProjectionMatrix() * viewMatrix_ * modelMatrix_;
+  QVPass::Update();
+}
+
 void QVRenderPass::Render(v::RenderContext &) {
   Update();
+}
+
+// Render target ------------------------------------------------------------
+
+void QVRenderPass::SetResolution(std::int32_t width, std::int32_t height) {
+  if ((width == width_ && height == height_) || width == 0 || height == 0) {
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  ComputeProjection();
+  UpdateTextures();
+  targetChanged.Notify(this);
+}
+
+void QVRenderPass::RemoveTextures() {
+  v::Resources &resources = v::Resources::GetInstance();
+  resources.RemoveResource("QVRenderPass[" + GetId() + "].color");
+  resources.RemoveResource("QVRenderPass[" + GetId() + "].depth");
+  delete colorTexture_;
+  delete depthTexture_;
+  colorTexture_ = depthTexture_ = nullptr;
+  frames_.reset();
+}
+
+void QVRenderPass::UpdateTextures() {
+  Poco::Logger &logger = v::Log::GetLogger("v");
+  poco_debug(logger, "qv.QVRenderPass[" + GetId() + "] UpdateTextures...");
+  RemoveTextures();
+  v::Resources &resources = v::Resources::GetInstance();
+  const std::string colorId = "QVRenderPass[" + GetId() + "].color";
+  const std::string depthId = "QVRenderPass[" + GetId() + "].depth";
+  resources.CreateTextureResource(colorId, 0, format, width_, height_, 4, 1, false, 52);
+  colorTexture_ = resources.GetTexture2D(colorId);
+  resources.CreateTextureResource(depthId, 0, v::TextureFormat::D16, width_, height_, 1, 1, false,
+                                  52);
+  depthTexture_ = resources.GetTexture2D(depthId);
+  frames_ = std::make_unique<v::TextureBuffer>(
+      2, static_cast<std::int32_t>(colorTexture_->GetKind()), colorTexture_->GetFormat(),
+      v::TextureBuffer::Size{colorTexture_->GetWidth(), colorTexture_->GetHeight(), 4}, 1, false,
+      52);
+  poco_debug(logger, "qv.QVRenderPass[" + GetId() + "] UpdateTextures... DONE!");
+}
+
+// Transforms -----------------------------------------------------------------
+
+void QVRenderPass::ComputeProjection() {
+  const glm::vec4 &b = orthographicBounds_;
+  orthographicMatrix_ =
+      glm::ortho(b[0], b[1], b[2], b[3], orthographicNearFar_[0], orthographicNearFar_[1]);
+  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+  const float t = std::tan(fieldOfView_ * 0.017453292f * 0.5f);
+  const float n = perspectiveNearFar_[0];
+  const float f = perspectiveNearFar_[1];
+  perspectiveMatrix_ = glm::mat4(0.0f);
+  perspectiveMatrix_[0][0] = 1.0f / (aspect * t);
+  perspectiveMatrix_[1][1] = 1.0f / t;
+  perspectiveMatrix_[2][2] = -(f + n) / (f - n);
+  perspectiveMatrix_[2][3] = -1.0f;
+  perspectiveMatrix_[3][2] = -2.0f * f * n / (f - n);
+}
+
+void QVRenderPass::ComputeView() {
+  viewMatrix_ = glm::lookAt(viewEye_, viewCenter_, viewUp_);
+}
+
+void QVRenderPass::ComputeModel() {
+  glm::mat4 m = glm::scale(glm::mat4(1.0f), modelScale_);
+  m = glm::rotate(m, modelRotation_.x, glm::vec3(1.0f, 0.0f, 0.0f));
+  m = glm::rotate(m, modelRotation_.y, glm::vec3(0.0f, 1.0f, 0.0f));
+  m = glm::rotate(m, modelRotation_.z, glm::vec3(0.0f, 0.0f, 1.0f));
+  modelMatrix_ = glm::translate(m, modelTranslation_);
+}
+
+const glm::mat4 &QVRenderPass::GetProjectionMatrix() const {
+  return perspective_ ? perspectiveMatrix_ : orthographicMatrix_;
+}
+
+namespace {
+
+// Stores the value and says whether it changed (floats compared exactly).
+template <class T> bool Assign(T &target, const T &value) {
+  if (target == value) {
+    return false;
+  }
+  target = value;
+  return true;
+}
+
+} // namespace
+
+void QVRenderPass::SetModelScale(float x, float y, float z) {
+  if (Assign(modelScale_, glm::vec3(x, y, z))) {
+    ComputeModel();
+    modelChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetModelRotation(float x, float y, float z) {
+  if (Assign(modelRotation_, glm::vec3(x, y, z))) {
+    ComputeModel();
+    modelChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetModelTranslation(float x, float y, float z) {
+  if (Assign(modelTranslation_, glm::vec3(x, y, z))) {
+    ComputeModel();
+    modelChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetViewEye(float x, float y, float z) {
+  if (Assign(viewEye_, glm::vec3(x, y, z))) {
+    ComputeView();
+    viewChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetViewCenter(float x, float y, float z) {
+  if (Assign(viewCenter_, glm::vec3(x, y, z))) {
+    ComputeView();
+    viewChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetViewUp(float x, float y, float z) {
+  if (Assign(viewUp_, glm::vec3(x, y, z))) {
+    ComputeView();
+    viewChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetOrthographicBounds(float left, float right, float bottom, float top) {
+  if (Assign(orthographicBounds_, glm::vec4(left, right, bottom, top))) {
+    ComputeProjection();
+    projectionChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetOrthographicNearFar(float nearZ, float farZ) {
+  if (Assign(orthographicNearFar_, glm::vec2(nearZ, farZ))) {
+    ComputeProjection();
+    projectionChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetPerspectiveNearFar(float nearZ, float farZ) {
+  if (Assign(perspectiveNearFar_, glm::vec2(nearZ, farZ))) {
+    ComputeProjection();
+    projectionChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetFieldOfView(float degrees) {
+  if (Assign(fieldOfView_, degrees)) {
+    ComputeProjection();
+    projectionChanged.Notify(this);
+  }
+}
+
+void QVRenderPass::SetProjectionType(bool perspective) {
+  if (Assign(perspective_, perspective)) {
+    projectionChanged.Notify(this);
+  }
 }
