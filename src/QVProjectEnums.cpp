@@ -82,7 +82,7 @@ const Name kParameterKinds[] = {
 };
 
 // A name that matches no kind reads as a one-float constant.
-constexpr std::int32_t kFallbackKind = 29;
+constexpr QVParameterKind::Type kFallbackKind = 29;
 
 const Name kPrimitiveTypes[] = {
     {0, "POINTS"},         {1, "LINES"},        {2, "LINE_STRIP"}, {3, "TRIANGLES"},
@@ -142,11 +142,11 @@ const Name kImageAccessModes[] = {
 
 } // namespace
 
-std::string ParameterKindToString(std::int32_t kind) {
+std::string ParameterKindToString(QVParameterKind::Type kind) {
   return ToName(kParameterKinds, kind, "CONSTANT_FLOAT1");
 }
 
-std::int32_t ParameterKindFromString(const std::string &text) {
+QVParameterKind::Type ParameterKindFromString(const std::string &text) {
   return FromName(kParameterKinds, text, Case::Upper, kFallbackKind);
 }
 

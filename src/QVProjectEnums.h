@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVParameterKind.h"
+
 #include "v/v_RenderState.h"
 #include "v/v_ShaderTypes.h"
 
@@ -16,12 +18,11 @@
 // reader upper-cases its argument (ASCII letters only) before comparing, and
 // the fallbacks, which are not always 0.
 
-// Parameter kinds (QVParameterKind::Type) 0 CLOCK ... 40 CONSTANT_CAMERA, the
-// "type" attribute of a parameter. 6, 7, 8 and 38 have names though no
-// parameter class. Reader upper-cases; fallbacks "CONSTANT_FLOAT1" and its
-// kind, 29.
-std::string ParameterKindToString(std::int32_t kind);
-std::int32_t ParameterKindFromString(const std::string &text);
+// Parameter kinds 0 CLOCK ... 40 CONSTANT_CAMERA, the "type" attribute of a
+// parameter. 6, 7, 8 and 38 have names though no parameter class. Reader
+// upper-cases; fallbacks "CONSTANT_FLOAT1" and its kind, 29.
+std::string ParameterKindToString(QVParameterKind::Type kind);
+QVParameterKind::Type ParameterKindFromString(const std::string &text);
 
 // POINTS ... PATCHES. Reader upper-cases; fallbacks "POINTS" and POINTS.
 std::string PrimitiveTypeToString(v::PrimitiveType type);

@@ -92,6 +92,14 @@ TEST(ProjectEnums, ParameterKind) {
          {{"constant_color", 36}, {"Clock", 0}, {"COLOR", 29}, {"", 29}, {" CLOCK", 29}}});
 }
 
+// A kind the factory can make must survive a save and load under its own id.
+TEST(ProjectEnums, EveryKindOfTheKindTableHasItsOwnName) {
+  for (const auto &[id, info] : QVParameterKinds()) {
+    const std::string name = ParameterKindToString(id);
+    EXPECT_EQ(ParameterKindFromString(name), id) << info.label << " as " << name;
+  }
+}
+
 TEST(ProjectEnums, PrimitiveType) {
   Check({Writer(&PrimitiveTypeToString),
          Reader(&PrimitiveTypeFromString),
