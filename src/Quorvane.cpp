@@ -1,5 +1,6 @@
 #include "Quorvane.h"
 
+#include "QVBuiltInResources.h"
 #include "QVFileNotification.h"
 
 #include "v/v_EventHandler.h"
@@ -79,6 +80,9 @@ void Quorvane::OnInit() {
   ChooseRenderDevice();
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_renderpipeline_cache", false);
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_computepipeline_cache", false);
+  // The templates of new passes and the output shaders; the framework's own
+  // set is already loaded by App::Init.
+  QVBuiltInResources::Load();
 
   CreateMainWindow();
   if (mainDisplay_ != nullptr)
