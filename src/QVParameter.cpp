@@ -1,0 +1,39 @@
+#include "QVParameter.h"
+
+QVParameter::QVParameter(const std::string &displayName, const std::string &variableName,
+                         QVParameterKind::Type kind, v::ShaderParameterType valueType)
+    : kind_(kind), displayName_(displayName) {
+  uniforms_.push_back(std::make_unique<v::ShaderParameter>(valueType, variableName, 1));
+}
+
+// Members go first (uniforms unlink their textures), then the link-target
+// part empties every link to the parameter, then the mappable part.
+QVParameter::~QVParameter() = default;
+
+std::string QVParameter::GetMappableName() const {
+  return displayName_;
+}
+
+void QVParameter::Update() {}
+
+const std::string &QVParameter::GetVariableName() const {
+  return uniforms_.front()->GetName();
+}
+
+v::ShaderParameter *QVParameter::GetUniform(std::size_t index) const {
+  return index < uniforms_.size() ? uniforms_[index].get() : nullptr;
+}
+
+void QVParameter::SetTexture(v::Texture *texture, std::size_t index) {
+  if (index >= uniforms_.size()) {
+    return;
+  }
+  uniforms_[index]->SetTexture(texture);
+  NotifyIfDirty(index);
+}
+
+void QVParameter::NotifyIfDirty(std::size_t index) {
+  if (index < uniforms_.size() && uniforms_[index]->IsDirty()) {
+    valueChanged.Notify(this);
+  }
+}
