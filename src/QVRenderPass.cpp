@@ -84,15 +84,15 @@ QVRenderPass::QVRenderPass(QVDocument *document, bool master)
   ResetModelTransform();
   ComputeMvp();
   if (document) {
-    document->sizeChanged.AddHandler(v::EventHandler<QVRenderPass, v::VoidEventArg>(
-        this, &QVRenderPass::OnDocumentSizeChanged));
+    document->sizeChanged.AddHandler(
+        v::EventHandler<QVRenderPass, v::VoidEventArg>(this, &QVRenderPass::OnDocumentSizeChanged));
   }
 }
 
 QVRenderPass::~QVRenderPass() {
   if (QVDocument *document = GetDocument()) {
-    document->sizeChanged.RemoveHandler(v::EventHandler<QVRenderPass, v::VoidEventArg>(
-        this, &QVRenderPass::OnDocumentSizeChanged));
+    document->sizeChanged.RemoveHandler(
+        v::EventHandler<QVRenderPass, v::VoidEventArg>(this, &QVRenderPass::OnDocumentSizeChanged));
   }
   renderTarget_.reset();
   RemoveTextures();
@@ -497,7 +497,7 @@ glm::mat4 QVRenderPass::ComputePerspective(float fieldOfView, float aspect,
   m[0][0] = 1.0f / (aspect * t);
   m[1][1] = 1.0f / t;
   m[2][2] = -(f + n) / (f - n);
-  m[2][3] = -1.0f;                    // row 3, column 2
+  m[2][3] = -1.0f;                   // row 3, column 2
   m[3][2] = -2.0f * f * n / (f - n); // row 2, column 3
   return m;
 }

@@ -20,7 +20,7 @@ namespace {
 // Two quads as triangle strips, (x, y) in clip space then (u, v): the second
 // differs only in v, so drawing it turns the image upside down.
 constexpr float kQuads[8][4] = {
-    {-1.0f, -1.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f, 1.0f},
+    {-1.0f, -1.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 1.0f, 0.0f},  {-1.0f, 1.0f, 0.0f, 1.0f},
     {1.0f, 1.0f, 1.0f, 1.0f},   {-1.0f, -1.0f, 0.0f, 1.0f}, {1.0f, -1.0f, 1.0f, 1.0f},
     {-1.0f, 1.0f, 0.0f, 0.0f},  {1.0f, 1.0f, 1.0f, 0.0f},
 };
@@ -133,8 +133,8 @@ void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool fl
 }
 
 void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool flip,
-                               v::ShaderParameters *fragmentParameters,
-                               const v::BlendState &blend, const std::array<float, 2> &offset) {
+                               v::ShaderParameters *fragmentParameters, const v::BlendState &blend,
+                               const std::array<float, 2> &offset) {
   if (!target) {
     poco_error(logger_, "CopyScaled: no target!");
     return;
@@ -151,8 +151,8 @@ void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool 
   const float sourceHeight = source ? static_cast<float>(source->GetHeight()) : 0.0f;
   const glm::mat4 scale = glm::scale(
       kIdentity, glm::vec3(sourceWidth / targetWidth, sourceHeight / targetHeight, 1.0f));
-  const glm::mat4 move = glm::translate(
-      kIdentity, glm::vec3(offset[0] / targetWidth, offset[1] / targetHeight, 0.0f));
+  const glm::mat4 move =
+      glm::translate(kIdentity, glm::vec3(offset[0] / targetWidth, offset[1] / targetHeight, 0.0f));
   const glm::mat4 mvp = move * scale;
   SetVertexTransform(glm::value_ptr(mvp));
   Draw(target->GetWidth(), target->GetHeight(), flip);

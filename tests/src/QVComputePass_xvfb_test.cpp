@@ -82,8 +82,8 @@ TEST_F(ComputePass, GroupsAndThreadsFireOnlyWhenAComponentChanges) {
     int fired;
   };
   const Case cases[] = {
-      {"groups unchanged", true, {1, 1, 1}, 0},  {"groups x", true, {8, 1, 1}, 1},
-      {"groups z", true, {8, 1, 2}, 1},          {"groups again", true, {8, 1, 2}, 0},
+      {"groups unchanged", true, {1, 1, 1}, 0},   {"groups x", true, {8, 1, 1}, 1},
+      {"groups z", true, {8, 1, 2}, 1},           {"groups again", true, {8, 1, 2}, 0},
       {"threads unchanged", false, {1, 1, 1}, 0}, {"threads y", false, {1, 16, 1}, 1},
   };
   for (const Case &c : cases) {

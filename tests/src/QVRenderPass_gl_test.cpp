@@ -141,9 +141,8 @@ TEST_F(RenderPassGL, TheDefaultPassShowsTheDefaultPatternAtTimeZeroWithEveryStag
                {"all five", true, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    pass->SetShaderStageEnabled(c.tessellation ? v::ShaderStage::TessControl
-                                               : v::ShaderStage::TessEval,
-                                c.tessellation);
+    pass->SetShaderStageEnabled(
+        c.tessellation ? v::ShaderStage::TessControl : v::ShaderStage::TessEval, c.tessellation);
     pass->SetShaderStageEnabled(v::ShaderStage::Geometry, c.geometry);
     FeedMvp(*pass);
     pass->Render(*context);
@@ -155,8 +154,7 @@ TEST_F(RenderPassGL, TheDefaultPassShowsTheDefaultPatternAtTimeZeroWithEveryStag
         const Rgba expected = DefaultPattern(x, y, 48, 24);
         const Rgba &got = pixels[static_cast<std::size_t>(y * 48 + x)];
         if (!Near(got, expected, 2) && ++wrong <= 5) {
-          ADD_FAILURE() << "pixel " << x << "," << y << " is " << got << ", expected "
-                        << expected;
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << got << ", expected " << expected;
         }
       }
     }
@@ -198,7 +196,8 @@ TEST_F(RenderPassGL, ARenderPassSamplesTheImageAComputePassWrote) {
   pass->SetResolution(8, 4);
   pass->format = v::TextureFormat::RGBA8;
   pass->UpdateTextures();
-  auto *prevPass = new QVParameter("Previous Pass", "prevPass", 19, v::ShaderParameterType::Sampler);
+  auto *prevPass =
+      new QVParameter("Previous Pass", "prevPass", 19, v::ShaderParameterType::Sampler);
   pass->GetShaderStage(v::ShaderStage::Fragment)->AddParameter(prevPass);
   prevPass->SetTexture(image.get());
   auto *mvp = new QVParameter("MVP", "mvp", 24, v::ShaderParameterType::FloatMat44);
@@ -228,12 +227,12 @@ TEST_F(RenderPassGL, AFlippedCopyTurnsTheImageUpsideDownAndAPlainOneKeepsIt) {
   std::vector<std::uint8_t> rows;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      rows.insert(rows.end(), {static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(100 * y),
-                               7, 255});
+      rows.insert(rows.end(),
+                  {static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(100 * y), 7, 255});
     }
   }
-  v::TextureResource *sourceResource =
-      resources.CreateTextureResource("copy.source", 0, v::TextureFormat::RGBA8, w, h, 4, 1, false, 52);
+  v::TextureResource *sourceResource = resources.CreateTextureResource(
+      "copy.source", 0, v::TextureFormat::RGBA8, w, h, 4, 1, false, 52);
   context->UpdateTexture(sourceResource, 0, 0, 0, w, h, v::TextureFormat::RGBA8, rows.data());
   std::unique_ptr<v::Texture2D> source(resources.GetTexture2D("copy.source"));
   resources.CreateTextureResource("copy.target", 0, v::TextureFormat::RGBA8, w, h, 4, 1, false, 52);

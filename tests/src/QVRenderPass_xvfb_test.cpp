@@ -40,9 +40,8 @@ struct Counter {
     for (int r = 0; r < 4; ++r) {
       const float tolerance = 1e-5f * std::max(1.0f, std::abs(b[c][r]));
       if (!(std::abs(a[c][r] - b[c][r]) <= tolerance)) {
-        return ::testing::AssertionFailure()
-               << "element (row " << r << ", column " << c << ") is " << a[c][r] << ", expected "
-               << b[c][r];
+        return ::testing::AssertionFailure() << "element (row " << r << ", column " << c << ") is "
+                                             << a[c][r] << ", expected " << b[c][r];
       }
     }
   }
@@ -189,10 +188,10 @@ TEST_F(RenderPass, EachFrameDrawsIntoTheOtherTextureOfTheRing) {
 TEST_F(RenderPass, StagesAreBoundOnlyWhenEnabledAndSupportedAndTessellationDrawsPatches) {
   struct Case {
     const char *name;
-    bool tessellation, geometry;  // device capabilities
-    bool enableTess, enableGeom;  // pass settings
-    v::PrimitiveType primitive;   // the pass's stored mode
-    std::array<bool, 5> bound;    // entries 0..4 set
+    bool tessellation, geometry; // device capabilities
+    bool enableTess, enableGeom; // pass settings
+    v::PrimitiveType primitive;  // the pass's stored mode
+    std::array<bool, 5> bound;   // entries 0..4 set
     v::PrimitiveType drawn;
   };
   using P = v::PrimitiveType;
@@ -200,10 +199,22 @@ TEST_F(RenderPass, StagesAreBoundOnlyWhenEnabledAndSupportedAndTessellationDraws
       {"defaults", true, true, false, false, P::TRIANGLES, {1, 0, 0, 0, 1}, P::TRIANGLES},
       {"tessellation on", true, true, true, false, P::TRIANGLES, {1, 1, 1, 0, 1}, P::PATCHES},
       {"tessellation over lines", true, true, true, false, P::LINES, {1, 1, 1, 0, 1}, P::PATCHES},
-      {"tessellation unsupported", false, true, true, false, P::TRIANGLES, {1, 0, 0, 0, 1},
+      {"tessellation unsupported",
+       false,
+       true,
+       true,
+       false,
+       P::TRIANGLES,
+       {1, 0, 0, 0, 1},
        P::TRIANGLES},
       {"geometry on", true, true, false, true, P::POINTS, {1, 0, 0, 1, 1}, P::POINTS},
-      {"geometry unsupported", true, false, false, true, P::TRIANGLES, {1, 0, 0, 0, 1},
+      {"geometry unsupported",
+       true,
+       false,
+       false,
+       true,
+       P::TRIANGLES,
+       {1, 0, 0, 0, 1},
        P::TRIANGLES},
       {"everything", true, true, true, true, P::TRIANGLE_STRIP, {1, 1, 1, 1, 1}, P::PATCHES},
   };
@@ -215,9 +226,8 @@ TEST_F(RenderPass, StagesAreBoundOnlyWhenEnabledAndSupportedAndTessellationDraws
     rendertest::RecordingContext &ctx = MakeContext();
     // Switching the control stage on also switches the evaluation stage on;
     // switching the evaluation stage off takes the control stage along.
-    pass->SetShaderStageEnabled(c.enableTess ? v::ShaderStage::TessControl
-                                             : v::ShaderStage::TessEval,
-                                c.enableTess);
+    pass->SetShaderStageEnabled(
+        c.enableTess ? v::ShaderStage::TessControl : v::ShaderStage::TessEval, c.enableTess);
     pass->SetShaderStageEnabled(v::ShaderStage::Geometry, c.enableGeom);
     pass->SetPrimitiveMode(c.primitive);
     pass->Render(ctx);
@@ -265,14 +275,14 @@ TEST_F(RenderPass, UpdateComputesTheProductOfTheCurrentProjection) {
   EXPECT_TRUE(MatricesNear(before, pass->GetOrthographicMatrix() * pass->GetViewMatrix()))
       << "setters leave the product alone";
   pass->Update();
-  EXPECT_TRUE(MatricesNear(pass->GetMvpMatrix(), pass->GetOrthographicMatrix() *
-                                                     pass->GetViewMatrix() *
-                                                     pass->GetModelMatrix()));
+  EXPECT_TRUE(
+      MatricesNear(pass->GetMvpMatrix(),
+                   pass->GetOrthographicMatrix() * pass->GetViewMatrix() * pass->GetModelMatrix()));
   pass->SetProjectionType(true);
   pass->Update();
-  EXPECT_TRUE(MatricesNear(pass->GetMvpMatrix(), pass->GetPerspectiveMatrix() *
-                                                     pass->GetViewMatrix() *
-                                                     pass->GetModelMatrix()));
+  EXPECT_TRUE(
+      MatricesNear(pass->GetMvpMatrix(),
+                   pass->GetPerspectiveMatrix() * pass->GetViewMatrix() * pass->GetModelMatrix()));
 }
 
 // --- matrices -----------------------------------------------------------------------
@@ -281,7 +291,8 @@ TEST(RenderPassMatrices, ProjectionsViewAndModelMatchGlm) {
   struct Ortho {
     glm::vec4 bounds;
     glm::vec2 nearFar;
-  } orthos[] = {{{-1, 1, -1, 1}, {-10, 10}}, {{0, 640, 480, 0}, {-1, 1}}, {{-3, 5, -2, 7}, {0.5f, 80}}};
+  } orthos[] = {
+      {{-1, 1, -1, 1}, {-10, 10}}, {{0, 640, 480, 0}, {-1, 1}}, {{-3, 5, -2, 7}, {0.5f, 80}}};
   for (const Ortho &o : orthos) {
     EXPECT_TRUE(MatricesNear(QVRenderPass::ComputeOrthographic(o.bounds, o.nearFar),
                              glm::ortho(o.bounds[0], o.bounds[1], o.bounds[2], o.bounds[3],
@@ -292,13 +303,14 @@ TEST(RenderPassMatrices, ProjectionsViewAndModelMatchGlm) {
     glm::vec2 nearFar;
   } persps[] = {{60, 1280.0f / 720.0f, {1, 1000}}, {90, 1, {0.1f, 10}}, {30, 0.5f, {2, 20}}};
   for (const Persp &p : persps) {
-    EXPECT_TRUE(MatricesNear(QVRenderPass::ComputePerspective(p.fov, p.aspect, p.nearFar),
-                             glm::perspective(glm::radians(p.fov), p.aspect, p.nearFar[0],
-                                              p.nearFar[1])));
+    EXPECT_TRUE(
+        MatricesNear(QVRenderPass::ComputePerspective(p.fov, p.aspect, p.nearFar),
+                     glm::perspective(glm::radians(p.fov), p.aspect, p.nearFar[0], p.nearFar[1])));
   }
   struct View {
     glm::vec3 eye, center, up;
-  } views[] = {{{0, 0, 4}, {0, 0, 0}, {0, 1, 0}}, {{3, 2, -5}, {1, -1, 0}, {0, 1, 0}},
+  } views[] = {{{0, 0, 4}, {0, 0, 0}, {0, 1, 0}},
+               {{3, 2, -5}, {1, -1, 0}, {0, 1, 0}},
                {{1, 1, 1}, {0, 0, 0}, {0, 0, 1}}};
   for (const View &v : views) {
     EXPECT_TRUE(MatricesNear(QVRenderPass::ComputeView(v.eye, v.center, v.up),
@@ -315,15 +327,14 @@ TEST(RenderPassMatrices, ProjectionsViewAndModelMatchGlm) {
     expected = glm::rotate(expected, m.rotation.y, glm::vec3(0, 1, 0));
     expected = glm::rotate(expected, m.rotation.z, glm::vec3(0, 0, 1));
     expected = glm::translate(expected, m.translation);
-    EXPECT_TRUE(MatricesNear(QVRenderPass::ComputeModel(m.scale, m.rotation, m.translation),
-                             expected));
+    EXPECT_TRUE(
+        MatricesNear(QVRenderPass::ComputeModel(m.scale, m.rotation, m.translation), expected));
   }
 }
 
 TEST(RenderPassMatrices, AVertexIsTranslatedBeforeItIsRotated) {
   // A quarter turn about z after moving by +x lands the point on +y.
-  const glm::mat4 model =
-      QVRenderPass::ComputeModel({1, 1, 1}, {0, 0, 1.5707964f}, {1, 0, 0});
+  const glm::mat4 model = QVRenderPass::ComputeModel({1, 1, 1}, {0, 0, 1.5707964f}, {1, 0, 0});
   const glm::vec4 moved = model * glm::vec4(0, 0, 0, 1);
   EXPECT_NEAR(moved.x, 0.0f, 1e-6f);
   EXPECT_NEAR(moved.y, 1.0f, 1e-6f);
@@ -353,9 +364,13 @@ TEST_F(RenderPass, SettersFireOnlyOnAChange) {
       {"blend", &QVRenderPass::renderStateChanged,
        [](QVRenderPass &p) { p.SetBlendState({true}); }},
       {"color mask", &QVRenderPass::renderStateChanged,
-       [](QVRenderPass &p) { p.SetColorMask({true, false, true, true}); }},
+       [](QVRenderPass &p) {
+         p.SetColorMask({true, false, true, true});
+       }},
       {"cull", &QVRenderPass::renderStateChanged,
-       [](QVRenderPass &p) { p.SetCullState({true, false}); }},
+       [](QVRenderPass &p) {
+         p.SetCullState({true, false});
+       }},
       {"render state", &QVRenderPass::renderStateChanged,
        [culledFront](QVRenderPass &p) { p.SetRenderState(culledFront); }},
       {"instances", &QVRenderPass::instanceCountChanged,
@@ -366,20 +381,42 @@ TEST_F(RenderPass, SettersFireOnlyOnAChange) {
        [](QVRenderPass &p) { p.SetPrimitiveIndex(QVRenderPass::SPHERE); }},
       {"primitive path", &QVRenderPass::primitiveChanged,
        [](QVRenderPass &p) { p.SetPrimitivePath("/nowhere/model.obj"); }},
-      {"scale", &QVRenderPass::modelChanged, [](QVRenderPass &p) { p.SetModelScale({2, 2, 2}); }},
+      {"scale", &QVRenderPass::modelChanged,
+       [](QVRenderPass &p) {
+         p.SetModelScale({2, 2, 2});
+       }},
       {"rotation", &QVRenderPass::modelChanged,
-       [](QVRenderPass &p) { p.SetModelRotation({0, 1, 0}); }},
+       [](QVRenderPass &p) {
+         p.SetModelRotation({0, 1, 0});
+       }},
       {"translation", &QVRenderPass::modelChanged,
-       [](QVRenderPass &p) { p.SetModelTranslation({0, 0, 1}); }},
-      {"eye", &QVRenderPass::viewChanged, [](QVRenderPass &p) { p.SetViewEye({0, 1, 4}); }},
-      {"center", &QVRenderPass::viewChanged, [](QVRenderPass &p) { p.SetViewCenter({1, 0, 0}); }},
-      {"up", &QVRenderPass::viewChanged, [](QVRenderPass &p) { p.SetViewUp({1, 0, 0}); }},
+       [](QVRenderPass &p) {
+         p.SetModelTranslation({0, 0, 1});
+       }},
+      {"eye", &QVRenderPass::viewChanged,
+       [](QVRenderPass &p) {
+         p.SetViewEye({0, 1, 4});
+       }},
+      {"center", &QVRenderPass::viewChanged,
+       [](QVRenderPass &p) {
+         p.SetViewCenter({1, 0, 0});
+       }},
+      {"up", &QVRenderPass::viewChanged,
+       [](QVRenderPass &p) {
+         p.SetViewUp({1, 0, 0});
+       }},
       {"bounds", &QVRenderPass::projectionChanged,
-       [](QVRenderPass &p) { p.SetOrthographicBounds({-2, 2, -1, 1}); }},
+       [](QVRenderPass &p) {
+         p.SetOrthographicBounds({-2, 2, -1, 1});
+       }},
       {"ortho near far", &QVRenderPass::projectionChanged,
-       [](QVRenderPass &p) { p.SetOrthographicNearFar({-5, 5}); }},
+       [](QVRenderPass &p) {
+         p.SetOrthographicNearFar({-5, 5});
+       }},
       {"perspective near far", &QVRenderPass::projectionChanged,
-       [](QVRenderPass &p) { p.SetPerspectiveNearFar({0.1f, 100}); }},
+       [](QVRenderPass &p) {
+         p.SetPerspectiveNearFar({0.1f, 100});
+       }},
       {"field of view", &QVRenderPass::projectionChanged,
        [](QVRenderPass &p) { p.SetFieldOfView(45); }},
       {"projection type", &QVRenderPass::projectionChanged,
@@ -411,7 +448,8 @@ TEST_F(RenderPass, EachTransformSetterRecomputesItsMatrixBeforeItsEvent) {
   } watch{pass, &seen};
   pass->viewChanged.AddHandler(v::EventHandler<Watch, v::VoidEventArg>(&watch, &Watch::On));
   pass->SetViewEye({2, 3, 4});
-  EXPECT_TRUE(MatricesNear(seen, glm::lookAt(glm::vec3(2, 3, 4), glm::vec3(0), glm::vec3(0, 1, 0))));
+  EXPECT_TRUE(
+      MatricesNear(seen, glm::lookAt(glm::vec3(2, 3, 4), glm::vec3(0), glm::vec3(0, 1, 0))));
   pass->viewChanged.RemoveHandler(v::EventHandler<Watch, v::VoidEventArg>(&watch, &Watch::On));
 }
 
@@ -450,7 +488,8 @@ TEST_F(RenderPass, ResetsRestoreTheInitialTransformsAndAlwaysFire) {
                            glm::lookAt(glm::vec3(0, 0, 4), glm::vec3(0), glm::vec3(0, 1, 0))));
   EXPECT_EQ(pass->GetFieldOfView(), 60.0f);
   EXPECT_EQ(pass->GetOrthographicBounds(), glm::vec4(-1, 1, -1, 1));
-  EXPECT_TRUE(MatricesNear(pass->GetOrthographicMatrix(), glm::ortho(-1.f, 1.f, -1.f, 1.f, -10.f, 10.f)));
+  EXPECT_TRUE(
+      MatricesNear(pass->GetOrthographicMatrix(), glm::ortho(-1.f, 1.f, -1.f, 1.f, -10.f, 10.f)));
   EXPECT_TRUE(pass->IsPerspective()) << "the projection type stays";
 }
 
@@ -550,12 +589,9 @@ TEST_F(RenderPass, EachPrimitiveIndexPicksItsMesh) {
     std::int32_t vertices; // 0: not checked
   };
   const Case cases[] = {
-      {QVRenderPass::BOX, true, 0},
-      {QVRenderPass::SPHERE, true, 33 * 49},
-      {QVRenderPass::TEAPOT, true, 0},
-      {QVRenderPass::MONKEY, true, 0},
-      {QVRenderPass::QUAD, false, 0},
-      {QVRenderPass::FILE, false, 0}, // no path
+      {QVRenderPass::BOX, true, 0},    {QVRenderPass::SPHERE, true, 33 * 49},
+      {QVRenderPass::TEAPOT, true, 0}, {QVRenderPass::MONKEY, true, 0},
+      {QVRenderPass::QUAD, false, 0},  {QVRenderPass::FILE, false, 0}, // no path
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);

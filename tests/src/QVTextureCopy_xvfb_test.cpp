@@ -30,8 +30,8 @@ protected:
     target = Texture("target", 128, 64);
   }
   std::unique_ptr<v::Texture2D> Texture(const std::string &id, int width, int height) {
-    v::Resources::GetInstance().CreateTextureResource(id, 0, v::TextureFormat::RGBA8, width,
-                                                      height, 4, 1, false, 52);
+    v::Resources::GetInstance().CreateTextureResource(id, 0, v::TextureFormat::RGBA8, width, height,
+                                                      4, 1, false, 52);
     return std::unique_ptr<v::Texture2D>(v::Resources::GetInstance().GetTexture2D(id));
   }
   // The caller's target and viewport are back after each operation.
