@@ -1,154 +1,27 @@
 // The application's built-in shaders on the real driver: every pipeline the
-// application builds compiles and links as each GL back-end gets it, and the
-// two fragment templates draw what a new pass shows.
+// application builds compiles and links as each GL back-end gets it, the two
+// fragment templates draw what a new pass shows, and the anti-aliasing
+// softens edges.
 
 #include "QVBuiltInResources.h"
 
 #include "QVBuiltInResourcesTestSupport.h"
 #include "qvtest_Env.h"
-
-#define GLFW_INCLUDE_NONE
-#include <GL/glcorearb.h>
-#include <GLFW/glfw3.h>
+#include "qvtest_GLShaderApi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
 using namespace appshadertest;
 using builtintest::NamedDevice;
-
-// The entry points these checks need, from whichever context is current.
-struct Api {
-#define QV_GL_ENTRY(type, name) type name = nullptr;
-#define QV_GL_ENTRIES(X)                                                                           \
-  X(PFNGLGETSTRINGPROC, GetString)                                                                 \
-  X(PFNGLGETERRORPROC, GetError)                                                                   \
-  X(PFNGLCREATESHADERPROC, CreateShader)                                                           \
-  X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                           \
-  X(PFNGLCOMPILESHADERPROC, CompileShader)                                                         \
-  X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                             \
-  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                                   \
-  X(PFNGLDELETESHADERPROC, DeleteShader)                                                           \
-  X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                         \
-  X(PFNGLATTACHSHADERPROC, AttachShader)                                                           \
-  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                                               \
-  X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                             \
-  X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                           \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                                 \
-  X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                                         \
-  X(PFNGLUSEPROGRAMPROC, UseProgram)                                                               \
-  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                               \
-  X(PFNGLUNIFORM1FPROC, Uniform1f)                                                                 \
-  X(PFNGLUNIFORM3FPROC, Uniform3f)                                                                 \
-  X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                 \
-  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                   \
-  X(PFNGLGENBUFFERSPROC, GenBuffers)                                                               \
-  X(PFNGLBINDBUFFERPROC, BindBuffer)                                                               \
-  X(PFNGLBUFFERDATAPROC, BufferData)                                                               \
-  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                                         \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                             \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                     \
-  X(PFNGLGENTEXTURESPROC, GenTextures)                                                             \
-  X(PFNGLBINDTEXTUREPROC, BindTexture)                                                             \
-  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                               \
-  X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                         \
-  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                       \
-  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                         \
-  X(PFNGLVIEWPORTPROC, Viewport)                                                                   \
-  X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                               \
-  X(PFNGLREADPIXELSPROC, ReadPixels)                                                               \
-  X(PFNGLCLEARCOLORPROC, ClearColor)                                                               \
-  X(PFNGLCLEARPROC, Clear)
-  QV_GL_ENTRIES(QV_GL_ENTRY)
-  // Present from OpenGL 3 and OpenGL ES 3 on; a core context needs them.
-  PFNGLGENVERTEXARRAYSPROC GenVertexArrays = nullptr;
-  PFNGLBINDVERTEXARRAYPROC BindVertexArray = nullptr;
-  PFNGLDELETEVERTEXARRAYSPROC DeleteVertexArrays = nullptr;
-
-  bool Load() {
-    bool ok = true;
-    auto load = [&ok](auto &fn, const char *name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(glfwGetProcAddress(name));
-      ok = ok && fn != nullptr;
-    };
-#define QV_GL_LOAD(type, name) load(name, "gl" #name);
-    QV_GL_ENTRIES(QV_GL_LOAD)
-    GenVertexArrays =
-        reinterpret_cast<PFNGLGENVERTEXARRAYSPROC>(glfwGetProcAddress("glGenVertexArrays"));
-    BindVertexArray =
-        reinterpret_cast<PFNGLBINDVERTEXARRAYPROC>(glfwGetProcAddress("glBindVertexArray"));
-    DeleteVertexArrays =
-        reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(glfwGetProcAddress("glDeleteVertexArrays"));
-    return ok;
-  }
-#undef QV_GL_LOAD
-#undef QV_GL_ENTRY
-
-  // The program, or 0 with the logs in `log`. Attributes are bound to the
-  // locations the application's vertex format uses.
-  GLuint Build(const std::array<std::string, 6> &sources, std::string &log) const {
-    static constexpr GLenum kKinds[6] = {GL_VERTEX_SHADER,       GL_FRAGMENT_SHADER,
-                                         GL_GEOMETRY_SHADER,     GL_TESS_CONTROL_SHADER,
-                                         GL_TESS_EVALUATION_SHADER, GL_COMPUTE_SHADER};
-    std::vector<GLuint> shaders;
-    for (std::size_t slot = 0; slot < sources.size(); ++slot) {
-      if (sources[slot].empty())
-        continue;
-      const GLuint shader = CreateShader(kKinds[slot]);
-      const GLchar *text = sources[slot].c_str();
-      ShaderSource(shader, 1, &text, nullptr);
-      CompileShader(shader);
-      GLint ok = GL_FALSE;
-      GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-      if (ok != GL_TRUE) {
-        char buffer[4096] = {};
-        GetShaderInfoLog(shader, sizeof(buffer) - 1, nullptr, buffer);
-        log += "slot " + std::to_string(slot) + ": " + buffer;
-      }
-      shaders.push_back(shader);
-    }
-    GLuint program = 0;
-    if (log.empty()) {
-      program = CreateProgram();
-      for (GLuint shader : shaders)
-        AttachShader(program, shader);
-      BindAttribLocation(program, 0, "a_position");
-      BindAttribLocation(program, 1, "a_normal");
-      BindAttribLocation(program, 2, "a_texcoord");
-      LinkProgram(program);
-      GLint ok = GL_FALSE;
-      GetProgramiv(program, GL_LINK_STATUS, &ok);
-      if (ok != GL_TRUE) {
-        char buffer[4096] = {};
-        GetProgramInfoLog(program, sizeof(buffer) - 1, nullptr, buffer);
-        log += std::string("link: ") + buffer;
-        DeleteProgram(program);
-        program = 0;
-      }
-    }
-    for (GLuint shader : shaders)
-      DeleteShader(shader);
-    return program;
-  }
-};
-
-// "4.50 ..." or "OpenGL ES GLSL ES 3.20" -> 450 or 320.
-int ShadingVersion(const Api &api) {
-  std::string text = reinterpret_cast<const char *>(api.GetString(GL_SHADING_LANGUAGE_VERSION));
-  const auto digit = text.find_first_of("0123456789");
-  text = text.substr(digit, text.find(' ', digit) - digit);
-  const auto dot = text.find('.');
-  if (dot != std::string::npos)
-    text.erase(dot, 1);
-  return std::stoi(text);
-}
+using qvtest::GLShaderApi;
+using qvtest::ShadingVersion;
 
 struct Backend {
   const char *device;
@@ -224,11 +97,22 @@ protected:
     api_.GenBuffers(1, &buffer);
     api_.BindBuffer(GL_ARRAY_BUFFER, buffer);
     api_.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    api_.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    api_.EnableVertexAttribArray(0);
-    api_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                             reinterpret_cast<const void *>(4 * sizeof(float)));
-    api_.EnableVertexAttribArray(2);
+    // Where the linker put them: the generated shaders fix their own
+    // locations, the hand-written ones take those bound before linking.
+    const GLint position = api_.GetAttribLocation(program, "a_position");
+    const GLint texcoord = api_.GetAttribLocation(program, "a_texcoord");
+    EXPECT_GE(position, 0);
+    EXPECT_GE(texcoord, 0);
+    if (position >= 0) {
+      api_.VertexAttribPointer(static_cast<GLuint>(position), 4, GL_FLOAT, GL_FALSE,
+                               6 * sizeof(float), nullptr);
+      api_.EnableVertexAttribArray(static_cast<GLuint>(position));
+    }
+    if (texcoord >= 0) {
+      api_.VertexAttribPointer(static_cast<GLuint>(texcoord), 2, GL_FLOAT, GL_FALSE,
+                               6 * sizeof(float), reinterpret_cast<const void *>(4 * sizeof(float)));
+      api_.EnableVertexAttribArray(static_cast<GLuint>(texcoord));
+    }
 
     api_.Viewport(0, 0, kSize, kSize);
     api_.ClearColor(0, 0, 0, 0);
@@ -251,7 +135,7 @@ protected:
   }
 
   static constexpr int kSize = 16;
-  Api api_;
+  GLShaderApi api_;
   GLFWwindow *window_ = nullptr;
   Device device_{"", std::nullopt};
   std::optional<NamedDevice> namedDevice_;
@@ -337,6 +221,65 @@ TEST_P(QVBuiltInShadersOnDriver, LaterPassTemplateShowsThePreviousPass) {
     for (int c = 0; c < 4; ++c)
       EXPECT_EQ(p[c], texels[s.texel * 4 + c]) << "pixel " << s.x << "," << s.y << " channel " << c;
   }
+  api_.DeleteTextures(1, &texture);
+  api_.DeleteProgram(program);
+}
+
+// The output anti-aliasing: flat areas keep their colour, a slanted edge is
+// softened, and the result is opaque whatever the image's alpha.
+TEST_P(QVBuiltInShadersOnDriver, FxaaSoftensSlantedEdgesOnly) {
+  const Pipeline pipeline{"fxaa",
+                          {R::kVertexCopy, R::kFragmentFXAA, nullptr, nullptr, nullptr, nullptr}};
+  std::string log;
+  const GLuint program = api_.Build(PipelineSources(pipeline, device_), log);
+  ASSERT_NE(program, 0u) << log;
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  api_.UseProgram(program);
+  api_.UniformMatrix4fv(api_.GetUniformLocation(program, "vs_pcs.mvp"), 1, GL_FALSE, identity);
+  api_.Uniform1i(api_.GetUniformLocation(program, "texture0"), 0);
+  const GLint resolution = api_.GetUniformLocation(program, "fs_pcs.resolution");
+  ASSERT_GE(resolution, 0);
+  api_.Uniform2f(resolution, kSize, kSize);
+
+  // White above the diagonal x > y, black below, all transparent.
+  std::vector<unsigned char> image(kSize * kSize * 4, 0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (x > y) {
+        for (int c = 0; c < 3; ++c)
+          image[static_cast<std::size_t>((y * kSize + x) * 4 + c)] = 255;
+      }
+    }
+  }
+  GLuint texture = 0;
+  api_.ActiveTexture(GL_TEXTURE0);
+  api_.GenTextures(1, &texture);
+  api_.BindTexture(GL_TEXTURE_2D, texture);
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  image.data());
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const auto pixels = DrawQuad(program);
+
+  int softened = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const unsigned char *p = &pixels[static_cast<std::size_t>((y * kSize + x) * 4)];
+      SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(p[3], 255);
+      EXPECT_EQ(p[0], p[1]);
+      EXPECT_EQ(p[1], p[2]);
+      if (std::abs(x - y) >= 3) {
+        EXPECT_EQ(p[0], x > y ? 255 : 0);
+      } else if (p[0] > 10 && p[0] < 245) {
+        ++softened;
+      }
+    }
+  }
+  // Most pixels along the edge take a mix of both sides.
+  EXPECT_GE(softened, kSize);
   api_.DeleteTextures(1, &texture);
   api_.DeleteProgram(program);
 }

@@ -136,7 +136,8 @@ TEST_F(BuiltInResources, EveryGlslProfileCompilesAndLinks) {
   const struct {
     const char *device;
     std::optional<int> version;
-  } devices[] = {{"GL2", std::nullopt}, {"GL3", 150}, {"GL3", 330}, {"ES2", 100}, {"ES3", 300}};
+  } devices[] = {{"GL2", std::nullopt}, {"GL3", 150}, {"GL3", 330}, {"ES2", 100},
+                 {"ES3", 300},          {"ES3", 310}, {"ES3", 320}};
 
   for (const auto &d : devices) {
     NamedDevice device(d.device, d.version);
@@ -194,6 +195,9 @@ TEST_F(BuiltInResources, StoredSourcesServeTheirDevicesAndMeetTheVertexShader) {
       {"GL2", std::nullopt, "v.Internal.AVPlayer.Shader.Fragment.YUV2RGB", "GL2"},
       {"GL2", 450, "v.Internal.AVPlayer.Shader.Fragment.YUV2RGB", "GL2"},
       {"ES2", 100, "v.Internal.AVPlayer.Shader.Fragment.YUV2RGB", "GL2"},
+      {"ES3", 300, "v.Internal.G2D.Shader.Fragment", "ES3-300"},
+      {"ES3", 310, "v.Internal.G2D.Shader.Fragment", "ES3-310"},
+      {"ES3", 320, "v.Internal.G2D.Shader.Fragment.Image.Alpha", "ES3-320"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.device) + "-" + std::to_string(c.version.value_or(0)) + " " + c.id);
