@@ -14,6 +14,7 @@
 #include "QVParameterTransformMVP.h"
 #include "QVRenderPass.h"
 #include "QVShaderStage.h"
+#include "QVTime.h"
 
 #include "v/v_App.h"
 #include "v/v_Log.h"
@@ -29,7 +30,6 @@
 #include <Poco/MD5Engine.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
-#include <Poco/Timestamp.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -50,7 +50,7 @@ std::int32_t FilterFromString(const std::string &name, std::int32_t count) {
 }
 
 std::int64_t Now() {
-  return Poco::Timestamp().epochMicroseconds();
+  return QVTime::Now();
 }
 
 // A preference read that never throws: an empty stored value reads as the

@@ -1,5 +1,22 @@
 #include "QVParameter.h"
 
+#include "QVDocument.h"
+#include "Quorvane.h"
+
+namespace {
+
+// The layout change reaches the stages at the next frame update of the
+// document being edited.
+void MarkCurrentDocumentDirty() {
+  if (Quorvane *app = Quorvane::GetInstance()) {
+    if (QVDocument *document = app->GetCurrentDocument()) {
+      document->SetParametersDirty();
+    }
+  }
+}
+
+} // namespace
+
 QVParameter::QVParameter(const std::string &displayName, const std::string &variableName,
                          QVParameterKind::Type kind, v::ShaderParameterType valueType)
     : kind_(kind), displayName_(displayName) {
@@ -36,4 +53,26 @@ void QVParameter::NotifyIfDirty(std::size_t index) {
   if (index < uniforms_.size() && uniforms_[index]->IsDirty()) {
     valueChanged.Notify(this);
   }
+}
+
+void QVParameter::SetVariableName(const std::string &name, std::size_t index) {
+  if (index >= uniforms_.size() || uniforms_[index]->GetName() == name) {
+    return;
+  }
+  auto renamed = std::make_unique<v::ShaderParameter>(uniforms_[index]->GetType(), name, 1);
+  renamed->CopyFrom(*uniforms_[index]);
+  uniforms_[index] = std::move(renamed);
+  MarkCurrentDocumentDirty();
+  uniformChanged.Notify(this);
+}
+
+void QVParameter::SetValueType(v::ShaderParameterType type, std::size_t index) {
+  if (index >= uniforms_.size() || uniforms_[index]->GetType() == type) {
+    return;
+  }
+  const std::string name = uniforms_[index]->GetName();
+  uniforms_[index].reset();
+  uniforms_[index] = std::make_unique<v::ShaderParameter>(type, name, 1);
+  MarkCurrentDocumentDirty();
+  uniformChanged.Notify(this);
 }

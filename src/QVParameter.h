@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVMappable.h"
+#include "QVParameterKind.h"
 
 #include "v/v_Event.h"
 #include "v/v_Link.h"
@@ -17,12 +18,6 @@
 namespace v {
 class Texture;
 }
-
-// The kind of a parameter: the number the project file stores, which picks
-// the editor view and the class.
-namespace QVParameterKind {
-using Type = std::int32_t;
-} // namespace QVParameterKind
 
 // A named shader input of a project. It owns its uniform values (index 0 is
 // the value; the uniform's name is the variable name the shader declares) and
@@ -62,6 +57,14 @@ public:
   // Links a texture to a uniform; fires valueChanged when that left the
   // uniform dirty. An index past the end does nothing.
   void SetTexture(v::Texture *texture, std::size_t index = 0);
+
+  // Replace the uniform at an index by one with another name (keeping its
+  // value or texture) or another value type (zero, keeping the name). Either
+  // marks the current document's parameter layout dirty and fires
+  // uniformChanged; the current name or type, or an index past the end, does
+  // nothing.
+  void SetVariableName(const std::string &name, std::size_t index = 0);
+  void SetValueType(v::ShaderParameterType type, std::size_t index = 0);
 
   // Written directly by the loader and the views (no event).
   bool uiExpanded = true;

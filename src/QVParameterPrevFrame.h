@@ -6,15 +6,16 @@
 
 class QVDocument;
 
-// The document's previous output frame.
+// The document's output of the previous frame.
 class QVParameterPrevFrame : public QVParameterTexture2D {
 public:
   QVParameterPrevFrame(const std::string &displayName, const std::string &variableName,
                        QVDocument *document);
-  ~QVParameterPrevFrame() override;
 
   QVDocument *GetDocument() const { return document_; }
 
+  void Update() override;
+
 private:
-  QVDocument *document_; // not owned
+  QVDocument *document_; // not owned: the document owns the parameter
 };

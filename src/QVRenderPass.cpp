@@ -538,85 +538,80 @@ void QVRenderPass::ComputeMvp() {
   mvpMatrix_ = GetProjectionMatrix() * viewMatrix_ * modelMatrix_;
 }
 
-void QVRenderPass::SetModelScale(const glm::vec3 &scale) {
-  if (scale == modelScale_) {
-    return;
+namespace {
+
+// Stores the value and says whether it changed (floats compared exactly).
+template <class T> bool Assign(T &target, const T &value) {
+  if (target == value) {
+    return false;
   }
-  modelScale_ = scale;
-  modelMatrix_ = ComputeModel(modelScale_, modelRotation_, modelTranslation_);
-  modelChanged.Notify(this);
+  target = value;
+  return true;
 }
 
-void QVRenderPass::SetModelRotation(const glm::vec3 &rotation) {
-  if (rotation == modelRotation_) {
-    return;
+} // namespace
+
+void QVRenderPass::SetModelScale(float x, float y, float z) {
+  if (Assign(modelScale_, glm::vec3(x, y, z))) {
+    modelMatrix_ = ComputeModel(modelScale_, modelRotation_, modelTranslation_);
+    modelChanged.Notify(this);
   }
-  modelRotation_ = rotation;
-  modelMatrix_ = ComputeModel(modelScale_, modelRotation_, modelTranslation_);
-  modelChanged.Notify(this);
 }
 
-void QVRenderPass::SetModelTranslation(const glm::vec3 &translation) {
-  if (translation == modelTranslation_) {
-    return;
+void QVRenderPass::SetModelRotation(float x, float y, float z) {
+  if (Assign(modelRotation_, glm::vec3(x, y, z))) {
+    modelMatrix_ = ComputeModel(modelScale_, modelRotation_, modelTranslation_);
+    modelChanged.Notify(this);
   }
-  modelTranslation_ = translation;
-  modelMatrix_ = ComputeModel(modelScale_, modelRotation_, modelTranslation_);
-  modelChanged.Notify(this);
 }
 
-void QVRenderPass::SetViewEye(const glm::vec3 &eye) {
-  if (eye == viewEye_) {
-    return;
+void QVRenderPass::SetModelTranslation(float x, float y, float z) {
+  if (Assign(modelTranslation_, glm::vec3(x, y, z))) {
+    modelMatrix_ = ComputeModel(modelScale_, modelRotation_, modelTranslation_);
+    modelChanged.Notify(this);
   }
-  viewEye_ = eye;
-  viewMatrix_ = ComputeView(viewEye_, viewCenter_, viewUp_);
-  viewChanged.Notify(this);
 }
 
-void QVRenderPass::SetViewCenter(const glm::vec3 &center) {
-  if (center == viewCenter_) {
-    return;
+void QVRenderPass::SetViewEye(float x, float y, float z) {
+  if (Assign(viewEye_, glm::vec3(x, y, z))) {
+    viewMatrix_ = ComputeView(viewEye_, viewCenter_, viewUp_);
+    viewChanged.Notify(this);
   }
-  viewCenter_ = center;
-  viewMatrix_ = ComputeView(viewEye_, viewCenter_, viewUp_);
-  viewChanged.Notify(this);
 }
 
-void QVRenderPass::SetViewUp(const glm::vec3 &up) {
-  if (up == viewUp_) {
-    return;
+void QVRenderPass::SetViewCenter(float x, float y, float z) {
+  if (Assign(viewCenter_, glm::vec3(x, y, z))) {
+    viewMatrix_ = ComputeView(viewEye_, viewCenter_, viewUp_);
+    viewChanged.Notify(this);
   }
-  viewUp_ = up;
-  viewMatrix_ = ComputeView(viewEye_, viewCenter_, viewUp_);
-  viewChanged.Notify(this);
 }
 
-void QVRenderPass::SetOrthographicBounds(const glm::vec4 &bounds) {
-  if (bounds == orthographicBounds_) {
-    return;
+void QVRenderPass::SetViewUp(float x, float y, float z) {
+  if (Assign(viewUp_, glm::vec3(x, y, z))) {
+    viewMatrix_ = ComputeView(viewEye_, viewCenter_, viewUp_);
+    viewChanged.Notify(this);
   }
-  orthographicBounds_ = bounds;
-  ComputeProjections();
-  projectionChanged.Notify(this);
 }
 
-void QVRenderPass::SetOrthographicNearFar(const glm::vec2 &nearFar) {
-  if (nearFar == orthographicNearFar_) {
-    return;
+void QVRenderPass::SetOrthographicBounds(float left, float right, float bottom, float top) {
+  if (Assign(orthographicBounds_, glm::vec4(left, right, bottom, top))) {
+    ComputeProjections();
+    projectionChanged.Notify(this);
   }
-  orthographicNearFar_ = nearFar;
-  ComputeProjections();
-  projectionChanged.Notify(this);
 }
 
-void QVRenderPass::SetPerspectiveNearFar(const glm::vec2 &nearFar) {
-  if (nearFar == perspectiveNearFar_) {
-    return;
+void QVRenderPass::SetOrthographicNearFar(float nearZ, float farZ) {
+  if (Assign(orthographicNearFar_, glm::vec2(nearZ, farZ))) {
+    ComputeProjections();
+    projectionChanged.Notify(this);
   }
-  perspectiveNearFar_ = nearFar;
-  ComputeProjections();
-  projectionChanged.Notify(this);
+}
+
+void QVRenderPass::SetPerspectiveNearFar(float nearZ, float farZ) {
+  if (Assign(perspectiveNearFar_, glm::vec2(nearZ, farZ))) {
+    ComputeProjections();
+    projectionChanged.Notify(this);
+  }
 }
 
 void QVRenderPass::SetFieldOfView(float degrees) {

@@ -138,10 +138,12 @@ public:
   bool IsPerspective() const { return perspective_; }
   const glm::mat4 &GetOrthographicMatrix() const { return orthographicMatrix_; }
   const glm::vec4 &GetOrthographicBounds() const { return orthographicBounds_; }
-  const glm::vec2 &GetOrthographicNearFar() const { return orthographicNearFar_; }
+  float GetOrthographicNear() const { return orthographicNearFar_[0]; }
+  float GetOrthographicFar() const { return orthographicNearFar_[1]; }
   const glm::mat4 &GetPerspectiveMatrix() const { return perspectiveMatrix_; }
   float GetFieldOfView() const { return fieldOfView_; }
-  const glm::vec2 &GetPerspectiveNearFar() const { return perspectiveNearFar_; }
+  float GetPerspectiveNear() const { return perspectiveNearFar_[0]; }
+  float GetPerspectiveFar() const { return perspectiveNearFar_[1]; }
   // The matrix of the current projection type.
   const glm::mat4 &GetProjectionMatrix() const {
     return perspective_ ? perspectiveMatrix_ : orthographicMatrix_;
@@ -156,18 +158,18 @@ public:
   const glm::vec3 &GetModelTranslation() const { return modelTranslation_; }
   const glm::mat4 &GetModelMatrix() const { return modelMatrix_; }
   // As of the last Update.
-  const glm::mat4 &GetMvpMatrix() const { return mvpMatrix_; }
+  const glm::mat4 &GetMVPMatrix() const { return mvpMatrix_; }
 
-  void SetModelScale(const glm::vec3 &scale);
-  void SetModelRotation(const glm::vec3 &rotation);
-  void SetModelTranslation(const glm::vec3 &translation);
-  void SetViewEye(const glm::vec3 &eye);
-  void SetViewCenter(const glm::vec3 &center);
-  void SetViewUp(const glm::vec3 &up);
-  // Left, right, bottom, top.
-  void SetOrthographicBounds(const glm::vec4 &bounds);
-  void SetOrthographicNearFar(const glm::vec2 &nearFar);
-  void SetPerspectiveNearFar(const glm::vec2 &nearFar);
+  void SetModelScale(float x, float y, float z);
+  // Radians about x, then y, then z.
+  void SetModelRotation(float x, float y, float z);
+  void SetModelTranslation(float x, float y, float z);
+  void SetViewEye(float x, float y, float z);
+  void SetViewCenter(float x, float y, float z);
+  void SetViewUp(float x, float y, float z);
+  void SetOrthographicBounds(float left, float right, float bottom, float top);
+  void SetOrthographicNearFar(float nearZ, float farZ);
+  void SetPerspectiveNearFar(float nearZ, float farZ);
   void SetFieldOfView(float degrees);
   // Both matrices are always current, so only the event fires.
   void SetProjectionType(bool perspective);

@@ -8,6 +8,7 @@
 #include "QVPass.h"
 #include "QVRenderPass.h"
 #include "QVShaderStage.h"
+#include "QVTime.h"
 #include "Quorvane.h"
 
 #include "v/v_Resource.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,26 @@ protected:
   void DeliverEvents() { app->DispatchEvents(); }
 
   std::unique_ptr<Quorvane> app;
+};
+
+// Replaces the model's wall clock while it lives: time stands still until
+// the test advances it.
+class FakeTime {
+public:
+  FakeTime() : previous_(QVTime::SetSource(&Read)) { Now() = 1700000000000000; }
+  ~FakeTime() { QVTime::SetSource(previous_); }
+  FakeTime(const FakeTime &) = delete;
+  FakeTime &operator=(const FakeTime &) = delete;
+
+  void Advance(std::int64_t microseconds) { Now() += microseconds; }
+
+private:
+  static std::int64_t &Now() {
+    static std::int64_t now = 0;
+    return now;
+  }
+  static std::int64_t Read() { return Now(); }
+  QVTime::Source previous_;
 };
 
 // The names of the passes in list order.

@@ -9,6 +9,7 @@
 #include "QVTextureCopy.h"
 
 #include "QVParameter.h"
+#include "QVParameterTransformMVP.h"
 #include "QVRenderTestSupport.h"
 #include "QVShaderStage.h"
 
@@ -19,8 +20,6 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-
-#include <glm/gtc/type_ptr.hpp>
 
 #include <Poco/Buffer.h>
 
@@ -78,21 +77,6 @@ protected:
     glfwTerminate();
   }
 
-  // What the transform parameters will feed: the pass's own product, into
-  // every "mvp" parameter of its stages.
-  static void FeedMvp(QVRenderPass &pass) {
-    pass.Update();
-    for (std::size_t type = 0; type < 5; ++type) {
-      if (QVShaderStage *stage = pass.GetShaderStage(type)) {
-        for (QVParameter *parameter : stage->GetParameters()) {
-          if (parameter->GetVariableName() == "mvp") {
-            parameter->GetUniform()->SetFloatMat44(glm::value_ptr(pass.GetMvpMatrix()));
-          }
-        }
-      }
-    }
-  }
-
   // The texture's pixels, top row first.
   std::vector<Rgba> Read(v::Texture2D *texture) {
     std::vector<Rgba> pixels;
@@ -144,7 +128,6 @@ TEST_F(RenderPassGL, TheDefaultPassShowsTheDefaultPatternAtTimeZeroWithEveryStag
     pass->SetShaderStageEnabled(
         c.tessellation ? v::ShaderStage::TessControl : v::ShaderStage::TessEval, c.tessellation);
     pass->SetShaderStageEnabled(v::ShaderStage::Geometry, c.geometry);
-    FeedMvp(*pass);
     pass->Render(*context);
     const std::vector<Rgba> pixels = Read(pass->GetColorTexture());
     ASSERT_EQ(pixels.size(), 48u * 24u);
@@ -200,9 +183,8 @@ TEST_F(RenderPassGL, ARenderPassSamplesTheImageAComputePassWrote) {
       new QVParameter("Previous Pass", "prevPass", 19, v::ShaderParameterType::Sampler);
   pass->GetShaderStage(v::ShaderStage::Fragment)->AddParameter(prevPass);
   prevPass->SetTexture(image.get());
-  auto *mvp = new QVParameter("MVP", "mvp", 24, v::ShaderParameterType::FloatMat44);
-  pass->GetShaderStage(v::ShaderStage::Vertex)->AddParameter(mvp);
-  mvp->GetUniform()->SetFloatMat44(glm::value_ptr(pass->GetMvpMatrix()));
+  pass->GetShaderStage(v::ShaderStage::Vertex)
+      ->AddParameter(new QVParameterTransformMVP("MVP", "mvp", pass));
 
   compute->Render(*context);
   pass->Render(*context);

@@ -269,19 +269,19 @@ TEST_F(RenderPass, WithoutAQuadAMeshlessPassOnlyClearsAndCopies) {
 }
 
 TEST_F(RenderPass, UpdateComputesTheProductOfTheCurrentProjection) {
-  pass->SetModelTranslation({0.5f, 0.0f, 0.0f});
-  pass->SetPerspectiveNearFar({0.5f, 50.0f});
-  const glm::mat4 before = pass->GetMvpMatrix();
+  pass->SetModelTranslation(0.5f, 0.0f, 0.0f);
+  pass->SetPerspectiveNearFar(0.5f, 50.0f);
+  const glm::mat4 before = pass->GetMVPMatrix();
   EXPECT_TRUE(MatricesNear(before, pass->GetOrthographicMatrix() * pass->GetViewMatrix()))
       << "setters leave the product alone";
   pass->Update();
   EXPECT_TRUE(
-      MatricesNear(pass->GetMvpMatrix(),
+      MatricesNear(pass->GetMVPMatrix(),
                    pass->GetOrthographicMatrix() * pass->GetViewMatrix() * pass->GetModelMatrix()));
   pass->SetProjectionType(true);
   pass->Update();
   EXPECT_TRUE(
-      MatricesNear(pass->GetMvpMatrix(),
+      MatricesNear(pass->GetMVPMatrix(),
                    pass->GetPerspectiveMatrix() * pass->GetViewMatrix() * pass->GetModelMatrix()));
 }
 
@@ -381,42 +381,20 @@ TEST_F(RenderPass, SettersFireOnlyOnAChange) {
        [](QVRenderPass &p) { p.SetPrimitiveIndex(QVRenderPass::SPHERE); }},
       {"primitive path", &QVRenderPass::primitiveChanged,
        [](QVRenderPass &p) { p.SetPrimitivePath("/nowhere/model.obj"); }},
-      {"scale", &QVRenderPass::modelChanged,
-       [](QVRenderPass &p) {
-         p.SetModelScale({2, 2, 2});
-       }},
+      {"scale", &QVRenderPass::modelChanged, [](QVRenderPass &p) { p.SetModelScale(2, 2, 2); }},
       {"rotation", &QVRenderPass::modelChanged,
-       [](QVRenderPass &p) {
-         p.SetModelRotation({0, 1, 0});
-       }},
+       [](QVRenderPass &p) { p.SetModelRotation(0, 1, 0); }},
       {"translation", &QVRenderPass::modelChanged,
-       [](QVRenderPass &p) {
-         p.SetModelTranslation({0, 0, 1});
-       }},
-      {"eye", &QVRenderPass::viewChanged,
-       [](QVRenderPass &p) {
-         p.SetViewEye({0, 1, 4});
-       }},
-      {"center", &QVRenderPass::viewChanged,
-       [](QVRenderPass &p) {
-         p.SetViewCenter({1, 0, 0});
-       }},
-      {"up", &QVRenderPass::viewChanged,
-       [](QVRenderPass &p) {
-         p.SetViewUp({1, 0, 0});
-       }},
+       [](QVRenderPass &p) { p.SetModelTranslation(0, 0, 1); }},
+      {"eye", &QVRenderPass::viewChanged, [](QVRenderPass &p) { p.SetViewEye(0, 1, 4); }},
+      {"center", &QVRenderPass::viewChanged, [](QVRenderPass &p) { p.SetViewCenter(1, 0, 0); }},
+      {"up", &QVRenderPass::viewChanged, [](QVRenderPass &p) { p.SetViewUp(1, 0, 0); }},
       {"bounds", &QVRenderPass::projectionChanged,
-       [](QVRenderPass &p) {
-         p.SetOrthographicBounds({-2, 2, -1, 1});
-       }},
+       [](QVRenderPass &p) { p.SetOrthographicBounds(-2, 2, -1, 1); }},
       {"ortho near far", &QVRenderPass::projectionChanged,
-       [](QVRenderPass &p) {
-         p.SetOrthographicNearFar({-5, 5});
-       }},
+       [](QVRenderPass &p) { p.SetOrthographicNearFar(-5, 5); }},
       {"perspective near far", &QVRenderPass::projectionChanged,
-       [](QVRenderPass &p) {
-         p.SetPerspectiveNearFar({0.1f, 100});
-       }},
+       [](QVRenderPass &p) { p.SetPerspectiveNearFar(0.1f, 100); }},
       {"field of view", &QVRenderPass::projectionChanged,
        [](QVRenderPass &p) { p.SetFieldOfView(45); }},
       {"projection type", &QVRenderPass::projectionChanged,
@@ -447,7 +425,7 @@ TEST_F(RenderPass, EachTransformSetterRecomputesItsMatrixBeforeItsEvent) {
     }
   } watch{pass, &seen};
   pass->viewChanged.AddHandler(v::EventHandler<Watch, v::VoidEventArg>(&watch, &Watch::On));
-  pass->SetViewEye({2, 3, 4});
+  pass->SetViewEye(2, 3, 4);
   EXPECT_TRUE(
       MatricesNear(seen, glm::lookAt(glm::vec3(2, 3, 4), glm::vec3(0), glm::vec3(0, 1, 0))));
   pass->viewChanged.RemoveHandler(v::EventHandler<Watch, v::VoidEventArg>(&watch, &Watch::On));
@@ -471,11 +449,11 @@ TEST_F(RenderPass, ResetsRestoreTheInitialTransformsAndAlwaysFire) {
   pass->ResetProjectionTransform();
   EXPECT_EQ(model.count + view.count + projection.count, 3) << "fired without a change";
 
-  pass->SetModelScale({3, 3, 3});
-  pass->SetModelRotation({1, 2, 3});
-  pass->SetViewEye({5, 5, 5});
+  pass->SetModelScale(3, 3, 3);
+  pass->SetModelRotation(1, 2, 3);
+  pass->SetViewEye(5, 5, 5);
   pass->SetFieldOfView(20);
-  pass->SetOrthographicBounds({0, 1, 0, 1});
+  pass->SetOrthographicBounds(0, 1, 0, 1);
   pass->SetProjectionType(true);
   pass->ResetModelTransform();
   pass->ResetViewTransform();
