@@ -419,7 +419,7 @@ std::shared_ptr<v::Mesh> QVRenderPass::LoadMesh(std::int64_t index) const {
   case MONKEY:
     mesh = QVBuiltInModels::CreateMesh(QVBuiltInModels::Model::Monkey);
     break;
-  case FILE:
+  case MODEL_FILE:
     mesh = v::Mesh::CreateFromFile(primitivePath_);
     break;
   default:
@@ -430,7 +430,7 @@ std::shared_ptr<v::Mesh> QVRenderPass::LoadMesh(std::int64_t index) const {
   if (mesh && (!mesh->vertexBuffer || mesh->vertexBuffer->GetElementCount() == 0)) {
     poco_warning(logger_, Poco::format("Model of primitive %d could not be loaded: '%s'",
                                        static_cast<int>(index),
-                                       index == FILE ? primitivePath_ : std::string()));
+                                       index == MODEL_FILE ? primitivePath_ : std::string()));
     delete mesh;
     mesh = nullptr;
   }
@@ -442,7 +442,7 @@ void QVRenderPass::SetPrimitiveIndex(std::int64_t index) {
     return;
   }
   primitiveIndex_ = index;
-  if (index >= QUAD && index <= FILE) {
+  if (index >= QUAD && index <= MODEL_FILE) {
     SetMesh(LoadMesh(index));
   }
   primitiveChanged.Notify(this);
@@ -453,8 +453,8 @@ void QVRenderPass::SetPrimitivePath(const std::string &path) {
     primitivePath_ = path;
     primitiveChanged.Notify(this);
   }
-  if (primitiveIndex_ == FILE) {
-    SetMesh(LoadMesh(FILE));
+  if (primitiveIndex_ == MODEL_FILE) {
+    SetMesh(LoadMesh(MODEL_FILE));
   }
 }
 

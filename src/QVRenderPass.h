@@ -50,7 +50,14 @@ public:
   enum ResolutionMode : std::int32_t { PROJECT = 0, PROJECT_HALF = 1, CUSTOM = 2 };
   // Primitive indices: 0 the full-screen quad, 1 to 4 the built-in models,
   // 5 the model file at the primitive path.
-  enum Primitive : std::int64_t { QUAD = 0, BOX = 1, SPHERE = 2, TEAPOT = 3, MONKEY = 4, FILE = 5 };
+  enum Primitive : std::int64_t {
+    QUAD = 0,
+    BOX = 1,
+    SPHERE = 2,
+    TEAPOT = 3,
+    MONKEY = 4,
+    MODEL_FILE = 5
+  };
 
   QVRenderPass(QVDocument *document, bool master);
   ~QVRenderPass() override;

@@ -569,7 +569,7 @@ TEST_F(RenderPass, EachPrimitiveIndexPicksItsMesh) {
   const Case cases[] = {
       {QVRenderPass::BOX, true, 0},    {QVRenderPass::SPHERE, true, 33 * 49},
       {QVRenderPass::TEAPOT, true, 0}, {QVRenderPass::MONKEY, true, 0},
-      {QVRenderPass::QUAD, false, 0},  {QVRenderPass::FILE, false, 0}, // no path
+      {QVRenderPass::QUAD, false, 0},  {QVRenderPass::MODEL_FILE, false, 0}, // no path
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
@@ -600,7 +600,7 @@ TEST_F(RenderPass, AModelFileIsReloadedForTheSamePathWithoutAnEvent) {
 
   pass->SetPrimitivePath(file);
   EXPECT_EQ(pass->GetMesh(), nullptr) << "index 0 loads nothing";
-  pass->SetPrimitiveIndex(QVRenderPass::FILE);
+  pass->SetPrimitiveIndex(QVRenderPass::MODEL_FILE);
   v::Mesh *first = pass->GetMesh();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->indexBuffer->GetElementCount(), 36);
