@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVBuiltInResources.h"
 #include "QVPass.h"
 
 #include "v/v_Link.h"
@@ -18,7 +19,7 @@
 // document modified.
 class QVComputePass : public QVPass, public v::LinkTarget<QVComputePass> {
 public:
-  static constexpr const char *kTemplateId = "Quorvane.Shader.Compute";
+  static constexpr const char *kTemplateId = QVBuiltInResources::kCompute;
 
   explicit QVComputePass(QVDocument *document);
   ~QVComputePass() override;
