@@ -20,9 +20,8 @@ QVParameterAudioSampleRate::QVParameterAudioSampleRate(const std::string &displa
 
 QVParameterAudioSampleRate::~QVParameterAudioSampleRate() {
   if (audio_) {
-    audio_->DeviceEvent.RemoveHandler(
-        v::EventHandler<QVParameterAudioSampleRate, v::VoidEventArg>(
-            this, &QVParameterAudioSampleRate::OnDeviceChanged));
+    audio_->DeviceEvent.RemoveHandler(v::EventHandler<QVParameterAudioSampleRate, v::VoidEventArg>(
+        this, &QVParameterAudioSampleRate::OnDeviceChanged));
   }
 }
 

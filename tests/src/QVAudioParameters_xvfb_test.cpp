@@ -101,9 +101,9 @@ TEST_F(AudioParameters, SplitBandsMeetAtTheBinsOfTheSplitFrequencies) {
     Split::Band band;
   };
   const Case cases[] = {
-      {48000, 0, Split::LOW},    {48000, 4, Split::LOW},   {48000, 5, Split::MID},
-      {48000, 52, Split::MID},   {48000, 53, Split::HIGH}, {48000, 255, Split::HIGH},
-      {44100, 5, Split::LOW},    {44100, 6, Split::MID},   {44100, 57, Split::MID},
+      {48000, 0, Split::LOW},   {48000, 4, Split::LOW},   {48000, 5, Split::MID},
+      {48000, 52, Split::MID},  {48000, 53, Split::HIGH}, {48000, 255, Split::HIGH},
+      {44100, 5, Split::LOW},   {44100, 6, Split::MID},   {44100, 57, Split::MID},
       {44100, 58, Split::HIGH},
   };
   for (const Case &c : cases) {
@@ -244,10 +244,9 @@ TEST_F(AudioParameters, GainFunctionsScaleAndReportBack) {
   EXPECT_FLOAT_EQ(split.GetScale(Split::HIGH), 50.0f);
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"settings", "mappable5", "settings",
                                                     "mappable4", "settings", "mappable6"}));
-  const std::vector<std::string> names = {"MappableFunction",      "Low Band Value",
-                                          "Mid Band Value",        "High Band Value",
-                                          "Low Band Gain Control", "Mid Band Gain Control",
-                                          "High Band Gain Control"};
+  const std::vector<std::string> names = {
+      "MappableFunction",      "Low Band Value",        "Mid Band Value",        "High Band Value",
+      "Low Band Gain Control", "Mid Band Gain Control", "High Band Gain Control"};
   for (QVMappableFunction f = 0; f < 7; ++f) {
     EXPECT_EQ(split.GetMappableFunctionName(f), names[static_cast<std::size_t>(f)]);
   }

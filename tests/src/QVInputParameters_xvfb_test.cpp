@@ -35,8 +35,7 @@ struct Counter {
 
 std::vector<float> ReadFloats(const QVParameter &parameter) {
   std::vector<float> values(parameter.GetUniform()->GetDataSize() / sizeof(float));
-  std::memcpy(values.data(), parameter.GetUniform()->GetData(),
-              values.size() * sizeof(float));
+  std::memcpy(values.data(), parameter.GetUniform()->GetData(), values.size() * sizeof(float));
   return values;
 }
 
@@ -176,18 +175,30 @@ TEST_F(InputParameters, MIDIMessagesBecomeTextureBytes) {
       {"note on", 0, {Message(0x90, 0, 60, 100)}, {{187, 200}}, true},
       {"note on, its channel", 1, {Message(0x90, 0, 60, 100)}, {{187, 200}}, true},
       {"note on, other channel", 2, {Message(0x90, 0, 60, 100)}, {}, false},
-      {"note off after on", 0, {Message(0x90, 0, 60, 100), Message(0x80, 0, 60, 64)},
-       {{60, 128}}, true},
-      {"note on after off", 0, {Message(0x80, 3, 60, 64), Message(0x90, 3, 60, 1)},
-       {{187, 2}}, true},
+      {"note off after on",
+       0,
+       {Message(0x90, 0, 60, 100), Message(0x80, 0, 60, 64)},
+       {{60, 128}},
+       true},
+      {"note on after off",
+       0,
+       {Message(0x80, 3, 60, 64), Message(0x90, 3, 60, 1)},
+       {{187, 2}},
+       true},
       {"note on of velocity 0", 0, {Message(0x90, 0, 5, 9), Message(0x90, 0, 5, 0)}, {}, true},
-      {"note 127 shares its byte with note on 0", 0, {Message(0x80, 0, 127, 10)}, {{127, 20}},
+      {"note 127 shares its byte with note on 0",
+       0,
+       {Message(0x80, 0, 127, 10)},
+       {{127, 20}},
        true},
       {"poly pressure", 0, {Message(0xA0, 0, 10, 5)}, {{264, 10}}, true},
       {"controller", 0, {Message(0xB0, 15, 7, 127)}, {{388, 254}}, true},
       {"controller of channel 16", 16, {Message(0xB0, 15, 7, 127)}, {{388, 254}}, true},
-      {"program and channel pressure", 0, {Message(0xC0, 0, 3), Message(0xD0, 0, 50)},
-       {{508, 6}, {509, 100}}, true},
+      {"program and channel pressure",
+       0,
+       {Message(0xC0, 0, 3), Message(0xD0, 0, 50)},
+       {{508, 6}, {509, 100}},
+       true},
       {"bend centre", 0, {Message(0xE0, 0, 8192)}, {{510, 127}}, true},
       {"bend top", 0, {Message(0xE0, 0, 16383)}, {{510, 255}}, true},
       {"bend out of range is masked", 0, {Message(0xE0, 0, 16384 + 16383)}, {{510, 255}}, true},
@@ -203,8 +214,7 @@ TEST_F(InputParameters, MIDIMessagesBecomeTextureBytes) {
     midi.Update();
     midi.GetUniform()->SetDirty(false);
     Counter value;
-    midi.valueChanged.AddHandler(
-        v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
+    midi.valueChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
     for (const v::MIDIMessage &message : c.messages) {
       midi.ApplyMessage(message);
     }
@@ -233,8 +243,10 @@ TEST_F(InputParameters, MIDIChannelListensToEveryInputOnTheMainThread) {
   EXPECT_EQ(late->MessageEvent.HandlerCount(), 1u);
   EXPECT_EQ(output->MessageEvent.HandlerCount(), 0u);
 
-  early->DeliverMessage(Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(Message(0xB0, 0, 1, 64))));
-  late->DeliverMessage(Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(Message(0xB0, 0, 2, 32))));
+  early->DeliverMessage(
+      Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(Message(0xB0, 0, 1, 64))));
+  late->DeliverMessage(
+      Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(Message(0xB0, 0, 2, 32))));
   EXPECT_EQ(midi->GetBytes()[382], 0) << "queued until the main loop delivers";
   DeliverEvents();
   EXPECT_EQ(midi->GetBytes()[382], 128);
@@ -288,8 +300,7 @@ protected:
   void ConnectAtRest() {
     pads.Connect(1);
     v::GamePad *pad = pads.GetGamePad(1);
-    for (int axis = v::GamePadInput::STICK_LEFT_X; axis <= v::GamePadInput::STICK_RIGHT_Y;
-         ++axis) {
+    for (int axis = v::GamePadInput::STICK_LEFT_X; axis <= v::GamePadInput::STICK_RIGHT_Y; ++axis) {
       pad->SetInput(static_cast<v::GamePadInput::Type>(axis), 0.0f);
     }
     pad->SetInput(v::GamePadInput::TRIGGER_LEFT, -1.0f);
@@ -303,8 +314,7 @@ TEST_F(GamePadParameter, PadAtRestIsUploadedOnceAndThenOnlyOnChange) {
   QVParameterGamePad gamepad("Gamepad", "gamepad1");
   gamepad.SetGamePad(1);
   Counter value;
-  gamepad.valueChanged.AddHandler(
-      v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
+  gamepad.valueChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
   gamepad.Update();
   std::array<std::uint8_t, 64> expected{};
   expected = {255, 127, 127, 127, 127, 0, 0};
@@ -330,8 +340,7 @@ TEST_F(GamePadParameter, EmptySlotIsAllZeroAndNeverUploaded) {
   ConnectAtRest(); // slot 1; the parameter reads slot 0
   QVParameterGamePad gamepad("Gamepad", "gamepad1");
   Counter value;
-  gamepad.valueChanged.AddHandler(
-      v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
+  gamepad.valueChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
   gamepad.Update();
   EXPECT_EQ(gamepad.GetBytes(), (std::array<std::uint8_t, 64>{}));
   EXPECT_EQ(value.count, 0);

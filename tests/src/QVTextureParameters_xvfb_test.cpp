@@ -35,7 +35,8 @@ struct Counter {
 // Counts the three events of a parameter.
 struct Events {
   explicit Events(QVParameter &parameter) {
-    parameter.valueChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
+    parameter.valueChanged.AddHandler(
+        v::EventHandler<Counter, v::VoidEventArg>(&value, &Counter::On));
     parameter.settingsChanged.AddHandler(
         v::EventHandler<Counter, v::VoidEventArg>(&settings, &Counter::On));
     parameter.uniformChanged.AddHandler(
