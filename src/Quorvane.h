@@ -6,12 +6,19 @@
 #include "v/v_RenderDevice.h"
 
 #include "QVFileWatcher.h"
+#include "QVOutputPointer.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 class QVDocument;
+
+namespace v {
+class Audio;
+class GamePads;
+class MIDI;
+} // namespace v
 
 // The application object. For now it brings up the preferences, the command
 // line, the render device and the main window, clears the window every
@@ -40,6 +47,20 @@ public:
   // Appends a document and makes it the current one.
   void AddDocument(QVDocument *document);
 
+  // The device services. With create set each is looked up (the game pads
+  // made) unless its preference switches it off ("general.audio.enable",
+  // "general.midi.enable", "general.gamepad.enable"); without create, the
+  // one that exists. None means the consumers keep what they have.
+  v::Audio *GetAudio(bool create);
+  v::MIDI *GetMIDI(bool create);
+  v::GamePads *GetGamePads(bool create);
+  // Puts another game-pad service in place of the window library's one (for
+  // tools and tests); none goes back to looking it up.
+  void SetGamePads(v::GamePads *gamePads) { gamePads_ = gamePads; }
+
+  // The pointer over the output view, written by that view.
+  QVOutputPointer outputPointer;
+
 protected:
   void OnInit() override;
   void OnRender(v::Display *display) override;
@@ -59,4 +80,5 @@ private:
   QVFileWatcher fileWatcher_;
   std::vector<QVDocument *> documents_;
   std::size_t currentDocument_ = 0;
+  v::GamePads *gamePads_ = nullptr;
 };
