@@ -1,15 +1,20 @@
-// Build-time tool: turns the manifest of the framework's built-in shaders
-// into the resource document the program carries, plain and zlib-compressed.
+// Build-time tool: turns a manifest of built-in shaders (the framework's or
+// the application's) into the resource document the program carries, plain
+// and zlib-compressed.
 //
 //   qv_shaderdoc <manifest.xml> <document.xml> <document.xml.z>
 //
-// Every shader of the manifest names its portable source; it is compiled to
+// A shader of the manifest names its portable source; it is compiled to
 // SPIR-V with the program's own front-end glue, and the generated profiles
 // ("SPV", "DX9", "MTL", ...) come from that module through the program's own
 // translation glue, so the stored texts are what the program would generate
 // itself. Profiles with a "file" attribute are hand-written sources stored as
-// they are. Source files are found beside the manifest. Any failure ends the
-// tool with exit code 1 and a message, which fails the build.
+// they are; a "version" attribute replaces such a source's "#version" line, so
+// one file serves several language versions. A generated profile with a
+// version ("ES3-310") is translated for that version, and "V" without a file
+// is the portable source itself. Source files are found beside the manifest.
+// Any failure ends the tool with exit code 1 and a message, which fails the
+// build.
 
 #include "v/sc_Glslang.h"
 #include "v/sc_SPIRVCross.h"
@@ -24,6 +29,7 @@
 #include <Poco/DeflatingStream.h>
 #include <Poco/Exception.h>
 #include <Poco/FileStream.h>
+#include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 #include <Poco/SAX/XMLReader.h>
 #include <Poco/StreamCopier.h>
@@ -34,6 +40,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +122,27 @@ std::string CData(const std::string &text) {
          "]]>";
 }
 
+// "ES3-310" -> ("ES3", 310); a name without a version number -> (name, 0),
+// which lets the translator choose the profile's default version.
+std::pair<std::string, int> SplitProfile(const std::string &name) {
+  const auto dash = name.rfind('-');
+  int version = 0;
+  if (dash == std::string::npos ||
+      !Poco::NumberParser::tryParse(name.substr(dash + 1), version) || version <= 0)
+    return {name, 0};
+  return {name.substr(0, dash), version};
+}
+
+// One hand-written source serves several language versions: its first line
+// must be the "#version" line, which is replaced.
+std::string WithVersion(const std::string &text, const std::string &version,
+                        const std::string &file) {
+  if (text.rfind("#version", 0) != 0)
+    throw Failure(file + ": a source given a version must begin with its #version line");
+  const auto end = text.find('\n');
+  return "#version " + version + (end == std::string::npos ? "\n" : text.substr(end));
+}
+
 std::string RequiredAttribute(const Poco::XML::Element &element, const std::string &name,
                               const std::string &context) {
   if (!element.hasAttribute(name))
@@ -136,20 +164,24 @@ std::string ShaderElement(const Poco::XML::Element &shader, const Poco::Path &fo
                           sc::Glslang &glslang) {
   const std::string id = RequiredAttribute(shader, "id", "manifest");
   const std::string typeName = RequiredAttribute(shader, "type", id);
-  const std::string portable = RequiredAttribute(shader, "portable", id);
+  // A shader whose every profile is hand-written needs no portable source.
+  const std::string portable = shader.getAttribute("portable");
 
   const v::ShaderResourceType type = v::ShaderResourceTypeFromString(typeName);
   const v::ShaderCrossStage stage = v::ShaderResourceTypeToCrossStage(type);
   if (type == v::ShaderResourceType::Unknown)
     throw Failure(id + ": unknown shader type '" + typeName + "'");
 
-  const std::string portablePath = Poco::Path(folder, portable).toString();
+  const std::string portablePath =
+      portable.empty() ? std::string() : Poco::Path(folder, portable).toString();
   std::vector<std::uint32_t> spirv;
   std::string log;
-  if (!glslang.CompileToSpirv(stage, ReadFile(portablePath), spirv, log))
-    throw Failure(portablePath + " does not compile:\n" + log);
-  if (!sc::SPIRVCross::ValidateSpirv(spirv, log))
-    throw Failure(portablePath + " gives invalid SPIR-V:\n" + log);
+  if (!portable.empty()) {
+    if (!glslang.CompileToSpirv(stage, ReadFile(portablePath), spirv, log))
+      throw Failure(portablePath + " does not compile:\n" + log);
+    if (!sc::SPIRVCross::ValidateSpirv(spirv, log))
+      throw Failure(portablePath + " gives invalid SPIR-V:\n" + log);
+  }
 
   std::string xml =
       "  <shader id=\"" + EscapeAttribute(id) + "\" type=\"" + EscapeAttribute(typeName) + "\">\n";
@@ -169,11 +201,19 @@ std::string ShaderElement(const Poco::XML::Element &shader, const Poco::Path &fo
     const std::string name = RequiredAttribute(*profile, "name", id);
     std::string text;
     if (profile->hasAttribute("file")) {
-      text = ReadFile(Poco::Path(folder, profile->getAttribute("file")).toString());
+      const std::string file = Poco::Path(folder, profile->getAttribute("file")).toString();
+      text = ReadFile(file);
+      if (profile->hasAttribute("version"))
+        text = WithVersion(text, profile->getAttribute("version"), file);
+    } else if (portable.empty()) {
+      throw Failure(id + ": profile " + name + " has no file and there is no portable source");
     } else if (name == "SPV") {
       text = Base64(spirv);
+    } else if (name == "V") {
+      text = ReadFile(portablePath);
     } else {
-      translator.Compile(text, spirv, name, false, 0);
+      const auto [language, version] = SplitProfile(name);
+      translator.Compile(text, spirv, language, false, version);
       if (text.empty())
         throw Failure(id + ": no " + name + " source could be generated from " + portable);
     }

@@ -1,0 +1,42 @@
+#version 320 es
+#if __VERSION__ < 320
+#extension GL_EXT_geometry_shader : require
+#extension GL_EXT_shader_io_blocks : require
+#endif
+
+uniform float time;
+uniform vec2 resolution;
+uniform vec2 mouse;
+uniform vec3 spectrum;
+
+uniform mat4 mvp;
+
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+
+in VertexData
+{
+    vec4 v_position;
+    vec3 v_normal;
+    vec2 v_texcoord;
+} inData[];
+
+out VertexData
+{
+    vec4 v_position;
+    vec3 v_normal;
+    vec2 v_texcoord;
+} outData;
+
+void main(void)
+{
+    for (int i = 0; i < 3; i++)
+    {
+        outData.v_texcoord = inData[i].v_texcoord;
+        outData.v_normal = inData[i].v_normal;
+        outData.v_position = inData[i].v_position;
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
