@@ -14,6 +14,7 @@
 #include "QVParameterFrameNumber.h"
 #include "QVParameterFrameResolution.h"
 #include "QVParameterMouseSimple.h"
+#include "QVParameterNoise.h"
 #include "QVParameterPrevFrame.h"
 #include "QVParameterPrevPass.h"
 #include "QVParameterTexture2D.h"
@@ -45,6 +46,8 @@ QVParameter *CreateParameterOfKind(QVParameterKind::Type kind, const std::string
     return new QVParameterDate(d, n);
   case 2:
     return new QVParameterTime(d, n);
+  case 3:
+    return new QVParameterNoise(d, n);
   case 5:
     return new QVParameterMouseSimple(d, n);
   case 12:
