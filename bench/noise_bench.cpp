@@ -60,9 +60,9 @@ void BM_ReferenceSinCos(benchmark::State &state) {
 }
 BENCHMARK(BM_ReferenceSinCos)->Unit(benchmark::kMicrosecond);
 
-const char *const kTypeNames[] = {"Value",    "ValueFractal", "Perlin",     "PerlinFractal",
-                                  "Simplex",  "SimplexFractal", "Cellular", "WhiteNoise",
-                                  "Cubic",    "CubicFractal"};
+const char *const kTypeNames[] = {"Value",   "ValueFractal",   "Perlin",   "PerlinFractal",
+                                  "Simplex", "SimplexFractal", "Cellular", "WhiteNoise",
+                                  "Cubic",   "CubicFractal"};
 
 // The generator alone: GetNoise over the grid, as the parameter calls it,
 // at the parameter's frequency and the generator's default fractal and
@@ -124,9 +124,6 @@ void BM_ParameterRegenerate(benchmark::State &state) {
     state.SkipWithError("the parameter is not 256 x 256");
   Report(state, elapsed);
 }
-BENCHMARK(BM_ParameterRegenerate)
-    ->DenseRange(0, 9)
-    ->ArgName("type")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParameterRegenerate)->DenseRange(0, 9)->ArgName("type")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -42,17 +42,19 @@ constexpr std::uint8_t kSimplex4D[256] = {
 };
 // clang-format on
 
-constexpr float kF2 = 0.36602540378f;  // (sqrt(3) - 1) / 2
-constexpr float kG2 = 0.21132486540f;  // (3 - sqrt(3)) / 6
+constexpr float kF2 = 0.36602540378f; // (sqrt(3) - 1) / 2
+constexpr float kG2 = 0.21132486540f; // (3 - sqrt(3)) / 6
 constexpr float kF3 = 1.0f / 3.0f;
 constexpr float kG3 = 1.0f / 6.0f;
-constexpr float kF4 = 0.30901699437f;  // (sqrt(5) - 1) / 4
-constexpr float kG4 = 0.13819660113f;  // (5 - sqrt(5)) / 20
+constexpr float kF4 = 0.30901699437f; // (sqrt(5) - 1) / 4
+constexpr float kG4 = 0.13819660113f; // (5 - sqrt(5)) / 20
 constexpr float kCubic2DBounding = 1.0f / (1.5f * 1.5f);
 constexpr float kCubic3DBounding = 1.0f / (1.5f * 1.5f * 1.5f);
 constexpr float kFarAway = 999999.0f;
 
-constexpr float ValueOf(std::uint8_t index) { return float(kValueNumerators[index]) / 255.0f; }
+constexpr float ValueOf(std::uint8_t index) {
+  return float(kValueNumerators[index]) / 255.0f;
+}
 
 // Truncation instead of a library floor: an exact negative integer floors
 // one lower, which keeps every lattice formula continuous all the same.
@@ -62,7 +64,9 @@ inline std::int32_t FastFloor(float f) {
 inline std::int32_t FastRound(float f) {
   return f >= 0 ? static_cast<std::int32_t>(f + 0.5f) : static_cast<std::int32_t>(f - 0.5f);
 }
-inline float Lerp(float a, float b, float t) { return a + t * (b - a); }
+inline float Lerp(float a, float b, float t) {
+  return a + t * (b - a);
+}
 inline float CubicLerp(float a, float b, float c, float d, float t) {
   const float p = (d - c) - (a - b);
   return t * t * t * p + t * t * ((a - b) - p) + t * (c - a) + b;
@@ -70,7 +74,9 @@ inline float CubicLerp(float a, float b, float c, float d, float t) {
 
 // Integer products wrap around, as the hash needs; done unsigned so the
 // wrap is defined.
-inline std::uint32_t U(std::int32_t i) { return static_cast<std::uint32_t>(i); }
+inline std::uint32_t U(std::int32_t i) {
+  return static_cast<std::uint32_t>(i);
+}
 
 inline float HashToFloat(std::uint32_t n) {
   const std::uint32_t cube = n * n * n * 60493u;
@@ -176,8 +182,8 @@ float NoiseGenerator::GradientDot(std::uint8_t o, std::int32_t x, std::int32_t y
   return xd * kGradX[g] + yd * kGradY[g];
 }
 
-float NoiseGenerator::GradientDot(std::uint8_t o, std::int32_t x, std::int32_t y,
-                                  std::int32_t z, float xd, float yd, float zd) const {
+float NoiseGenerator::GradientDot(std::uint8_t o, std::int32_t x, std::int32_t y, std::int32_t z,
+                                  float xd, float yd, float zd) const {
   const std::uint8_t g = Index3D12(o, x, y, z);
   return xd * kGradX[g] + yd * kGradY[g] + zd * kGradZ[g];
 }
@@ -190,10 +196,8 @@ float NoiseGenerator::Hash(std::int32_t x, std::int32_t y, std::int32_t z) const
   return HashToFloat(U(seed_) ^ (U(x) * 1619u) ^ (U(y) * 31337u) ^ (U(z) * 6971u));
 }
 
-float NoiseGenerator::Hash(std::int32_t x, std::int32_t y, std::int32_t z,
-                           std::int32_t w) const {
-  return HashToFloat(U(seed_) ^ (U(x) * 1619u) ^ (U(y) * 31337u) ^ (U(z) * 6971u) ^
-                     (U(w) * 1013u));
+float NoiseGenerator::Hash(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t w) const {
+  return HashToFloat(U(seed_) ^ (U(x) * 1619u) ^ (U(y) * 31337u) ^ (U(z) * 6971u) ^ (U(w) * 1013u));
 }
 
 float NoiseGenerator::Interpolate(float t) const {
@@ -242,18 +246,17 @@ float NoiseGenerator::GetNoise(float x, float y) const {
   case Value:
     return SingleValue(0, x, y);
   case ValueFractal:
-    return Fractal([this](std::uint8_t o, float a, float b) { return SingleValue(o, a, b); }, x,
-                   y);
+    return Fractal([this](std::uint8_t o, float a, float b) { return SingleValue(o, a, b); }, x, y);
   case Perlin:
     return SinglePerlin(0, x, y);
   case PerlinFractal:
-    return Fractal([this](std::uint8_t o, float a, float b) { return SinglePerlin(o, a, b); },
-                   x, y);
+    return Fractal([this](std::uint8_t o, float a, float b) { return SinglePerlin(o, a, b); }, x,
+                   y);
   case Simplex:
     return SingleSimplex(0, x, y);
   case SimplexFractal:
-    return Fractal([this](std::uint8_t o, float a, float b) { return SingleSimplex(o, a, b); },
-                   x, y);
+    return Fractal([this](std::uint8_t o, float a, float b) { return SingleSimplex(o, a, b); }, x,
+                   y);
   case Cellular:
     return CellularDispatch(x, y);
   case WhiteNoise:
@@ -261,8 +264,7 @@ float NoiseGenerator::GetNoise(float x, float y) const {
   case Cubic:
     return SingleCubic(0, x, y);
   case CubicFractal:
-    return Fractal([this](std::uint8_t o, float a, float b) { return SingleCubic(o, a, b); }, x,
-                   y);
+    return Fractal([this](std::uint8_t o, float a, float b) { return SingleCubic(o, a, b); }, x, y);
   }
   return 0;
 }
@@ -275,21 +277,21 @@ float NoiseGenerator::GetNoise(float x, float y, float z) const {
   case Value:
     return SingleValue(0, x, y, z);
   case ValueFractal:
-    return Fractal([this](std::uint8_t o, float a, float b,
-                          float c) { return SingleValue(o, a, b, c); },
-                   x, y, z);
+    return Fractal(
+        [this](std::uint8_t o, float a, float b, float c) { return SingleValue(o, a, b, c); }, x, y,
+        z);
   case Perlin:
     return SinglePerlin(0, x, y, z);
   case PerlinFractal:
-    return Fractal([this](std::uint8_t o, float a, float b,
-                          float c) { return SinglePerlin(o, a, b, c); },
-                   x, y, z);
+    return Fractal(
+        [this](std::uint8_t o, float a, float b, float c) { return SinglePerlin(o, a, b, c); }, x,
+        y, z);
   case Simplex:
     return SingleSimplex(0, x, y, z);
   case SimplexFractal:
-    return Fractal([this](std::uint8_t o, float a, float b,
-                          float c) { return SingleSimplex(o, a, b, c); },
-                   x, y, z);
+    return Fractal(
+        [this](std::uint8_t o, float a, float b, float c) { return SingleSimplex(o, a, b, c); }, x,
+        y, z);
   case Cellular:
     return CellularDispatch(x, y, z);
   case WhiteNoise:
@@ -297,9 +299,9 @@ float NoiseGenerator::GetNoise(float x, float y, float z) const {
   case Cubic:
     return SingleCubic(0, x, y, z);
   case CubicFractal:
-    return Fractal([this](std::uint8_t o, float a, float b,
-                          float c) { return SingleCubic(o, a, b, c); },
-                   x, y, z);
+    return Fractal(
+        [this](std::uint8_t o, float a, float b, float c) { return SingleCubic(o, a, b, c); }, x, y,
+        z);
   }
   return 0;
 }
@@ -383,7 +385,9 @@ float NoiseGenerator::GetWhiteNoise(float x, float y, float z) const {
 float NoiseGenerator::GetWhiteNoise(float x, float y, float z, float w) const {
   return GetWhiteNoiseInt(FoldBits(x), FoldBits(y), FoldBits(z), FoldBits(w));
 }
-float NoiseGenerator::GetWhiteNoiseInt(std::int32_t x, std::int32_t y) const { return Hash(x, y); }
+float NoiseGenerator::GetWhiteNoiseInt(std::int32_t x, std::int32_t y) const {
+  return Hash(x, y);
+}
 float NoiseGenerator::GetWhiteNoiseInt(std::int32_t x, std::int32_t y, std::int32_t z) const {
   return Hash(x, y, z);
 }
@@ -395,8 +399,7 @@ float NoiseGenerator::GetWhiteNoiseInt(std::int32_t x, std::int32_t y, std::int3
 // ---------------------------------------------------------------------------
 // Fractal sums
 
-template <typename Single>
-float NoiseGenerator::Fractal(Single single, float x, float y) const {
+template <typename Single> float NoiseGenerator::Fractal(Single single, float x, float y) const {
   float amplitude = 1;
   float sum = 0;
   switch (fractalType) {
@@ -602,8 +605,8 @@ float NoiseGenerator::SingleSimplex(std::uint8_t o, float x, float y, float z, f
   const float x0 = x - (float(i) - t), y0 = y - (float(j) - t), z0 = z - (float(k) - t),
               w0 = w - (float(l) - t);
 
-  const int c = (x0 > y0 ? 32 : 0) + (x0 > z0 ? 16 : 0) + (y0 > z0 ? 8 : 0) +
-                (x0 > w0 ? 4 : 0) + (y0 > w0 ? 2 : 0) + (z0 > w0 ? 1 : 0);
+  const int c = (x0 > y0 ? 32 : 0) + (x0 > z0 ? 16 : 0) + (y0 > z0 ? 8 : 0) + (x0 > w0 ? 4 : 0) +
+                (y0 > w0 ? 2 : 0) + (z0 > w0 ? 1 : 0);
   const std::uint8_t *rank = &kSimplex4D[c * 4];
   // Corner n (1..3) steps along every axis whose rank is at least 4 - n.
   auto step = [rank](int axis, int minRank) { return rank[axis] >= minRank ? 1 : 0; };
@@ -611,14 +614,14 @@ float NoiseGenerator::SingleSimplex(std::uint8_t o, float x, float y, float z, f
   const std::int32_t i2 = step(0, 2), j2 = step(1, 2), k2 = step(2, 2), l2 = step(3, 2);
   const std::int32_t i3 = step(0, 1), j3 = step(1, 1), k3 = step(2, 1), l3 = step(3, 1);
 
-  const float cx[5] = {x0, x0 - float(i1) + kG4, x0 - float(i2) + 2 * kG4,
-                       x0 - float(i3) + 3 * kG4, x0 - 1 + 4 * kG4};
-  const float cy[5] = {y0, y0 - float(j1) + kG4, y0 - float(j2) + 2 * kG4,
-                       y0 - float(j3) + 3 * kG4, y0 - 1 + 4 * kG4};
-  const float cz[5] = {z0, z0 - float(k1) + kG4, z0 - float(k2) + 2 * kG4,
-                       z0 - float(k3) + 3 * kG4, z0 - 1 + 4 * kG4};
-  const float cw[5] = {w0, w0 - float(l1) + kG4, w0 - float(l2) + 2 * kG4,
-                       w0 - float(l3) + 3 * kG4, w0 - 1 + 4 * kG4};
+  const float cx[5] = {x0, x0 - float(i1) + kG4, x0 - float(i2) + 2 * kG4, x0 - float(i3) + 3 * kG4,
+                       x0 - 1 + 4 * kG4};
+  const float cy[5] = {y0, y0 - float(j1) + kG4, y0 - float(j2) + 2 * kG4, y0 - float(j3) + 3 * kG4,
+                       y0 - 1 + 4 * kG4};
+  const float cz[5] = {z0, z0 - float(k1) + kG4, z0 - float(k2) + 2 * kG4, z0 - float(k3) + 3 * kG4,
+                       z0 - 1 + 4 * kG4};
+  const float cw[5] = {w0, w0 - float(l1) + kG4, w0 - float(l2) + 2 * kG4, w0 - float(l3) + 3 * kG4,
+                       w0 - 1 + 4 * kG4};
   const std::int32_t di[5] = {0, i1, i2, i3, 1}, dj[5] = {0, j1, j2, j3, 1},
                      dk[5] = {0, k1, k2, k3, 1}, dl[5] = {0, l1, l2, l3, 1};
 
@@ -638,12 +641,11 @@ float NoiseGenerator::SingleSimplex(std::uint8_t o, float x, float y, float z, f
 
 float NoiseGenerator::SingleCubic(std::uint8_t o, float x, float y) const {
   const std::int32_t x1 = FastFloor(x), y1 = FastFloor(y);
-  const std::int32_t x0 = x1 - 1, y0 = y1 - 1, x2 = x1 + 1, y2 = y1 + 1, x3 = x1 + 2,
-                     y3 = y1 + 2;
+  const std::int32_t x0 = x1 - 1, y0 = y1 - 1, x2 = x1 + 1, y2 = y1 + 1, x3 = x1 + 2, y3 = y1 + 2;
   const float xs = x - float(x1), ys = y - float(y1);
   auto row = [&](std::int32_t yy) {
-    return CubicLerp(ValueAt(o, x0, yy), ValueAt(o, x1, yy), ValueAt(o, x2, yy),
-                     ValueAt(o, x3, yy), xs);
+    return CubicLerp(ValueAt(o, x0, yy), ValueAt(o, x1, yy), ValueAt(o, x2, yy), ValueAt(o, x3, yy),
+                     xs);
   };
   return CubicLerp(row(y0), row(y1), row(y2), row(y3), ys) * kCubic2DBounding;
 }
@@ -652,14 +654,13 @@ float NoiseGenerator::SingleCubic(std::uint8_t o, float x, float y, float z) con
   const std::int32_t x1 = FastFloor(x), y1 = FastFloor(y), z1 = FastFloor(z);
   const float xs = x - float(x1), ys = y - float(y1), zs = z - float(z1);
   auto row = [&](std::int32_t yy, std::int32_t zz) {
-    return CubicLerp(ValueAt(o, x1 - 1, yy, zz), ValueAt(o, x1, yy, zz),
-                     ValueAt(o, x1 + 1, yy, zz), ValueAt(o, x1 + 2, yy, zz), xs);
+    return CubicLerp(ValueAt(o, x1 - 1, yy, zz), ValueAt(o, x1, yy, zz), ValueAt(o, x1 + 1, yy, zz),
+                     ValueAt(o, x1 + 2, yy, zz), xs);
   };
   auto plane = [&](std::int32_t zz) {
     return CubicLerp(row(y1 - 1, zz), row(y1, zz), row(y1 + 1, zz), row(y1 + 2, zz), ys);
   };
-  return CubicLerp(plane(z1 - 1), plane(z1), plane(z1 + 1), plane(z1 + 2), zs) *
-         kCubic3DBounding;
+  return CubicLerp(plane(z1 - 1), plane(z1), plane(z1 + 1), plane(z1 + 2), zs) * kCubic3DBounding;
 }
 
 // ---------------------------------------------------------------------------
@@ -872,11 +873,10 @@ void NoiseGenerator::SinglePerturb(std::uint8_t o, float amplitude, float f, flo
               zs = Interpolate(zf - float(z0));
 
   // The trilinear blend of one table over the eight corners.
-  const std::uint8_t c[8] = {Index3D(o, x0, y0, z0), Index3D(o, x1, y0, z0),
-                             Index3D(o, x0, y1, z0), Index3D(o, x1, y1, z0),
-                             Index3D(o, x0, y0, z1), Index3D(o, x1, y0, z1),
+  const std::uint8_t c[8] = {Index3D(o, x0, y0, z0), Index3D(o, x1, y0, z0), Index3D(o, x0, y1, z0),
+                             Index3D(o, x1, y1, z0), Index3D(o, x0, y0, z1), Index3D(o, x1, y0, z1),
                              Index3D(o, x0, y1, z1), Index3D(o, x1, y1, z1)};
-  auto blend = [&](const float (&table)[256]) {
+  auto blend = [&](const float(&table)[256]) {
     const float y0z0 = Lerp(table[c[0]], table[c[1]], xs);
     const float y1z0 = Lerp(table[c[2]], table[c[3]], xs);
     const float y0z1 = Lerp(table[c[4]], table[c[5]], xs);

@@ -15,6 +15,16 @@
 #include <limits>
 #include <new>
 
+// Every option the view lists is one the generator knows; only the lookup
+// result is left out of the cellular results.
+static_assert(QVParameterNoise::kNoiseTypeLabels.size() == NoiseGenerator::kNoiseTypeCount);
+static_assert(QVParameterNoise::kInterpolationLabels.size() == NoiseGenerator::kInterpolationCount);
+static_assert(QVParameterNoise::kFractalTypeLabels.size() == NoiseGenerator::kFractalTypeCount);
+static_assert(QVParameterNoise::kCellularDistanceFunctionLabels.size() ==
+              NoiseGenerator::kCellularDistanceFunctionCount);
+static_assert(QVParameterNoise::kCellularReturnTypeLabels.size() ==
+              NoiseGenerator::kCellularReturnTypeCount - 1);
+
 namespace {
 
 Poco::Logger &Logger() {
@@ -35,8 +45,7 @@ v::SamplerState DefaultSamplerState() {
 
 } // namespace
 
-QVParameterNoise::QVParameterNoise(const std::string &displayName,
-                                   const std::string &variableName)
+QVParameterNoise::QVParameterNoise(const std::string &displayName, const std::string &variableName)
     : QVParameterTexture2D(displayName, variableName), resourceId_(QVMakeObjectId(this)) {
   kind_ = 3;
   generator_.frequency = 0.2f;
@@ -188,10 +197,10 @@ void QVParameterNoise::SetResolution(std::int32_t width, std::int32_t height) {
   const std::int32_t w = std::clamp(width, 1, limit);
   const std::int32_t h = std::clamp(height, 1, limit);
   if (w != width || h != height) {
-    poco_warning(Logger(), Poco::format("Noise resolution %dx%d of '%s' clamped to %dx%d!",
-                                        static_cast<int>(width), static_cast<int>(height),
-                                        GetVariableName(), static_cast<int>(w),
-                                        static_cast<int>(h)));
+    poco_warning(Logger(),
+                 Poco::format("Noise resolution %dx%d of '%s' clamped to %dx%d!",
+                              static_cast<int>(width), static_cast<int>(height), GetVariableName(),
+                              static_cast<int>(w), static_cast<int>(h)));
   }
   if (w == width_ && h == height_) {
     return;
@@ -205,8 +214,7 @@ void QVParameterNoise::SetResolution(std::int32_t width, std::int32_t height) {
   if (count / static_cast<std::size_t>(h) != static_cast<std::size_t>(w) ||
       count > samples.max_size()) {
     poco_error(Logger(), Poco::format("Noise resolution %dx%d of '%s' is too large!",
-                                      static_cast<int>(w), static_cast<int>(h),
-                                      GetVariableName()));
+                                      static_cast<int>(w), static_cast<int>(h), GetVariableName()));
     return;
   }
   try {
@@ -214,8 +222,7 @@ void QVParameterNoise::SetResolution(std::int32_t width, std::int32_t height) {
     pixels.resize(count);
   } catch (const std::bad_alloc &) {
     poco_error(Logger(), Poco::format("Out of memory for noise resolution %dx%d of '%s'!",
-                                      static_cast<int>(w), static_cast<int>(h),
-                                      GetVariableName()));
+                                      static_cast<int>(w), static_cast<int>(h), GetVariableName()));
     return;
   }
 

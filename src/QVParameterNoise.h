@@ -32,17 +32,16 @@ public:
   // The option labels the noise view shows, in value order. The cellular
   // result LookupNoise is not offered.
   static constexpr std::array<const char *, 10> kNoiseTypeLabels = {
-      "Value", "Value Fractal", "Perlin", "Perlin Fractal", "Simplex", "Simplex Fractal",
-      "Cellular", "White", "Cubic", "Cubic Fractal"};
+      "Value",           "Value Fractal", "Perlin", "Perlin Fractal", "Simplex",
+      "Simplex Fractal", "Cellular",      "White",  "Cubic",          "Cubic Fractal"};
   static constexpr std::array<const char *, 3> kInterpolationLabels = {"Linear", "Hermite",
                                                                        "Quintic"};
-  static constexpr std::array<const char *, 3> kFractalTypeLabels = {"FBM", "Billow",
-                                                                     "RigidMulti"};
+  static constexpr std::array<const char *, 3> kFractalTypeLabels = {"FBM", "Billow", "RigidMulti"};
   static constexpr std::array<const char *, 3> kCellularDistanceFunctionLabels = {
       "Euclidean", "Manhattan", "Natural"};
   static constexpr std::array<const char *, 7> kCellularReturnTypeLabels = {
-      "CellValue", "Distance", "Distance2", "Distance2 Add", "Distance2 Sub", "Distance2 Mul",
-      "Distance2 Div"};
+      "CellValue",     "Distance",      "Distance2",    "Distance2 Add",
+      "Distance2 Sub", "Distance2 Mul", "Distance2 Div"};
 
   // 16 × 16 white noise at frequency 0.2, seed 1337, sampled nearest and
   // clamped to the edge.

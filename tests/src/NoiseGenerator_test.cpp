@@ -46,7 +46,7 @@ TEST(NoiseGeneratorTest, FractalBoundingIsTheInverseAmplitudeSum) {
     float gain;
     float bounding;
   } cases[] = {
-      {3, 0.5f, 1 / 1.75f}, {1, 0.5f, 1.0f}, {0, 0.5f, 1.0f},    {-4, 0.5f, 1.0f},
+      {3, 0.5f, 1 / 1.75f}, {1, 0.5f, 1.0f},  {0, 0.5f, 1.0f},      {-4, 0.5f, 1.0f},
       {2, 0.25f, 0.8f},     {4, 1.0f, 0.25f}, {5, 2.0f, 1 / 31.0f},
   };
   for (const auto &c : cases) {
@@ -109,8 +109,7 @@ TEST(NoiseGeneratorTest, ReseedingReproducesTablesAndNoise) {
 
   NG other;
   other.SetSeed(98);
-  EXPECT_FALSE(
-      std::equal(a.GetPermutation(), a.GetPermutation() + 256, other.GetPermutation()));
+  EXPECT_FALSE(std::equal(a.GetPermutation(), a.GetPermutation() + 256, other.GetPermutation()));
 }
 
 TEST(NoiseGeneratorTest, WhiteNoiseAtTheOriginForSeed1337) {
@@ -217,10 +216,10 @@ TEST(NoiseGeneratorTest, SimplexIsContinuousInEveryDimension) {
   for (int n = 0; n < 4000; n++) {
     const float x = coord(rng), y = coord(rng), z = coord(rng), w = coord(rng);
     worst2 = std::max(worst2, std::fabs(g.GetSimplexNoise(x, y) - g.GetSimplexNoise(x + eps, y)));
-    worst3 = std::max(worst3,
-                      std::fabs(g.GetSimplexNoise(x, y, z) - g.GetSimplexNoise(x, y + eps, z)));
-    worst4 = std::max(worst4, std::fabs(g.GetSimplexNoise(x, y, z, w) -
-                                        g.GetSimplexNoise(x, y, z, w + eps)));
+    worst3 =
+        std::max(worst3, std::fabs(g.GetSimplexNoise(x, y, z) - g.GetSimplexNoise(x, y + eps, z)));
+    worst4 = std::max(
+        worst4, std::fabs(g.GetSimplexNoise(x, y, z, w) - g.GetSimplexNoise(x, y, z, w + eps)));
   }
   EXPECT_LT(worst2, 0.02f);
   EXPECT_LT(worst3, 0.02f);
@@ -233,8 +232,9 @@ TEST(NoiseGeneratorTest, SingleNoisesSpanRoughlyMinusOneToOne) {
     NG::NoiseType type;
     float minSpread;
   } cases[] = {
-      {NG::Value, 1.2f},   {NG::Perlin, 0.9f},         {NG::Simplex, 1.2f}, {NG::Cubic, 0.7f},
-      {NG::ValueFractal, 0.9f}, {NG::SimplexFractal, 0.9f}, {NG::WhiteNoise, 1.8f},
+      {NG::Value, 1.2f},      {NG::Perlin, 0.9f},       {NG::Simplex, 1.2f},
+      {NG::Cubic, 0.7f},      {NG::ValueFractal, 0.9f}, {NG::SimplexFractal, 0.9f},
+      {NG::WhiteNoise, 1.8f},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.type);
@@ -311,8 +311,8 @@ TEST(NoiseGeneratorTest, PerturbationStaysWithinItsAmplitude) {
     EXPECT_LE(std::hypot(x - p, y - 2 * p), 3.0f + 1e-4f);
     float fx = p, fy = 2 * p, fz = -p;
     g.GradientPerturbFractal(fx, fy, fz);
-    const float d = std::sqrt((fx - p) * (fx - p) + (fy - 2 * p) * (fy - 2 * p) +
-                              (fz + p) * (fz + p));
+    const float d =
+        std::sqrt((fx - p) * (fx - p) + (fy - 2 * p) * (fy - 2 * p) + (fz + p) * (fz + p));
     EXPECT_LE(d, 3.0f + 1e-4f);
     moved = moved || d > 0.1f;
   }
@@ -348,8 +348,8 @@ TEST(NoiseGeneratorTest, CellularResultsOnTheBareLattice) {
       {NG::Manhattan, NG::Distance2Add, 0, 1, 0.7f + 0.9f},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.function << "/" << c.result << " " << c.index0 << ","
-                                    << c.index1);
+    SCOPED_TRACE(testing::Message()
+                 << c.function << "/" << c.result << " " << c.index0 << "," << c.index1);
     UnitGenerator g;
     g.cellularJitter = 0;
     g.cellularDistanceFunction = c.function;
@@ -416,8 +416,8 @@ TEST(NoiseGeneratorTest, DistanceIndicesAreOrderedAndClamped) {
 // With one octave the three forms are transforms of the same noise n:
 // FBM n, Billow 2|n| - 1, RigidMulti 1 - |n|.
 TEST(NoiseGeneratorTest, FractalFormsOfOneOctave) {
-  for (NG::NoiseType type : {NG::ValueFractal, NG::PerlinFractal, NG::SimplexFractal,
-                             NG::CubicFractal}) {
+  for (NG::NoiseType type :
+       {NG::ValueFractal, NG::PerlinFractal, NG::SimplexFractal, NG::CubicFractal}) {
     SCOPED_TRACE(type);
     NG g;
     g.noiseType = type;

@@ -125,7 +125,8 @@ TEST_F(NoiseParameterTest, PositiveSamplesAreNormalisedAgainstZero) {
   const std::vector<float> &samples = noise.GetSamples();
   const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
   ASSERT_GT(*lo, 0.0f);
-  const std::uint8_t darkest = *std::min_element(noise.GetPixels().begin(), noise.GetPixels().end());
+  const std::uint8_t darkest =
+      *std::min_element(noise.GetPixels().begin(), noise.GetPixels().end());
   EXPECT_GT(darkest, 0);
   EXPECT_EQ(darkest, std::lround(*lo / *hi * 255.0f));
   EXPECT_EQ(noise.GetPixels()[hi - samples.begin()], 255);
@@ -161,8 +162,8 @@ TEST_F(NoiseParameterTest, UpdateUploadsChangedPixelsOnce) {
   noise.Update();
   EXPECT_EQ(values.count, 1);
   EXPECT_FALSE(noise.ArePixelsChanged());
-  EXPECT_TRUE(std::equal(noise.GetPixels().begin(), noise.GetPixels().end(),
-                         resource->GetPixels()));
+  EXPECT_TRUE(
+      std::equal(noise.GetPixels().begin(), noise.GetPixels().end(), resource->GetPixels()));
   noise.Update();
   EXPECT_EQ(values.count, 1) << "nothing changed";
 
@@ -170,8 +171,8 @@ TEST_F(NoiseParameterTest, UpdateUploadsChangedPixelsOnce) {
   EXPECT_EQ(values.count, 1) << "the event waits for the update";
   noise.Update();
   EXPECT_EQ(values.count, 2);
-  EXPECT_TRUE(std::equal(noise.GetPixels().begin(), noise.GetPixels().end(),
-                         resource->GetPixels()));
+  EXPECT_TRUE(
+      std::equal(noise.GetPixels().begin(), noise.GetPixels().end(), resource->GetPixels()));
   EXPECT_EQ(settings.count, 0);
 }
 
@@ -210,8 +211,7 @@ TEST_F(NoiseParameterTest, SettersStoreNewValuesAndRegenerate) {
        [](auto &p) { return p.GetGenerator().interpolation == NG::Linear; }},
       {"fractal type", [](auto &p) { p.SetFractalType(0); }, [](auto &p) { p.SetFractalType(2); },
        [](auto &p) { return p.GetGenerator().fractalType == NG::RigidMulti; }},
-      {"octaves", [](auto &p) { p.SetFractalOctaves(3); },
-       [](auto &p) { p.SetFractalOctaves(1); },
+      {"octaves", [](auto &p) { p.SetFractalOctaves(3); }, [](auto &p) { p.SetFractalOctaves(1); },
        [](auto &p) {
          return p.GetGenerator().fractalOctaves == 1 && p.GetGenerator().GetFractalBounding() == 1;
        }},
@@ -336,7 +336,7 @@ TEST_F(NoiseParameterTest, ResolutionIsClampedToWhatATextureCanBe) {
   const struct {
     int width, height, expectedWidth, expectedHeight;
   } cases[] = {
-      {0, 0, 1, 1},       {-5, 20, 1, 20},          {INT_MIN, 3, 1, 3},
+      {0, 0, 1, 1},           {-5, 20, 1, 20},          {INT_MIN, 3, 1, 3},
       {3, INT_MAX, 3, limit}, {limit + 1, 2, limit, 2},
   };
   for (const auto &c : cases) {
