@@ -56,12 +56,24 @@ constexpr float ValueOf(std::uint8_t index) {
   return float(kValueNumerators[index]) / 255.0f;
 }
 
+// Lattice coordinates stay within ±2^28, so converting them is defined and
+// the sums the lattice formulas form (four coordinates plus a step) cannot
+// overflow. Floats that large are 32 apart, so no usable noise is lost; NaN
+// (a NaN frequency, say) lands on the lower bound instead of undefined
+// territory. The argument order of min and max is what sends NaN there.
+constexpr float kLatticeLimit = 268435456.0f;
+inline float ToLatticeRange(float f) {
+  return std::min(kLatticeLimit, std::max(-kLatticeLimit, f));
+}
+
 // Truncation instead of a library floor: an exact negative integer floors
 // one lower, which keeps every lattice formula continuous all the same.
 inline std::int32_t FastFloor(float f) {
+  f = ToLatticeRange(f);
   return f >= 0 ? static_cast<std::int32_t>(f) : static_cast<std::int32_t>(f) - 1;
 }
 inline std::int32_t FastRound(float f) {
+  f = ToLatticeRange(f);
   return f >= 0 ? static_cast<std::int32_t>(f + 0.5f) : static_cast<std::int32_t>(f - 0.5f);
 }
 inline float Lerp(float a, float b, float t) {
