@@ -20,6 +20,7 @@
 #include "QVParameterGamePad.h"
 #include "QVParameterMIDIChannel.h"
 #include "QVParameterMouseSimple.h"
+#include "QVParameterNoise.h"
 #include "QVParameterPrevFrame.h"
 #include "QVParameterPrevPass.h"
 #include "QVParameterShared.h"
@@ -52,6 +53,8 @@ QVParameter *CreateParameterOfKind(QVParameterKind::Type kind, const std::string
     return new QVParameterDate(d, n);
   case 2:
     return new QVParameterTime(d, n);
+  case 3:
+    return new QVParameterNoise(d, n);
   case 4:
     return new QVParameterShared(d, n);
   case 5:
