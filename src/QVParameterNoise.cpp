@@ -33,8 +33,8 @@ Poco::Logger &Logger() {
 
 // Noise texels are distinct values, not an image to smooth, so a new
 // texture samples nearest and clamps.
-v::SamplerState DefaultSamplerState() {
-  v::SamplerState state;
+QVSamplerState DefaultSamplerState() {
+  QVSamplerState state;
   state.minFilter = 0;
   state.magFilter = 0;
   state.wrapS = 1;
@@ -48,6 +48,7 @@ v::SamplerState DefaultSamplerState() {
 QVParameterNoise::QVParameterNoise(const std::string &displayName, const std::string &variableName)
     : QVParameterTexture2D(displayName, variableName), resourceId_(QVMakeObjectId(this)) {
   kind_ = 3;
+  SetSamplerState(DefaultSamplerState());
   generator_.frequency = 0.2f;
   generator_.noiseType = NoiseGenerator::WhiteNoise;
   SetResolution(16, 16);
@@ -227,9 +228,7 @@ void QVParameterNoise::SetResolution(std::int32_t width, std::int32_t height) {
   }
 
   v::Resources &resources = v::Resources::GetInstance();
-  v::SamplerState sampler = DefaultSamplerState();
   if (texture_) {
-    sampler = texture_->GetSamplerState();
     texture_.reset();
     resources.RemoveResource(resourceId_);
   }
@@ -239,7 +238,9 @@ void QVParameterNoise::SetResolution(std::int32_t width, std::int32_t height) {
       resourceId_, 0, v::TextureFormat::A8, width_, height_, 1, 0, true, 0);
   texture_ = std::make_unique<v::Texture2D>(resource);
   SetTexture(texture_.get());
-  texture_->SetSamplerState(sampler);
+  // The sampler state is the parameter's, so the user's choice survives
+  // the new texture.
+  ApplyOptions();
   samples_.swap(samples);
   pixels_.swap(pixels);
   Regenerate();

@@ -298,12 +298,12 @@ TEST_F(NoiseParameterTest, ANaNFrequencyRegeneratesAndGivesBlack) {
 }
 
 TEST_F(NoiseParameterTest, ResizingKeepsTheUsersSamplerStateAndUniform) {
-  v::SamplerState chosen;
+  QVSamplerState chosen;
   chosen.minFilter = 5;
   chosen.magFilter = 1;
   chosen.wrapS = 0;
   chosen.wrapT = 0;
-  noise.GetTexture()->SetSamplerState(chosen);
+  noise.SetSamplerState(chosen);
   const std::string id = noise.GetResourceId();
   const v::ShaderParameter *uniform = noise.GetUniform();
   noise.GetUniform()->SetDirty(false);
@@ -312,7 +312,12 @@ TEST_F(NoiseParameterTest, ResizingKeepsTheUsersSamplerStateAndUniform) {
   noise.SetResolution(64, 32);
   v::Texture2D *texture = noise.GetTexture();
   ASSERT_NE(texture, nullptr);
-  EXPECT_EQ(texture->GetSamplerState(), chosen);
+  EXPECT_EQ(noise.GetSamplerState(), chosen);
+  const v::SamplerState applied = texture->GetSamplerState();
+  EXPECT_EQ(applied.minFilter, chosen.minFilter);
+  EXPECT_EQ(applied.magFilter, chosen.magFilter);
+  EXPECT_EQ(applied.wrapS, chosen.wrapS);
+  EXPECT_EQ(applied.wrapT, chosen.wrapT);
   EXPECT_EQ(texture->GetWidth(), 64);
   EXPECT_EQ(texture->GetHeight(), 32);
   EXPECT_EQ(noise.GetUniform(), uniform);
