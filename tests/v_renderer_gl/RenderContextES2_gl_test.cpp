@@ -35,6 +35,10 @@ TEST_F(ES2Context, ScissorHeights) {
   CheckScissorHeights(*context_);
 }
 
+TEST_F(ES2Context, RepeatedClear) {
+  CheckRepeatedClear(*context_, {"glClear"}, {"glClear"});
+}
+
 TEST_F(ES2Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }

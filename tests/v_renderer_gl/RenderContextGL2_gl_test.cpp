@@ -40,6 +40,11 @@ TEST_F(GL2Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }
 
+TEST_F(GL2Context, RepeatedClear) {
+  CheckRepeatedClear(*context_, {"glDisable", "glClear"},
+                     {"glDisable", "glDrawBuffers", "glReadBuffer", "glClear"});
+}
+
 TEST_F(GL2Context, DispatchDoesNothing) {
   v::DispatchState dispatch;
   gl::CallCounter calls;
