@@ -57,7 +57,8 @@ std::vector<std::uint8_t> DrawFirstPass(const char *backend) {
     v::LoadBuiltInResources();
     QVBuiltInResources::Load();
     v::Resources &r = v::Resources::GetInstance();
-    std::unique_ptr<v::ShaderParameters> vertex(r.CreateShaderParameters(QVBuiltInResources::kVertex));
+    std::unique_ptr<v::ShaderParameters> vertex(
+        r.CreateShaderParameters(QVBuiltInResources::kVertex));
     std::unique_ptr<v::ShaderParameters> fragment(
         r.CreateShaderParameters(QVBuiltInResources::kFragment));
     EXPECT_NE(vertex, nullptr);
@@ -132,8 +133,7 @@ TEST(QVBuiltInTemplateThroughBackEnds, FirstPassReadsBackTheSameOnES3AsOnGL3) {
       const auto at = static_cast<std::size_t>((row * kSize + x) * 4);
       SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(row));
       for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(es3[at + static_cast<std::size_t>(c)], gl3[at + static_cast<std::size_t>(c)],
-                    2)
+        EXPECT_NEAR(es3[at + static_cast<std::size_t>(c)], gl3[at + static_cast<std::size_t>(c)], 2)
             << "channel " << c;
       // Top row first: texture coordinate v grows upwards.
       const float u = 2 * (static_cast<float>(x) + 0.5f) / kSize - 1;

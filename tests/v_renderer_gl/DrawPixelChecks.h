@@ -417,21 +417,27 @@ void CheckBuiltInShaderPixels(vgl::PdrRenderContext &context) {
        {luma, chroma},
        {},
        yuvToRgb},
-#if VGL_ES3
-      // The atlas is one red channel here, and the back-end's source reads it.
-      {"text from red", "v.Internal.G2D.Shader.Fragment", 4, 1, {}, {atlas}, textColor,
-       coverage(reds)},
-#else
-      {"text from alpha",
-       "v.Internal.G2D.Shader.Fragment",
-       4,
-       1,
-       {},
-       {atlas},
-       textColor,
-       coverage(alphas)},
-#endif
   };
+#if VGL_ES3
+  // The atlas is one red channel here, and the back-end's source reads it.
+  cases.push_back({"text from red",
+                   "v.Internal.G2D.Shader.Fragment",
+                   4,
+                   1,
+                   {},
+                   {atlas},
+                   textColor,
+                   coverage(reds)});
+#else
+  cases.push_back({"text from alpha",
+                   "v.Internal.G2D.Shader.Fragment",
+                   4,
+                   1,
+                   {},
+                   {atlas},
+                   textColor,
+                   coverage(alphas)});
+#endif
 #if VGL_GL3
   // The stored source under a shader of its own, as a driver of shading
   // version 1.50 would be given it.

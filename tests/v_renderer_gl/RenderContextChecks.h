@@ -683,8 +683,8 @@ void CheckComputeImagesThenDraw(vgl::PdrRenderContext &context) {
   std::vector<std::uint8_t> source;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
-      source.insert(source.end(), {static_cast<std::uint8_t>(10 * x),
-                                   static_cast<std::uint8_t>(10 * y), 7, 255});
+      source.insert(source.end(),
+                    {static_cast<std::uint8_t>(10 * x), static_cast<std::uint8_t>(10 * y), 7, 255});
   // OpenGL ES binds only immutable storage as an image, which the storage
   // flag asks for.
   const std::uint32_t immutable = 4;

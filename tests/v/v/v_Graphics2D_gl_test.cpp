@@ -25,8 +25,9 @@ protected:
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) {
         const bool black = y == 3;
-        p.insert(p.end(), {black ? std::uint8_t(0) : cols[x][0], black ? std::uint8_t(0) : cols[x][1],
-                           black ? std::uint8_t(0) : cols[x][2], 255});
+        p.insert(p.end(),
+                 {black ? std::uint8_t(0) : cols[x][0], black ? std::uint8_t(0) : cols[x][1],
+                  black ? std::uint8_t(0) : cols[x][2], 255});
       }
     return p;
   }
@@ -196,7 +197,8 @@ TEST_P(Graphics2DOnGL, TextCoverageFollowsTheGlyphShape) {
   EXPECT_TRUE(Near(middle, {0, 0, 0, 255})) << middle;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Graphics2DOnGL, ::testing::Values(gltest::kGL3, gltest::kGL2, gltest::kES3),
+INSTANTIATE_TEST_SUITE_P(Backends, Graphics2DOnGL,
+                         ::testing::Values(gltest::kGL3, gltest::kGL2, gltest::kES3),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
