@@ -596,6 +596,111 @@ void CheckReleaseRenderTarget(vgl::PdrRenderContext &context) {
   EXPECT_EQ(calls.Total(), 0u);
 }
 
+// --- indexed draws -------------------------------------------------------------
+
+// Indices start at first × element size bytes into the index buffer: of nine
+// 16-bit indices the first six make nothing visible and the last three the
+// covering triangle, so only a draw from index 6 (byte 12) fills the target.
+// Indices of a size GL cannot draw are refused with an error line, nothing
+// drawn and nothing counted.
+void CheckIndexedDraws(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  v::IndexBuffer indices(9, 2, v::Buffer::STATIC, 1);
+  const std::uint16_t values[9] = {0, 0, 0, 1, 1, 1, 0, 1, 2};
+  std::memcpy(indices.Lock(v::Buffer::WRITE), values, sizeof values);
+  indices.Unlock();
+  scene.record.indexBuffer = &indices;
+
+  ASSERT_TRUE(context.BeginFrame());
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR;
+  context.Clear(clear);
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 6, scene.record, 1);
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{0, 0, 0, 255})) << "the first six indices draw nothing";
+  context.Draw(v::PrimitiveType::TRIANGLES, 6, 3, scene.record, 1);
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(context.GetCallsThisFrame(), 3u);
+
+  v::IndexBuffer odd(3, 3, v::Buffer::STATIC, 1);
+  std::memset(odd.Lock(v::Buffer::WRITE), 0, 9);
+  odd.Unlock();
+  scene.record.indexBuffer = &odd;
+  qvtest::LogCapture::Get().Clear();
+  {
+    gl::CallCounter calls(true);
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    for (const std::string &name : calls.TraceNames()) {
+      EXPECT_NE(name.rfind("glDrawArrays", 0), 0u) << name;
+      EXPECT_NE(name.rfind("glDrawElements", 0), 0u) << name;
+    }
+  }
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Index buffer elements of unsupported size!"));
+  EXPECT_EQ(context.GetCallsThisFrame(), 3u);
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- releases through the device -------------------------------------------------
+
+// The device's releases reach the context's shadows: a released shader takes
+// the current program along, a released texture leaves no unit showing it,
+// and the next draw binds both again and draws right. Releasing a program
+// that is not current sends nothing.
+void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kTwoSamplerFragment,
+                      {{"first", "First", v::ShaderParameterType::Sampler, 1},
+                       {"second", "Second", v::ShaderParameterType::Sampler, 1}});
+  v::TextureResource *image =
+      MakeTexture("release.image", v::TextureFormat::RGBA8, 1, 1, {10, 20, 30, 255});
+  v::Texture2D texture(image);
+  ASSERT_TRUE(scene.fragment->SetTexture("first", &texture));
+  ASSERT_TRUE(scene.fragment->SetTexture("second", &texture));
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+
+  ASSERT_TRUE(context.BeginFrame());
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  vgl::PdrShaderProgram *program = context.GetCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  ASSERT_NE(context.GetUnitTexture(0), nullptr);
+  MakeShader("release.other.fs", v::ShaderResourceType::Fragment, kSolidFragment,
+             {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  vgl::PdrShaderProgram::Slots slots{};
+  slots[v::ShaderStage::Vertex] = device.GetPdrShader(R().GetShaderResource("scene.vs"));
+  slots[v::ShaderStage::Fragment] = device.GetPdrShader(R().GetShaderResource("release.other.fs"));
+  vgl::PdrShaderProgram *other = device.GetPdrShaderProgram(slots);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, program);
+  {
+    gl::CallCounter calls;
+    context.ReleaseProgram(other);
+    context.ReleaseProgram(nullptr);
+    EXPECT_EQ(calls.Total(), 0u);
+    EXPECT_EQ(context.GetCurrentProgram(), program);
+  }
+
+  device.ReleaseTexture(image);
+  EXPECT_EQ(context.GetUnitTexture(0), nullptr);
+  device.ReleaseShader(R().GetShaderResource("scene.fs"));
+  EXPECT_EQ(context.GetCurrentProgram(), nullptr);
+
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  EXPECT_NE(context.GetCurrentProgram(), nullptr);
+  EXPECT_EQ(context.GetUnitTexture(0), device.GetPdrTexture2D(image));
+  EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{20, 40, 60, 255}));
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 // --- repeated clears -----------------------------------------------------------
 
 // A clear repeated with the same request sends only the clear itself, apart

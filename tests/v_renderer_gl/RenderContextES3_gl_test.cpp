@@ -38,6 +38,14 @@ TEST_F(ES3Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }
 
+TEST_F(ES3Context, IndexedDraws) {
+  CheckIndexedDraws(*context_);
+}
+
+TEST_F(ES3Context, DeviceReleasesReachTheContext) {
+  CheckDeviceReleasesReachTheContext(*context_);
+}
+
 TEST_F(ES3Context, RepeatedClear) {
   CheckRepeatedClear(*context_, {"glClear"}, {"glDrawBuffers", "glReadBuffer", "glClear"});
 }

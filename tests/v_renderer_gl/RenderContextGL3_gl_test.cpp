@@ -39,6 +39,14 @@ TEST_F(GL3Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }
 
+TEST_F(GL3Context, IndexedDraws) {
+  CheckIndexedDraws(*context_);
+}
+
+TEST_F(GL3Context, DeviceReleasesReachTheContext) {
+  CheckDeviceReleasesReachTheContext(*context_);
+}
+
 TEST_F(GL3Context, RepeatedClear) {
   CheckRepeatedClear(*context_, {"glDisable", "glClear"},
                      {"glDisable", "glDrawBuffers", "glReadBuffer", "glClear"});
