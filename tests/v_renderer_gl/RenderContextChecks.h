@@ -701,6 +701,35 @@ void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+// --- attachments -----------------------------------------------------------------
+
+// A target's texture that gets its image when it is attached is bound on the
+// last unit for that, and the unit's shadow says so: GL and the shadow agree
+// on that unit afterwards, so a later sampling of another texture there is
+// not taken as already bound.
+void CheckAttachmentBindIsRecorded(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  context.BindRenderTarget();
+  const auto last = static_cast<std::size_t>(context.GetCaps().MAX_TEXTURE_UNITS - 1);
+  vgl::PdrTexture *native = context.GetDevice()->GetPdrTexture2D(target.resource);
+  ASSERT_NE(native, nullptr);
+  EXPECT_TRUE(native->IsUploaded());
+  EXPECT_EQ(context.GetUnitTexture(last), native);
+  GLint active = 0;
+  gl::GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  EXPECT_EQ(active, static_cast<GLint>(GL_TEXTURE0 + last));
+  GLint bound = 0;
+  gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, static_cast<GLint>(native->GetName()));
+  // Bound again, the attached texture is neither bound nor attached anew.
+  gl::CallCounter calls;
+  context.BindRenderTarget();
+  EXPECT_EQ(calls.Count(gl::Id::BindTexture), 0u);
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 // --- repeated clears -----------------------------------------------------------
 
 // A clear repeated with the same request sends only the clear itself, apart

@@ -43,6 +43,10 @@ TEST_F(ES2Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(ES2Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
 TEST_F(ES2Context, RepeatedClear) {
   CheckRepeatedClear(*context_, {"glClear"}, {"glClear"});
 }

@@ -46,6 +46,10 @@ TEST_F(ES3Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(ES3Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
 TEST_F(ES3Context, RepeatedClear) {
   CheckRepeatedClear(*context_, {"glClear"}, {"glDrawBuffers", "glReadBuffer", "glClear"});
 }

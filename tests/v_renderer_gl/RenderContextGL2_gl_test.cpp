@@ -48,6 +48,10 @@ TEST_F(GL2Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(GL2Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
 TEST_F(GL2Context, RepeatedClear) {
   CheckRepeatedClear(*context_, {"glDisable", "glClear"},
                      {"glDisable", "glDrawBuffers", "glReadBuffer", "glClear"});

@@ -47,6 +47,10 @@ TEST_F(GL3Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(GL3Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
 TEST_F(GL3Context, RepeatedClear) {
   CheckRepeatedClear(*context_, {"glDisable", "glClear"},
                      {"glDisable", "glDrawBuffers", "glReadBuffer", "glClear"});
