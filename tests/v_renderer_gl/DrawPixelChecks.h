@@ -3,10 +3,11 @@
 // Pixel checks of whole drawings through the framework's drawing interface on
 // a real driver: the built-in checkerboard of the 2D renderer and a generated
 // sphere, each drawn into a small render target and read back. Shared by the
-// test files of the three back-ends; each includes its back-end's header
+// test files of the back-ends; each includes its back-end's header
 // first, which fixes VGL_NAMESPACE.
 
 #include "GLObjectFixture.h"
+#include "qvtest_ReadBack.h"
 
 #include "v/v_BuiltInResources.h"
 #include "v/v_Mesh.h"
@@ -75,12 +76,11 @@ public:
       std::memcpy(bytes.data() + static_cast<std::size_t>(y) * row,
                   bottomUp.data() + static_cast<std::size_t>(height_ - 1 - y) * row, row);
 #else
-    std::unique_ptr<Poco::Buffer<std::uint8_t>> read(context.ReadPixels(resource_));
-    if (!read || read->size() != size) {
+    bytes = qvtest::ReadTextureRGBA(context, resource_);
+    if (bytes.size() != size) {
       ADD_FAILURE() << "no read-back of " << size << " bytes";
       return {};
     }
-    std::memcpy(bytes.data(), read->begin(), size);
 #endif
     std::vector<Rgba> pixels;
     for (std::size_t i = 0; i < size; i += 4)
@@ -304,8 +304,9 @@ inline void CheckBuiltInShaderCase(vgl::PdrRenderContext &context, const BuiltIn
 // read back against its computation: the grid (a pixel on both kinds of line
 // takes the major colour), YUV to RGB, the colour chooser's field, the depth
 // view and the 2D renderer's coverage of text, from the atlas's alpha (the
-// source generated for the back-end) and, on OpenGL 3, from its red channel
-// (the stored "#version 150" source, for atlases of one red channel).
+// source generated for the back-end; on OpenGL ES 3 that source reads the red
+// channel) and, on OpenGL 3, from its red channel (the stored "#version 150"
+// source, for atlases of one red channel).
 void CheckBuiltInShaderPixels(vgl::PdrRenderContext &context) {
   v::LoadBuiltInResources();
 
@@ -416,15 +417,27 @@ void CheckBuiltInShaderPixels(vgl::PdrRenderContext &context) {
        {luma, chroma},
        {},
        yuvToRgb},
-      {"text from alpha",
-       "v.Internal.G2D.Shader.Fragment",
-       4,
-       1,
-       {},
-       {atlas},
-       textColor,
-       coverage(alphas)},
   };
+#if VGL_ES3
+  // The atlas is one red channel here, and the back-end's source reads it.
+  cases.push_back({"text from red",
+                   "v.Internal.G2D.Shader.Fragment",
+                   4,
+                   1,
+                   {},
+                   {atlas},
+                   textColor,
+                   coverage(reds)});
+#else
+  cases.push_back({"text from alpha",
+                   "v.Internal.G2D.Shader.Fragment",
+                   4,
+                   1,
+                   {},
+                   {atlas},
+                   textColor,
+                   coverage(alphas)});
+#endif
 #if VGL_GL3
   // The stored source under a shader of its own, as a driver of shading
   // version 1.50 would be given it.
@@ -452,6 +465,16 @@ const char *const kMeshVertex = "#version 150\n"
                                 "uniform mat4 mvp;\n"
                                 "void main() { gl_Position = mvp * vec4(a_position, 1.0); }\n";
 const char *const kMeshFragment = "#version 150\n"
+                                  "uniform vec4 color;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main() { fragColor = color; }\n";
+#elif VGL_ES3
+const char *const kMeshVertex = "#version 300 es\n"
+                                "in vec3 a_position;\n"
+                                "uniform mat4 mvp;\n"
+                                "void main() { gl_Position = mvp * vec4(a_position, 1.0); }\n";
+const char *const kMeshFragment = "#version 300 es\n"
+                                  "precision mediump float;\n"
                                   "uniform vec4 color;\n"
                                   "out vec4 fragColor;\n"
                                   "void main() { fragColor = color; }\n";

@@ -2,7 +2,7 @@
 
 // Checks of a GL back-end's render context through the framework's drawing
 // interface on a real driver (clears, draws, dispatches, read-back, texture
-// updates, state shadows), shared by the test files of the three back-ends.
+// updates, state shadows), shared by the test files of the GL back-ends.
 // Each file includes its back-end's header first, which fixes VGL_NAMESPACE.
 
 #include "v/v_App.h"
@@ -24,6 +24,7 @@
 #include "GLObjectFixture.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
+#include "qvtest_ReadBack.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,24 @@ const char *const kSolidFragment = "#version 150\n"
                                    "void main() { fragColor = color; }\n";
 const char *const kTwoSamplerFragment =
     "#version 150\n"
+    "uniform sampler2D first;\n"
+    "uniform sampler2D second;\n"
+    "out vec4 fragColor;\n"
+    "void main() {\n"
+    "  fragColor = texture(first, vec2(0.5)) + texture(second, vec2(0.5));\n"
+    "}\n";
+#elif VGL_ES3
+const char *const kSolidVertex = "#version 300 es\n"
+                                 "in vec2 position;\n"
+                                 "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char *const kSolidFragment = "#version 300 es\n"
+                                   "precision mediump float;\n"
+                                   "uniform vec4 color;\n"
+                                   "out vec4 fragColor;\n"
+                                   "void main() { fragColor = color; }\n";
+const char *const kTwoSamplerFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
     "uniform sampler2D first;\n"
     "uniform sampler2D second;\n"
     "out vec4 fragColor;\n"
@@ -173,8 +192,8 @@ struct SmallTarget {
 };
 
 // The target's pixels, top row first: read back through the context where
-// the back-end reads back, else (OpenGL ES 2) from the framebuffer the
-// context left bound.
+// the back-end reads back, through a framebuffer of the test's own on OpenGL
+// ES 3, and (OpenGL ES 2) from the framebuffer the context left bound.
 std::vector<Pixel> ReadTarget([[maybe_unused]] vgl::PdrRenderContext &context,
                               [[maybe_unused]] SmallTarget &target) {
   std::vector<Pixel> pixels(16);
@@ -184,12 +203,12 @@ std::vector<Pixel> ReadTarget([[maybe_unused]] vgl::PdrRenderContext &context,
   for (int y = 0; y < 4; ++y)
     std::memcpy(pixels[static_cast<std::size_t>(y * 4)].data(), bytes.data() + (3 - y) * 16, 16);
 #else
-  std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(target.resource));
-  if (!bytes || bytes->size() != 64) {
+  const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(context, target.resource);
+  if (bytes.size() != 64) {
     ADD_FAILURE() << "no 64-byte read-back";
     return pixels;
   }
-  std::memcpy(pixels.data(), bytes->begin(), 64);
+  std::memcpy(pixels.data(), bytes.data(), 64);
 #endif
   return pixels;
 }
@@ -322,7 +341,7 @@ void CheckSamplerUnits(vgl::PdrRenderContext &context) {
 
 // --- read-back and updates -----------------------------------------------------
 
-#if !VGL_ES2
+#if !VGL_ES
 // Rows come back top first, with as many bytes a pixel as GL writes for the
 // format, whatever depth the resource claims.
 void CheckReadBackRows(vgl::PdrRenderContext &context) {
@@ -394,15 +413,25 @@ void CheckUpdateRegion(vgl::PdrRenderContext &context, std::uint64_t expectedUpl
     gl::GetIntegerv(name, &value);
     EXPECT_EQ(value, 0) << name;
   }
-  std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context.ReadPixels(resource));
-  ASSERT_TRUE(bytes);
-  ASSERT_EQ(bytes->size(), 16u);
+  // The one channel, top row first: the context's own read-back where it
+  // has one, else the red channel of an RGBA read of a framebuffer.
+#if VGL_ES3
+  const std::vector<std::uint8_t> rgba = qvtest::ReadTextureRGBA(context, resource);
+  ASSERT_EQ(rgba.size(), 64u);
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    bytes.push_back(rgba[i]);
+#else
+  std::unique_ptr<Poco::Buffer<std::uint8_t>> read(context.ReadPixels(resource));
+  ASSERT_TRUE(read);
+  const std::vector<std::uint8_t> bytes(read->begin(), read->end());
+#endif
+  ASSERT_EQ(bytes.size(), 16u);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
       const bool inside = x >= 1 && x < 4 && y >= 2 && y < 4;
       const std::uint8_t expected = inside ? image[static_cast<std::size_t>(y * 4 + x)] : 0;
-      // The read-back starts at the top row.
-      EXPECT_EQ((*bytes)[static_cast<std::size_t>((3 - y) * 4 + x)], expected) << x << "," << y;
+      EXPECT_EQ(bytes[static_cast<std::size_t>((3 - y) * 4 + x)], expected) << x << "," << y;
     }
   }
 #endif
@@ -566,5 +595,286 @@ void CheckReleaseRenderTarget(vgl::PdrRenderContext &context) {
   context.ReleaseRenderTarget(&target->target);
   EXPECT_EQ(calls.Total(), 0u);
 }
+
+// --- indexed draws -------------------------------------------------------------
+
+// Indices start at first × element size bytes into the index buffer: of nine
+// 16-bit indices the first six make nothing visible and the last three the
+// covering triangle, so only a draw from index 6 (byte 12) fills the target.
+// Indices of a size GL cannot draw are refused with an error line, nothing
+// drawn and nothing counted.
+void CheckIndexedDraws(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  v::IndexBuffer indices(9, 2, v::Buffer::STATIC, 1);
+  const std::uint16_t values[9] = {0, 0, 0, 1, 1, 1, 0, 1, 2};
+  std::memcpy(indices.Lock(v::Buffer::WRITE), values, sizeof values);
+  indices.Unlock();
+  scene.record.indexBuffer = &indices;
+
+  ASSERT_TRUE(context.BeginFrame());
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR;
+  context.Clear(clear);
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 6, scene.record, 1);
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{0, 0, 0, 255})) << "the first six indices draw nothing";
+  context.Draw(v::PrimitiveType::TRIANGLES, 6, 3, scene.record, 1);
+  for (const Pixel &p : ReadTarget(context, target))
+    ASSERT_EQ(p, (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(context.GetCallsThisFrame(), 3u);
+
+  v::IndexBuffer odd(3, 3, v::Buffer::STATIC, 1);
+  std::memset(odd.Lock(v::Buffer::WRITE), 0, 9);
+  odd.Unlock();
+  scene.record.indexBuffer = &odd;
+  qvtest::LogCapture::Get().Clear();
+  {
+    gl::CallCounter calls(true);
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    for (const std::string &name : calls.TraceNames()) {
+      EXPECT_NE(name.rfind("glDrawArrays", 0), 0u) << name;
+      EXPECT_NE(name.rfind("glDrawElements", 0), 0u) << name;
+    }
+  }
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Index buffer elements of unsupported size!"));
+  EXPECT_EQ(context.GetCallsThisFrame(), 3u);
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- releases through the device -------------------------------------------------
+
+// The device's releases reach the context's shadows: a released shader takes
+// the current program along, a released texture leaves no unit showing it,
+// and the next draw binds both again and draws right. Releasing a program
+// that is not current sends nothing.
+void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kTwoSamplerFragment,
+                      {{"first", "First", v::ShaderParameterType::Sampler, 1},
+                       {"second", "Second", v::ShaderParameterType::Sampler, 1}});
+  v::TextureResource *image =
+      MakeTexture("release.image", v::TextureFormat::RGBA8, 1, 1, {10, 20, 30, 255});
+  v::Texture2D texture(image);
+  ASSERT_TRUE(scene.fragment->SetTexture("first", &texture));
+  ASSERT_TRUE(scene.fragment->SetTexture("second", &texture));
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+
+  ASSERT_TRUE(context.BeginFrame());
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  vgl::PdrShaderProgram *program = context.GetCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  ASSERT_NE(context.GetUnitTexture(0), nullptr);
+  MakeShader("release.other.fs", v::ShaderResourceType::Fragment, kSolidFragment,
+             {{"color", "Color", v::ShaderParameterType::Float4, 1}});
+  vgl::PdrShaderProgram::Slots slots{};
+  slots[v::ShaderStage::Vertex] = device.GetPdrShader(R().GetShaderResource("scene.vs"));
+  slots[v::ShaderStage::Fragment] = device.GetPdrShader(R().GetShaderResource("release.other.fs"));
+  vgl::PdrShaderProgram *other = device.GetPdrShaderProgram(slots);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, program);
+  {
+    gl::CallCounter calls;
+    context.ReleaseProgram(other);
+    context.ReleaseProgram(nullptr);
+    EXPECT_EQ(calls.Total(), 0u);
+    EXPECT_EQ(context.GetCurrentProgram(), program);
+  }
+
+  device.ReleaseTexture(image);
+  EXPECT_EQ(context.GetUnitTexture(0), nullptr);
+  device.ReleaseShader(R().GetShaderResource("scene.fs"));
+  EXPECT_EQ(context.GetCurrentProgram(), nullptr);
+
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  EXPECT_NE(context.GetCurrentProgram(), nullptr);
+  EXPECT_EQ(context.GetUnitTexture(0), device.GetPdrTexture2D(image));
+  EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{20, 40, 60, 255}));
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- attachments -----------------------------------------------------------------
+
+// A target's texture that gets its image when it is attached is bound on the
+// last unit for that, and the unit's shadow says so: GL and the shadow agree
+// on that unit afterwards, so a later sampling of another texture there is
+// not taken as already bound.
+void CheckAttachmentBindIsRecorded(vgl::PdrRenderContext &context) {
+  SmallTarget target;
+  target.Use(context);
+  context.BindRenderTarget();
+  const auto last = static_cast<std::size_t>(context.GetCaps().MAX_TEXTURE_UNITS - 1);
+  vgl::PdrTexture *native = context.GetDevice()->GetPdrTexture2D(target.resource);
+  ASSERT_NE(native, nullptr);
+  EXPECT_TRUE(native->IsUploaded());
+  EXPECT_EQ(context.GetUnitTexture(last), native);
+  GLint active = 0;
+  gl::GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  EXPECT_EQ(active, static_cast<GLint>(GL_TEXTURE0 + last));
+  GLint bound = 0;
+  gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, static_cast<GLint>(native->GetName()));
+  // Bound again, the attached texture is neither bound nor attached anew.
+  gl::CallCounter calls;
+  context.BindRenderTarget();
+  EXPECT_EQ(calls.Count(gl::Id::BindTexture), 0u);
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- repeated clears -----------------------------------------------------------
+
+// A clear repeated with the same request sends only the clear itself, apart
+// from what binding a render target always sends: into the window's
+// framebuffer and into a target. The request clears colour and stencil.
+void CheckRepeatedClear(vgl::PdrRenderContext &context, const std::vector<std::string> &window,
+                        const std::vector<std::string> &target) {
+  SmallTarget small;
+  struct Case {
+    const char *what;
+    v::RenderTarget *target;
+    const std::vector<std::string> &repeat;
+  } cases[] = {{"window", nullptr, window}, {"target", &small.target, target}};
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR | v::ClearState::STENCIL;
+  clear.color = {0.25f, 0.5f, 0.75f, 1.0f};
+  clear.depth = 0.5;
+  clear.stencil = 3;
+  clear.scissor = {true, 0, 0, 2, 2};
+  for (const Case &c : cases) {
+    context.renderTarget = c.target;
+    context.viewport = {0, 0, 4, 4};
+    ASSERT_TRUE(context.BeginFrame());
+    context.Clear(clear);
+    gl::CallCounter calls(true);
+    context.Clear(clear);
+    EXPECT_EQ(calls.TraceNames(), c.repeat) << c.what;
+    context.EndFrame();
+  }
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- compute -------------------------------------------------------------------
+
+#if VGL_API3
+#if VGL_ES3
+// OpenGL ES fixes image units in the shader, in declaration order.
+const char *const kComputeImages =
+    "#version 310 es\n"
+    "layout(local_size_x = 2, local_size_y = 2) in;\n"
+    "layout(rgba8, binding = 0) uniform readonly highp image2D src;\n"
+    "layout(rgba8, binding = 1) uniform writeonly highp image2D dst;\n"
+    "void main() {\n"
+    "  ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+    "  imageStore(dst, p, imageLoad(src, p) + vec4(p.x, p.y, p.x + 4 * p.y, 0.0) / 255.0);\n"
+    "}\n";
+const char *const kFetchFragment = "#version 300 es\n"
+                                   "precision mediump float;\n"
+                                   "uniform mediump sampler2D image;\n"
+                                   "out vec4 fragColor;\n"
+                                   "void main() {\n"
+                                   "  fragColor = texelFetch(image, ivec2(gl_FragCoord.xy), 0);\n"
+                                   "}\n";
+#else
+const char *const kComputeImages =
+    "#version 430\n"
+    "layout(local_size_x = 2, local_size_y = 2) in;\n"
+    "layout(rgba8) uniform readonly image2D src;\n"
+    "layout(rgba8) uniform writeonly image2D dst;\n"
+    "void main() {\n"
+    "  ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+    "  imageStore(dst, p, imageLoad(src, p) + vec4(p.x, p.y, p.x + 4 * p.y, 0.0) / 255.0);\n"
+    "}\n";
+const char *const kFetchFragment = "#version 150\n"
+                                   "uniform sampler2D image;\n"
+                                   "out vec4 fragColor;\n"
+                                   "void main() {\n"
+                                   "  fragColor = texelFetch(image, ivec2(gl_FragCoord.xy), 0);\n"
+                                   "}\n";
+#endif
+
+// A dispatch reads one image and writes another, bound to image units 0 and
+// 1 in declaration order, and a draw right after it samples what it wrote:
+// the barrier after the dispatch makes the writes visible to the draw and
+// to read-backs. Texel (x, y) of the result is the source's plus (x, y,
+// x + 4y) steps; rows are read back top first.
+void CheckComputeImagesThenDraw(vgl::PdrRenderContext &context) {
+  if (!context.GetCaps().SHADER_COMPUTE || !context.GetCaps().TEXTURE_SHADER_STORE)
+    GTEST_SKIP() << "no compute shaders with images";
+  MakeShader("images.cs", v::ShaderResourceType::Compute, kComputeImages,
+             {{"src", "Source", v::ShaderParameterType::Image, 1},
+              {"dst", "Destination", v::ShaderParameterType::Image, 1}});
+  std::unique_ptr<v::ShaderParameters> parameters(R().CreateShaderParameters("images.cs"));
+  std::vector<std::uint8_t> source;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      source.insert(source.end(),
+                    {static_cast<std::uint8_t>(10 * x), static_cast<std::uint8_t>(10 * y), 7, 255});
+  // OpenGL ES binds only immutable storage as an image, which the storage
+  // flag asks for.
+  const std::uint32_t immutable = 4;
+  v::TextureResource *input =
+      MakeTexture("images.src", v::TextureFormat::RGBA8, 4, 4, source, immutable);
+  v::TextureResource *output =
+      MakeTexture("images.dst", v::TextureFormat::RGBA8, 4, 4, {}, immutable);
+  v::Texture2D src(input);
+  v::Texture2D dst(output);
+  src.SetImageBinding(0, 0);
+  dst.SetImageBinding(0, 1);
+  v::SamplerState nearest;
+  nearest.minFilter = 0;
+  nearest.magFilter = 0;
+  dst.SetSamplerState(nearest);
+  ASSERT_TRUE(parameters->SetTexture("src", &src));
+  ASSERT_TRUE(parameters->SetTexture("dst", &dst));
+
+  v::DispatchState dispatch;
+  dispatch.groups = {2, 2, 1};
+  dispatch.parameters = parameters.get();
+  {
+    gl::CallCounter calls;
+    context.Dispatch(dispatch);
+    EXPECT_EQ(calls.Count(gl::Id::DispatchCompute), 1u);
+    EXPECT_EQ(calls.Count(gl::Id::BindImageTexture), 2u);
+    EXPECT_EQ(calls.Count(gl::Id::MemoryBarrier), 1u);
+  }
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+  auto expected = [](int x, int y) {
+    return Pixel{static_cast<std::uint8_t>(11 * x), static_cast<std::uint8_t>(11 * y),
+                 static_cast<std::uint8_t>(7 + x + 4 * y), 255};
+  };
+  const std::vector<std::uint8_t> written = qvtest::ReadTextureRGBA(context, output);
+  ASSERT_EQ(written.size(), 64u);
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 4; ++x) {
+      const std::uint8_t *p = written.data() + (row * 4 + x) * 4;
+      EXPECT_EQ((Pixel{p[0], p[1], p[2], p[3]}), expected(x, 3 - row)) << x << "," << 3 - row;
+    }
+
+  SmallTarget target;
+  target.Use(context);
+  TriangleScene scene(kFetchFragment, {{"image", "Image", v::ShaderParameterType::Sampler, 1}});
+  ASSERT_TRUE(scene.fragment->SetTexture("image", &dst));
+  ASSERT_TRUE(context.BeginFrame());
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  const std::vector<Pixel> drawn = ReadTarget(context, target);
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(drawn[static_cast<std::size_t>(row * 4 + x)], expected(x, 3 - row))
+          << x << "," << 3 - row;
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+#endif
 
 } // namespace

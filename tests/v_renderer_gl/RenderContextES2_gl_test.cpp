@@ -35,6 +35,22 @@ TEST_F(ES2Context, ScissorHeights) {
   CheckScissorHeights(*context_);
 }
 
+TEST_F(ES2Context, IndexedDraws) {
+  CheckIndexedDraws(*context_);
+}
+
+TEST_F(ES2Context, DeviceReleasesReachTheContext) {
+  CheckDeviceReleasesReachTheContext(*context_);
+}
+
+TEST_F(ES2Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
+TEST_F(ES2Context, RepeatedClear) {
+  CheckRepeatedClear(*context_, {"glClear"}, {"glClear"});
+}
+
 TEST_F(ES2Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }

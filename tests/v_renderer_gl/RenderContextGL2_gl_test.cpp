@@ -40,6 +40,23 @@ TEST_F(GL2Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }
 
+TEST_F(GL2Context, IndexedDraws) {
+  CheckIndexedDraws(*context_);
+}
+
+TEST_F(GL2Context, DeviceReleasesReachTheContext) {
+  CheckDeviceReleasesReachTheContext(*context_);
+}
+
+TEST_F(GL2Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
+TEST_F(GL2Context, RepeatedClear) {
+  CheckRepeatedClear(*context_, {"glDisable", "glClear"},
+                     {"glDisable", "glDrawBuffers", "glReadBuffer", "glClear"});
+}
+
 TEST_F(GL2Context, DispatchDoesNothing) {
   v::DispatchState dispatch;
   gl::CallCounter calls;

@@ -39,6 +39,27 @@ TEST_F(GL3Context, ReleaseRenderTarget) {
   CheckReleaseRenderTarget(*context_);
 }
 
+TEST_F(GL3Context, IndexedDraws) {
+  CheckIndexedDraws(*context_);
+}
+
+TEST_F(GL3Context, DeviceReleasesReachTheContext) {
+  CheckDeviceReleasesReachTheContext(*context_);
+}
+
+TEST_F(GL3Context, AttachmentBindIsRecorded) {
+  CheckAttachmentBindIsRecorded(*context_);
+}
+
+TEST_F(GL3Context, RepeatedClear) {
+  CheckRepeatedClear(*context_, {"glDisable", "glClear"},
+                     {"glDisable", "glDrawBuffers", "glReadBuffer", "glClear"});
+}
+
+TEST_F(GL3Context, ComputeImagesThenDraw) {
+  CheckComputeImagesThenDraw(*context_);
+}
+
 // Each invocation writes its id into the image; the barrier after the
 // dispatch makes the writes visible to the read-back, which starts at the
 // top row.

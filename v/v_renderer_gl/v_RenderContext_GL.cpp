@@ -1,3 +1,14 @@
+// The render context of the GL back-ends, in sections:
+//   helpers               GL values, state senders, the current-context scope
+//   construction          set-up of GL to the shadows' starting values, destruction
+//   shadows               active unit, viewport, scissor, render state
+//   render targets        framebuffer objects and their attachments
+//   release hooks         forgetting objects the device deletes
+//   buffers and parameters  buffer binding, uniforms, samplers, images, units
+//   drawing               draws, clears, compute dispatches
+//   read-back and texture updates
+//   frames                frame start and end, presentation
+
 #include "v_renderer_gl/v_RenderContext_GL.h"
 
 #include "v/v_App.h"
@@ -32,6 +43,8 @@
 #include <string>
 
 namespace v::VGL_NAMESPACE {
+
+// --- helpers ---------------------------------------------------------------------
 
 namespace {
 
@@ -205,6 +218,8 @@ GLenum ToGLImageAccess(std::int32_t access) {
 #endif
 
 } // namespace
+
+// --- construction ----------------------------------------------------------------
 
 PdrRenderContext::PdrRenderContext(PdrRenderDevice &device, const VarMap &options)
     : RenderContext(&device, options),
@@ -720,8 +735,13 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
                            std::max(0, texture->GetImageLevel()), GL_FALSE, 0,
                            ToGLImageAccess(texture->GetImageAccess()),
                            static_cast<GLenum>(ToGLTextureFormat(format).internalFormat));
+#if !VGL_ES
       uniform->SetInt(imageUnit_);
       program_->UploadUniform(*uniform);
+#endif
+      // OpenGL ES fixes an image uniform's unit in the shader (its binding
+      // layout) and refuses glUniform on it: there the shader's bindings
+      // must count 0, 1, 2, ... in the declaration order.
       ++imageUnit_;
 #else
       (void)images;
@@ -1088,7 +1108,8 @@ void PdrRenderContext::UpdateTextureRegion(TextureResource *resource, int level,
   if (SelectUpdateUnit(resource) == nullptr)
     return;
   const GLTextureFormat &f = ToGLTextureFormat(format);
-#if VGL_ES2
+#if VGL_ES
+  // One upload a row, each from its row's start in the whole image.
   const std::size_t depth = static_cast<std::size_t>(std::max(resource->GetDepth(), 0));
   const std::size_t row = static_cast<std::size_t>(resource->GetWidth()) * depth;
   const auto *bytes = static_cast<const std::uint8_t *>(pixels);

@@ -2,8 +2,9 @@
 
 // A real OpenGL device and context (llvmpipe under the virtual X server) for
 // framework code that draws through whatever context is current: the 2D
-// renderer and the texture copies, on OpenGL 3 and OpenGL 2 (whose shaders
-// and single-channel textures differ). Draws go into small RGBA targets that are read back top row first.
+// renderer and the texture copies, on OpenGL 3, OpenGL 2 and OpenGL ES 3
+// (whose shaders and single-channel textures differ). Draws go into small
+// RGBA targets that are read back top row first.
 
 #include "v/v_BuiltInResources.h"
 #include "v/v_RenderContext.h"
@@ -14,8 +15,10 @@
 #include "v/v_TextureResource.h"
 #include "v_renderer_gl2/v_RenderDevice_GL2.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_ReadBack.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/Buffer.h>
@@ -73,6 +76,7 @@ struct Backend {
 
 inline const Backend kGL3{"GL3", &v::gl3::CheckAndRegisterRenderDevice};
 inline const Backend kGL2{"GL2", &v::gl2::CheckAndRegisterRenderDevice};
+inline const Backend kES3{"ES3", &v::es3::CheckAndRegisterRenderDevice};
 
 inline void PrintTo(const Backend &b, std::ostream *os) {
   *os << b.name;
@@ -117,15 +121,15 @@ protected:
   // The texture's pixels, top row first; empty (with a failure) when none
   // came back.
   std::vector<Rgba> Read(TestTexture &texture) {
-    std::unique_ptr<Poco::Buffer<std::uint8_t>> read(context_->ReadPixels(texture.Resource()));
+    const std::vector<std::uint8_t> read = qvtest::ReadTextureRGBA(*context_, texture.Resource());
     const auto n = static_cast<std::size_t>(texture.Get()->GetWidth() * texture.Get()->GetHeight());
-    if (!read || read->size() != n * 4) {
+    if (read.size() != n * 4) {
       ADD_FAILURE() << "no read-back";
       return {};
     }
     std::vector<Rgba> pixels;
     for (std::size_t i = 0; i < n * 4; i += 4)
-      pixels.push_back({(*read)[i], (*read)[i + 1], (*read)[i + 2], (*read)[i + 3]});
+      pixels.push_back({read[i], read[i + 1], read[i + 2], read[i + 3]});
     return pixels;
   }
 
@@ -135,7 +139,7 @@ protected:
   v::RenderTarget target_;
 };
 
-// The same checks on each desktop back-end.
+// The same checks on each back-end the tests instantiate.
 class GLBackendTest : public GLContextTest, public ::testing::WithParamInterface<Backend> {
 protected:
   GLBackendTest() : GLContextTest(GetParam()) {}

@@ -1,4 +1,4 @@
-// The 2D renderer drawing for real on OpenGL 3 and OpenGL 2: images land upright with
+// The 2D renderer drawing for real on OpenGL 3, OpenGL 2 and OpenGL ES 3: images land upright with
 // their first row at the top, the clip cuts by the scissor test in the
 // target's own orientation, and masks from the glyph atlas tint.
 
@@ -6,6 +6,8 @@
 
 #include "v/v_Graphics2D.h"
 #include "v/v_Graphics2DResources.h"
+
+#include <cmath>
 
 namespace {
 
@@ -23,8 +25,9 @@ protected:
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) {
         const bool black = y == 3;
-        p.insert(p.end(), {black ? std::uint8_t(0) : cols[x][0], black ? std::uint8_t(0) : cols[x][1],
-                           black ? std::uint8_t(0) : cols[x][2], 255});
+        p.insert(p.end(),
+                 {black ? std::uint8_t(0) : cols[x][0], black ? std::uint8_t(0) : cols[x][1],
+                  black ? std::uint8_t(0) : cols[x][2], 255});
       }
     return p;
   }
@@ -151,7 +154,51 @@ TEST_P(Graphics2DOnGL, TextIsDrawnFromTheGlyphAtlas) {
   EXPECT_TRUE(Near(px[0], {0, 0, 0, 255})) << px[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Graphics2DOnGL, ::testing::Values(gltest::kGL3, gltest::kGL2),
+// A glyph with a hole and curved edges ("O") covers its ring, leaves its
+// middle and corners alone and blends its edges: an atlas read that gave
+// full coverage everywhere would paint the glyph's whole box.
+TEST_P(Graphics2DOnGL, TextCoverageFollowsTheGlyphShape) {
+  TestTexture out("out", 48, 48);
+  Target(out);
+  Clear(0, 0, 0, 1);
+  v::Graphics2D g(48, 48, v::Graphics2D::kVertexCapacity, v::Graphics2D::kIndexCapacity);
+  ASSERT_EQ(g.DrawTextAt({8, 40}, 32, {1, 1, 0, 1}, "O", 1, 0, 0), 1);
+  const v::Graphics2D::Vertex *v = g.GetVertices();
+  const int left = static_cast<int>(std::ceil(v[0].x));
+  const int top = static_cast<int>(std::ceil(v[0].y));
+  const int right = static_cast<int>(std::floor(v[3].x));
+  const int bottom = static_cast<int>(std::floor(v[3].y));
+  ASSERT_GT(right - left, 8);
+  ASSERT_GT(bottom - top, 8);
+  g.Flush();
+  const std::vector<Rgba> px = Read(out);
+  ASSERT_EQ(px.size(), 48u * 48u);
+  int full = 0;
+  int empty = 0;
+  int partial = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const Rgba p = px[static_cast<std::size_t>(y * 48 + x)];
+      // Yellow over black: red and green carry the coverage, blue none.
+      EXPECT_NEAR(p.r, p.g, 2) << x << "," << y;
+      EXPECT_EQ(p.b, 0) << x << "," << y;
+      if (p.r >= 250)
+        ++full;
+      else if (p.r <= 5)
+        ++empty;
+      else
+        ++partial;
+    }
+  EXPECT_GT(full, 20);
+  EXPECT_GT(empty, 20);
+  EXPECT_GT(partial, 8);
+  // The middle of the ring is empty.
+  const Rgba middle = px[static_cast<std::size_t>(((top + bottom) / 2) * 48 + (left + right) / 2)];
+  EXPECT_TRUE(Near(middle, {0, 0, 0, 255})) << middle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Graphics2DOnGL,
+                         ::testing::Values(gltest::kGL3, gltest::kGL2, gltest::kES3),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

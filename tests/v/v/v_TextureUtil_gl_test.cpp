@@ -1,7 +1,6 @@
-// Texture copies for real on OpenGL 3 and OpenGL 2: the source's first row lands at the
-// bottom without flip and at the top with it, a copy at a position keeps the
-// source's size, a clear fills the target, and the caller's target and
-// viewport are current again afterwards.
+// Texture copies for real on OpenGL 3, OpenGL 2 and OpenGL ES 3: the source's first row lands at
+// the bottom without flip and at the top with it, a copy at a position keeps the source's size, a
+// clear fills the target, and the caller's target and viewport are current again afterwards.
 
 #include "v_GLContextTestSupport.h"
 
@@ -80,7 +79,8 @@ TEST_P(TextureUtilOnGL, ClearFillsTheWholeTarget) {
     EXPECT_TRUE(Near(p, kGreen)) << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TextureUtilOnGL, ::testing::Values(gltest::kGL3, gltest::kGL2),
+INSTANTIATE_TEST_SUITE_P(Backends, TextureUtilOnGL,
+                         ::testing::Values(gltest::kGL3, gltest::kGL2, gltest::kES3),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "v_renderer_es3/v_ES3.h"
+
+#include "DrawPixelChecks.h"
+
+namespace {
+
+using ES3DrawPixels = GLObjectTest;
+
+TEST_F(ES3DrawPixels, CheckerBoard) {
+  CheckCheckerBoard(*context_);
+}
+
+TEST_F(ES3DrawPixels, BuiltInShaders) {
+  CheckBuiltInShaderPixels(*context_);
+}
+
+TEST_F(ES3DrawPixels, SphereSilhouette) {
+  CheckSphereSilhouette(*context_);
+}
+
+TEST_F(ES3DrawPixels, StaticBufferRefillDraws) {
+  CheckStaticBufferRefillDraws(*device_, *context_);
+}
+
+} // namespace
