@@ -77,12 +77,16 @@ std::uint64_t QVMapping::Combine(std::uint64_t seed, std::uint64_t hash) {
 }
 
 std::uint64_t QVMapping::KeyHash(const QVMIDIMappingKey &key) {
+  return KeyHash(key.message, key.endpointName);
+}
+
+std::uint64_t QVMapping::KeyHash(const v::MIDIMessage &message, const std::string &endpointName) {
   std::uint64_t h = 0;
-  h = Combine(h, HashInt(key.message.type));
-  h = Combine(h, HashInt(key.message.channel));
-  h = Combine(h, HashString(key.endpointName));
-  if (HasNoteNumber(key.message.type)) {
-    h = Combine(h, HashInt(key.message.data1));
+  h = Combine(h, HashInt(message.type));
+  h = Combine(h, HashInt(message.channel));
+  h = Combine(h, HashString(endpointName));
+  if (HasNoteNumber(message.type)) {
+    h = Combine(h, HashInt(message.data1));
   }
   return h;
 }
@@ -409,12 +413,14 @@ bool QVMapping::OnMIDIMessage(void *sender, Poco::SharedPtr<v::MIDIMessage> &mes
     return false;
   }
   auto *endpoint = static_cast<v::MIDIEndpoint *>(sender);
-  QVMIDIMappingKey key;
-  key.message = *message;
-  key.endpointName = endpoint ? endpoint->GetName() : std::string();
+  static const std::string kNoPort;
+  const std::string &portName = endpoint ? endpoint->GetName() : kNoPort;
   if (learnMode) {
     QVMappingTarget target;
     if (ReadLearnTarget(target)) {
+      QVMIDIMappingKey key;
+      key.message = *message;
+      key.endpointName = portName;
       AddMIDIMapping(key, target);
     }
     return false;
@@ -422,7 +428,10 @@ bool QVMapping::OnMIDIMessage(void *sender, Poco::SharedPtr<v::MIDIMessage> &mes
   if (!midiEnabled) {
     return false;
   }
-  auto found = midiByInput.find(KeyHash(key));
+  // The key is hashed straight from the message: building a key record per
+  // message would stamp and copy a message for nothing.
+  const std::uint64_t keyHash = KeyHash(*message, portName);
+  auto found = midiByInput.find(keyHash);
   if (found == midiByInput.end()) {
     return false;
   }
@@ -431,23 +440,25 @@ bool QVMapping::OnMIDIMessage(void *sender, Poco::SharedPtr<v::MIDIMessage> &mes
   // By index: a target may be driven into removing mappings meanwhile.
   Records<QVMIDIMapping> &records = found->second;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    Poco::SharedPtr<QVMIDIMapping> record = records[i];
-    if (!record->inputEnabled) {
+    QVMIDIMapping &record = *records[i];
+    if (!record.inputEnabled) {
       continue;
     }
-    const std::int32_t stored = GetRawValue(record->message);
-    SetRawValue(record->message, raw);
+    const std::int32_t stored = GetRawValue(record.message);
+    SetRawValue(record.message, raw);
     if (raw == stored) {
       continue;
     }
     float value = 0.0f;
-    if (!ValueToApply(*record, normalized, value)) {
+    if (!ValueToApply(record, normalized, value)) {
       continue;
     }
-    if (record->target) {
-      record->target->SetMappableValue(record->function, value);
+    // Taken before the call, which may remove the record.
+    const std::uint64_t id = MappingId(PairHash(record.target, record.function), keyHash);
+    if (record.target) {
+      record.target->SetMappableValue(record.function, value);
     }
-    MappingTriggered.Notify(this, MappingId(*record));
+    MappingTriggered.Notify(this, id);
   }
   return false;
 }

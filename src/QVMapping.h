@@ -122,6 +122,7 @@ public:
   static std::uint64_t Combine(std::uint64_t seed, std::uint64_t hash);
   // Type, channel and port; the note or controller number for 0x80 to 0xB0.
   static std::uint64_t KeyHash(const QVMIDIMappingKey &key);
+  static std::uint64_t KeyHash(const v::MIDIMessage &message, const std::string &endpointName);
   // Address, then the peer's text form ("127.0.0.1:9000").
   static std::uint64_t KeyHash(const QVOSCMappingKey &key);
   static std::uint64_t KeyHash(const QVGamePadMappingKey &key);
