@@ -571,7 +571,7 @@ bool QVMapping::OnMIDIEndpoint(void *, v::MIDIEndpoint *&endpoint) {
   if (!endpoint) {
     return false;
   }
-  if (endpoint->IsOutput()) {
+  if (!endpoint->IsInput()) {
     SendMIDIOutputs(endpoint->GetName());
   } else {
     endpoint->MessageEvent.AddHandler(

@@ -2,7 +2,11 @@
 
 #include "QVDocument.h"
 #include "QVParameter.h"
+#include "QVParameterAVPlayer.h"
+#include "QVParameterAudioSampleRate.h"
+#include "QVParameterAudioSpectrumFull.h"
 #include "QVParameterAudioSpectrumSplit.h"
+#include "QVParameterCamera.h"
 #include "QVParameterClock.h"
 #include "QVParameterDate.h"
 #include "QVParameterEditorFrame.h"
@@ -13,9 +17,12 @@
 #include "QVParameterFrameDelta.h"
 #include "QVParameterFrameNumber.h"
 #include "QVParameterFrameResolution.h"
+#include "QVParameterGamePad.h"
+#include "QVParameterMIDIChannel.h"
 #include "QVParameterMouseSimple.h"
 #include "QVParameterPrevFrame.h"
 #include "QVParameterPrevPass.h"
+#include "QVParameterShared.h"
 #include "QVParameterTexture2D.h"
 #include "QVParameterTime.h"
 #include "QVParameterTransformMVP.h"
@@ -45,10 +52,20 @@ QVParameter *CreateParameterOfKind(QVParameterKind::Type kind, const std::string
     return new QVParameterDate(d, n);
   case 2:
     return new QVParameterTime(d, n);
+  case 4:
+    return new QVParameterShared(d, n);
   case 5:
     return new QVParameterMouseSimple(d, n);
+  case 9:
+    return new QVParameterMIDIChannel(d, n);
+  case 10:
+    return new QVParameterGamePad(d, n);
+  case 11:
+    return new QVParameterAudioSampleRate(d, n);
   case 12:
     return new QVParameterAudioSpectrumSplit(d, n);
+  case 13:
+    return new QVParameterAudioSpectrumFull(d, n);
   case 14:
     return new QVParameterFrameNumber(d, n, document);
   case 15:
@@ -97,6 +114,10 @@ QVParameter *CreateParameterOfKind(QVParameterKind::Type kind, const std::string
     return new QVParameter(d, n, kind, T::Float4);
   case 37:
     return new QVParameterTexture2D(d, n);
+  case 39:
+    return new QVParameterAVPlayer(d, n);
+  case 40:
+    return new QVParameterCamera(d, n);
   default:
     break;
   }

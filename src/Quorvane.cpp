@@ -5,7 +5,10 @@
 #include "QVFileNotification.h"
 #include "QVMapping.h"
 
+#include "v/v_Audio.h"
 #include "v/v_EventHandler.h"
+#include "v/v_GamePad.h"
+#include "v/v_MIDI.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationQueue.h"
@@ -26,6 +29,8 @@
 
 Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {
   mapping_ = std::make_unique<QVMapping>();
+  // Feedback reaches MIDI only while the service is there and switched on.
+  mapping_->SetMIDISource([this] { return GetMIDI(true); });
   mapping_->GetDocumentObserver().changed.AddHandler(
       v::EventHandler<QVMapping, v::VoidEventArg>(mapping_.get(), &QVMapping::RefreshLearnTargets));
 }
@@ -49,6 +54,33 @@ void Quorvane::AddDocument(QVDocument *document) {
   }
   documents_.push_back(document);
   currentDocument_ = documents_.size() - 1;
+}
+
+v::Audio *Quorvane::GetAudio(bool create) {
+  if (create && !GetConfig().GetBool(v::Pref::GeneralAudioEnable, true)) {
+    return nullptr;
+  }
+  return v::Audio::GetInstance();
+}
+
+v::MIDI *Quorvane::GetMIDI(bool create) {
+  if (create && !GetConfig().GetBool(v::Pref::GeneralMidiEnable, true)) {
+    return nullptr;
+  }
+  return v::MIDI::GetInstance();
+}
+
+v::GamePads *Quorvane::GetGamePads(bool create) {
+  if (!create) {
+    return gamePads_;
+  }
+  if (!GetConfig().GetBool(v::Pref::GeneralGamepadEnable, true)) {
+    return nullptr;
+  }
+  if (!gamePads_) {
+    gamePads_ = &v::GamePads::GetInstance();
+  }
+  return gamePads_;
 }
 
 Quorvane *Quorvane::GetInstance() {

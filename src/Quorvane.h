@@ -6,6 +6,7 @@
 #include "v/v_RenderDevice.h"
 
 #include "QVFileWatcher.h"
+#include "QVOutputPointer.h"
 
 #include <cstddef>
 #include <memory>
@@ -14,6 +15,12 @@
 
 class QVDocument;
 class QVMapping;
+
+namespace v {
+class Audio;
+class GamePads;
+class MIDI;
+} // namespace v
 
 // The application object. For now it brings up the preferences, the command
 // line, the render device and the main window, clears the window every
@@ -50,6 +57,20 @@ public:
   // observer follows the current document from it.
   v::Event<v::VoidEventArg> passSelected;
 
+  // The device services. With create set each is looked up (the game pads
+  // made) unless its preference switches it off ("general.audio.enable",
+  // "general.midi.enable", "general.gamepad.enable"); without create, the
+  // one that exists. None means the consumers keep what they have.
+  v::Audio *GetAudio(bool create);
+  v::MIDI *GetMIDI(bool create);
+  v::GamePads *GetGamePads(bool create);
+  // Puts another game-pad service in place of the window library's one (for
+  // tools and tests); none goes back to looking it up.
+  void SetGamePads(v::GamePads *gamePads) { gamePads_ = gamePads; }
+
+  // The pointer over the output view, written by that view.
+  QVOutputPointer outputPointer;
+
 protected:
   void OnInit() override;
   void OnRender(v::Display *display) override;
@@ -70,4 +91,5 @@ private:
   std::vector<QVDocument *> documents_;
   std::size_t currentDocument_ = 0;
   std::unique_ptr<QVMapping> mapping_;
+  v::GamePads *gamePads_ = nullptr;
 };

@@ -59,18 +59,16 @@ public:
 class FakeMIDI : public v::MIDI {
 public:
   v::MIDIEndpoint *AddOutput(const std::string &name) {
-    owned.push_back(std::make_unique<v::MIDIEndpoint>(v::MIDIEndpoint::OUTPUT, name, name, false));
-    std::lock_guard<std::mutex> lock(lock_);
-    outputs_.push_back(owned.back().get());
-    return owned.back().get();
+    auto *endpoint = new v::MIDIEndpoint(v::MIDIEndpoint::OUTPUT, name, name, false);
+    AddEndpoint(endpoint); // the service owns it
+    return endpoint;
   }
   void Send(v::MIDIEndpoint *output, const v::MIDIMessage &message) override {
-    if (output && output->IsOutput()) {
+    if (output && !output->IsInput()) {
       sent.emplace_back(output->GetName(), message);
     }
   }
   std::vector<std::pair<std::string, v::MIDIMessage>> sent;
-  std::vector<std::unique_ptr<v::MIDIEndpoint>> owned;
 };
 
 // A panel that keeps the lines it was asked to show.

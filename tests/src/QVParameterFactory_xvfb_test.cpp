@@ -50,7 +50,8 @@ TEST_F(Factory, MakesEachKindWithItsUniformType) {
       {25, T::Int1},       {26, T::Int2},       {27, T::Int3},       {28, T::Int4},
       {29, T::Float1},     {30, T::Float2},     {31, T::Float3},     {32, T::Float4},
       {33, T::FloatMat22}, {34, T::FloatMat33}, {35, T::FloatMat44}, {36, T::Float4},
-      {37, T::Sampler},
+      {37, T::Sampler},    {4, T::Sampler},     {9, T::Sampler},     {10, T::Sampler},
+      {11, T::Float1},     {13, T::Sampler},    {39, T::Sampler},    {40, T::Sampler},
   };
   for (const auto &[kind, type] : kinds) {
     SCOPED_TRACE(kind);

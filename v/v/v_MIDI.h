@@ -1,7 +1,6 @@
 #pragma once
 
 #include "v/v_Event.h"
-#include "v/v_MIDIEndpoint.h"
 #include "v/v_MIDIMessage.h"
 
 #include <mutex>
@@ -10,38 +9,53 @@
 
 namespace v {
 
+class MIDIEndpoint;
+
 // The MIDI service as the rest of the program sees it: the input and output
-// endpoints and sending to one or to all outputs. The port work belongs to an
-// implementation on the platform's MIDI library, which owns the endpoints and
-// fills the lists under the lock.
+// ports, events announcing ports, look-ups by name, and sending. The port
+// service of the platform derives from it and installs itself; until one
+// is installed there is no MIDI service.
 //
-// Every lookup and send works on a copy of a list taken under the lock, so a
-// list never changes under a caller; the endpoints a lookup returns stay
-// owned by the service.
+// The lists are guarded by one lock; readers get copies. The service owns
+// its endpoints and deletes them when it is destroyed.
 class MIDI {
 public:
+  // The installed service, or none.
+  static MIDI *GetInstance();
+  // Installs a service (none removes it). A service removes itself when it
+  // is destroyed.
+  static void SetInstance(MIDI *midi);
+
   MIDI();
   virtual ~MIDI();
   MIDI(const MIDI &) = delete;
   MIDI &operator=(const MIDI &) = delete;
 
+  // Each fired with the service as sender and the endpoint concerned; all
+  // three are attached to the application's event queue when there is an
+  // application, so handlers run on the main thread.
+  Event<MIDIEndpoint *> EndpointAddedEvent;
+  Event<MIDIEndpoint *> EndpointRemovedEvent;
+  Event<MIDIEndpoint *> EndpointChangedEvent;
+
   std::vector<MIDIEndpoint *> GetInputs() const;
   std::vector<MIDIEndpoint *> GetOutputs() const;
-  // The first endpoint whose name equals the argument byte for byte, or null.
+  // The first input or output whose name equals the given one byte for
+  // byte, or none.
   MIDIEndpoint *FindInput(const std::string &name) const;
   MIDIEndpoint *FindOutput(const std::string &name) const;
 
-  // Sends one message to one output; an implementation ignores a null port,
-  // an input and a closed output.
+  // Sends one message to one output; nothing for none or an input.
   virtual void Send(MIDIEndpoint *output, const MIDIMessage &message) = 0;
-  // Sends the message to every output of a copy of the list, in order.
+  // Sends one message to every output, in list order.
   void SendToAllOutputs(const MIDIMessage &message);
 
-  // Fired with each endpoint that joined a list; delivered on the main thread
-  // when there is an application.
-  Event<MIDIEndpoint *> EndpointAddedEvent;
-
 protected:
+  // Takes an endpoint the service made into its list (inputs or outputs by
+  // its direction) and fires EndpointAddedEvent. Null is ignored.
+  void AddEndpoint(MIDIEndpoint *endpoint);
+
+private:
   mutable std::mutex lock_;
   std::vector<MIDIEndpoint *> inputs_;
   std::vector<MIDIEndpoint *> outputs_;

@@ -1,6 +1,7 @@
 #include "v/v_MIDIEndpoint.h"
 
 #include "v/v_App.h"
+#include "v/v_EventQueue.h"
 
 namespace v {
 
@@ -12,7 +13,12 @@ MIDIEndpoint::MIDIEndpoint(Direction direction, const std::string &name,
   }
 }
 
+MIDIEndpoint::~MIDIEndpoint() = default;
+
 void MIDIEndpoint::DeliverMessage(const Poco::SharedPtr<MIDIMessage> &message) {
+  if (message.isNull() || message->type == 0) {
+    return;
+  }
   MessageEvent.Notify(this, message);
 }
 

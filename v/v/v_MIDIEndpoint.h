@@ -11,41 +11,44 @@
 
 namespace v {
 
-// One MIDI port as the program sees it, created and deleted only by the MIDI
-// service. An input delivers each decoded message through MessageEvent with
-// the endpoint as sender. The event is attached to the application's event
-// queue when there is an application, so a notification from the MIDI
-// library's thread only queues the message and handlers run on the main
-// thread at the next event delivery.
+// One MIDI port, input or output. Made and deleted by the MIDI service only.
 class MIDIEndpoint {
 public:
   enum Direction : std::int32_t { INPUT = 0, OUTPUT = 1 };
 
+  // The message event is attached to the application's event queue when
+  // there is an application, so messages received on MIDI threads reach
+  // the handlers on the main thread.
   MIDIEndpoint(Direction direction, const std::string &name, const std::string &identifier,
                bool isVirtual);
   MIDIEndpoint(const MIDIEndpoint &) = delete;
   MIDIEndpoint &operator=(const MIDIEndpoint &) = delete;
+  ~MIDIEndpoint();
+
+  // Fired once per received message, with the endpoint as sender.
+  Event<Poco::SharedPtr<MIDIMessage>> MessageEvent;
 
   Direction GetDirection() const { return direction_; }
   bool IsInput() const { return direction_ == INPUT; }
-  bool IsOutput() const { return direction_ == OUTPUT; }
+  // The name shown to the user and looked up by the service.
   const std::string &GetName() const { return name_; }
+  // What the platform library opens the port by.
   const std::string &GetIdentifier() const { return identifier_; }
+  // A port the program made itself.
   bool IsVirtual() const { return isVirtual_; }
 
-  // Hands one decoded incoming message to MessageEvent; called by the service
-  // on the MIDI library's thread.
-  void DeliverMessage(const Poco::SharedPtr<MIDIMessage> &message);
-
-  Event<Poco::SharedPtr<MIDIMessage>> MessageEvent;
-  // The user wants the port open; the service clears it when opening fails.
+  // Whether the user wants the port open; any thread.
   std::atomic<bool> enabled{true};
 
+  // Called by the service (on any thread) for each decoded message of an
+  // input; messages of type 0 are dropped.
+  void DeliverMessage(const Poco::SharedPtr<MIDIMessage> &message);
+
 private:
-  const Direction direction_;
-  const std::string name_;
-  const std::string identifier_;
-  const bool isVirtual_;
+  Direction direction_;
+  std::string name_;
+  std::string identifier_;
+  bool isVirtual_;
 };
 
 } // namespace v

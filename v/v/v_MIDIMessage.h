@@ -17,8 +17,7 @@ namespace v {
 // valid message. Data bytes are kept as given, not masked to seven bits.
 //
 // Decoding never throws: bytes that do not form a message give `type` 0.
-class MIDIMessage {
-public:
+struct MIDIMessage {
   // All numbers 0, no data, stamped now.
   MIDIMessage();
   // Stores the four numbers unchanged; channel first.

@@ -66,6 +66,9 @@ public:
     imageFormat_ = format;
     imageAccess_ = access;
   }
+  // The mipmap level bound as the image; 0 unless set.
+  std::int32_t GetImageLevel() const { return imageLevel_; }
+  void SetImageLevel(std::int32_t level) { imageLevel_ = level; }
 
   // When set, the back-end builds the mipmap chain the first time it binds
   // the texture.
@@ -79,6 +82,7 @@ private:
   SamplerState sampler_;
   std::int32_t imageFormat_ = 0;
   std::int32_t imageAccess_ = 0;
+  std::int32_t imageLevel_ = 0;
   bool generateMipmaps_ = false;
 };
 

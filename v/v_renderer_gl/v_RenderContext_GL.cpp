@@ -700,7 +700,8 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
       const TextureFormat format = texture->GetImageFormat() != 0
                                        ? static_cast<TextureFormat>(texture->GetImageFormat())
                                        : texture->GetFormat();
-      gl::BindImageTexture(static_cast<GLuint>(imageUnit_), native->GetName(), 0, GL_FALSE, 0,
+      gl::BindImageTexture(static_cast<GLuint>(imageUnit_), native->GetName(),
+                           std::max(0, texture->GetImageLevel()), GL_FALSE, 0,
                            ToGLImageAccess(texture->GetImageAccess()),
                            static_cast<GLenum>(ToGLTextureFormat(format).internalFormat));
       uniform->SetInt(imageUnit_);

@@ -1,0 +1,73 @@
+#include "v/v_Audio.h"
+
+#include "v/v_App.h"
+#include "v/v_EventQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace v {
+
+namespace {
+std::atomic<Audio *> installed{nullptr};
+} // namespace
+
+Audio *Audio::GetInstance() {
+  return installed.load();
+}
+
+void Audio::SetInstance(Audio *audio) {
+  installed.store(audio);
+}
+
+Audio::Audio() {
+  if (App *app = App::GetInstance()) {
+    DeviceEvent.SetEventQueue(&app->GetEventQueue());
+  }
+}
+
+Audio::~Audio() {
+  Audio *self = this;
+  installed.compare_exchange_strong(self, nullptr);
+}
+
+void Audio::SetSpectrumEnabled(bool enabled) {
+  if (spectrumEnabled_.exchange(enabled) == enabled || enabled) {
+    return;
+  }
+  // An analysis that was running may still publish once; the reader then
+  // sees it until the next switch, as with a device that stops delivering.
+  TakeNewest();
+  buffers_[reading_].fill(0.0f);
+}
+
+void Audio::PublishSpectrum(const float *values, std::size_t count) {
+  if (!spectrumEnabled_.load()) {
+    return;
+  }
+  Spectrum &target = buffers_[writing_];
+  const std::size_t n = values ? std::min(count, SPECTRUM_SIZE) : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float v = values[i];
+    target[i] = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+  }
+  std::fill(target.begin() + static_cast<std::ptrdiff_t>(n), target.end(), 0.0f);
+  const std::uint8_t previous =
+      middle_.exchange(static_cast<std::uint8_t>(writing_ | FRESH), std::memory_order_acq_rel);
+  writing_ = previous & 3;
+}
+
+const Audio::Spectrum &Audio::GetSpectrum() {
+  TakeNewest();
+  return buffers_[reading_];
+}
+
+void Audio::TakeNewest() {
+  if ((middle_.load(std::memory_order_acquire) & FRESH) == 0) {
+    return;
+  }
+  const std::uint8_t previous = middle_.exchange(reading_, std::memory_order_acq_rel);
+  reading_ = previous & 3;
+}
+
+} // namespace v

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "v/v_Event.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace v {
+
+// The process-wide audio input: the device's sample rate, a change event and
+// the magnitude spectrum of the first input channel. The engine that owns
+// the audio device derives from this class and installs itself; until one
+// is installed there is no audio service.
+//
+// The spectrum is handed from the audio thread to the main thread through
+// three buffers: the writer fills its own buffer and swaps it in, the reader
+// swaps out the newest one. Neither side blocks, and a reader always sees
+// the values of one analysis, never a mix of two.
+class Audio {
+public:
+  // Values of one analysis: bin i covers frequency i x sample rate / 512.
+  static constexpr std::size_t SPECTRUM_SIZE = 256;
+  using Spectrum = std::array<float, SPECTRUM_SIZE>;
+
+  // The installed engine, or none.
+  static Audio *GetInstance();
+  // Installs an engine (none removes it). An engine removes itself when it
+  // is destroyed.
+  static void SetInstance(Audio *audio);
+
+  Audio();
+  virtual ~Audio();
+  Audio(const Audio &) = delete;
+  Audio &operator=(const Audio &) = delete;
+
+  // Fired with the engine as sender when the device set-up changed. Attached
+  // to the application's event queue when there is an application, so
+  // handlers run on the main thread.
+  Event<VoidEventArg> DeviceEvent;
+
+  // The sample rate of the current device set-up; 0 while no device was
+  // ever opened.
+  virtual double GetSampleRate() const = 0;
+
+  // Spectrum analysis on or off (initially off). Switching it off leaves a
+  // zero spectrum for the reader. Main thread.
+  virtual void SetSpectrumEnabled(bool enabled);
+  bool IsSpectrumEnabled() const { return spectrumEnabled_.load(); }
+
+  // Audio thread, one writer: publishes one analysis. Values are clamped to
+  // 0..1 (not-a-number reads 0); missing values read 0, extra ones are
+  // ignored. Nothing is published while analysis is off.
+  void PublishSpectrum(const float *values, std::size_t count);
+  // Main thread, one reader: the newest published analysis (zeros before
+  // the first). The reference stays valid until the next call.
+  const Spectrum &GetSpectrum();
+
+private:
+  // Takes the newest published buffer, if any, as the reader's buffer.
+  void TakeNewest();
+
+  static constexpr std::uint8_t FRESH = 4;
+
+  std::array<Spectrum, 3> buffers_{};
+  // The buffer between writer and reader: its index, with FRESH set while
+  // the reader has not taken it.
+  std::atomic<std::uint8_t> middle_{1};
+  std::uint8_t writing_ = 0; // audio thread only
+  std::uint8_t reading_ = 2; // main thread only
+  std::atomic<bool> spectrumEnabled_{false};
+};
+
+} // namespace v
