@@ -229,6 +229,7 @@ void QVDocument::RemovePass(std::size_t index) {
   }
   QVPass *pass = passes_[index];
   passes_.erase(passes_.begin() + static_cast<std::ptrdiff_t>(index));
+  QVDropMappings(pass);
   passRemoved.Notify(this, pass);
   passDisposal_.Notify(this, pass);
   parametersDirty_ = true;
@@ -306,6 +307,7 @@ void QVDocument::RemoveParameter(std::size_t index) {
   }
   QVParameter *parameter = parameters_[index];
   parameters_.erase(parameters_.begin() + static_cast<std::ptrdiff_t>(index));
+  QVDropMappings(parameter);
   parameterRemoved.Notify(this);
   parameterDisposal_.Notify(this, parameter);
   parametersDirty_ = true;

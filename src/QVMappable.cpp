@@ -1,8 +1,20 @@
 #include "QVMappable.h"
 
-// The mapping engine drops the mappings of a dying target from here once it
-// exists; until then no mapping can refer to a target.
-QVMappable::~QVMappable() = default;
+#include "QVMapping.h"
+#include "Quorvane.h"
+
+void QVDropMappings(const QVMappable *target) {
+  if (Quorvane *app = Quorvane::GetInstance()) {
+    if (QVMapping *mapping = app->GetMapping()) {
+      mapping->RemoveMappings(target);
+    }
+  }
+}
+
+// A deleted target never receives mapped input again.
+QVMappable::~QVMappable() {
+  QVDropMappings(this);
+}
 
 std::string QVMappable::GetMappableName() const {
   return "MappableTarget";

@@ -11,6 +11,13 @@
 // class numbers its own functions.
 using QVMappableFunction = std::int8_t;
 
+class QVMappable;
+
+// Asks the application's mapping engine, when there is one, to drop every
+// mapping of the target: called when a pass or parameter leaves its list and
+// when a target dies.
+void QVDropMappings(const QVMappable *target);
+
 // Something a MIDI control, an OSC address or a game-pad control can drive:
 // passes and parameters. A target names itself and its functions, takes a
 // value for one function, reports the current value of one function, and

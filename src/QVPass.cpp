@@ -92,6 +92,7 @@ void QVPass::RemoveParameter(std::size_t index) {
   }
   QVParameter *parameter = parameters_[index];
   parameters_.erase(parameters_.begin() + static_cast<std::ptrdiff_t>(index));
+  QVDropMappings(parameter);
   parameterRemoved.Notify(this);
   parameterDisposal_.Notify(this, parameter);
   MarkDocumentDirty();

@@ -3,6 +3,7 @@
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
 #include "QVFileNotification.h"
+#include "QVMapping.h"
 
 #include "v/v_Audio.h"
 #include "v/v_EventHandler.h"
@@ -26,12 +27,21 @@
 #include <algorithm>
 #include <cstdlib>
 
-Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {}
+Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {
+  mapping_ = std::make_unique<QVMapping>();
+  // Feedback reaches MIDI only while the service is there and switched on.
+  mapping_->SetMIDISource([this] { return GetMIDI(true); });
+  mapping_->GetDocumentObserver().changed.AddHandler(
+      v::EventHandler<QVMapping, v::VoidEventArg>(mapping_.get(), &QVMapping::RefreshLearnTargets));
+}
 
 Quorvane::~Quorvane() {
+  // Dying targets drop their mappings from the engine, so it goes last.
   for (QVDocument *document : documents_) {
     delete document;
   }
+  documents_.clear();
+  mapping_.reset();
 }
 
 QVDocument *Quorvane::GetCurrentDocument() const {
@@ -213,6 +223,7 @@ void Quorvane::CreateMainWindow() {
   mainDisplay_->SetSize(w, h);
   mainDisplay_->closeEvent.AddHandler(
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
+  mapping_->SetGUI(mainDisplay_->GetGUI());
 }
 
 bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
@@ -237,6 +248,8 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
 }
 
 void Quorvane::OnExit() {
+  // Controllers should not keep showing values of a program that has gone.
+  mapping_->ResetOutputs();
   v::Config &config = GetConfig();
   config.SetNotifying(false);
   config.SetBool(v::Pref::GeneralDebug, false);

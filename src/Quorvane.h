@@ -9,10 +9,12 @@
 #include "QVOutputPointer.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QVDocument;
+class QVMapping;
 
 namespace v {
 class Audio;
@@ -40,12 +42,20 @@ public:
   // The watcher of the source files shader stages are linked to.
   QVFileWatcher &GetFileWatcher() { return fileWatcher_; }
 
+  // The input mapping engine, made with the application and kept until it
+  // ends; the documents die before it, so their targets drop their mappings.
+  QVMapping *GetMapping() const { return mapping_.get(); }
+
   // The open documents, owned by the application, and the current one (none
   // while the list is empty).
   const std::vector<QVDocument *> &GetDocuments() const { return documents_; }
   QVDocument *GetCurrentDocument() const;
   // Appends a document and makes it the current one.
   void AddDocument(QVDocument *document);
+
+  // Fired whenever a pass is made current; the mapping engine's document
+  // observer follows the current document from it.
+  v::Event<v::VoidEventArg> passSelected;
 
   // The device services. With create set each is looked up (the game pads
   // made) unless its preference switches it off ("general.audio.enable",
@@ -80,5 +90,6 @@ private:
   QVFileWatcher fileWatcher_;
   std::vector<QVDocument *> documents_;
   std::size_t currentDocument_ = 0;
+  std::unique_ptr<QVMapping> mapping_;
   v::GamePads *gamePads_ = nullptr;
 };

@@ -1,18 +1,26 @@
 #pragma once
 
 #include "v/v_Display.h"
+#include "v/v_Event.h"
+#include "v/v_GUIView.h"
+
+#include <string>
 
 namespace v {
 
 class Notification;
 
-// The root of a display's views. Views, popups, pointer capture and keyboard
-// focus arrive with the view toolkit; until then the root holds none, so the
-// operations below have nothing to act on but keep their contracts.
-class GUI {
+// The root of a display's views. Popups, pointer capture and keyboard focus
+// arrive with the view toolkit; until then the operations below have nothing
+// to act on but keep their contracts.
+//
+// Pick mode: while it is on, a press on a view whose tags hold the pick tag
+// is meant to pick the view (pickEvent, sender the GUI) instead of reaching
+// it; the pointer dispatch that raises it comes with the toolkit's input.
+class GUI : public GUIView {
 public:
   explicit GUI(Display *display);
-  virtual ~GUI();
+  ~GUI() override;
   GUI(const GUI &) = delete;
   GUI &operator=(const GUI &) = delete;
 
@@ -29,6 +37,14 @@ public:
   // view has the focus.
   bool HandleEditNotification(Notification *notification);
 
+  bool IsPickMode() const { return pickMode_; }
+  void SetPickMode(bool on) { pickMode_ = on; }
+  const std::string &GetPickTag() const { return pickTag_; }
+  void SetPickTag(const std::string &tag) { pickTag_ = tag; }
+
+  // Delivered at once, with the GUI as sender and the picked view.
+  Event<GUIView *> pickEvent;
+
 private:
   bool OnOrientationEvent(void *sender, DisplayOrientation::Type &orientation);
   bool OnResizeEvent(void *sender, Display::ResizeEventData &data);
@@ -37,6 +53,8 @@ private:
   int width_;
   int height_;
   float scale_;
+  bool pickMode_ = false;
+  std::string pickTag_;
 };
 
 } // namespace v

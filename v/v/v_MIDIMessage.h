@@ -2,27 +2,55 @@
 
 #include <Poco/Timestamp.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace v {
 
-// One MIDI message, copied by value and carried across threads in a shared
-// pointer.
+// One decoded MIDI message, copied by value. Channel messages keep their
+// status with the channel bits cleared in `type` (0x80 ... 0xE0) and the
+// channel (0..15) in `channel`; system messages keep their whole status byte
+// and channel 0. Pitch bend (0xE0) and song position (0xF2) carry their 14-bit
+// value (second data byte * 128 + first) whole in `data1`. A `type` of 0 is no
+// valid message. Data bytes are kept as given, not masked to seven bits.
+//
+// Decoding never throws: bytes that do not form a message give `type` 0.
 struct MIDIMessage {
-  // Channel messages: the status with the channel bits cleared (0x80 ...
-  // 0xE0); system messages: the whole status (0xF0 ... 0xFF); 0: no message.
+  // All numbers 0, no data, stamped now.
+  MIDIMessage();
+  // Stores the four numbers unchanged; channel first.
+  MIDIMessage(std::int32_t channel, std::int32_t type, std::int32_t data1, std::int32_t data2);
+  // Decodes one message from the start of the bytes. There is no running
+  // status: a sequence that begins with a data byte gives no message.
+  MIDIMessage(const std::uint8_t *bytes, std::size_t length);
+
+  // "NOTE_ON", "CONTROLCHANGE", ...; "UNKNOWN" for any other value (a type
+  // with channel bits set included).
+  static std::string GetTypeName(std::int32_t type);
+
+  // The wire bytes in little-endian order: status in bits 0-7, then the
+  // first and second data byte; 0 for system exclusive and unknown types.
+  std::uint32_t GetPacked() const;
+  // Bytes on the wire (the data length for system exclusive).
+  std::size_t GetSize() const;
+  // What goes out on a port.
+  std::vector<std::uint8_t> GetWireBytes() const;
+  // Each wire byte as two upper-case hexadecimal digits.
+  std::string ToHexString() const;
+
+  // Equal type and, for system exclusive, equal data, else equal packed
+  // words; the time stamp is ignored.
+  bool operator==(const MIDIMessage &other) const;
+  bool operator!=(const MIDIMessage &other) const { return !(*this == other); }
+
   std::int32_t type = 0;
-  // 0 to 15 for channel messages, 0 otherwise.
   std::int32_t channel = 0;
-  // The first data byte; for pitch bend (0xE0) and song position (0xF2) the
-  // whole 14-bit value, second byte x 128 + first byte.
   std::int32_t data1 = 0;
-  // The second data byte, 0 where the message has none.
   std::int32_t data2 = 0;
-  // The bytes of a system-exclusive message, 0xF0 and 0xF7 included.
+  // The complete bytes of a system-exclusive message, 0xF0 ... 0xF7.
   std::string data;
-  // When the message was made (for received ones: when it arrived).
   Poco::Timestamp timestamp;
 };
 
