@@ -1,5 +1,6 @@
 #include "QVRenderPass.h"
 
+#include "QVBuiltInResources.h"
 #include "QVDocument.h"
 #include "QVShaderStage.h"
 
@@ -58,15 +59,15 @@ QVRenderPass::~QVRenderPass() {
 const char *QVRenderPass::GetTemplateId(int stageType, bool master) {
   switch (stageType) {
   case v::ShaderStage::Vertex:
-    return "Quorvane.Shader.Vertex";
+    return QVBuiltInResources::kVertex;
   case v::ShaderStage::TessControl:
-    return "Quorvane.Shader.TessControl";
+    return QVBuiltInResources::kTessControl;
   case v::ShaderStage::TessEval:
-    return "Quorvane.Shader.TessEval";
+    return QVBuiltInResources::kTessEval;
   case v::ShaderStage::Geometry:
-    return "Quorvane.Shader.Geometry";
+    return QVBuiltInResources::kGeometry;
   case v::ShaderStage::Fragment:
-    return master ? "Quorvane.Shader.Fragment" : "Quorvane.Shader.Fragment.Pass";
+    return master ? QVBuiltInResources::kFragment : QVBuiltInResources::kFragmentPass;
   default:
     return "";
   }

@@ -26,6 +26,24 @@ std::vector<std::string> Attributes(const std::string &text, const std::string &
   return values;
 }
 
+// The text with every CDATA section taken out.
+std::string WithoutTextSections(const std::string &text) {
+  std::string markup;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = text.find("<![CDATA[", at);
+    markup += text.substr(at, open == std::string::npos ? std::string::npos : open - at);
+    if (open == std::string::npos) {
+      return markup;
+    }
+    const std::size_t close = text.find("]]>", open);
+    if (close == std::string::npos) {
+      return markup;
+    }
+    at = close + 3;
+  }
+}
+
 class Writer : public modeltest::ModelTest {};
 
 TEST_F(Writer, DocumentTextHoldsEveryPassStageAndProfileInOrder) {
@@ -39,15 +57,14 @@ TEST_F(Writer, DocumentTextHoldsEveryPassStageAndProfileInOrder) {
   const std::string text = QVLoader::WriteDocumentXML(document.get());
   EXPECT_EQ(text.rfind("<document><properties>", 0), 0u);
   EXPECT_EQ(text.substr(text.size() - 27), "</pass></passes></document>");
-  const std::string markup =
-      std::regex_replace(text, std::regex("<!\\[CDATA\\[[^\\]]*\\]\\]>"), "");
+  const std::string markup = WithoutTextSections(text);
   EXPECT_EQ(markup.find('\n'), std::string::npos) << "no line break outside text sections";
   EXPECT_THAT(Attributes(text, "pass", "type"), ElementsAre("RENDER"));
   EXPECT_THAT(Attributes(text, "stage", "type"),
               ElementsAre("VERTEX", "TESS_CONTROL", "TESS_EVAL", "GEOMETRY", "FRAGMENT"));
   const std::size_t fragmentStage = text.find("<stage type='FRAGMENT'>");
   EXPECT_THAT(Attributes(text.substr(fragmentStage), "source", "profile"),
-              ElementsAre("DX9", "ES3", "GL3"));
+              ElementsAre("DX9", "ES3", "ES3-300", "ES3-310", "ES3-320", "GL2", "GL3", "MTL"));
   EXPECT_THAT(text, HasSubstr("<source profile='ES3'><![CDATA[es source]]></source>"));
   EXPECT_THAT(text, HasSubstr("<variableName><![CDATA[texture3]]></variableName>"));
   EXPECT_EQ(QVLoader::WriteDocumentXML(document.get()), text) << "writing changes nothing";

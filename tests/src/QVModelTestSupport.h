@@ -1,8 +1,10 @@
 #pragma once
 
 // An application object (it owns the event queue that delays disposals) and
-// the shader templates new passes copy, for tests of the project model.
+// the application's shader set with the templates new passes copy, for tests
+// of the project model.
 
+#include "QVBuiltInResources.h"
 #include "QVDocument.h"
 #include "QVParameter.h"
 #include "QVPass.h"
@@ -24,30 +26,15 @@
 
 namespace modeltest {
 
-// Templates with a couple of declarations and a GL3 source each, unless the
-// application's own are already loaded.
-inline void EnsureTemplates() {
-  v::Resources &resources = v::Resources::GetInstance();
-  for (int type = 0; type <= 4; ++type) {
-    for (bool master : {true, false}) {
-      const std::string id = QVRenderPass::GetTemplateId(type, master);
-      if (resources.GetShaderResource(id)) {
-        continue;
-      }
-      v::ShaderResource *shader =
-          resources.CreateShaderResource(id, static_cast<v::ShaderResourceType>(type + 1));
-      shader->AddParameter("time", "", v::ShaderParameterType::Float1, 1);
-      shader->SetSource("// " + id + "\n", "GL3");
-    }
-  }
-}
-
 class ModelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
+    // Started here with retries: the application's own start would otherwise
+    // fail once while the X server resets between test processes.
+    ASSERT_TRUE(qvtest::InitWindowLibrary());
     app = std::make_unique<Quorvane>();
-    EnsureTemplates();
+    QVBuiltInResources::Load();
   }
   void TearDown() override { app.reset(); }
 

@@ -96,6 +96,10 @@ TEST_F(Pass, NewRenderPassStagesAreCopiesOfTheTemplates) {
     v::Resources &resources = v::Resources::GetInstance();
     EXPECT_EQ(resources.GetShaderSource(stage->GetShaderId(), "GL3"),
               resources.GetShaderSource(templateId, "GL3"));
+    EXPECT_FALSE(resources.GetShaderSource(stage->GetShaderId(), "GL3").empty());
+    ASSERT_NE(stage->GetShaderParameters(), nullptr);
+    EXPECT_NE(stage->GetShaderParameters()->GetParameter("time"), nullptr)
+        << "the template's declarations come along";
   }
   EXPECT_EQ(pass->GetShaderStage(5), nullptr);
   EXPECT_EQ(pass->GetShaderStage(6), nullptr);
