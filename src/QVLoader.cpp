@@ -641,7 +641,7 @@ bool QVLoader::Save(QVDocument *document, const std::string &path) {
   // the file it names is replaced and the link stays.
   std::string written = target;
   try {
-    if (Poco::File(target).exists() || Poco::File(target).isLink()) {
+    if (Poco::File(target).exists()) {
       written = v::native::ResolveLinks(target);
       if (!v::native::IsWritableRegularFile(written)) {
         return cannotWrite();
