@@ -1,5 +1,6 @@
 #include "QVDocument.h"
 
+#include "QVComputePass.h"
 #include "QVDisposal.h"
 #include "QVLoader.h"
 #include "QVParameter.h"
@@ -187,6 +188,22 @@ QVPass *QVDocument::AddRenderPass() {
   if (QVShaderStage *fragment = pass->GetShaderStage(v::ShaderStage::Fragment)) {
     fragment->AddParameter(new QVParameterPrevFrame("Previous Frame", "prevFrame", this));
     fragment->AddParameter(new QVParameterPrevPass("Previous Pass", "prevPass", this));
+  }
+  passes_.push_back(pass);
+  passAdded.Notify(this, pass);
+  parametersDirty_ = true;
+  return pass;
+}
+
+QVPass *QVDocument::AddComputePass() {
+  // Sampled as a texture until the texture parameters can switch it to the
+  // image the compute shader writes.
+  auto *previous = new QVParameterPrevPass("Previous Pass", "prevPass", this);
+  auto *pass = new QVComputePass(this);
+  if (QVShaderStage *stage = pass->GetShaderStage(v::ShaderStage::Compute)) {
+    stage->AddParameter(previous);
+  } else {
+    delete previous;
   }
   passes_.push_back(pass);
   passAdded.Notify(this, pass);

@@ -82,6 +82,8 @@ public:
   // A render pass with its standard stage parameters; the master pass when
   // it is the first.
   QVPass *AddRenderPass();
+  // A compute pass whose stage has a "prevPass" parameter.
+  QVPass *AddComputePass();
   // Takes a pass built elsewhere.
   void AddPass(QVPass *pass);
   // The last pass is never removed. A removed selected pass hands the

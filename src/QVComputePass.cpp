@@ -1,0 +1,53 @@
+#include "QVComputePass.h"
+
+#include "QVShaderStage.h"
+
+#include "v/v_Log.h"
+#include "v/v_RenderContext.h"
+#include "v/v_Resource.h"
+
+#include <Poco/Format.h>
+
+QVComputePass::QVComputePass(QVDocument *document) : QVPass(COMPUTE, document) {
+  v::Resources &resources = v::Resources::GetInstance();
+  const std::string stageId = std::string(kTemplateId) + "." + GetId();
+  if (resources.GetShaderResource(kTemplateId)) {
+    resources.CopyShaderResource(kTemplateId, stageId);
+  } else {
+    // Without the built-in template the stage still exists, with an empty
+    // compute shader the user can fill.
+    poco_error(v::Log::GetLogger("qv.QVComputePass"),
+               Poco::format("Shader template '%s' is missing!", std::string(kTemplateId)));
+    resources.CreateShaderResource(stageId, v::ShaderResourceType::Compute);
+  }
+  auto *stage = new QVShaderStage(document, this, resources.CreateShaderParameters(stageId));
+  SetShaderStage(v::ShaderStage::Compute, stage);
+  selectedStage_ = v::ShaderStage::Compute;
+  dispatch_.parameters = stage->GetShaderParameters();
+}
+
+QVComputePass::~QVComputePass() = default;
+
+void QVComputePass::Render(v::RenderContext &context) {
+  Update();
+  // The stage replaces its value set whenever the declarations are rebuilt.
+  QVShaderStage *stage = GetShaderStage(v::ShaderStage::Compute);
+  dispatch_.parameters = stage ? stage->GetShaderParameters() : nullptr;
+  context.Dispatch(dispatch_);
+}
+
+void QVComputePass::SetGroups(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  if (dispatch_.groups == std::array<std::uint32_t, 3>{x, y, z}) {
+    return;
+  }
+  dispatch_.groups = {x, y, z};
+  groupsChanged.Notify(this);
+}
+
+void QVComputePass::SetThreads(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  if (dispatch_.localSize == std::array<std::uint32_t, 3>{x, y, z}) {
+    return;
+  }
+  dispatch_.localSize = {x, y, z};
+  threadsChanged.Notify(this);
+}

@@ -1,0 +1,245 @@
+// Render passes, compute passes and the texture copier on the real driver
+// through the OpenGL 3 back-end: what the default pass shows, that the
+// tessellation and geometry templates leave the picture unchanged, that an
+// image a compute pass writes is what a following render pass samples, and
+// that a flipped copy turns the image upside down.
+
+#include "QVComputePass.h"
+#include "QVRenderPass.h"
+#include "QVTextureCopy.h"
+
+#include "QVParameter.h"
+#include "QVParameterTransformMVP.h"
+#include "QVRenderTestSupport.h"
+#include "QVShaderStage.h"
+
+#include "v/v_RenderDevice.h"
+#include "v/v_Resource.h"
+#include "v/v_TextureResource.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <Poco/Buffer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+std::ostream &operator<<(std::ostream &out, const Rgba &p) {
+  return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+bool Near(const Rgba &a, const Rgba &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+int Byte(float value) {
+  return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+// A real OpenGL 3 device and window context, current on this thread, with
+// the application object and its built-in shaders.
+class RenderPassGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    ASSERT_TRUE(qvtest::InitWindowLibrary());
+    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
+    ASSERT_NE(device, nullptr);
+    context.reset(device->CreateRenderContext({}));
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->BeginGPUFrame());
+    app = std::make_unique<Quorvane>();
+    QVBuiltInResources::Load();
+    quad = std::make_unique<rendertest::FullScreenQuad>();
+  }
+  void TearDown() override {
+    document.reset();
+    quad.reset();
+    app.reset();
+    v::Resources::GetInstance().ReleaseAll();
+    v::RenderContext::SetCurrent(nullptr);
+    context.reset();
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    glfwTerminate();
+  }
+
+  // The texture's pixels, top row first.
+  std::vector<Rgba> Read(v::Texture2D *texture) {
+    std::vector<Rgba> pixels;
+    std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context->ReadPixels(texture->GetResource()));
+    if (!bytes) {
+      ADD_FAILURE() << "no read-back";
+      return pixels;
+    }
+    for (std::size_t i = 0; i + 3 < bytes->size(); i += 4) {
+      pixels.push_back({(*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2], (*bytes)[i + 3]});
+    }
+    return pixels;
+  }
+
+  v::RenderDevice *device = nullptr;
+  std::unique_ptr<v::RenderContext> context;
+  std::unique_ptr<Quorvane> app;
+  std::unique_ptr<rendertest::FullScreenQuad> quad;
+  std::unique_ptr<QVDocument> document;
+};
+
+// The default fragment shader at time 0 without audio, at the texture
+// coordinate of a pixel's centre (rows counted from the top).
+Rgba DefaultPattern(int x, int yTop, int width, int height) {
+  const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+  const float v = (static_cast<float>(height - yTop) - 0.5f) / static_cast<float>(height);
+  const float ux = 2.0f * u - 1.0f, uy = 2.0f * v - 1.0f;
+  return {Byte(std::abs(std::sin(std::cos(3.0f * uy) * 2.0f * ux))),
+          Byte(std::abs(std::cos(std::sin(2.0f * ux) * 3.0f * uy))), 0, 255};
+}
+
+TEST_F(RenderPassGL, TheDefaultPassShowsTheDefaultPatternAtTimeZeroWithEveryStageSet) {
+  document.reset(QVDocument::CreateDefault());
+  document->SetSize(48, 24);
+  auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
+  ASSERT_NE(pass, nullptr);
+  ASSERT_TRUE(context->GetCaps().SHADER_TESSELLATION);
+  ASSERT_TRUE(context->GetCaps().SHADER_GEOMETRY);
+
+  struct Case {
+    const char *name;
+    bool tessellation, geometry;
+  } cases[] = {{"vertex and fragment", false, false},
+               {"tessellation", true, false},
+               {"geometry", false, true},
+               {"all five", true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pass->SetShaderStageEnabled(
+        c.tessellation ? v::ShaderStage::TessControl : v::ShaderStage::TessEval, c.tessellation);
+    pass->SetShaderStageEnabled(v::ShaderStage::Geometry, c.geometry);
+    pass->Render(*context);
+    const std::vector<Rgba> pixels = Read(pass->GetColorTexture());
+    ASSERT_EQ(pixels.size(), 48u * 24u);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 48; ++x) {
+        const Rgba expected = DefaultPattern(x, y, 48, 24);
+        const Rgba &got = pixels[static_cast<std::size_t>(y * 48 + x)];
+        if (!Near(got, expected, 2) && ++wrong <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << got << ", expected " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(RenderPassGL, ARenderPassSamplesTheImageAComputePassWrote) {
+  ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);
+  v::Resources &resources = v::Resources::GetInstance();
+  document = std::make_unique<QVDocument>();
+
+  auto *compute = new QVComputePass(document.get());
+  document->AddPass(compute);
+  QVShaderStage *stage = compute->GetShaderStage(v::ShaderStage::Compute);
+  const std::string stageId = stage->GetShaderId();
+  resources.SetShaderSource(stageId,
+                            "#version 430\n"
+                            "layout(local_size_x = 1, local_size_y = 1) in;\n"
+                            "layout(rgba8) writeonly uniform image2D dst;\n"
+                            "void main() {\n"
+                            "  ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+                            "  imageStore(dst, p, vec4(float(p.x) / 7.0, float(p.y) / 3.0,\n"
+                            "                          0.25, 1.0));\n"
+                            "}\n",
+                            "GL3");
+  resources.GetShaderResource(stageId)->AddParameter("dst", "Destination",
+                                                     v::ShaderParameterType::Image, 1);
+  stage->RecreateShaderParameters();
+  resources.CreateTextureResource("written", 0, v::TextureFormat::RGBA8, 8, 4, 4, 1, false, 52);
+  std::unique_ptr<v::Texture2D> image(resources.GetTexture2D("written"));
+  image->SetImageBinding(0, 1); // its own format, write only
+  ASSERT_TRUE(stage->GetShaderParameters()->SetTexture("dst", image.get()));
+  compute->SetGroups(8, 4, 1);
+
+  auto *pass = new QVRenderPass(document.get(), false);
+  document->AddPass(pass);
+  pass->SetResolutionMode(QVRenderPass::CUSTOM);
+  pass->SetResolution(8, 4);
+  pass->format = v::TextureFormat::RGBA8;
+  pass->UpdateTextures();
+  auto *prevPass =
+      new QVParameter("Previous Pass", "prevPass", 19, v::ShaderParameterType::Sampler);
+  pass->GetShaderStage(v::ShaderStage::Fragment)->AddParameter(prevPass);
+  prevPass->SetTexture(image.get());
+  pass->GetShaderStage(v::ShaderStage::Vertex)
+      ->AddParameter(new QVParameterTransformMVP("MVP", "mvp", pass));
+
+  compute->Render(*context);
+  pass->Render(*context);
+
+  const std::vector<Rgba> pixels = Read(pass->GetColorTexture());
+  ASSERT_EQ(pixels.size(), 32u);
+  for (int yTop = 0; yTop < 4; ++yTop) {
+    for (int x = 0; x < 8; ++x) {
+      const int row = 3 - yTop; // the compute shader counts rows from the bottom
+      const Rgba expected{Byte(static_cast<float>(x) / 7.0f), Byte(static_cast<float>(row) / 3.0f),
+                          Byte(0.25f), 255};
+      const Rgba &got = pixels[static_cast<std::size_t>(yTop * 8 + x)];
+      EXPECT_TRUE(Near(got, expected, 1))
+          << "pixel " << x << "," << yTop << " is " << got << ", expected " << expected;
+    }
+  }
+}
+
+TEST_F(RenderPassGL, AFlippedCopyTurnsTheImageUpsideDownAndAPlainOneKeepsIt) {
+  v::Resources &resources = v::Resources::GetInstance();
+  const int w = 4, h = 3;
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      rows.insert(rows.end(),
+                  {static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(100 * y), 7, 255});
+    }
+  }
+  v::TextureResource *sourceResource = resources.CreateTextureResource(
+      "copy.source", 0, v::TextureFormat::RGBA8, w, h, 4, 1, false, 52);
+  context->UpdateTexture(sourceResource, 0, 0, 0, w, h, v::TextureFormat::RGBA8, rows.data());
+  std::unique_ptr<v::Texture2D> source(resources.GetTexture2D("copy.source"));
+  resources.CreateTextureResource("copy.target", 0, v::TextureFormat::RGBA8, w, h, 4, 1, false, 52);
+  std::unique_ptr<v::Texture2D> target(resources.GetTexture2D("copy.target"));
+  v::SamplerState nearest;
+  nearest.minFilter = nearest.magFilter = 0;
+  source->SetSamplerState(nearest);
+
+  const std::vector<Rgba> original = Read(source.get());
+  ASSERT_EQ(original.size(), static_cast<std::size_t>(w * h));
+  for (bool flip : {false, true}) {
+    SCOPED_TRACE(flip);
+    QVTextureCopy::GetInstance().Clear(target.get(), {0, 0, 0, 0});
+    QVTextureCopy::GetInstance().Copy(source.get(), target.get(), flip, nullptr, v::BlendState{});
+    const std::vector<Rgba> copied = Read(target.get());
+    ASSERT_EQ(copied.size(), original.size());
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Rgba &expected = original[static_cast<std::size_t>((flip ? h - 1 - y : y) * w + x)];
+        const Rgba &got = copied[static_cast<std::size_t>(y * w + x)];
+        EXPECT_TRUE(Near(got, expected, 0))
+            << "pixel " << x << "," << y << " is " << got << ", expected " << expected;
+      }
+    }
+  }
+}
+
+} // namespace
