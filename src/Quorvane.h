@@ -8,14 +8,21 @@
 #include "QVFileWatcher.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace v {
+class Graphics2D;
+}
+
 class QVDocument;
+class QVRenderer;
 
 // The application object. For now it brings up the preferences, the command
-// line, the render device and the main window, clears the window every
-// frame, and saves the preferences at exit.
+// line, the render device, the main window, the document renderer and a
+// default document; each frame it renders the current document and shows
+// its output over the whole main window; it saves the preferences at exit.
 class Quorvane : public v::App {
 public:
   Quorvane();
@@ -40,6 +47,9 @@ public:
   // Appends a document and makes it the current one.
   void AddDocument(QVDocument *document);
 
+  // The document renderer; none before initialisation.
+  QVRenderer *GetRenderer() const { return renderer_.get(); }
+
 protected:
   void OnInit() override;
   void OnRender(v::Display *display) override;
@@ -51,12 +61,18 @@ private:
   void ChooseRenderDevice();
   void CreateMainWindow();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
+  void ShowOutput(v::Display &display, QVDocument &document);
 
   Poco::Logger &logger_;
   v::Display *mainDisplay_ = nullptr;
   v::RenderCaps deviceCaps_{};
   std::string rendererName_;
   QVFileWatcher fileWatcher_;
-  std::vector<QVDocument *> documents_;
+  std::vector<QVDocument *> documents_; // owned
   std::size_t currentDocument_ = 0;
+  // "general.renderer.enable", followed through the preference notifications.
+  bool renderingEnabled_ = true;
+  std::unique_ptr<QVRenderer> renderer_;
+  // Draws the output into the main window until the output view exists.
+  std::unique_ptr<v::Graphics2D> windowGraphics_;
 };
