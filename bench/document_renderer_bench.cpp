@@ -210,8 +210,9 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
     gl::CallCounter counter;
     s.renderer->Render(*s.context, *s.document);
     calls += counter.Total();
-    for (gl::Id id : {gl::Id::Uniform1fv, gl::Id::Uniform2fv, gl::Id::Uniform3fv,
-                      gl::Id::Uniform4fv, gl::Id::UniformMatrix4fv, gl::Id::Uniform1iv, gl::Id::Uniform1i})
+    for (gl::Id id :
+         {gl::Id::Uniform1fv, gl::Id::Uniform2fv, gl::Id::Uniform3fv, gl::Id::Uniform4fv,
+          gl::Id::UniformMatrix4fv, gl::Id::Uniform1iv, gl::Id::Uniform1i})
       uniforms += counter.Count(id);
     draws += counter.Count(gl::Id::DrawArrays) + counter.Count(gl::Id::DrawArraysInstanced);
     gl::Finish();

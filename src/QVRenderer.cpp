@@ -229,8 +229,8 @@ void QVRenderer::FeedPreviousPass(QVDocument &document, QVPass &pass, QVPass *la
     }
     v::Texture *texture = nullptr;
     if (lastRender) {
-      texture = previous->GetAttachment() ? lastRender->GetColorTexture()
-                                          : lastRender->GetDepthTexture();
+      texture =
+          previous->GetAttachment() ? lastRender->GetColorTexture() : lastRender->GetDepthTexture();
     }
     // Fires valueChanged when the link really changed.
     previous->SetTexture(texture);

@@ -237,8 +237,8 @@ void Quorvane::ShowOutput(v::Display &display, QVDocument &document) {
   const auto height = static_cast<float>(frame.height);
   windowGraphics_->SetViewport({0, 0, frame.width, frame.height});
   // The output's first row is its bottom one.
-  windowGraphics_->DrawImage({0.0f, 0.0f, width, height}, {1.0f, 1.0f, 1.0f, 1.0f}, master,
-                             false, true, 1, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0});
+  windowGraphics_->DrawImage({0.0f, 0.0f, width, height}, {1.0f, 1.0f, 1.0f, 1.0f}, master, false,
+                             true, 1, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0});
   windowGraphics_->Flush();
 }
 

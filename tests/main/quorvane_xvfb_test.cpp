@@ -55,8 +55,7 @@ struct Screenshot {
 
   bool Take(const std::string &window) {
     std::map<std::string, int> geometry;
-    std::istringstream lines(
-        Capture("xdotool", {"getwindowgeometry", "--shell", window}).second);
+    std::istringstream lines(Capture("xdotool", {"getwindowgeometry", "--shell", window}).second);
     for (std::string line; std::getline(lines, line);) {
       const std::size_t equals = line.find('=');
       if (equals != std::string::npos)
@@ -68,8 +67,8 @@ struct Screenshot {
     const std::string crop = std::to_string(geometry["WIDTH"]) + "x" +
                              std::to_string(geometry["HEIGHT"]) + "+" +
                              std::to_string(geometry["X"]) + "+" + std::to_string(geometry["Y"]);
-    if (Capture("import", {"-window", "root", "-crop", crop, "-depth", "8", "ppm:" + path})
-            .first != 0)
+    if (Capture("import", {"-window", "root", "-crop", crop, "-depth", "8", "ppm:" + path}).first !=
+        0)
       return false;
     std::ifstream in(path, std::ios::binary);
     std::string magic;

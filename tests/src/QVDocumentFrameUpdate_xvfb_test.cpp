@@ -129,8 +129,8 @@ TEST_F(DocumentUpdate, AStructuralChangeRedeclaresEveryStageInTheOrderDocumentPa
   EXPECT_NE(Values(second, v::ShaderStage::Vertex), before);
   EXPECT_THAT(Declared(first, v::ShaderStage::Fragment),
               ::testing::ElementsAre("time", "resolution", "mouse", "spectrum", "shared",
-                                     "passValue", "prevFrame", "prevPass", "texture0",
-                                     "texture1", "texture2", "texture3"));
+                                     "passValue", "prevFrame", "prevPass", "texture0", "texture1",
+                                     "texture2", "texture3"));
   EXPECT_THAT(Declared(second, v::ShaderStage::Fragment),
               ::testing::ElementsAre("time", "resolution", "mouse", "spectrum", "shared",
                                      "prevFrame", "prevPass"));
@@ -192,8 +192,8 @@ TEST_F(DocumentUpdate, CleanValuesAreNotCopiedAgain) {
   document->AddParameter(value);
   document->Update();
   value->GetUniform()->SetDirty(false);
-  v::ShaderParameter *target = Values(document->GetPass(0), v::ShaderStage::Fragment)
-                                   ->GetParameter("value");
+  v::ShaderParameter *target =
+      Values(document->GetPass(0), v::ShaderStage::Fragment)->GetParameter("value");
   ASSERT_NE(target, nullptr);
   target->SetDirty(false);
   // A stale value in the stage shows whether the clean value was copied.

@@ -139,9 +139,8 @@ TEST_F(Renderer, EnabledPassesDrawInOrderAndTheLastRenderPassBecomesTheOutput) {
       }
     }
   }
-  EXPECT_THAT(drawnPasses,
-              ::testing::ElementsAre(RenderPass(0)->GetColorTexture(),
-                                     RenderPass(2)->GetColorTexture()));
+  EXPECT_THAT(drawnPasses, ::testing::ElementsAre(RenderPass(0)->GetColorTexture(),
+                                                  RenderPass(2)->GetColorTexture()));
 
   // The ring's slot is cleared first, then C's colour goes into it and from
   // there into the master image.
@@ -230,17 +229,14 @@ TEST_F(Renderer, ADocumentLevelPreviousPassReachesThePassItWasFedFor) {
   v::ShaderParameters *second =
       RenderPass(1)->GetShaderStage(v::ShaderStage::Fragment)->GetShaderParameters();
   ASSERT_NE(second->GetParameter("documentPrev"), nullptr);
-  EXPECT_EQ(second->GetParameter("documentPrev")->GetTexture(),
-            RenderPass(0)->GetColorTexture());
+  EXPECT_EQ(second->GetParameter("documentPrev")->GetTexture(), RenderPass(0)->GetColorTexture());
 }
 
 TEST_F(Renderer, TheOutputGoesThroughTheAntiAliasingShaderOnlyWhileItIsOn) {
   Plain();
   document->SetSize(320, 200);
   ASSERT_NE(renderer->GetFXAAParameters(), nullptr);
-  const struct {
-    bool on;
-  } cases[] = {{false}, {true}, {false}};
+  const struct { bool on; } cases[] = {{false}, {true}, {false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.on);
     SetPreference("output.aa", c.on);
@@ -252,8 +248,8 @@ TEST_F(Renderer, TheOutputGoesThroughTheAntiAliasingShaderOnlyWhileItIsOn) {
     v::ShaderParameters *fragment = intoSlot[0].state.parameters[v::ShaderStage::Fragment];
     if (c.on) {
       EXPECT_EQ(fragment, renderer->GetFXAAParameters());
-      const auto *resolution = reinterpret_cast<const float *>(
-          fragment->GetParameter("fs_pcs.resolution")->GetData());
+      const auto *resolution =
+          reinterpret_cast<const float *>(fragment->GetParameter("fs_pcs.resolution")->GetData());
       EXPECT_FLOAT_EQ(resolution[0], 320.0f);
       EXPECT_FLOAT_EQ(resolution[1], 200.0f);
     } else {
@@ -349,8 +345,8 @@ TEST_F(Renderer, RecordingStartsOnceAndEndsWhenTheRecorderRefusesAFrame) {
 
   renderer->Render(*context, *current);
   renderer->Render(*context, *current);
-  EXPECT_THAT(recorder.frames, ::testing::ElementsAre(current->GetMasterTexture(),
-                                                      current->GetMasterTexture()));
+  EXPECT_THAT(recorder.frames,
+              ::testing::ElementsAre(current->GetMasterTexture(), current->GetMasterTexture()));
   EXPECT_EQ(recorder.stops, 0);
 
   recorder.accept = false;
