@@ -4,11 +4,13 @@
 #include "QVDocument.h"
 #include "QVFileNotification.h"
 #include "QVMapping.h"
+#include "QVRenderer.h"
 
 #include "v/v_Audio.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GamePad.h"
 #include "v/v_MIDI.h"
+#include "v/v_Graphics2D.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationQueue.h"
@@ -16,6 +18,7 @@
 #include "v/v_Preferences.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderState.h"
+#include "v/v_Texture.h"
 
 #include "qv_Version.h"
 
@@ -46,6 +49,8 @@ Quorvane::~Quorvane() {
     delete document;
   }
   documents_.clear();
+  windowGraphics_.reset();
+  renderer_.reset();
   mapping_.reset();
 }
 
@@ -191,7 +196,18 @@ void Quorvane::OnInit() {
   // set is already loaded by App::Init.
   QVBuiltInResources::Load();
 
+  renderingEnabled_ = config.GetBool(v::Pref::GeneralRendererEnable, true);
+
   CreateMainWindow();
+  // After the built-in shaders: the renderer takes its anti-aliasing shader
+  // and the texture copier its copy shaders from them.
+  renderer_ = std::make_unique<QVRenderer>();
+  windowGraphics_ = std::make_unique<v::Graphics2D>(1280, 720, v::Graphics2D::kVertexCapacity,
+                                                    v::Graphics2D::kIndexCapacity);
+  // Opened projects arrive later through the notification queue; until one
+  // does, the default document is shown.
+  if (documents_.empty())
+    AddDocument(QVDocument::CreateDefault());
   if (mainDisplay_ != nullptr)
     mainDisplay_->Show();
   poco_notice(logger_, "Init... DONE!");
@@ -290,11 +306,38 @@ void Quorvane::OnRender(v::Display *display) {
   clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH;
   clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
   context->Clear(clear);
+
+  if (display != mainDisplay_ || !renderingEnabled_ || !renderer_)
+    return;
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return;
+  if (document->IsEnabled())
+    renderer_->Render(*context, *document);
+  ShowOutput(*display, *document);
+}
+
+// Until the output view exists, the document's output fills the window.
+void Quorvane::ShowOutput(v::Display &display, QVDocument &document) {
+  v::Texture2D *master = document.GetMasterTexture();
+  const v::Display::Frame &frame = display.GetFrame();
+  if (master == nullptr || !windowGraphics_ || frame.width <= 0 || frame.height <= 0)
+    return;
+  const auto width = static_cast<float>(frame.width);
+  const auto height = static_cast<float>(frame.height);
+  windowGraphics_->SetViewport({0, 0, frame.width, frame.height});
+  // The output's first row is its bottom one.
+  windowGraphics_->DrawImage({0.0f, 0.0f, width, height}, {1.0f, 1.0f, 1.0f, 1.0f}, master, false,
+                             true, 1, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0});
+  windowGraphics_->Flush();
 }
 
 void Quorvane::OnConfig(v::ConfigNotification *notification) {
-  if (notification->GetKey() == v::Pref::GeneralDebug)
+  const std::string &key = notification->GetKey();
+  if (key == v::Pref::GeneralDebug)
     v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+  else if (key == v::Pref::GeneralRendererEnable)
+    renderingEnabled_ = GetConfig().GetBool(v::Pref::GeneralRendererEnable, true);
 }
 
 void Quorvane::OnExit() {

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace v {
+class Graphics2D;
+}
+
 class QVDocument;
 class QVMapping;
 
@@ -22,10 +26,12 @@ class Audio;
 class GamePads;
 class MIDI;
 } // namespace v
+class QVRenderer;
 
 // The application object. For now it brings up the preferences, the command
-// line, the render device and the main window, clears the window every
-// frame, and saves the preferences at exit.
+// line, the render device, the main window, the document renderer and a
+// default document; each frame it renders the current document and shows
+// its output over the whole main window; it saves the preferences at exit.
 class Quorvane : public v::App {
 public:
   Quorvane();
@@ -89,6 +95,8 @@ public:
 
   // The pointer over the output view, written by that view.
   QVOutputPointer outputPointer;
+  // The document renderer; none before initialisation.
+  QVRenderer *GetRenderer() const { return renderer_.get(); }
 
 protected:
   void OnInit() override;
@@ -101,6 +109,7 @@ private:
   void ChooseRenderDevice();
   void CreateMainWindow();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
+  void ShowOutput(v::Display &display, QVDocument &document);
 
   Poco::Logger &logger_;
   v::Display *mainDisplay_ = nullptr;
@@ -108,8 +117,13 @@ private:
   std::string rendererName_;
   std::int32_t selectedDialbayPanelIndex_ = 0;
   QVFileWatcher fileWatcher_;
-  std::vector<QVDocument *> documents_;
+  std::vector<QVDocument *> documents_; // owned
   std::size_t currentDocument_ = 0;
   std::unique_ptr<QVMapping> mapping_;
   v::GamePads *gamePads_ = nullptr;
+  // "general.renderer.enable", followed through the preference notifications.
+  bool renderingEnabled_ = true;
+  std::unique_ptr<QVRenderer> renderer_;
+  // Draws the output into the main window until the output view exists.
+  std::unique_ptr<v::Graphics2D> windowGraphics_;
 };
