@@ -1,6 +1,7 @@
 #include "Quorvane.h"
 
 #include "QVBuiltInResources.h"
+#include "QVDocument.h"
 #include "QVFileNotification.h"
 
 #include "v/v_EventHandler.h"
@@ -24,7 +25,23 @@
 
 Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {}
 
-Quorvane::~Quorvane() = default;
+Quorvane::~Quorvane() {
+  for (QVDocument *document : documents_) {
+    delete document;
+  }
+}
+
+QVDocument *Quorvane::GetCurrentDocument() const {
+  return currentDocument_ < documents_.size() ? documents_[currentDocument_] : nullptr;
+}
+
+void Quorvane::AddDocument(QVDocument *document) {
+  if (!document) {
+    return;
+  }
+  documents_.push_back(document);
+  currentDocument_ = documents_.size() - 1;
+}
 
 Quorvane *Quorvane::GetInstance() {
   return dynamic_cast<Quorvane *>(v::App::GetInstance());

@@ -5,7 +5,13 @@
 #include "v/v_Display.h"
 #include "v/v_RenderDevice.h"
 
+#include "QVFileWatcher.h"
+
+#include <cstddef>
 #include <string>
+#include <vector>
+
+class QVDocument;
 
 // The application object. For now it brings up the preferences, the command
 // line, the render device and the main window, clears the window every
@@ -24,6 +30,16 @@ public:
   const v::RenderCaps &GetDeviceCaps() const { return deviceCaps_; }
   const std::string &GetRendererName() const { return rendererName_; }
 
+  // The watcher of the source files shader stages are linked to.
+  QVFileWatcher &GetFileWatcher() { return fileWatcher_; }
+
+  // The open documents, owned by the application, and the current one (none
+  // while the list is empty).
+  const std::vector<QVDocument *> &GetDocuments() const { return documents_; }
+  QVDocument *GetCurrentDocument() const;
+  // Appends a document and makes it the current one.
+  void AddDocument(QVDocument *document);
+
 protected:
   void OnInit() override;
   void OnRender(v::Display *display) override;
@@ -40,4 +56,7 @@ private:
   v::Display *mainDisplay_ = nullptr;
   v::RenderCaps deviceCaps_{};
   std::string rendererName_;
+  QVFileWatcher fileWatcher_;
+  std::vector<QVDocument *> documents_;
+  std::size_t currentDocument_ = 0;
 };

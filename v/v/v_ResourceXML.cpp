@@ -4,6 +4,7 @@
 #include "v/v_Log.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
+#include "v/v_XML.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Base64Decoder.h>
@@ -92,13 +93,6 @@ std::string EscapeAttribute(const std::string &value) {
     }
   }
   return out;
-}
-
-// One CDATA section cannot hold "]]>"; each occurrence closes the section
-// after "]]" and opens a new one for ">", which reads back as the same text.
-std::string CData(const std::string &text) {
-  return "<![CDATA[" + Poco::replace(text, std::string("]]>"), std::string("]]]]><![CDATA[>")) +
-         "]]>";
 }
 
 // The text of an element's own text and CDATA children, in order.
@@ -315,7 +309,7 @@ std::string Resources::ShaderToXML(const std::string &id) const {
     for (const auto &[profile, source] : entry->second) {
       const bool binary = profile == "SPV" || IsMetalLibrary(profile, source);
       xml += "<source profile='" + EscapeAttribute(profile) + "'>" +
-             CData(binary ? EncodeBase64(source) : source) + "</source>\n";
+             XMLCDATASections(binary ? EncodeBase64(source) : source) + "</source>\n";
     }
   }
   xml += "</shader>\n";

@@ -29,8 +29,11 @@ TEST(ColorFromHex, Forms) {
       {"8080808080", {0, 0, 0, 0}},
       {"FFGG00", {0, 0, 0, 0}},
       {"##FF00FF", {0, 0, 0, 0}},
-      // The hex parser accepts a leading blank before one digit.
+      // The hex parser accepts a leading blank or plus sign before one digit,
+      // but no trailing blank.
       {" f", {15.0f / 255, 15.0f / 255, 15.0f / 255, 1}},
+      {"+f", {15.0f / 255, 15.0f / 255, 15.0f / 255, 1}},
+      {"f ", {0, 0, 0, 0}},
   };
   for (const auto &c : cases) {
     const glm::vec4 got = v::ColorFromHex(c.text);

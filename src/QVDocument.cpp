@@ -1,0 +1,427 @@
+#include "QVDocument.h"
+
+#include "QVDisposal.h"
+#include "QVLoader.h"
+#include "QVParameter.h"
+#include "QVParameterAudioSpectrumSplit.h"
+#include "QVParameterClock.h"
+#include "QVParameterFrameResolution.h"
+#include "QVParameterMouseSimple.h"
+#include "QVParameterPrevFrame.h"
+#include "QVParameterPrevPass.h"
+#include "QVParameterTexture2D.h"
+#include "QVParameterTransformMVP.h"
+#include "QVRenderPass.h"
+#include "QVShaderStage.h"
+#include "QVTime.h"
+
+#include "v/v_App.h"
+#include "v/v_Log.h"
+#include "v/v_Notification.h"
+#include "v/v_NotificationHandler.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Resource.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureBuffer.h"
+#include "v/v_TextureResource.h"
+
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+const char *const kMinFilterNames[] = {"NEAREST",        "LINEAR",         "NEAREST_NEAREST",
+                                       "NEAREST_LINEAR", "LINEAR_NEAREST", "LINEAR_LINEAR"};
+
+std::int32_t FilterFromString(const std::string &name, std::int32_t count) {
+  const std::string upper = Poco::toUpper(name);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (upper == kMinFilterNames[i]) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+std::int64_t Now() {
+  return QVTime::Now();
+}
+
+// A preference read that never throws: an empty stored value reads as the
+// default.
+std::string ReadPreference(const std::string &key) {
+  v::App *app = v::App::GetInstance();
+  if (!app) {
+    return std::string();
+  }
+  try {
+    return app->GetConfig().GetString(key, "");
+  } catch (const std::exception &) {
+    return std::string();
+  }
+}
+
+void ApplyFilters(v::Texture2D *texture, std::int32_t minFilter, std::int32_t magFilter) {
+  if (!texture) {
+    return;
+  }
+  v::SamplerState state = texture->GetSamplerState();
+  state.minFilter = minFilter;
+  state.magFilter = magFilter;
+  texture->SetSamplerState(state);
+}
+
+} // namespace
+
+std::int32_t TextureMinFilterFromString(const std::string &name) {
+  return FilterFromString(name, 6);
+}
+
+std::int32_t TextureMagFilterFromString(const std::string &name) {
+  return FilterFromString(name, 2);
+}
+
+std::string TextureMinFilterToString(std::int32_t code) {
+  return (code >= 1 && code <= 5) ? kMinFilterNames[code] : kMinFilterNames[0];
+}
+
+std::string QVMakeObjectId(const void *object) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(object));
+  return text;
+}
+
+// Construction -----------------------------------------------------------
+
+QVDocument::QVDocument() : logger_(v::Log::GetLogger("qv.QVDocument")) {
+  windowStart_ = lastFrameTime_ = Now();
+  poco_notice(logger_, "Init...");
+  id_ = QVMakeObjectId(this);
+  QVDisposal::Attach(parameterDisposal_, this, &QVDocument::OnParameterDisposal);
+  QVDisposal::Attach(passDisposal_, this, &QVDocument::OnPassDisposal);
+  minFilter_ = TextureMinFilterFromString(ReadPreference("output.filter.min"));
+  magFilter_ = TextureMagFilterFromString(ReadPreference("output.filter.mag"));
+  UpdateTextures();
+  if (v::App *app = v::App::GetInstance()) {
+    configQueue_ = app->GetMainNotificationQueue();
+    if (configQueue_) {
+      configQueue_->AddObserver(v::NotificationHandler<QVDocument, v::ConfigNotification>(
+          this, &QVDocument::OnConfigNotification));
+    }
+  }
+  poco_notice(logger_, "Init... DONE!");
+}
+
+QVDocument::~QVDocument() {
+  if (configQueue_) {
+    configQueue_->RemoveObserver(v::NotificationHandler<QVDocument, v::ConfigNotification>(
+        this, &QVDocument::OnConfigNotification));
+  }
+  QVDisposal::Flush(parameterDisposal_);
+  QVDisposal::Flush(passDisposal_);
+  for (QVParameter *parameter : parameters_) {
+    delete parameter;
+  }
+  parameters_.clear();
+  for (QVPass *pass : passes_) {
+    delete pass;
+  }
+  passes_.clear();
+  RemoveTextures();
+}
+
+QVDocument *QVDocument::CreateDefault() {
+  auto *document = new QVDocument();
+  document->AddRenderPass();
+  if (QVPass *pass = document->GetSelectedPass()) {
+    pass->SelectShaderStage(v::ShaderStage::Fragment);
+  }
+  document->AddParameter(new QVParameterClock("Clock", "time"));
+  document->AddParameter(
+      new QVParameterFrameResolution("Frame Resolution", "resolution", document));
+  document->AddParameter(new QVParameterMouseSimple("Mouse", "mouse"));
+  document->AddParameter(new QVParameterAudioSpectrumSplit("Audio Spectrum Split", "spectrum"));
+  if (QVPass *pass = document->GetSelectedPass()) {
+    if (QVShaderStage *fragment = pass->GetShaderStage(v::ShaderStage::Fragment)) {
+      for (int i = 0; i < 4; ++i) {
+        auto *texture = new QVParameterTexture2D("Texture " + std::to_string(i + 1),
+                                                 "texture" + std::to_string(i));
+        texture->uiExpanded = false;
+        fragment->AddParameter(texture);
+      }
+    }
+  }
+  document->StoreSavedState();
+  return document;
+}
+
+std::string QVDocument::GetDisplayName() const {
+  if (path.empty()) {
+    return "Untitled";
+  }
+  return Poco::Path(path).getBaseName();
+}
+
+float QVDocument::GetFramesPerSecond() const {
+  return (Now() - lastFrameTime_) < 2000000 ? framesPerSecond_ : 0.0f;
+}
+
+// Passes -------------------------------------------------------------------
+
+QVPass *QVDocument::GetPass(std::size_t index) const {
+  return index < passes_.size() ? passes_[index] : nullptr;
+}
+
+QVPass *QVDocument::AddRenderPass() {
+  auto *pass = new QVRenderPass(this, passes_.empty());
+  for (int type : {v::ShaderStage::Vertex, v::ShaderStage::TessEval, v::ShaderStage::Geometry}) {
+    if (QVShaderStage *stage = pass->GetShaderStage(type)) {
+      stage->AddParameter(new QVParameterTransformMVP("Model View Projection Matrix", "mvp", pass));
+    }
+  }
+  if (QVShaderStage *fragment = pass->GetShaderStage(v::ShaderStage::Fragment)) {
+    fragment->AddParameter(new QVParameterPrevFrame("Previous Frame", "prevFrame", this));
+    fragment->AddParameter(new QVParameterPrevPass("Previous Pass", "prevPass", this));
+  }
+  passes_.push_back(pass);
+  passAdded.Notify(this, pass);
+  parametersDirty_ = true;
+  return pass;
+}
+
+void QVDocument::AddPass(QVPass *pass) {
+  if (!pass) {
+    return;
+  }
+  passes_.push_back(pass);
+  passAdded.Notify(this, pass);
+  parametersDirty_ = true;
+}
+
+void QVDocument::RemovePass(std::size_t index) {
+  if (passes_.size() == 1 || index >= passes_.size()) {
+    return;
+  }
+  if (index == selectedRenderPassIndex_) {
+    SelectPass(index == 0 ? 1 : index - 1);
+  }
+  QVPass *pass = passes_[index];
+  passes_.erase(passes_.begin() + static_cast<std::ptrdiff_t>(index));
+  passRemoved.Notify(this, pass);
+  passDisposal_.Notify(this, pass);
+  parametersDirty_ = true;
+  // The selected pass moved one place down: select it again at its new
+  // index, from an impossible index so that the events fire.
+  if (selectedRenderPassIndex_ > index) {
+    const std::size_t moved = selectedRenderPassIndex_ - 1;
+    selectedRenderPassIndex_ = static_cast<std::size_t>(-1);
+    SelectPass(moved);
+  }
+}
+
+void QVDocument::SwapPasses(std::size_t first, std::size_t second) {
+  if (first == second || first >= passes_.size() || second >= passes_.size()) {
+    return;
+  }
+  std::swap(passes_[first], passes_[second]);
+  passesSwapped.Notify(this, PassPair(first, second));
+  if (selectedRenderPassIndex_ == first) {
+    SelectPass(second);
+  } else if (selectedRenderPassIndex_ == second) {
+    SelectPass(first);
+  }
+}
+
+void QVDocument::SelectPass(std::size_t index) {
+  if (index == selectedRenderPassIndex_ || index >= passes_.size()) {
+    return;
+  }
+  selectedRenderPassIndex_ = index;
+  selectedPassChanged.Notify(this);
+  QVPass *pass = passes_[index];
+  pass->selectionChanged.Notify(pass);
+  pass->mappableValueChanged.Notify(pass, QVMappableFunction(2));
+}
+
+void QVDocument::SelectPass(QVPass *pass) {
+  for (std::size_t i = 0; i < passes_.size(); ++i) {
+    if (passes_[i] == pass) {
+      SelectPass(i);
+      return;
+    }
+  }
+}
+
+bool QVDocument::IsPassNameUsed(const std::string &name) const {
+  for (const QVPass *pass : passes_) {
+    if (pass->GetName() == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QVDocument::OnPassDisposal(void *, QVPass *&pass) {
+  delete pass;
+  pass = nullptr;
+  return true;
+}
+
+// Parameters ---------------------------------------------------------------
+
+void QVDocument::AddParameter(QVParameter *parameter) {
+  if (!parameter) {
+    return;
+  }
+  parameters_.push_back(parameter);
+  parameterAdded.Notify(this);
+  parametersDirty_ = true;
+}
+
+void QVDocument::RemoveParameter(std::size_t index) {
+  if (index >= parameters_.size()) {
+    return;
+  }
+  QVParameter *parameter = parameters_[index];
+  parameters_.erase(parameters_.begin() + static_cast<std::ptrdiff_t>(index));
+  parameterRemoved.Notify(this);
+  parameterDisposal_.Notify(this, parameter);
+  parametersDirty_ = true;
+}
+
+bool QVDocument::OnParameterDisposal(void *, QVParameter *&parameter) {
+  delete parameter;
+  parameter = nullptr;
+  return true;
+}
+
+bool QVDocument::IsVariableNameUsed(const std::string &name) const {
+  auto inList = [&name](const std::vector<QVParameter *> &list) {
+    for (const QVParameter *parameter : list) {
+      if (parameter->GetVariableName() == name) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (inList(parameters_)) {
+    return true;
+  }
+  for (const QVPass *pass : passes_) {
+    if (inList(pass->GetParameters())) {
+      return true;
+    }
+    for (std::size_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      const QVShaderStage *stage = pass->GetShaderStage(type);
+      if (stage && inList(stage->GetParameters())) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Properties ---------------------------------------------------------------
+
+void QVDocument::SetEnabled(bool enabled) {
+  if (enabled == enabled_) {
+    return;
+  }
+  enabled_ = enabled;
+  enabledChanged.Notify(this);
+}
+
+void QVDocument::SetSize(std::int32_t width, std::int32_t height) {
+  if ((width == size_[0] && height == size_[1]) || width == 0 || height == 0) {
+    return;
+  }
+  size_ = {width, height};
+  UpdateTextures();
+  sizeChanged.Notify(this);
+}
+
+void QVDocument::SetAudioSourceType(std::int32_t type) {
+  if (type == audioSourceType_) {
+    return;
+  }
+  audioSourceType_ = type;
+  audioSourceTypeChanged.Notify(this);
+}
+
+void QVDocument::SetAudioFilePath(const std::string &audioPath) {
+  if (audioPath == audioFilePath_) {
+    return;
+  }
+  audioFilePath_ = audioPath;
+  audioFilePathChanged.Notify(this);
+}
+
+// Saved state --------------------------------------------------------------
+
+std::string QVDocument::ComputeStateDigest() const {
+  Poco::MD5Engine md5;
+  md5.update(QVLoader::WriteDocumentXML(this));
+  return Poco::DigestEngine::digestToHex(md5.digest());
+}
+
+void QVDocument::StoreSavedState() {
+  savedStateDigest_ = ComputeStateDigest();
+}
+
+bool QVDocument::IsModified() const {
+  return ComputeStateDigest() != savedStateDigest_;
+}
+
+// Output textures ----------------------------------------------------------
+
+void QVDocument::RemoveTextures() {
+  v::Resources &resources = v::Resources::GetInstance();
+  for (const char *suffix : {".Master", ".Editor", ".Combined"}) {
+    resources.RemoveResource(id_ + suffix);
+  }
+  delete masterTexture_;
+  delete editorTexture_;
+  delete combinedTexture_;
+  masterTexture_ = editorTexture_ = combinedTexture_ = nullptr;
+  previousFrames_.reset();
+}
+
+void QVDocument::UpdateTextures() {
+  poco_debug(logger_, "UpdateTextures...");
+  RemoveTextures();
+  v::Resources &resources = v::Resources::GetInstance();
+  v::Texture2D **targets[] = {&masterTexture_, &editorTexture_, &combinedTexture_};
+  const char *suffixes[] = {".Master", ".Editor", ".Combined"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string textureId = id_ + suffixes[i];
+    resources.CreateTextureResource(textureId, 0, format, size_[0], size_[1], 4, 1, false, 52);
+    *targets[i] = resources.GetTexture2D(textureId);
+  }
+  ApplyFilters(masterTexture_, minFilter_, magFilter_);
+  previousFrames_ = std::make_unique<v::TextureBuffer>(
+      2, 0, masterTexture_->GetFormat(),
+      v::TextureBuffer::Size{masterTexture_->GetWidth(), masterTexture_->GetHeight(),
+                             masterTexture_->GetDepth()},
+      1, false, 52);
+  poco_debug(logger_, "UpdateTextures... DONE!");
+}
+
+void QVDocument::OnConfigNotification(v::ConfigNotification *notification) {
+  if (!notification) {
+    return;
+  }
+  const std::string &key = notification->GetKey();
+  if (key == "output.filter.min") {
+    minFilter_ = TextureMinFilterFromString(ReadPreference(key));
+  } else if (key == "output.filter.mag") {
+    magFilter_ = TextureMagFilterFromString(ReadPreference(key));
+  } else {
+    return;
+  }
+  ApplyFilters(masterTexture_, minFilter_, magFilter_);
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "v/v_Event.h"
+#include "v/v_Link.h"
+#include "v/v_ShaderTypes.h"
+
+#include <Poco/Logger.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace v {
+class ConfigNotification;
+class NotificationQueue;
+class Texture2D;
+class TextureBuffer;
+} // namespace v
+
+class QVParameter;
+class QVPass;
+
+// Texture filter names of the preferences and the project's sampler states.
+// Parsing upper-cases ASCII first; a name outside the table gives 0 (NEAREST).
+// Minification: 0 NEAREST, 1 LINEAR, 2 NEAREST_NEAREST, 3 NEAREST_LINEAR,
+// 4 LINEAR_NEAREST, 5 LINEAR_LINEAR; magnification: 0 NEAREST, 1 LINEAR.
+std::int32_t TextureMinFilterFromString(const std::string &name);
+std::int32_t TextureMagFilterFromString(const std::string &name);
+// "NEAREST" for any code outside 1..5.
+std::string TextureMinFilterToString(std::int32_t code);
+
+// The address of an object as sixteen upper-case hexadecimal digits: the id
+// of documents, passes and texture-owning parameters, unique among live
+// objects and never stored in project files.
+std::string QVMakeObjectId(const void *object);
+
+// One open project: its ordered passes, its document-level parameters, the
+// selected pass, the output size and format and the output textures the
+// renderer composes each frame into.
+//
+// Setters compare with the stored value and fire only on a change; none
+// marks the document modified. Whether it has unsaved changes is decided by
+// the MD5 digest of its project text against the digest of the last save or
+// load. Structural changes (a pass or parameter added or removed, a pass
+// enabled, a uniform renamed or retyped) set the parameter-layout flag, so
+// the next frame update rebuilds every stage's declarations.
+//
+// Removed passes and parameters are not deleted at once: they are deleted at
+// the next delivery of the application's event queue, so views reacting to
+// the removal still hold valid objects.
+class QVDocument : public v::LinkTarget<QVDocument> {
+public:
+  using PassPair = std::pair<std::size_t, std::size_t>;
+
+  QVDocument();
+  ~QVDocument() override;
+
+  QVDocument(const QVDocument &) = delete;
+  QVDocument &operator=(const QVDocument &) = delete;
+
+  // The document of a new project: one master render pass with its fragment
+  // stage selected, the default parameters, and no unsaved changes.
+  static QVDocument *CreateDefault();
+
+  const std::string &GetId() const { return id_; }
+  // The file name of `path` without its last extension; "Untitled" without
+  // a path.
+  std::string GetDisplayName() const;
+  // The measured rate while frames come, 0 once 2 s passed without one.
+  float GetFramesPerSecond() const;
+
+  // Passes ---------------------------------------------------------------
+  const std::vector<QVPass *> &GetPasses() const { return passes_; }
+  QVPass *GetPass(std::size_t index) const;
+  QVPass *GetSelectedPass() const { return GetPass(selectedRenderPassIndex_); }
+  std::size_t GetSelectedPassIndex() const { return selectedRenderPassIndex_; }
+
+  // A render pass with its standard stage parameters; the master pass when
+  // it is the first.
+  QVPass *AddRenderPass();
+  // Takes a pass built elsewhere.
+  void AddPass(QVPass *pass);
+  // The last pass is never removed. A removed selected pass hands the
+  // selection to the pass before it (after it for the first); the selection
+  // always ends on a valid index designating the same pass as before.
+  void RemovePass(std::size_t index);
+  // Keeps the selection on the same pass.
+  void SwapPasses(std::size_t first, std::size_t second);
+  // Nothing for the current index or one out of range. Fires
+  // selectedPassChanged, the pass's selectionChanged and its function 2.
+  void SelectPass(std::size_t index);
+  void SelectPass(QVPass *pass);
+  bool IsPassNameUsed(const std::string &name) const;
+
+  // Parameters -------------------------------------------------------------
+  const std::vector<QVParameter *> &GetParameters() const { return parameters_; }
+  void AddParameter(QVParameter *parameter);
+  void RemoveParameter(std::size_t index);
+  // Compares with the first uniform of every parameter of the document, of
+  // each pass and of each of its stages.
+  bool IsVariableNameUsed(const std::string &name) const;
+
+  bool AreParametersDirty() const { return parametersDirty_; }
+  void SetParametersDirty(bool dirty = true) { parametersDirty_ = dirty; }
+
+  // Properties -------------------------------------------------------------
+  bool IsEnabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  std::int32_t GetWidth() const { return size_[0]; }
+  std::int32_t GetHeight() const { return size_[1]; }
+  // Ignored when unchanged or when either side is 0; recreates the output
+  // textures before sizeChanged fires.
+  void SetSize(std::int32_t width, std::int32_t height);
+  std::int32_t GetAudioSourceType() const { return audioSourceType_; }
+  void SetAudioSourceType(std::int32_t type);
+  const std::string &GetAudioFilePath() const { return audioFilePath_; }
+  void SetAudioFilePath(const std::string &path);
+  std::int32_t GetMinFilter() const { return minFilter_; }
+  std::int32_t GetMagFilter() const { return magFilter_; }
+
+  // Saved state ------------------------------------------------------------
+  // The lower-case hexadecimal MD5 of the document's project text.
+  std::string ComputeStateDigest() const;
+  void StoreSavedState();
+  bool IsModified() const;
+  const std::string &GetSavedStateDigest() const { return savedStateDigest_; }
+  void SetSavedStateDigest(const std::string &digest) { savedStateDigest_ = digest; }
+
+  // Output textures ----------------------------------------------------------
+  // Recreates the output, editor and combined textures and the ring of
+  // previous frames in the current size and format.
+  void UpdateTextures();
+  v::Texture2D *GetMasterTexture() const { return masterTexture_; }
+  v::Texture2D *GetEditorTexture() const { return editorTexture_; }
+  v::Texture2D *GetCombinedTexture() const { return combinedTexture_; }
+  v::TextureBuffer *GetPreviousFrames() const { return previousFrames_.get(); }
+
+  void OnConfigNotification(v::ConfigNotification *notification);
+
+  // Written directly by the loader, the inspectors and the comments dialog;
+  // whoever changes `format` calls UpdateTextures afterwards.
+  std::string path;
+  std::string author;
+  std::string comment;
+  std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+  v::TextureFormat format = v::TextureFormat::RGBA32F;
+  bool uiExpandedPreviewDocument = true;
+  bool uiExpandedPreviewRenderPass = true;
+  bool uiExpandedProperties = true;
+  bool uiExpandedAudio = true;
+  bool parametersUIExpanded = true;
+  // Frames rendered so far; the renderer counts, the frame-number parameter
+  // may reset it.
+  std::int32_t frameNumber = 0;
+  // The frames at which the editor and combined images are needed next.
+  std::int32_t editorImageFrame = -1;
+  std::int32_t combinedImageFrame = -1;
+
+  v::Event<v::VoidEventArg> enabledChanged;
+  v::Event<v::VoidEventArg> sizeChanged;
+  v::Event<v::VoidEventArg> selectedPassChanged;
+  v::Event<QVPass *> passAdded;
+  // The pass has left the list and is still alive.
+  v::Event<QVPass *> passRemoved;
+  // The two indexes in the order given to SwapPasses.
+  v::Event<PassPair> passesSwapped;
+  v::Event<v::VoidEventArg> parameterAdded;
+  v::Event<v::VoidEventArg> parameterRemoved;
+  v::Event<v::VoidEventArg> audioSourceTypeChanged;
+  v::Event<v::VoidEventArg> audioFilePathChanged;
+  // Fired by the comments dialog after it changed author or comment.
+  v::Event<v::VoidEventArg> commentsChanged;
+
+protected:
+  // Frame-rate state, measured by the frame update (microsecond timestamps).
+  float framesPerSecond_ = 0.0f;
+  std::uint32_t framesInWindow_ = 0;
+  std::int64_t windowStart_ = 0;
+  std::int64_t lastFrameTime_ = 0;
+
+private:
+  bool OnParameterDisposal(void *sender, QVParameter *&parameter);
+  bool OnPassDisposal(void *sender, QVPass *&pass);
+  void RemoveTextures();
+
+  Poco::Logger &logger_;
+  std::string id_;
+  std::string savedStateDigest_;
+  bool enabled_ = true;
+  std::array<std::int32_t, 2> size_{1280, 720};
+  std::int32_t audioSourceType_ = 0;
+  std::string audioFilePath_;
+  std::vector<QVPass *> passes_; // owned
+  std::size_t selectedRenderPassIndex_ = 0;
+  std::vector<QVParameter *> parameters_; // owned
+  bool parametersDirty_ = true;
+  std::int32_t minFilter_ = 0;
+  std::int32_t magFilter_ = 0;
+  v::Texture2D *masterTexture_ = nullptr;   // owned
+  v::Texture2D *editorTexture_ = nullptr;   // owned
+  v::Texture2D *combinedTexture_ = nullptr; // owned
+  std::unique_ptr<v::TextureBuffer> previousFrames_;
+  v::Event<QVParameter *> parameterDisposal_;
+  v::Event<QVPass *> passDisposal_;
+  v::NotificationQueue *configQueue_ = nullptr; // where the observer is registered
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "v/v_Event.h"
+#include "v/v_Link.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace v {
+class ShaderParameters;
+}
+
+class QVDocument;
+class QVPass;
+class QVParameter;
+
+// One shader stage of a pass. Its source text lives in the resource manager
+// under the stage's shader resource id and outlives the stage; the stage
+// holds the value set of that resource, its own stage-level parameters and
+// the user's flags. The flags are changed through the owning pass, which
+// fires the stage events; the stage fires only its parameter-list events.
+class QVShaderStage : public v::LinkTarget<QVShaderStage> {
+public:
+  // Takes ownership of the value set (none is allowed: the stage then binds
+  // nothing).
+  QVShaderStage(QVDocument *document, QVPass *pass, v::ShaderParameters *shaderParameters);
+  ~QVShaderStage() override;
+
+  QVShaderStage(const QVShaderStage &) = delete;
+  QVShaderStage &operator=(const QVShaderStage &) = delete;
+
+  // Appends (taking ownership), fires parameterAdded, marks the document's
+  // parameter layout dirty.
+  void AddParameter(QVParameter *parameter);
+  // Out of range does nothing. Otherwise the parameter leaves the list,
+  // parameterRemoved fires, and the parameter is deleted at the next delivery
+  // of the application's event queue; the layout is marked dirty.
+  void RemoveParameter(std::size_t index);
+
+  // Updates each stage-level parameter and copies its dirty uniforms into the
+  // stage's value set.
+  void Update();
+  // Replaces the value set by a fresh one built from the resource's current
+  // declarations. A stage without a set stays without one.
+  void RecreateShaderParameters();
+
+  v::ShaderParameters *GetShaderParameters() const { return shaderParameters_.get(); }
+  // The id of the stage's shader resource; empty without a value set.
+  std::string GetShaderId() const;
+  const std::vector<QVParameter *> &GetParameters() const { return parameters_; }
+  QVDocument *GetDocument() const { return document_; }
+  QVPass *GetPass() const { return pass_; }
+
+  v::Event<v::VoidEventArg> parameterAdded;
+  v::Event<v::VoidEventArg> parameterRemoved;
+
+  // Written through the pass's stage operations, and directly by the loader.
+  bool enabled = true;
+  bool hidden = false;
+  bool locked = false;
+  bool fileWatch = false;
+  std::string fileWatchPath;
+  bool uiExpanded = true;
+  bool parametersUIExpanded = true;
+
+private:
+  bool OnParameterDisposal(void *sender, QVParameter *&parameter);
+
+  QVDocument *document_; // not owned
+  QVPass *pass_;         // not owned
+  std::unique_ptr<v::ShaderParameters> shaderParameters_;
+  std::vector<QVParameter *> parameters_; // owned
+  v::Event<QVParameter *> parameterDisposal_;
+};
