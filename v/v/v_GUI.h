@@ -2,8 +2,11 @@
 
 #include "v/v_Display.h"
 
+#include <memory>
+
 namespace v {
 
+class Graphics2D;
 class Notification;
 
 // The root of a display's views. Views, popups, pointer capture and keyboard
@@ -20,6 +23,9 @@ public:
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
   float GetScale() const { return scale_; }
+  // The root's 2D renderer, made on first use for the display's size with
+  // the display's content scale as its pixel scale.
+  Graphics2D *GetGraphics();
 
   // Removes every open popup.
   void ClosePopups();
@@ -37,6 +43,7 @@ private:
   int width_;
   int height_;
   float scale_;
+  std::unique_ptr<Graphics2D> graphics_;
 };
 
 } // namespace v
