@@ -2,6 +2,7 @@
 
 #include "v/v_Display.h"
 #include "v/v_Event.h"
+#include "v/v_GUILayout.h"
 #include "v/v_GUITypes.h"
 #include "v/v_RefCounted.h"
 #include "v/v_VarMap.h"
@@ -16,7 +17,6 @@
 namespace v {
 
 class GUI;
-class GUILayout;
 class Graphics2D;
 class RenderContext;
 class Texture2D;
