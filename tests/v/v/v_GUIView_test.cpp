@@ -3,6 +3,7 @@
 #include "v/v_EventHandler.h"
 #include "v/v_GUILayout.h"
 #include "v/v_GUITheme.h"
+#include "v/v_Texture.h"
 
 #include "qvtest_LogCapture.h"
 
@@ -582,6 +583,20 @@ TEST_F(ViewTree, PointersGoToTheHandlerOfTheirPhase) {
   view->OnPointers(pointers);
   EXPECT_THAT(journal, ElementsAre("hover 0 2 0,7", "down 1 2 10,7", "move 2 2 20,7",
                                    "up 3 2 30,7", "cancel 4 2 40,7"));
+}
+
+TEST_F(ViewTree, CaptureWithoutAContextToFindLogsAndDrawsNothing) {
+  ASSERT_EQ(v::Display::GetCurrent(), nullptr);
+  Recorder *view = Make("view", {1, 2, 3, 4});
+  FrameEvents events(*view);
+  v::Texture2D texture(nullptr);
+  qvtest::LogCapture::Get().Clear();
+  view->RenderToTexture(&texture, true, nullptr, nullptr);
+  view->RenderToTexture(nullptr, true, nullptr, nullptr); // no texture: not even a log line
+  EXPECT_EQ(events.count, 0);
+  EXPECT_EQ(view->frame, glm::vec4(1, 2, 3, 4));
+  EXPECT_EQ(qvtest::LogCapture::Get().Lines().size(), 1u);
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("RenderToTexture: no render context"));
 }
 
 // --- lazy layout ---------------------------------------------------------------------
