@@ -45,8 +45,8 @@ v::GUIView *BuildTree() {
     row->SetLayout(line);
     for (int k = 0; k < kLeaves; ++k) {
       v::GUIView *leaf = NewView({0, 0, 0, 12});
-      leaf->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED,
-                         static_cast<float>(1 + k % 3), 1});
+      leaf->SetSizeMode(
+          {v::GUISizeMode::FILL, v::GUISizeMode::FIXED, static_cast<float>(1 + k % 3), 1});
       leaf->SetMargins({1, 1, 2, 2});
       leaf->SetLayout(new v::GUILayoutStack);
       row->AddView(leaf);

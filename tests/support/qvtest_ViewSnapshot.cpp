@@ -85,8 +85,8 @@ glm::vec4 ViewSnapshot::At(float x, float y) const {
     return ::testing::AssertionSuccess();
   std::ostringstream out;
   out << "pixel at (" << x << ", " << y << ") is (" << got.r << ", " << got.g << ", " << got.b
-      << ", " << got.a << "), expected (" << expected.r << ", " << expected.g << ", "
-      << expected.b << ", " << expected.a << ") within " << tolerance;
+      << ", " << got.a << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b
+      << ", " << expected.a << ") within " << tolerance;
   if (!artifactPath_.empty())
     out << "; image: " << artifactPath_;
   return ::testing::AssertionFailure() << out.str();

@@ -8,8 +8,7 @@
 
 namespace v {
 
-class GUILayoutHorizontalLayoutFactory final
-    : public KindFactory<GUILayout, GUILayoutHorizontal> {
+class GUILayoutHorizontalLayoutFactory final : public KindFactory<GUILayout, GUILayoutHorizontal> {
 public:
   using KindFactory::KindFactory;
 };

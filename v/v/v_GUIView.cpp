@@ -47,7 +47,8 @@ constexpr float kCornerRadius = 3.0f;
 
 GUIView *GUIView::hoveredView = nullptr;
 
-GUIView::GUIView() : GUIView({0.0f, 0.0f, 100.0f, 10.0f}, GUITheme::Instance().GetColor("default.background")) {}
+GUIView::GUIView()
+    : GUIView({0.0f, 0.0f, 100.0f, 10.0f}, GUITheme::Instance().GetColor("default.background")) {}
 
 GUIView::GUIView(const glm::vec4 &frame, const glm::vec4 &backgroundColor)
     : frame(frame), backgroundColor(backgroundColor),

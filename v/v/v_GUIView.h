@@ -185,13 +185,13 @@ public:
   // --- geometry and layout properties -------------------------------------------
   // See the class comment for what "invalidates" means.
 
-  void SetFrame(const glm::vec4 &newFrame);   // frameChanged
-  void SetSize(const glm::vec2 &size);        // frameChanged
-  void SetWidth(float width);                 // frameChanged
-  void SetHeight(float height);               // frameChanged
+  void SetFrame(const glm::vec4 &newFrame);    // frameChanged
+  void SetSize(const glm::vec2 &size);         // frameChanged
+  void SetWidth(float width);                  // frameChanged
+  void SetHeight(float height);                // frameChanged
   void SetPosition(const glm::vec2 &position); // no event
-  void SetX(float x);                         // no event
-  void SetY(float y);                         // no event
+  void SetX(float x);                          // no event
+  void SetY(float y);                          // no event
   void SetMargins(const GUIInsets &newMargins);
   void SetSizeMode(const GUISizeMode &mode);
   // Invalidates only the parent's layout.
@@ -224,8 +224,8 @@ public:
   // Fired with the view as sender after SetFrame, SetSize, SetWidth,
   // SetHeight (and scaling) stored a new frame, before invalidating.
   Event<VoidEventArg> frameChanged;
-  glm::vec4 frame;        // x, y, width, height
-  GUIView *parent = nullptr; // no reference
+  glm::vec4 frame;                 // x, y, width, height
+  GUIView *parent = nullptr;       // no reference
   std::vector<GUIView *> children; // one reference each
   std::string name;
   glm::vec4 backgroundColor;

@@ -15,8 +15,7 @@ struct Crossing {
   float d, na, nb;
 };
 
-Crossing Cross(const glm::vec2 &p1, const glm::vec2 &p2, const glm::vec2 &p3,
-               const glm::vec2 &p4) {
+Crossing Cross(const glm::vec2 &p1, const glm::vec2 &p2, const glm::vec2 &p3, const glm::vec2 &p4) {
   return {(p2.x - p1.x) * (p4.y - p3.y) - (p2.y - p1.y) * (p4.x - p3.x),
           (p1.y - p3.y) * (p4.x - p3.x) - (p1.x - p3.x) * (p4.y - p3.y),
           (p1.y - p3.y) * (p2.x - p1.x) - (p1.x - p3.x) * (p2.y - p1.y)};

@@ -120,6 +120,9 @@ TEST_P(Layouts, PlaceAndSizeTheVisibleChildren) {
   EXPECT_TRUE(view->layout->valid);
 }
 
+// Each row: what, layout, view size, view size mode, padding, spacing,
+// default alignment, default size mode, children, expected view size,
+// expected child frames.
 const LayoutCase kCases[] = {
     {"vertical fixed and weighted fill", Kind::Vertical, {50, 100}, {}, {}, {0, 10}, kTopLeft,
      {},

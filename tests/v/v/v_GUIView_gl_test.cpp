@@ -18,8 +18,8 @@
 
 namespace {
 
-using v::GUIView;
 using qvtest::ViewSnapshot;
+using v::GUIView;
 
 const glm::vec4 kRed{1, 0, 0, 1};
 const glm::vec4 kGreen{0, 1, 0, 1};
@@ -86,15 +86,13 @@ struct DrawCase {
   std::vector<Probe> probes;
 };
 
-void PrintTo(const DrawCase &c, std::ostream *os) {
-  *os << c.what;
-}
-
 const float kShade = 0.05f;
 
 const DrawCase kDrawCases[] = {
     {"plain view draws nothing of its own",
-     [](GUIView &root) { AddChild(root, {10, 10, 50, 50}, kNothing); },
+     [](GUIView &root) {
+       AddChild(root, {10, 10, 50, 50}, kNothing);
+     },
      {{{30, 30}, kBlack}}},
     {"shade fades from the top edge",
      [](GUIView &root) { root.SetFlag(v::GUIViewFlag::DrawShade, true); },
