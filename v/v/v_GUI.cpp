@@ -1,6 +1,7 @@
 #include "v/v_GUI.h"
 
 #include "v/v_EventHandler.h"
+#include "v/v_Graphics2D.h"
 
 namespace v {
 
@@ -18,6 +19,15 @@ GUI::~GUI() {
       EventHandler<GUI, DisplayOrientation::Type>(this, &GUI::OnOrientationEvent));
   display_->resizeEvent.RemoveHandler(
       EventHandler<GUI, Display::ResizeEventData>(this, &GUI::OnResizeEvent));
+}
+
+Graphics2D *GUI::GetGraphics() {
+  if (!graphics_) {
+    graphics_ = std::make_unique<Graphics2D>(width_, height_, Graphics2D::kVertexCapacity,
+                                             Graphics2D::kIndexCapacity);
+    graphics_->SetPixelScale(display_->GetContentScale());
+  }
+  return graphics_.get();
 }
 
 void GUI::ClosePopups() {}

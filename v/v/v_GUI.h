@@ -4,10 +4,12 @@
 #include "v/v_Event.h"
 #include "v/v_GUIView.h"
 
+#include <memory>
 #include <string>
 
 namespace v {
 
+class Graphics2D;
 class Notification;
 
 // The root of a display's views. Popups, pointer capture and keyboard focus
@@ -28,6 +30,9 @@ public:
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
   float GetScale() const { return scale_; }
+  // The root's 2D renderer, made on first use for the display's size with
+  // the display's content scale as its pixel scale.
+  Graphics2D *GetGraphics();
 
   // Removes every open popup.
   void ClosePopups();
@@ -55,6 +60,7 @@ private:
   float scale_;
   bool pickMode_ = false;
   std::string pickTag_;
+  std::unique_ptr<Graphics2D> graphics_;
 };
 
 } // namespace v

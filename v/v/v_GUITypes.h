@@ -30,4 +30,16 @@ struct GUISizeMode {
   bool operator==(const GUISizeMode &) const = default;
 };
 
+// Space around or inside a view, in the order views and layouts keep it:
+// top, bottom, left, right. A view's margins are what its parent's layout
+// keeps around it; a layout's padding is what it keeps inside its view.
+struct GUIInsets {
+  float top = 0.0f;
+  float bottom = 0.0f;
+  float left = 0.0f;
+  float right = 0.0f;
+
+  bool operator==(const GUIInsets &) const = default;
+};
+
 } // namespace v

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "v/v_FactoryBase.h"
 #include "v/v_ShaderTypes.h"
 #include "v/v_VarMap.h"
 
@@ -58,13 +59,6 @@ struct RenderCaps {
   bool DEBUG_MARKER = false;
   bool DEBUG_LABEL = false;
   bool DEBUG_OUTPUT = false;
-};
-
-// An abstract factory: Create returns a new object owned by the caller.
-template <class T> class FactoryBase {
-public:
-  virtual ~FactoryBase() = default;
-  virtual T *Create() = 0;
 };
 
 class RenderDevice;
