@@ -3,15 +3,21 @@
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
 #include "QVFileNotification.h"
+#include "QVFileWatcherNotification.h"
+#include "QVPass.h"
+#include "QVRecorderIMG.h"
+#include "QVShaderStage.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
+#include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
 #include "v/v_Preferences.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderState.h"
+#include "v/v_Resource.h"
 
 #include "qv_Version.h"
 
@@ -23,9 +29,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {}
+Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")), fileWatcher_(&GetNotificationQueue()) {
+  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
+      this, &Quorvane::OnFileWatcherNotification));
+}
 
 Quorvane::~Quorvane() {
+  GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
+      this, &Quorvane::OnFileWatcherNotification));
+  recorder_.reset();
   for (QVDocument *document : documents_) {
     delete document;
   }
@@ -41,6 +53,43 @@ void Quorvane::AddDocument(QVDocument *document) {
   }
   documents_.push_back(document);
   currentDocument_ = documents_.size() - 1;
+  // The loader only marks linked stages; linking reads the file and watches
+  // it from now on.
+  for (QVPass *pass : document->GetPasses()) {
+    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+      QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage != nullptr && stage->fileWatch) {
+        stage->fileWatch = false;
+        pass->SetShaderStageFileWatched(type, true);
+      }
+    }
+  }
+}
+
+void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {
+  auto document = std::find(documents_.begin(), documents_.end(), notification->document);
+  if (document == documents_.end()) {
+    return;
+  }
+  const std::vector<QVPass *> &passes = (*document)->GetPasses();
+  if (std::find(passes.begin(), passes.end(), notification->pass) == passes.end()) {
+    return;
+  }
+  QVPass *pass = notification->pass;
+  const int type = notification->stage;
+  if (notification->kind == QVFileWatcherNotification::UNLINK) {
+    pass->SetShaderStageFileWatched(type, false);
+    return;
+  }
+  if (notification->kind != QVFileWatcherNotification::TEXT ||
+      !pass->IsShaderStageFileWatched(type)) {
+    return;
+  }
+  const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+  const std::string id = stage != nullptr ? stage->GetShaderId() : std::string();
+  if (!id.empty()) {
+    v::Resources::GetInstance().SetShaderSource(id, notification->text, rendererName_);
+  }
 }
 
 Quorvane *Quorvane::GetInstance() {
@@ -100,6 +149,13 @@ void Quorvane::OnInit() {
   // The templates of new passes and the output shaders; the framework's own
   // set is already loaded by App::Init.
   QVBuiltInResources::Load();
+
+  // One PNG snapshot per recording unless the recorder panel installs
+  // another recorder.
+  auto recorder = std::make_unique<QVRecorderIMG>();
+  recorder->settings["fmt"] = 0;
+  recorder->settings["max"] = 1;
+  recorder_ = std::move(recorder);
 
   CreateMainWindow();
   if (mainDisplay_ != nullptr)

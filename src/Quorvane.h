@@ -6,12 +6,15 @@
 #include "v/v_RenderDevice.h"
 
 #include "QVFileWatcher.h"
+#include "QVRecorder.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QVDocument;
+class QVFileWatcherNotification;
 
 // The application object. For now it brings up the preferences, the command
 // line, the render device and the main window, clears the window every
@@ -33,12 +36,23 @@ public:
   // The watcher of the source files shader stages are linked to.
   QVFileWatcher &GetFileWatcher() { return fileWatcher_; }
 
+  // The recorder of the output, made at start-up: one PNG snapshot per
+  // recording. None before OnInit.
+  QVRecorder *GetRecorder() const { return recorder_.get(); }
+
   // The open documents, owned by the application, and the current one (none
   // while the list is empty).
   const std::vector<QVDocument *> &GetDocuments() const { return documents_; }
   QVDocument *GetCurrentDocument() const;
-  // Appends a document and makes it the current one.
+  // Appends a document and makes it the current one. Stages the loader
+  // marked as linked to a file are linked now (a stage whose file cannot be
+  // watched stays unlinked).
   void AddDocument(QVDocument *document);
+
+  // A linked file's text (kind 0) becomes its stage's source for the current
+  // renderer; kind 1 unlinks the stage. Ignored when the document or the
+  // pass is no longer open, and a text for a stage unlinked since is too.
+  void OnFileWatcherNotification(QVFileWatcherNotification *notification);
 
 protected:
   void OnInit() override;
@@ -57,6 +71,7 @@ private:
   v::RenderCaps deviceCaps_{};
   std::string rendererName_;
   QVFileWatcher fileWatcher_;
+  std::unique_ptr<QVRecorder> recorder_;
   std::vector<QVDocument *> documents_;
   std::size_t currentDocument_ = 0;
 };
