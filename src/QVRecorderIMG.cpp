@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 QVRecorderIMG::QVRecorderIMG(Clock clock, std::string folder)
@@ -41,6 +42,10 @@ void QVRecorderIMG::Start(const QVRecorderFrameSize &size) {
   format_ = settings.GetInt("fmt", 0);
   maxFrames_ = settings.GetInt("max", 0);
   frameCount_ = 0;
+  // The first frame offered is always taken: the clock may have started
+  // only just now (it counts from its first reading), and a snapshot must not
+  // wait for it to pass the interval.
+  lastFrameTime_ = -std::numeric_limits<double>::infinity();
   loggedSizeDrop_ = false;
   loggedQueueDrop_ = false;
   running_.store(1);

@@ -20,7 +20,7 @@
 // Records the output as numbered image files ("<prefix>0000.png", ...).
 //
 // The main thread reads a frame back at most every kMinFrameInterval
-// milliseconds of the clock, turns it into 8-bit RGBA and queues it; the
+// milliseconds of the clock (the first frame after Start at once), turns it into 8-bit RGBA and queues it; the
 // writer thread, running from Start to Stop, writes the queued frames in
 // order with stb_image_write and sleeps while the queue is empty. Stop
 // returns once every queued frame is on disk.
