@@ -22,6 +22,7 @@
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureBuffer.h"
 #include "v/v_TextureResource.h"
@@ -341,6 +342,79 @@ bool QVDocument::IsVariableNameUsed(const std::string &name) const {
     }
   }
   return false;
+}
+
+// Frame update -------------------------------------------------------------
+
+void QVDocument::Update() {
+  // 1.-3. Frame rate over windows of at least half a second; a pause of two
+  //       seconds or more starts the measurement over.
+  const std::int64_t now = Now();
+  if (now - lastFrameTime_ >= 2000000) {
+    framesPerSecond_ = 0.0f;
+    framesInWindow_ = 0;
+    windowStart_ = now;
+  }
+  lastFrameTime_ = now;
+  ++framesInWindow_;
+  const std::int64_t elapsed = now - windowStart_;
+  if (elapsed >= 500000) {
+    framesPerSecond_ = static_cast<float>(static_cast<double>(framesInWindow_) * 1000000.0 /
+                                          static_cast<double>(elapsed));
+    framesInWindow_ = 0;
+    windowStart_ = now;
+  }
+
+  // 4. Last frame's output becomes the previous frame.
+  if (previousFrames_) {
+    previousFrames_->Advance();
+  }
+
+  // 5. New declarations after a structural change.
+  if (parametersDirty_) {
+    parametersDirty_ = false;
+    RebuildShaderParameters();
+  }
+
+  // 6. Document-level values reach every pass, enabled or not.
+  for (QVParameter *parameter : parameters_) {
+    parameter->Update();
+    for (std::size_t i = 0; i < parameter->GetUniformCount(); ++i) {
+      if (parameter->GetUniform(i)->IsDirty()) {
+        for (QVPass *pass : passes_) {
+          pass->ApplyParameter(parameter);
+        }
+        break;
+      }
+    }
+  }
+}
+
+void QVDocument::RebuildShaderParameters() {
+  auto declare = [](v::ShaderResource &shader, const std::vector<QVParameter *> &list) {
+    for (QVParameter *parameter : list) {
+      for (std::size_t i = 0; i < parameter->GetUniformCount(); ++i) {
+        v::ShaderParameter *uniform = parameter->GetUniform(i);
+        uniform->SetDirty(true);
+        shader.AddParameter(uniform->GetName(), "", uniform->GetType(), 1);
+      }
+    }
+  };
+  for (QVPass *pass : passes_) {
+    for (std::size_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      QVShaderStage *stage = pass->GetShaderStage(type);
+      v::ShaderParameters *values = stage ? stage->GetShaderParameters() : nullptr;
+      v::ShaderResource *shader = values ? values->GetShader() : nullptr;
+      if (!shader) {
+        continue;
+      }
+      shader->ClearParameters();
+      declare(*shader, parameters_);
+      declare(*shader, pass->GetParameters());
+      declare(*shader, stage->GetParameters());
+    }
+    pass->RecreateShaderParameters();
+  }
 }
 
 // Properties ---------------------------------------------------------------

@@ -109,6 +109,20 @@ public:
   bool AreParametersDirty() const { return parametersDirty_; }
   void SetParametersDirty(bool dirty = true) { parametersDirty_ = dirty; }
 
+  // Frame update ---------------------------------------------------------------
+  // Once per rendered frame, before any pass draws: measures the frame rate,
+  // advances the ring of previous frames, rebuilds every stage's declarations
+  // when the parameter layout changed, updates the document-level parameters
+  // and copies their dirty uniforms into every stage of every pass, enabled
+  // or not. Pass- and stage-level parameters are updated by each pass's own
+  // render, so only for enabled passes.
+  void Update();
+  // Declares on each stage's shader, in the order document, pass, stage, the
+  // uniforms visible to it (the first of a name decides its type), marks
+  // them all dirty and gives each stage a fresh value set. Only Update calls
+  // it, after a structural change.
+  void RebuildShaderParameters();
+
   // Properties -------------------------------------------------------------
   bool IsEnabled() const { return enabled_; }
   void SetEnabled(bool enabled);

@@ -1,5 +1,6 @@
 #include "QVTextureCopy.h"
 
+#include "v/v_App.h"
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
@@ -66,7 +67,20 @@ QVTextureCopy::QVTextureCopy() : logger_(v::Log::GetLogger("qv.QVTextureCopy")) 
   renderState_.vertexBuffers[0] = vertexBuffer_.get();
 }
 
-QVTextureCopy::~QVTextureCopy() = default;
+QVTextureCopy::~QVTextureCopy() {
+  // Run among the process-exit destructors after the window library and its
+  // contexts are gone: the ending process takes the GPU objects with it, and
+  // releasing them through the device would call into a dead context.
+  const v::App *app = v::App::GetInstance();
+  if (app && app->IsExiting()) {
+    (void)vertexBuffer_.release();
+    (void)vertexFormat_.release();
+    (void)copyRectParameters_.release();
+    (void)copyParameters_.release();
+    (void)vertexParameters_.release();
+    (void)renderTarget_.release();
+  }
+}
 
 void QVTextureCopy::SetTarget(v::Texture2D *target) {
   renderTarget_->SetColorAttachment(0, target, true);

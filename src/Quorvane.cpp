@@ -7,8 +7,10 @@
 #include "QVPass.h"
 #include "QVRecorderIMG.h"
 #include "QVShaderStage.h"
+#include "QVRenderer.h"
 
 #include "v/v_EventHandler.h"
+#include "v/v_Graphics2D.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationHandler.h"
@@ -18,6 +20,7 @@
 #include "v/v_RenderContext.h"
 #include "v/v_RenderState.h"
 #include "v/v_Resource.h"
+#include "v/v_Texture.h"
 
 #include "qv_Version.h"
 
@@ -37,10 +40,17 @@ Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")), fileWatcher_(&GetNotifi
 Quorvane::~Quorvane() {
   GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
       this, &Quorvane::OnFileWatcherNotification));
+  if (renderer_) {
+    renderer_->SetRecorder(nullptr);
+  }
+  // Writes what a running recording has queued.
   recorder_.reset();
   for (QVDocument *document : documents_) {
     delete document;
   }
+  documents_.clear();
+  windowGraphics_.reset();
+  renderer_.reset();
 }
 
 QVDocument *Quorvane::GetCurrentDocument() const {
@@ -150,14 +160,25 @@ void Quorvane::OnInit() {
   // set is already loaded by App::Init.
   QVBuiltInResources::Load();
 
+  renderingEnabled_ = config.GetBool(v::Pref::GeneralRendererEnable, true);
+
+  CreateMainWindow();
+  // After the built-in shaders: the renderer takes its anti-aliasing shader
+  // and the texture copier its copy shaders from them.
+  renderer_ = std::make_unique<QVRenderer>();
   // One PNG snapshot per recording unless the recorder panel installs
   // another recorder.
   auto recorder = std::make_unique<QVRecorderIMG>();
   recorder->settings["fmt"] = 0;
   recorder->settings["max"] = 1;
   recorder_ = std::move(recorder);
-
-  CreateMainWindow();
+  renderer_->SetRecorder(recorder_.get());
+  windowGraphics_ = std::make_unique<v::Graphics2D>(1280, 720, v::Graphics2D::kVertexCapacity,
+                                                    v::Graphics2D::kIndexCapacity);
+  // Opened projects arrive later through the notification queue; until one
+  // does, the default document is shown.
+  if (documents_.empty())
+    AddDocument(QVDocument::CreateDefault());
   if (mainDisplay_ != nullptr)
     mainDisplay_->Show();
   poco_notice(logger_, "Init... DONE!");
@@ -255,11 +276,38 @@ void Quorvane::OnRender(v::Display *display) {
   clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH;
   clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
   context->Clear(clear);
+
+  if (display != mainDisplay_ || !renderingEnabled_ || !renderer_)
+    return;
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return;
+  if (document->IsEnabled())
+    renderer_->Render(*context, *document);
+  ShowOutput(*display, *document);
+}
+
+// Until the output view exists, the document's output fills the window.
+void Quorvane::ShowOutput(v::Display &display, QVDocument &document) {
+  v::Texture2D *master = document.GetMasterTexture();
+  const v::Display::Frame &frame = display.GetFrame();
+  if (master == nullptr || !windowGraphics_ || frame.width <= 0 || frame.height <= 0)
+    return;
+  const auto width = static_cast<float>(frame.width);
+  const auto height = static_cast<float>(frame.height);
+  windowGraphics_->SetViewport({0, 0, frame.width, frame.height});
+  // The output's first row is its bottom one.
+  windowGraphics_->DrawImage({0.0f, 0.0f, width, height}, {1.0f, 1.0f, 1.0f, 1.0f}, master, false,
+                             true, 1, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0});
+  windowGraphics_->Flush();
 }
 
 void Quorvane::OnConfig(v::ConfigNotification *notification) {
-  if (notification->GetKey() == v::Pref::GeneralDebug)
+  const std::string &key = notification->GetKey();
+  if (key == v::Pref::GeneralDebug)
     v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+  else if (key == v::Pref::GeneralRendererEnable)
+    renderingEnabled_ = GetConfig().GetBool(v::Pref::GeneralRendererEnable, true);
 }
 
 void Quorvane::OnExit() {

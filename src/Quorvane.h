@@ -13,12 +13,18 @@
 #include <string>
 #include <vector>
 
+namespace v {
+class Graphics2D;
+}
+
 class QVDocument;
 class QVFileWatcherNotification;
+class QVRenderer;
 
 // The application object. For now it brings up the preferences, the command
-// line, the render device and the main window, clears the window every
-// frame, and saves the preferences at exit.
+// line, the render device, the main window, the document renderer and a
+// default document; each frame it renders the current document and shows
+// its output over the whole main window; it saves the preferences at exit.
 class Quorvane : public v::App {
 public:
   Quorvane();
@@ -54,6 +60,9 @@ public:
   // pass is no longer open, and a text for a stage unlinked since is too.
   void OnFileWatcherNotification(QVFileWatcherNotification *notification);
 
+  // The document renderer; none before initialisation.
+  QVRenderer *GetRenderer() const { return renderer_.get(); }
+
 protected:
   void OnInit() override;
   void OnRender(v::Display *display) override;
@@ -65,6 +74,7 @@ private:
   void ChooseRenderDevice();
   void CreateMainWindow();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
+  void ShowOutput(v::Display &display, QVDocument &document);
 
   Poco::Logger &logger_;
   v::Display *mainDisplay_ = nullptr;
@@ -72,6 +82,11 @@ private:
   std::string rendererName_;
   QVFileWatcher fileWatcher_;
   std::unique_ptr<QVRecorder> recorder_;
-  std::vector<QVDocument *> documents_;
+  std::vector<QVDocument *> documents_; // owned
   std::size_t currentDocument_ = 0;
+  // "general.renderer.enable", followed through the preference notifications.
+  bool renderingEnabled_ = true;
+  std::unique_ptr<QVRenderer> renderer_;
+  // Draws the output into the main window until the output view exists.
+  std::unique_ptr<v::Graphics2D> windowGraphics_;
 };

@@ -6,12 +6,20 @@
 
 #include <Poco/File.h>
 #include <Poco/Path.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
 #include <Poco/Process.h>
 #include <Poco/String.h>
+#include <Poco/TemporaryFile.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -19,6 +27,79 @@
 using ::testing::HasSubstr;
 
 namespace {
+
+// What a helper program wrote to its standard output, and its exit code.
+std::pair<int, std::string> Capture(const std::string &command,
+                                    const std::vector<std::string> &args) {
+  Poco::Pipe out;
+  Poco::ProcessHandle handle = Poco::Process::launch(command, args, nullptr, &out, nullptr);
+  Poco::PipeInputStream stream(out);
+  std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  return {handle.wait(), text};
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+std::ostream &operator<<(std::ostream &out, const Rgb &p) {
+  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+// A screenshot of one window, read from ImageMagick's binary PPM output. The
+// whole screen is taken and cut to the window's rectangle: the window's own
+// drawable does not hold what the GL driver presented.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> bytes;
+
+  bool Take(const std::string &window) {
+    std::map<std::string, int> geometry;
+    std::istringstream lines(Capture("xdotool", {"getwindowgeometry", "--shell", window}).second);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t equals = line.find('=');
+      if (equals != std::string::npos)
+        geometry[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    Poco::TemporaryFile file;
+    const std::string path = file.path() + ".ppm";
+    Poco::TemporaryFile::registerForDeletion(path);
+    const std::string crop = std::to_string(geometry["WIDTH"]) + "x" +
+                             std::to_string(geometry["HEIGHT"]) + "+" +
+                             std::to_string(geometry["X"]) + "+" + std::to_string(geometry["Y"]);
+    if (Capture("import", {"-window", "root", "-crop", crop, "-depth", "8", "ppm:" + path}).first !=
+        0)
+      return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0)
+      return false;
+    bytes.resize(static_cast<std::size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return in.gcount() == static_cast<std::streamsize>(bytes.size());
+  }
+  // Rows counted from the top.
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {bytes[i], bytes[i + 1], bytes[i + 2]};
+  }
+};
+
+// The default shader at time t without audio, at (ux, uy) in -1..1 with uy
+// pointing up.
+Rgb DefaultShader(double t, double ux, double uy) {
+  auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return {byte(std::abs(std::sin(std::cos(t + 3 * uy) * 2 * ux + t))),
+          byte(std::abs(std::cos(std::sin(t + 2 * ux) * 3 * uy + t))), 0};
+}
+
+bool Near(const Rgb &a, const Rgb &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
 
 std::string ProgramPath() {
   // Test executables live in <build>/tests, the program in <build>/main.
@@ -99,6 +180,69 @@ TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
   EXPECT_TRUE(Poco::File(cfgPath).exists());
   // Debug logging is never left on in the saved file.
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.debug: false\r\n"));
+}
+
+TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
+  Start({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  // The visible window of this process.
+  std::string window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = Poco::trim(
+        Capture("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(running->id())})
+            .second);
+    return !window.empty() && window.find('\n') == std::string::npos;
+  })) << window;
+
+  // The window shows before its first frame is drawn (the first frame
+  // compiles the shaders): wait until it shows more than black.
+  Screenshot first;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!first.Take(window) || first.width < 640 || first.height < 360)
+      return false;
+    const Rgb centre = first.At(first.width / 2, first.height / 2);
+    return centre.r + centre.g + centre.b > 0;
+  }));
+
+  // A few frames later, at different times of the clock.
+  std::vector<Screenshot> shots(3);
+  for (Screenshot &shot : shots) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(shot.Take(window));
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+  }
+
+  bool changed = false;
+  for (const Screenshot &shot : shots) {
+    // The centre shows red |sin t| and green |cos t|.
+    const Rgb centre = shot.At(640, 360);
+    EXPECT_LE(centre.b, 3) << centre;
+    EXPECT_NEAR(std::hypot(centre.r, centre.g), 255.0, 8.0) << centre;
+    changed = changed || !Near(centre, shots[0].At(640, 360), 2);
+
+    // The centre fixes t up to the sign and a half turn; one of those four
+    // times gives the picture at points away from the centre, the right way
+    // up.
+    const double t0 = std::atan2(centre.r, centre.g);
+    const double pi = std::acos(-1.0);
+    bool matched = false;
+    for (double t : {t0, -t0, pi - t0, pi + t0}) {
+      bool all = true;
+      for (const auto &probe : {std::pair{0.5, 0.5}, std::pair{-0.5, 0.5}, std::pair{0.5, -0.5},
+                                std::pair{-0.5, -0.5}, std::pair{0.25, 0.75}}) {
+        const int x = static_cast<int>((probe.first + 1) / 2 * 1280);
+        const int y = static_cast<int>((1 - (probe.second + 1) / 2) * 720);
+        all = all && Near(shot.At(x, y), DefaultShader(t, probe.first, probe.second), 12);
+      }
+      matched = matched || all;
+    }
+    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) " << shot.At(960, 180)
+                         << ", (-0.5, -0.5) " << shot.At(320, 540);
+  }
+  // The shader runs on: the picture moves.
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(Stop(), 0);
 }
 
 TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {

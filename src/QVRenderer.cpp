@@ -1,0 +1,268 @@
+#include "QVRenderer.h"
+
+#include "QVDocument.h"
+#include "QVParameter.h"
+#include "QVParameterPrevPass.h"
+#include "QVPass.h"
+#include "QVRecorder.h"
+#include "QVRenderPass.h"
+#include "QVShaderStage.h"
+#include "QVTextureCopy.h"
+#include "Quorvane.h"
+
+#include "v/v_App.h"
+#include "v/v_Buffer.h"
+#include "v/v_Log.h"
+#include "v/v_Notification.h"
+#include "v/v_NotificationHandler.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureBuffer.h"
+#include "v/v_VertexFormat.h"
+
+#include <Poco/Format.h>
+
+#include <cstring>
+
+namespace {
+
+// The anti-aliasing switch; an empty or unconvertible stored value reads as
+// off rather than throwing out of the constructor or the handler.
+bool ReadAntialiasing() {
+  v::App *app = v::App::GetInstance();
+  if (!app) {
+    return false;
+  }
+  try {
+    return app->GetConfig().GetBool("output.aa", false);
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+// Every uniform of a list marked clean.
+void ClearList(const std::vector<QVParameter *> &list) {
+  for (QVParameter *parameter : list) {
+    for (std::size_t i = 0; i < parameter->GetUniformCount(); ++i) {
+      parameter->GetUniform(i)->SetDirty(false);
+    }
+  }
+}
+
+constexpr QVParameterKind::Type kPreviousPassKind = 19;
+
+} // namespace
+
+QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
+  poco_notice(logger_, "Init...");
+
+  // 1. The layout of the quad and of every mesh-less draw.
+  vertexFormat_ = std::make_unique<v::VertexFormat>();
+  vertexFormat_->AddAttribute("a_position", v::VertexElementType::FLOAT2,
+                              v::VertexSemantic::POSITION, 0, false);
+  vertexFormat_->AddAttribute("a_normal", v::VertexElementType::FLOAT3, v::VertexSemantic::NORMAL,
+                              0, false);
+  vertexFormat_->AddAttribute("a_texcoord", v::VertexElementType::FLOAT2,
+                              v::VertexSemantic::TEXCOORD, 0, false);
+  vertexFormat_->Finalize();
+
+  // 2. Two triangles over clip space: position, normal, texture coordinate.
+  static const float kQuad[6][7] = {
+      {-1, -1, 0, 0, 1, 0, 0}, {1, -1, 0, 0, 1, 1, 0}, {-1, 1, 0, 0, 1, 0, 1},
+      {-1, 1, 0, 0, 1, 0, 1},  {1, -1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 1, 1},
+  };
+  quad_ = std::make_unique<v::VertexBuffer>(6, 28, v::Buffer::STATIC, 1);
+  if (void *bytes = quad_->Lock(v::Buffer::WRITE)) {
+    std::memcpy(bytes, kQuad, sizeof kQuad);
+  }
+  quad_->Unlock();
+  QVRenderPass::SetFullScreenQuad(vertexFormat_.get(), quad_.get());
+
+  // 3.-4. The anti-aliasing pass and its switch.
+  fxaaParameters_.reset(v::Resources::GetInstance().CreateShaderParameters(kFXAAShader));
+  if (!fxaaParameters_) {
+    poco_error(logger_, Poco::format("Shader '%s' is missing: the output is not anti-aliased!",
+                                     std::string(kFXAAShader)));
+  }
+  antialiasing_ = ReadAntialiasing();
+
+  overlay_.enabled = true;
+  overlay_.srcColor = v::SrcBlendFactor::ONE;
+  overlay_.dstColor = v::DstBlendFactor::ONE_MINUS_SRC_ALPHA;
+  overlay_.srcAlpha = v::SrcBlendFactor::ONE;
+  overlay_.dstAlpha = v::DstBlendFactor::ONE;
+  overlay_.colorEquation = v::BlendEquation::ADD;
+  overlay_.alphaEquation = v::BlendEquation::ADD;
+
+  // 6. Preference changes.
+  if (v::App *app = v::App::GetInstance()) {
+    configQueue_ = app->GetMainNotificationQueue();
+    if (configQueue_) {
+      configQueue_->AddObserver(v::NotificationHandler<QVRenderer, v::ConfigNotification>(
+          this, &QVRenderer::OnConfigNotification));
+    }
+  }
+  poco_notice(logger_, "Init... DONE!");
+}
+
+QVRenderer::~QVRenderer() {
+  if (configQueue_) {
+    configQueue_->RemoveObserver(v::NotificationHandler<QVRenderer, v::ConfigNotification>(
+        this, &QVRenderer::OnConfigNotification));
+  }
+  // Passes must not draw with the quad once it is gone.
+  if (QVRenderPass::GetQuad() == quad_.get()) {
+    QVRenderPass::SetFullScreenQuad(nullptr, nullptr);
+  }
+}
+
+void QVRenderer::OnConfigNotification(v::ConfigNotification *notification) {
+  if (notification && notification->GetKey() == "output.aa") {
+    antialiasing_ = ReadAntialiasing();
+  }
+}
+
+void QVRenderer::SetRecording(bool recording) {
+  if (!recorder_ || recording == recording_) {
+    return;
+  }
+  if (!recording) {
+    recording_ = false;
+    recorder_->Stop();
+    return;
+  }
+  Quorvane *app = Quorvane::GetInstance();
+  QVDocument *document = app ? app->GetCurrentDocument() : nullptr;
+  v::Texture2D *master = document ? document->GetMasterTexture() : nullptr;
+  if (!master) {
+    poco_warning(logger_, "Recording not started: there is no document to record.");
+    return;
+  }
+  const std::string &renderer = app->GetRendererName();
+  QVRecorderFrameSize size;
+  size.width = master->GetWidth();
+  size.height = master->GetHeight();
+  size.channels = (renderer == "MTL" || renderer == "DX9") ? 4 : 3;
+  recording_ = true;
+  recorder_->Start(size);
+}
+
+void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
+  QVTextureCopy &copier = QVTextureCopy::GetInstance();
+  v::Texture2D *master = document.GetMasterTexture();
+
+  // 1. The output size.
+  const float size[2] = {master ? static_cast<float>(master->GetWidth()) : 0.0f,
+                         master ? static_cast<float>(master->GetHeight()) : 0.0f};
+
+  // 2. Frame timing, the ring advance and the document's parameter values.
+  document.Update();
+  v::TextureBuffer *ring = document.GetPreviousFrames();
+  v::Texture2D *output = ring ? ring->GetCurrent() : nullptr;
+
+  // 3. This frame's slot of the ring starts as the clear colour.
+  copier.Clear(output, document.clearColor);
+
+  // 4. The enabled passes in order; the output of each render pass feeds the
+  //    previous-pass parameters of the passes after it.
+  QVPass *last = nullptr;
+  for (QVPass *pass : document.GetPasses()) {
+    if (!pass->IsEnabled()) {
+      continue;
+    }
+    FeedPreviousPass(document, *pass, last);
+    pass->Render(context);
+    if (pass->GetType() == QVPass::RENDER) {
+      last = pass;
+    }
+  }
+
+  // 5. The output: the last render pass's colour into the ring (through the
+  //    anti-aliasing shader when it is on) and from there into the master
+  //    image; both the clear colour when no render pass drew.
+  if (last) {
+    auto *renderPass = static_cast<QVRenderPass *>(last);
+    v::ShaderParameters *shader = nullptr;
+    if (antialiasing_ && fxaaParameters_) {
+      fxaaParameters_->SetFloat2("fs_pcs.resolution", size);
+      shader = fxaaParameters_.get();
+    }
+    copier.Copy(renderPass->GetColorTexture(), output, false, shader, opaque_);
+    copier.Copy(output, master, false, nullptr, opaque_);
+  } else {
+    copier.Clear(output, document.clearColor);
+    copier.Clear(master, document.clearColor);
+  }
+
+  // 6. Images asked for this frame. The editor image is drawn by the code
+  //    editor's view, which the program does not have yet: it keeps what it
+  //    holds. The combined image is the output with the editor image over
+  //    it.
+  if (document.combinedImageFrame == document.frameNumber) {
+    copier.Copy(master, document.GetCombinedTexture(), false, nullptr, opaque_);
+    copier.Copy(document.GetEditorTexture(), document.GetCombinedTexture(), false, nullptr,
+                overlay_);
+  }
+
+  // 7. The recorder's frame; a refusal ends the recording.
+  if (recording_ && recorder_ && !recorder_->AddFrame(master)) {
+    recording_ = false;
+    recorder_->Stop();
+  }
+
+  // 8.-9. The next frame, with every value seen.
+  ++document.frameNumber;
+  ClearDirtyFlags(document);
+}
+
+void QVRenderer::FeedPreviousPass(QVDocument &document, QVPass &pass, QVPass *last) {
+  auto *lastRender = static_cast<QVRenderPass *>(last);
+  auto feed = [lastRender](QVParameter *parameter) {
+    if (parameter->GetKind() != kPreviousPassKind) {
+      return false;
+    }
+    auto *previous = dynamic_cast<QVParameterPrevPass *>(parameter);
+    if (!previous || previous->GetRenderPass()) {
+      return false;
+    }
+    v::Texture *texture = nullptr;
+    if (lastRender) {
+      texture =
+          previous->GetAttachment() ? lastRender->GetColorTexture() : lastRender->GetDepthTexture();
+    }
+    // Fires valueChanged when the link really changed.
+    previous->SetTexture(texture);
+    return previous->GetUniform()->IsDirty();
+  };
+  // A document-level value changed here must reach this pass's stages now:
+  // the document's own delivery ran before the first pass.
+  for (QVParameter *parameter : document.GetParameters()) {
+    if (feed(parameter)) {
+      pass.ApplyParameter(parameter);
+    }
+  }
+  for (QVParameter *parameter : pass.GetParameters()) {
+    feed(parameter);
+  }
+  for (std::size_t type = 0; type < v::ShaderStage::kCount; ++type) {
+    if (QVShaderStage *stage = pass.GetShaderStage(type)) {
+      for (QVParameter *parameter : stage->GetParameters()) {
+        feed(parameter);
+      }
+    }
+  }
+}
+
+void QVRenderer::ClearDirtyFlags(QVDocument &document) {
+  ClearList(document.GetParameters());
+  for (QVPass *pass : document.GetPasses()) {
+    ClearList(pass->GetParameters());
+    for (std::size_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      if (QVShaderStage *stage = pass->GetShaderStage(type)) {
+        ClearList(stage->GetParameters());
+      }
+    }
+  }
+}

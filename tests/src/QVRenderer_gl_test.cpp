@@ -1,0 +1,206 @@
+// The document renderer on the real driver through the OpenGL 3 back-end: a
+// pass that samples the previous pass passes its picture on unchanged, an
+// all-compute document still dispatches while its output shows the clear
+// colour, and the anti-aliased output is opaque where the plain copy keeps
+// the pass's alpha.
+
+#include "QVRenderer.h"
+
+#include "QVBuiltInResources.h"
+#include "QVComputePass.h"
+#include "QVDocument.h"
+#include "QVRenderPass.h"
+#include "QVShaderStage.h"
+#include "Quorvane.h"
+
+#include "qvtest_Env.h"
+
+#include "v/v_Notification.h"
+#include "v/v_RenderContext.h"
+#include "v/v_RenderDevice.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <Poco/Buffer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+  bool operator==(const Rgba &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Rgba &p) {
+  return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+bool Near(const Rgba &a, const Rgba &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+class RendererGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    ASSERT_TRUE(qvtest::InitWindowLibrary());
+    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
+    ASSERT_NE(device, nullptr);
+    context.reset(device->CreateRenderContext({}));
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->BeginGPUFrame());
+    app = std::make_unique<Quorvane>();
+    QVBuiltInResources::Load();
+    renderer = std::make_unique<QVRenderer>();
+  }
+  void TearDown() override {
+    document.reset();
+    renderer.reset();
+    app.reset();
+    v::Resources::GetInstance().ReleaseAll();
+    v::RenderContext::SetCurrent(nullptr);
+    context.reset();
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    glfwTerminate();
+  }
+
+  // The texture's pixels, top row first.
+  std::vector<Rgba> Read(v::Texture2D *texture) {
+    std::vector<Rgba> pixels;
+    std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context->ReadPixels(texture->GetResource()));
+    if (!bytes) {
+      ADD_FAILURE() << "no read-back";
+      return pixels;
+    }
+    for (std::size_t i = 0; i + 3 < bytes->size(); i += 4) {
+      pixels.push_back({(*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2], (*bytes)[i + 3]});
+    }
+    return pixels;
+  }
+  void SetAntialiasing(bool on) {
+    app->GetConfig().SetBool("output.aa", on);
+    v::ConfigNotification changed("output.aa");
+    renderer->OnConfigNotification(&changed);
+    ASSERT_EQ(renderer->IsAntialiasing(), on);
+  }
+  void SetFragment(QVPass *pass, const std::string &source) {
+    const std::string id = pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId();
+    v::Resources::GetInstance().SetShaderSource(id, source, "GL3");
+  }
+
+  v::RenderDevice *device = nullptr;
+  std::unique_ptr<v::RenderContext> context;
+  std::unique_ptr<Quorvane> app;
+  std::unique_ptr<QVRenderer> renderer;
+  std::unique_ptr<QVDocument> document;
+};
+
+TEST_F(RendererGL, APassSamplingThePreviousPassShowsItsPicturePixelForPixel) {
+  SetAntialiasing(false);
+  document.reset(QVDocument::CreateDefault());
+  document->SetSize(48, 24);
+  QVPass *second = document->AddRenderPass();
+  ASSERT_NE(second, nullptr);
+
+  // Two frames: the clock has moved, so the picture is not the one at 0.
+  renderer->Render(*context, *document);
+  renderer->Render(*context, *document);
+
+  auto *first = static_cast<QVRenderPass *>(document->GetPass(0));
+  const std::vector<Rgba> expected = Read(first->GetColorTexture());
+  const std::vector<Rgba> master = Read(document->GetMasterTexture());
+  ASSERT_EQ(expected.size(), 48u * 24u);
+  ASSERT_EQ(master.size(), expected.size());
+  int distinct = 0, wrong = 0;
+  for (std::size_t i = 0; i < master.size(); ++i) {
+    distinct += expected[i] == expected[0] ? 0 : 1;
+    if (!(master[i] == expected[i]) && ++wrong <= 5) {
+      ADD_FAILURE() << "pixel " << i % 48 << "," << i / 48 << " is " << master[i] << ", expected "
+                    << expected[i];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The picture is a pattern, not a flat colour that any copy would keep.
+  EXPECT_GT(distinct, 100);
+}
+
+TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {
+  ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);
+  v::Resources &resources = v::Resources::GetInstance();
+  document = std::make_unique<QVDocument>();
+  document->SetSize(8, 4);
+  document->clearColor = {0.2f, 0.4f, 0.6f, 1.0f};
+  QVPass *compute = document->AddComputePass();
+  QVShaderStage *stage = compute->GetShaderStage(v::ShaderStage::Compute);
+  resources.SetShaderSource(stage->GetShaderId(),
+                            "#version 430\n"
+                            "layout(local_size_x = 1, local_size_y = 1) in;\n"
+                            "layout(rgba8) writeonly uniform image2D dst;\n"
+                            "void main() {\n"
+                            "  imageStore(dst, ivec2(gl_GlobalInvocationID.xy),\n"
+                            "             vec4(1.0, 0.5, 0.0, 1.0));\n"
+                            "}\n",
+                            "GL3");
+  resources.CreateTextureResource("written", 0, v::TextureFormat::RGBA8, 4, 2, 4, 1, false, 52);
+  std::unique_ptr<v::Texture2D> image(resources.GetTexture2D("written"));
+  image->SetImageBinding(0, 1);
+  static_cast<QVComputePass *>(compute)->SetGroups(4, 2, 1);
+
+  // The first frame declares the document's parameters on the stage; the
+  // image is bound to the set it made.
+  renderer->Render(*context, *document);
+  resources.GetShaderResource(stage->GetShaderId())
+      ->AddParameter("dst", "Destination", v::ShaderParameterType::Image, 1);
+  stage->RecreateShaderParameters();
+  ASSERT_TRUE(stage->GetShaderParameters()->SetTexture("dst", image.get()));
+  renderer->Render(*context, *document);
+
+  for (const Rgba &pixel : Read(image.get())) {
+    EXPECT_TRUE(Near(pixel, {255, 128, 0, 255}, 1)) << pixel;
+  }
+  const std::vector<Rgba> master = Read(document->GetMasterTexture());
+  ASSERT_EQ(master.size(), 32u);
+  for (const Rgba &pixel : master) {
+    EXPECT_TRUE(Near(pixel, {51, 102, 153, 255}, 1)) << pixel;
+  }
+}
+
+TEST_F(RendererGL, TheAntiAliasedOutputIsOpaqueAndThePlainOneKeepsThePassAlpha) {
+  document = std::make_unique<QVDocument>();
+  document->SetSize(16, 8);
+  QVPass *pass = document->AddRenderPass();
+  SetFragment(pass, "#version 150\n"
+                    "out vec4 fragColor;\n"
+                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 0.5); }\n");
+  const struct {
+    bool antialiasing;
+    int alpha;
+  } cases[] = {{false, 128}, {true, 255}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.antialiasing);
+    SetAntialiasing(c.antialiasing);
+    renderer->Render(*context, *document);
+    const std::vector<Rgba> master = Read(document->GetMasterTexture());
+    ASSERT_EQ(master.size(), 128u);
+    for (const Rgba &pixel : master) {
+      // A flat picture keeps its colour through the anti-aliasing.
+      EXPECT_TRUE(Near(pixel, {51, 102, 153, c.alpha}, 1)) << pixel;
+    }
+  }
+}
+
+} // namespace
