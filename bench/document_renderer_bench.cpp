@@ -9,6 +9,7 @@
 
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
+#include "QVRenderPass.h"
 #include "QVRenderer.h"
 #include "Quorvane.h"
 
@@ -197,7 +198,9 @@ void BM_BareProgramFrame(benchmark::State &state) {
 BENCHMARK(BM_BareProgramFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of the default document: parameters, the pass, the output
-// copies; the GL calls it makes are counted.
+// copies; the GL calls it makes are counted. Argument 1 switches the
+// document and its pass to 8-bit colour for the run, to show what the
+// default 32-bit float format costs.
 void BM_DefaultDocumentFrame(benchmark::State &state) {
   DocumentScene &s = GetDocumentScene();
   if (!s.ready) {
@@ -205,6 +208,18 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
     return;
   }
   s.MakeCurrent();
+  const v::TextureFormat format =
+      state.range(0) == 1 ? v::TextureFormat::RGBA8 : v::TextureFormat::RGBA32F;
+  auto *pass = static_cast<QVRenderPass *>(s.document->GetPass(0));
+  if (s.document->format != format) {
+    s.document->format = format;
+    s.document->UpdateTextures();
+    pass->format = format;
+    pass->UpdateTextures();
+    for (int i = 0; i < 3; ++i)
+      s.renderer->Render(*s.context, *s.document);
+    gl::Finish();
+  }
   std::uint64_t calls = 0, uniforms = 0, draws = 0;
   for (auto _ : state) {
     gl::CallCounter counter;
@@ -222,7 +237,12 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
   state.counters["UniformCallsPerFrame"] = static_cast<double>(uniforms) / frames;
   state.counters["DrawsPerFrame"] = static_cast<double>(draws) / frames;
 }
-BENCHMARK(BM_DefaultDocumentFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DefaultDocumentFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The GL calls of one steady frame by entry point, printed once to stderr.
 void BM_DefaultDocumentFrameCalls(benchmark::State &state) {

@@ -120,13 +120,13 @@ TEST_F(DocumentUpdate, AStructuralChangeRedeclaresEveryStageInTheOrderDocumentPa
   first->GetShaderStage(v::ShaderStage::Fragment)->AddParameter(stageValue);
   document->AddParameter(new QVParameterFloat2("Document Value", "shared"));
   EXPECT_TRUE(document->AreParametersDirty());
-  v::ShaderParameters *before = Values(second, v::ShaderStage::Vertex);
+  ASSERT_EQ(Values(second, v::ShaderStage::Vertex)->GetParameter("shared"), nullptr);
 
   document->Update();
 
   EXPECT_FALSE(document->AreParametersDirty());
-  // Every stage of every pass got a new set.
-  EXPECT_NE(Values(second, v::ShaderStage::Vertex), before);
+  // Every stage of every pass got a new set with the new declarations.
+  EXPECT_NE(Values(second, v::ShaderStage::Vertex)->GetParameter("shared"), nullptr);
   EXPECT_THAT(Declared(first, v::ShaderStage::Fragment),
               ::testing::ElementsAre("time", "resolution", "mouse", "spectrum", "shared",
                                      "passValue", "prevFrame", "prevPass", "texture0", "texture1",

@@ -128,7 +128,10 @@ TEST_F(RendererGL, APassSamplingThePreviousPassShowsItsPicturePixelForPixel) {
   int distinct = 0, wrong = 0;
   for (std::size_t i = 0; i < master.size(); ++i) {
     distinct += expected[i] == expected[0] ? 0 : 1;
-    if (!(master[i] == expected[i]) && ++wrong <= 5) {
+    // Linear sampling at interpolated texel centres may round a float
+    // value to the neighbouring byte; a shifted or different picture is off
+    // by far more.
+    if (!Near(master[i], expected[i], 1) && ++wrong <= 5) {
       ADD_FAILURE() << "pixel " << i % 48 << "," << i / 48 << " is " << master[i] << ", expected "
                     << expected[i];
     }
