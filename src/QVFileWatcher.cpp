@@ -1,34 +1,223 @@
 #include "QVFileWatcher.h"
 
+#include "QVFileWatcherNotification.h"
+
+#include "v/native/v_RegularFile_LINUX.h"
+#include "v/v_App.h"
 #include "v/v_Log.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Text.h"
 
-#include <Poco/File.h>
+#include <Poco/Delegate.h>
 #include <Poco/Format.h>
+#include <Poco/LineEndingConverter.h>
+#include <Poco/Path.h>
 
-QVFileWatcher::QVFileWatcher() : logger_(v::Log::GetLogger("qv.QVFileWatcher")) {}
+#include <utility>
+#include <vector>
 
-bool QVFileWatcher::AddWatch(QVDocument *document, QVPass *pass, int stageType,
-                             const std::string &path) {
-  bool usable = false;
-  try {
-    Poco::File file(path);
-    usable = !path.empty() && file.exists() && file.isFile();
-  } catch (const std::exception &) {
-    usable = false;
+namespace {
+
+using Reading = v::native::ReadResult;
+
+// The file's text as the framework's text reader gives it (line endings
+// turned into line feeds where the native ones differ), within the size cap.
+Reading ReadText(const std::string &path, std::string &text) {
+  const Reading result = v::native::ReadRegularFile(path, QVFileWatcher::kMaxFileBytes, text);
+  if (result == Reading::OK && Poco::LineEnding::NEWLINE_DEFAULT != "\n") {
+    text = v::ConvertLineEndings(text, "\n");
   }
-  if (!usable) {
-    poco_warning(logger_, Poco::format("Can't watch file: '%s'", path));
+  return result;
+}
+
+const char *Why(Reading result) {
+  return result == Reading::TOO_LARGE ? "larger than 4 MiB" : "not a readable regular file";
+}
+
+} // namespace
+
+QVFileWatcher::QVFileWatcher(v::NotificationQueue *queue)
+    : logger_(v::Log::GetLogger("qv.FileWatcher")), queue_(queue) {}
+
+QVFileWatcher::~QVFileWatcher() {
+  std::vector<std::unique_ptr<Poco::DirectoryWatcher>> watchers;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto &entry : folders_) {
+      watchers.push_back(std::move(entry.second.watcher));
+    }
+    folders_.clear();
+    files_.clear();
+  }
+  // Each waits for its thread, which may be waiting for the lock above.
+  watchers.clear();
+}
+
+std::string QVFileWatcher::FileKey(const std::string &path) {
+  if (path.empty()) {
+    return std::string();
+  }
+  try {
+    Poco::Path absolute(path, Poco::Path::PATH_NATIVE);
+    absolute.makeAbsolute();
+    return absolute.toString();
+  } catch (const std::exception &) {
+    // An unparsable path, or a working folder that no longer exists.
+    return std::string();
+  }
+}
+
+std::string QVFileWatcher::FolderKey(const std::string &fileKey) {
+  try {
+    return Poco::Path(fileKey, Poco::Path::PATH_NATIVE).parent().toString();
+  } catch (const std::exception &) {
+    return std::string();
+  }
+}
+
+std::unique_ptr<Poco::DirectoryWatcher> QVFileWatcher::CreateWatcher(const std::string &folder) {
+  std::unique_ptr<Poco::DirectoryWatcher> watcher;
+  try {
+    watcher = std::make_unique<Poco::DirectoryWatcher>(
+        folder, Poco::DirectoryWatcher::DW_FILTER_ENABLE_ALL, 5);
+  } catch (const Poco::Exception &e) {
+    poco_warning(logger_, Poco::format("Cannot watch folder '%s': %s", folder, e.displayText()));
+    return nullptr;
+  } catch (const std::exception &e) {
+    poco_warning(logger_,
+                 Poco::format("Cannot watch folder '%s': %s", folder, std::string(e.what())));
+    return nullptr;
+  }
+  auto delegate = Poco::delegate(this, &QVFileWatcher::OnDirectoryChanged);
+  watcher->itemAdded += delegate;
+  watcher->itemRemoved += delegate;
+  watcher->itemModified += delegate;
+  watcher->itemMovedFrom += delegate;
+  watcher->itemMovedTo += delegate;
+  return watcher;
+}
+
+bool QVFileWatcher::AddWatch(QVDocument *document, QVPass *pass, std::int32_t stage,
+                             const std::string &path) {
+  const std::string key = FileKey(path);
+  std::string text;
+  const Reading read = key.empty() ? Reading::NOT_READABLE : ReadText(key, text);
+  if (read != Reading::OK) {
+    poco_warning(logger_, Poco::format("Cannot link '%s': %s", path, std::string(Why(read))));
     return false;
   }
-  watches_[Key(document, pass, stageType)] = path;
+  const File file{document, pass, stage};
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (files_.count(key) != 0) {
+      poco_warning(logger_, Poco::format("Cannot link '%s': linked already", path));
+      return false;
+    }
+    const std::string folderKey = FolderKey(key);
+    auto found = folders_.find(folderKey);
+    if (found != folders_.end()) {
+      found->second.count += 1;
+    } else {
+      poco_debug(logger_, Poco::format("Adding watcher for: %s", folderKey));
+      std::unique_ptr<Poco::DirectoryWatcher> watcher = CreateWatcher(folderKey);
+      if (!watcher) {
+        return false;
+      }
+      folders_.emplace(folderKey, Folder{std::move(watcher), 1});
+    }
+    files_.emplace(key, file);
+  }
+  Post(file, text);
   return true;
 }
 
-void QVFileWatcher::RemoveWatch(QVDocument *document, QVPass *pass, int stageType) {
-  watches_.erase(Key(document, pass, stageType));
+void QVFileWatcher::RemoveWatch(QVDocument *document, QVPass *pass, std::int32_t stage) {
+  std::vector<std::unique_ptr<Poco::DirectoryWatcher>> unused;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto it = files_.begin(); it != files_.end();) {
+      const File &file = it->second;
+      if (file.document != document || file.pass != pass || file.stage != stage) {
+        ++it;
+        continue;
+      }
+      const std::string folderKey = FolderKey(it->first);
+      auto folder = folders_.find(folderKey);
+      if (folder != folders_.end() && --folder->second.count <= 0) {
+        poco_debug(logger_, Poco::format("Deleting watcher for: %s", folderKey));
+        unused.push_back(std::move(folder->second.watcher));
+        folders_.erase(folder);
+      }
+      it = files_.erase(it);
+    }
+  }
+  // Stopping a watcher waits for its thread, which may be waiting for the
+  // lock in OnDirectoryChanged: only now that it is free.
+  unused.clear();
 }
 
-std::string QVFileWatcher::GetWatchedPath(QVDocument *document, QVPass *pass, int stageType) const {
-  auto it = watches_.find(Key(document, pass, stageType));
-  return it == watches_.end() ? std::string() : it->second;
+void QVFileWatcher::OnDirectoryChanged(const void *,
+                                       const Poco::DirectoryWatcher::DirectoryEvent &event) {
+  const std::string &item = event.item.path();
+  poco_debug(logger_,
+             Poco::format("OnDirectoryChanged: %d: '%s'", static_cast<int>(event.event), item));
+  File file{};
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto found = files_.find(item);
+    if (found == files_.end()) {
+      return;
+    }
+    const Reading read = ReadText(item, text);
+    if (read != Reading::OK) {
+      // Gone, replaced by something else, or too large: the stage keeps its
+      // last text until a later change makes the file readable again.
+      poco_debug(logger_, Poco::format("Not reading '%s': %s", item, std::string(Why(read))));
+      return;
+    }
+    file = found->second;
+  }
+  Post(file, text);
+}
+
+void QVFileWatcher::Post(const File &file, const std::string &text) {
+  v::NotificationQueue *queue = queue_;
+  if (queue == nullptr) {
+    v::App *app = v::App::GetInstance();
+    queue = app != nullptr ? &app->GetNotificationQueue() : nullptr;
+  }
+  if (queue == nullptr) {
+    return;
+  }
+  queue->Post(new QVFileWatcherNotification(file.document, file.pass, file.stage, text,
+                                            QVFileWatcherNotification::TEXT));
+}
+
+std::string QVFileWatcher::GetWatchedPath(QVDocument *document, QVPass *pass,
+                                          std::int32_t stage) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const auto &entry : files_) {
+    const File &file = entry.second;
+    if (file.document == document && file.pass == pass && file.stage == stage) {
+      return entry.first;
+    }
+  }
+  return std::string();
+}
+
+std::size_t QVFileWatcher::GetWatchCount() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return files_.size();
+}
+
+std::size_t QVFileWatcher::GetFolderCount() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return folders_.size();
+}
+
+std::int32_t QVFileWatcher::GetFolderFileCount(const std::string &folder) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  auto found = folders_.find(folder);
+  return found == folders_.end() ? 0 : found->second.count;
 }

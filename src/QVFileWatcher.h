@@ -1,32 +1,100 @@
 #pragma once
 
+#include <Poco/DirectoryWatcher.h>
 #include <Poco/Logger.h>
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <tuple>
+#include <unordered_map>
+
+namespace v {
+class NotificationQueue;
+}
 
 class QVDocument;
 class QVPass;
 
-// Keeps the external source files that shader stages are linked to, one
-// entry per (document, pass, stage type). A watch is set up only for a path
-// that names an existing regular file.
+// Watches the external source files that shader stages are linked to.
+//
+// Linking a stage reads its file once and posts its text; from then on every
+// change the system reports in the file's folder posts the file's text again,
+// as a QVFileWatcherNotification (kind 0) on the notification queue. The
+// watcher never touches documents: the queue's owner applies the text on its
+// own thread.
+//
+// Rules:
+// - A file is linked to at most one stage, and only while it is a regular,
+//   readable file of at most kMaxFileBytes; larger files are neither linked
+//   nor read.
+// - Files are keyed by their absolute path with "." and ".." taken out, so a
+//   relative link gets the events the folder reports.
+// - One directory watcher serves every linked file of a folder; it exists
+//   exactly while at least one linked file lies in that folder.
+// - AddWatch and RemoveWatch run on the main thread, OnDirectoryChanged on
+//   the directory watchers' threads; one lock serialises them. Directory
+//   watchers are stopped only after the lock is released, and notifications
+//   are posted outside it, so neither a watcher thread nor a dispatch of the
+//   queue can wait on the other.
+// - Messages go to "qv.FileWatcher" at debug priority; refusals also say why.
 class QVFileWatcher {
 public:
-  QVFileWatcher();
+  static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
-  // True when the watch was set up; false (with a log line) otherwise. A
-  // second watch for the same stage replaces the first.
-  bool AddWatch(QVDocument *document, QVPass *pass, int stageType, const std::string &path);
-  void RemoveWatch(QVDocument *document, QVPass *pass, int stageType);
+  // Notifications go to `queue`; without one, to the application's own
+  // queue at the moment of posting (dropped when there is no application).
+  explicit QVFileWatcher(v::NotificationQueue *queue = nullptr);
+  // Stops every directory watcher, so that none reports into a dead object.
+  ~QVFileWatcher();
 
-  // The watched path of a stage, or empty.
-  std::string GetWatchedPath(QVDocument *document, QVPass *pass, int stageType) const;
-  std::size_t GetWatchCount() const { return watches_.size(); }
+  QVFileWatcher(const QVFileWatcher &) = delete;
+  QVFileWatcher &operator=(const QVFileWatcher &) = delete;
+
+  // Links the stage to the file and posts the file's text; false when the
+  // path is empty, names no readable regular file of the allowed size, is
+  // linked already, or its folder cannot be watched.
+  bool AddWatch(QVDocument *document, QVPass *pass, std::int32_t stage, const std::string &path);
+  // Unlinks every file linked to the stage; nothing when none is.
+  void RemoveWatch(QVDocument *document, QVPass *pass, std::int32_t stage);
+
+  // A directory watcher's report: when the item is a linked file that can
+  // still be read, its text is posted for its stage. Other items are only
+  // logged.
+  void OnDirectoryChanged(const void *sender, const Poco::DirectoryWatcher::DirectoryEvent &event);
+
+  // The key (absolute, normalised path) the stage's file is watched under, or
+  // empty.
+  std::string GetWatchedPath(QVDocument *document, QVPass *pass, std::int32_t stage) const;
+  std::size_t GetWatchCount() const;
+  // The number of watched folders, and of linked files in one folder (given
+  // as a folder key: absolute, with a trailing separator).
+  std::size_t GetFolderCount() const;
+  std::int32_t GetFolderFileCount(const std::string &folder) const;
+
+  // The key a path is watched under, and the key of its folder; empty when
+  // the path cannot be made absolute.
+  static std::string FileKey(const std::string &path);
+  static std::string FolderKey(const std::string &fileKey);
 
 private:
-  using Key = std::tuple<QVDocument *, QVPass *, int>;
-  std::map<Key, std::string> watches_;
+  struct Folder {
+    std::unique_ptr<Poco::DirectoryWatcher> watcher;
+    std::int32_t count = 0;
+  };
+  struct File {
+    QVDocument *document;
+    QVPass *pass;
+    std::int32_t stage;
+  };
+
+  std::unique_ptr<Poco::DirectoryWatcher> CreateWatcher(const std::string &folder);
+  void Post(const File &file, const std::string &text);
+
+  std::unordered_map<std::string, Folder> folders_;
+  std::unordered_map<std::string, File> files_;
+  mutable std::mutex lock_;
   Poco::Logger &logger_;
+  v::NotificationQueue *queue_;
 };

@@ -4,6 +4,10 @@
 #include "QVDocument.h"
 #include "QVFileNotification.h"
 #include "QVMapping.h"
+#include "QVFileWatcherNotification.h"
+#include "QVPass.h"
+#include "QVRecorderIMG.h"
+#include "QVShaderStage.h"
 #include "QVRenderer.h"
 
 #include "v/v_Audio.h"
@@ -13,11 +17,13 @@
 #include "v/v_Graphics2D.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
+#include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
 #include "v/v_Preferences.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderState.h"
+#include "v/v_Resource.h"
 #include "v/v_Texture.h"
 
 #include "qv_Version.h"
@@ -35,15 +41,24 @@ namespace {
 std::atomic<std::int32_t> s_language{0};
 } // namespace
 
-Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {
+Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")), fileWatcher_(&GetNotificationQueue()) {
   mapping_ = std::make_unique<QVMapping>();
   // Feedback reaches MIDI only while the service is there and switched on.
   mapping_->SetMIDISource([this] { return GetMIDI(true); });
   mapping_->GetDocumentObserver().changed.AddHandler(
       v::EventHandler<QVMapping, v::VoidEventArg>(mapping_.get(), &QVMapping::RefreshLearnTargets));
+  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
+      this, &Quorvane::OnFileWatcherNotification));
 }
 
 Quorvane::~Quorvane() {
+  GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
+      this, &Quorvane::OnFileWatcherNotification));
+  if (renderer_) {
+    renderer_->SetRecorder(nullptr);
+  }
+  // Writes what a running recording has queued.
+  recorder_.reset();
   // Dying targets drop their mappings from the engine, so it goes last.
   for (QVDocument *document : documents_) {
     delete document;
@@ -64,6 +79,43 @@ void Quorvane::AddDocument(QVDocument *document) {
   }
   documents_.push_back(document);
   currentDocument_ = documents_.size() - 1;
+  // The loader only marks linked stages; linking reads the file and watches
+  // it from now on.
+  for (QVPass *pass : document->GetPasses()) {
+    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+      QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage != nullptr && stage->fileWatch) {
+        stage->fileWatch = false;
+        pass->SetShaderStageFileWatched(type, true);
+      }
+    }
+  }
+}
+
+void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {
+  auto document = std::find(documents_.begin(), documents_.end(), notification->document);
+  if (document == documents_.end()) {
+    return;
+  }
+  const std::vector<QVPass *> &passes = (*document)->GetPasses();
+  if (std::find(passes.begin(), passes.end(), notification->pass) == passes.end()) {
+    return;
+  }
+  QVPass *pass = notification->pass;
+  const int type = notification->stage;
+  if (notification->kind == QVFileWatcherNotification::UNLINK) {
+    pass->SetShaderStageFileWatched(type, false);
+    return;
+  }
+  if (notification->kind != QVFileWatcherNotification::TEXT ||
+      !pass->IsShaderStageFileWatched(type)) {
+    return;
+  }
+  const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+  const std::string id = stage != nullptr ? stage->GetShaderId() : std::string();
+  if (!id.empty()) {
+    v::Resources::GetInstance().SetShaderSource(id, notification->text, rendererName_);
+  }
 }
 
 v::Audio *Quorvane::GetAudio(bool create) {
@@ -202,6 +254,13 @@ void Quorvane::OnInit() {
   // After the built-in shaders: the renderer takes its anti-aliasing shader
   // and the texture copier its copy shaders from them.
   renderer_ = std::make_unique<QVRenderer>();
+  // One PNG snapshot per recording unless the recorder panel installs
+  // another recorder.
+  auto recorder = std::make_unique<QVRecorderIMG>();
+  recorder->settings["fmt"] = 0;
+  recorder->settings["max"] = 1;
+  recorder_ = std::move(recorder);
+  renderer_->SetRecorder(recorder_.get());
   windowGraphics_ = std::make_unique<v::Graphics2D>(1280, 720, v::Graphics2D::kVertexCapacity,
                                                     v::Graphics2D::kIndexCapacity);
   // Opened projects arrive later through the notification queue; until one

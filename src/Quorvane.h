@@ -7,6 +7,7 @@
 
 #include "QVFileWatcher.h"
 #include "QVOutputPointer.h"
+#include "QVRecorder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@ class Audio;
 class GamePads;
 class MIDI;
 } // namespace v
+class QVFileWatcherNotification;
 class QVRenderer;
 
 // The application object. For now it brings up the preferences, the command
@@ -70,12 +72,17 @@ public:
   // The input mapping engine, made with the application and kept until it
   // ends; the documents die before it, so their targets drop their mappings.
   QVMapping *GetMapping() const { return mapping_.get(); }
+  // The recorder of the output, made at start-up: one PNG snapshot per
+  // recording. None before OnInit.
+  QVRecorder *GetRecorder() const { return recorder_.get(); }
 
   // The open documents, owned by the application, and the current one (none
   // while the list is empty).
   const std::vector<QVDocument *> &GetDocuments() const { return documents_; }
   QVDocument *GetCurrentDocument() const;
-  // Appends a document and makes it the current one.
+  // Appends a document and makes it the current one. Stages the loader
+  // marked as linked to a file are linked now (a stage whose file cannot be
+  // watched stays unlinked).
   void AddDocument(QVDocument *document);
 
   // Fired whenever a pass is made current; the mapping engine's document
@@ -95,6 +102,12 @@ public:
 
   // The pointer over the output view, written by that view.
   QVOutputPointer outputPointer;
+
+  // A linked file's text (kind 0) becomes its stage's source for the current
+  // renderer; kind 1 unlinks the stage. Ignored when the document or the
+  // pass is no longer open, and a text for a stage unlinked since is too.
+  void OnFileWatcherNotification(QVFileWatcherNotification *notification);
+
   // The document renderer; none before initialisation.
   QVRenderer *GetRenderer() const { return renderer_.get(); }
 
@@ -117,6 +130,7 @@ private:
   std::string rendererName_;
   std::int32_t selectedDialbayPanelIndex_ = 0;
   QVFileWatcher fileWatcher_;
+  std::unique_ptr<QVRecorder> recorder_;
   std::vector<QVDocument *> documents_; // owned
   std::size_t currentDocument_ = 0;
   std::unique_ptr<QVMapping> mapping_;

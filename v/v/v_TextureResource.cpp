@@ -3,6 +3,7 @@
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
+#include "v/native/v_RegularFile_LINUX.h"
 
 #include <Poco/Format.h>
 
@@ -12,39 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace v {
 
 namespace {
-
-// Opens a regular file for reading as raw bytes. The open itself does not
-// block (a FIFO without a writer would stall the main thread forever) and
-// anything that is not a regular file once open is refused, so a path cannot
-// point the decoder at a pipe or an endless device.
-std::FILE *OpenRegularFile(const std::string &path) {
-  // Paths are UTF-8, which is the file system's own encoding here.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) {
-    ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  }
-  std::FILE *file = ::fdopen(fd, "rb");
-  if (!file) {
-    ::close(fd);
-  }
-  return file;
-}
 
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
@@ -89,7 +60,7 @@ TextureResource::~TextureResource() = default;
 TextureResource::ProbeResult TextureResource::ProbeImageFile(const std::string &path,
                                                              ImageInfo &info) {
   info = ImageInfo{};
-  FilePtr file(OpenRegularFile(path));
+  FilePtr file(native::OpenRegularFile(path));
   if (!file) {
     return ProbeResult::CannotOpen;
   }
@@ -102,7 +73,7 @@ TextureResource::ProbeResult TextureResource::ProbeImageFile(const std::string &
 
 TextureResource::Data TextureResource::LoadData(bool expand) {
   if (fileBacked_ && !loaded_) {
-    FilePtr file(OpenRegularFile(GetId()));
+    FilePtr file(native::OpenRegularFile(GetId()));
     if (!file) {
       poco_information(GetFrameworkLogger(), "v::TextureResource::LoadData: Cannot open file!");
       return Data{};

@@ -1,0 +1,304 @@
+// The image-sequence recorder with a render context that hands back chosen
+// bytes: what is written, when a frame is taken, and which frames are
+// dropped or end the recording.
+
+#include "QVRecorderIMG.h"
+
+#include "../v/v/v_RenderTestSupport.h"
+
+#include "v/v_Log.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+
+#include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
+
+#include <Poco/DirectoryIterator.h>
+#include <Poco/File.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Hands out a copy of `pixels` for every read-back, or nothing when unset.
+class ReadBackContext : public rdtest::FakeContext {
+public:
+  Poco::Buffer<std::uint8_t> *ReadPixels(v::TextureResource *) override {
+    ++reads;
+    if (!pixels) {
+      return nullptr;
+    }
+    auto *buffer = new Poco::Buffer<std::uint8_t>(pixels->size());
+    std::memcpy(buffer->begin(), pixels->data(), pixels->size());
+    return buffer;
+  }
+  std::optional<std::vector<std::uint8_t>> pixels;
+  int reads = 0;
+};
+
+// A texture of a size, with no pixels of its own.
+struct FakeTexture {
+  FakeTexture(int width, int height)
+      : resource("frame", v::TextureFormat::RGBA8, width, height, 4, false, 0, false, 0, true),
+        texture(&resource) {}
+  v::TextureResource resource;
+  v::Texture2D texture;
+};
+
+std::vector<std::uint8_t> Pattern(int width, int height) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width * height * 4));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  }
+  return bytes;
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    v::Log::SetDebugLogging(true);
+    qvtest::LogCapture::Get().Clear();
+  }
+  void TearDown() override {
+    recorder.reset();
+    v::Log::SetDebugLogging(false);
+  }
+
+  QVRecorderIMG &Make(std::optional<int> fmt, std::optional<int> max) {
+    recorder = std::make_unique<QVRecorderIMG>([this] { return now; }, home.Path());
+    if (fmt) {
+      recorder->settings["fmt"] = *fmt;
+    }
+    if (max) {
+      recorder->settings["max"] = *max;
+    }
+    return *recorder;
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (Poco::DirectoryIterator it(home.Path()), end; it != end; ++it) {
+      if (it->isFile()) {
+        names.push_back(it.name());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The decoded pixels of a written file, four components each.
+  std::vector<std::uint8_t> Decode(const std::string &name, int &width, int &height) {
+    int channels = 0;
+    stbi_uc *data = stbi_load((home.Path() + name).c_str(), &width, &height, &channels, 4);
+    if (data == nullptr) {
+      ADD_FAILURE() << "cannot decode " << name;
+      return {};
+    }
+    std::vector<std::uint8_t> pixels(data, data + width * height * 4);
+    stbi_image_free(data);
+    return pixels;
+  }
+
+  qvtest::TempHome home;
+  ReadBackContext context;
+  rdtest::CurrentContext current{&context};
+  double now = 1000.0;
+  std::unique_ptr<QVRecorderIMG> recorder;
+};
+
+TEST_F(RecorderTest, ASnapshotRecordingWritesOneFileWithTheFramePixels) {
+  QVRecorderIMG &r = Make(0, 1);
+  FakeTexture frame(5, 3);
+  context.pixels = Pattern(5, 3);
+  r.Start({5, 3, 3});
+  EXPECT_FALSE(r.AddFrame(&frame.texture)) << "the first frame is the last";
+  r.Stop();
+
+  const std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(
+      files[0], std::regex(R"(Quorvane \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d 0000\.png)")))
+      << files[0];
+  EXPECT_EQ(home.Path() + files[0], QVRecorderIMG::FileName(r.GetFilePrefix(), 0, 0));
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(files[0], width, height), Pattern(5, 3));
+  EXPECT_EQ(width, 5);
+  EXPECT_EQ(height, 3);
+  EXPECT_EQ(r.GetPendingBytes(), 0u);
+}
+
+TEST_F(RecorderTest, TheFormatSettingChoosesTheFileType) {
+  struct Case {
+    std::optional<int> fmt;
+    const char *extension;
+  } cases[] = {{1, ".tga"}, {2, ".bmp"}, {0, ".png"}, {3, ".png"}, {std::nullopt, ".png"}};
+  FakeTexture frame(4, 2);
+  context.pixels = Pattern(4, 2);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.extension + std::to_string(c.fmt.value_or(-1)));
+    for (const std::string &name : Files()) {
+      Poco::File(home.Path() + name).remove();
+    }
+    QVRecorderIMG &r = Make(c.fmt, 1);
+    r.Start({4, 2, 4});
+    r.AddFrame(&frame.texture);
+    r.Stop();
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(files[0], ::testing::EndsWith(std::string("0000") + c.extension));
+    int width = 0, height = 0;
+    EXPECT_EQ(Decode(files[0], width, height), Pattern(4, 2));
+  }
+}
+
+TEST_F(RecorderTest, FileNumbersHaveAtLeastFourDigits) {
+  struct Case {
+    int k;
+    const char *name;
+  } cases[] = {{0, "p 0000.png"}, {7, "p 0007.png"}, {9999, "p 9999.png"}, {12345, "p 12345.png"}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(QVRecorderIMG::FileName("p ", c.k, 0), c.name);
+  }
+}
+
+TEST_F(RecorderTest, FloatComponentsAreScaledAndSaturated) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float value;
+    int byte;
+  } cases[] = {{0.0f, 0},  {0.5f, 127}, {1.0f, 255}, {1.5f, 255},
+               {-0.2f, 0}, {nan, 0},    {inf, 255},  {-inf, 0}};
+  std::vector<float> floats;
+  std::vector<std::uint8_t> expected;
+  for (const Case &c : cases) {
+    EXPECT_EQ(QVRecorderIMG::FloatToByte(c.value), c.byte) << c.value;
+    floats.push_back(c.value);
+    expected.push_back(static_cast<std::uint8_t>(c.byte));
+  }
+
+  // The same values through a read-back that returns floats: 2 × 1 pixels.
+  QVRecorderIMG &r = Make(0, 1);
+  FakeTexture frame(2, 1);
+  context.pixels.emplace(floats.size() * sizeof(float));
+  std::memcpy(context.pixels->data(), floats.data(), context.pixels->size());
+  r.Start({2, 1, 4});
+  r.AddFrame(&frame.texture);
+  r.Stop();
+  const std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  int width = 0, height = 0;
+  EXPECT_EQ(Decode(files[0], width, height), expected);
+}
+
+TEST_F(RecorderTest, AFrameIsTakenAtMostEvery33Milliseconds) {
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  FakeTexture frame(2, 2);
+  context.pixels = Pattern(2, 2);
+  now = 0.0; // the clock's first reading: the first frame is taken all the same
+  r.Start({2, 2, 4});
+  EXPECT_TRUE(r.AddFrame(&frame.texture));
+  now += 20.0;
+  EXPECT_TRUE(r.AddFrame(&frame.texture)) << "too soon: nothing taken, recording goes on";
+  EXPECT_EQ(r.GetFrameCount(), 1);
+  EXPECT_EQ(context.reads, 1) << "nothing read back either";
+  now += 13.34; // 33.34 ms after the first frame
+  EXPECT_TRUE(r.AddFrame(&frame.texture));
+  EXPECT_EQ(r.GetFrameCount(), 2);
+  r.Stop();
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(RecorderTest, StartWhileRecordingAndStopWhileIdleChangeNothing) {
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  r.Stop();
+  EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Stopping..."));
+
+  FakeTexture frame(2, 2);
+  context.pixels = Pattern(2, 2);
+  r.Start({2, 2, 4});
+  EXPECT_TRUE(r.AddFrame(&frame.texture));
+  r.Start({8, 8, 4});
+  EXPECT_EQ(r.GetFrameCount(), 1) << "the count was not reset";
+  now += 40.0;
+  EXPECT_TRUE(r.AddFrame(&frame.texture)) << "still 2 x 2";
+  EXPECT_EQ(r.GetFrameCount(), 2);
+  r.Stop();
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Stopping..."));
+  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_FALSE(r.AddFrame(&frame.texture)) << "not recording";
+}
+
+TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
+  FakeTexture frame(4, 4);
+  FakeTexture resized(5, 4);
+  struct Case {
+    const char *name;
+    v::Texture2D *texture;
+    std::optional<std::vector<std::uint8_t>> pixels;
+    bool goesOn;
+  } cases[] = {
+      {"no texture", nullptr, Pattern(4, 4), false},
+      {"nothing read back", &frame.texture, std::nullopt, false},
+      {"a byte short", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 4 - 1), false},
+      {"three components", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 3), false},
+      {"another size than at the start", &resized.texture, Pattern(5, 4), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QVRecorderIMG &r = Make(0, std::nullopt);
+    context.pixels = c.pixels;
+    r.Start({4, 4, 4});
+    EXPECT_EQ(r.AddFrame(c.texture), c.goesOn);
+    EXPECT_EQ(r.GetFrameCount(), 0);
+    r.Stop();
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
+TEST_F(RecorderTest, FramesBeyondTheQueueLimitAreDroppedWithOneLogLine) {
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  r.SetQueueLimit(4 * 4 * 4 - 1); // less than one frame
+  FakeTexture frame(4, 4);
+  context.pixels = Pattern(4, 4);
+  r.Start({4, 4, 4});
+  for (int i = 0; i < 3; ++i, now += 40.0) {
+    EXPECT_TRUE(r.AddFrame(&frame.texture));
+  }
+  EXPECT_EQ(r.GetFrameCount(), 0);
+  EXPECT_EQ(context.reads, 0) << "dropped before the read-back";
+  r.Stop();
+  EXPECT_TRUE(Files().empty());
+  int lines = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+    lines += line.find("Dropping frames:") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(RecorderTest, TheWriterSleepsWhileThereIsNothingToWrite) {
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  r.Start({4, 4, 4});
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+  r.Stop();
+  // A polling writer would burn about the whole 300 ms.
+  EXPECT_LT(cpuMs, 100.0);
+}
+
+} // namespace
