@@ -386,8 +386,8 @@ std::string QVDocument::ComputeStateDigest() const {
   return Poco::DigestEngine::digestToHex(md5.digest());
 }
 
-void QVDocument::StoreSavedState() {
-  savedStateDigest_ = ComputeStateDigest();
+void QVDocument::StoreSavedState(bool modified) {
+  savedStateDigest_ = modified ? std::string() : ComputeStateDigest();
 }
 
 bool QVDocument::IsModified() const {

@@ -127,7 +127,10 @@ public:
   // Saved state ------------------------------------------------------------
   // The lower-case hexadecimal MD5 of the document's project text.
   std::string ComputeStateDigest() const;
-  void StoreSavedState();
+  // Takes the digest of the document as it is now as the saved state; with
+  // `modified`, stores an empty digest instead, so the document counts as
+  // modified until the next save.
+  void StoreSavedState(bool modified = false);
   bool IsModified() const;
   const std::string &GetSavedStateDigest() const { return savedStateDigest_; }
   void SetSavedStateDigest(const std::string &digest) { savedStateDigest_ = digest; }
@@ -185,6 +188,10 @@ protected:
   std::int64_t lastFrameTime_ = 0;
 
 private:
+  // The loader appends read passes and parameters to the lists directly,
+  // without the events of AddPass and AddParameter.
+  friend class QVLoader;
+
   bool OnParameterDisposal(void *sender, QVParameter *&parameter);
   bool OnPassDisposal(void *sender, QVPass *&pass);
   void RemoveTextures();

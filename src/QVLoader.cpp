@@ -1,204 +1,675 @@
+// Project files: the container (compression, parsing, version dispatch),
+// the document, pass, stage and source elements, and saving.
+//
+// Sections:
+//   Text helpers
+//   Reading the container
+//   Loading
+//   Reading documents
+//   Writing documents
+//   Saving
+// The "properties" elements are in QVLoader_Properties.cpp, the "params"
+// elements in QVLoader_Parameters.cpp, files of versions 1 to 3 in
+// QVLoader_Versions.cpp.
+
 #include "QVLoader.h"
 
+#include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVParameter.h"
+#include "QVParameterFrameResolution.h"
+#include "QVParameterPrevPass.h"
 #include "QVPass.h"
+#include "QVRenderPass.h"
 #include "QVShaderStage.h"
+#include "Quorvane.h"
 
+#include "v/native/v_FileAccess_LINUX.h"
+#include "v/native/v_FileSync_LINUX.h"
+#include "v/v_Log.h"
 #include "v/v_Resource.h"
-#include "v/v_ShaderParameters.h"
+#include "v/v_XML.h"
 
-#include <Poco/String.h>
+#include <Poco/AutoPtr.h>
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/Element.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
+#include <Poco/Format.h>
+#include <Poco/MD5Engine.h>
+#include <Poco/Path.h>
+#include <Poco/SAX/XMLReader.h>
+#include <Poco/TemporaryFile.h>
+
+#include <utf8.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <locale>
+#include <exception>
 #include <sstream>
-#include <vector>
+
+std::string QVLoader::s_CurrentPath;
+std::unordered_map<QVParameterPrevPass *, std::int32_t> QVLoader::s_PrevPassLinks;
+std::unordered_map<QVParameterFrameResolution *, std::int32_t> QVLoader::s_FrameResolutionLinks;
 
 namespace {
 
-// One CDATA section cannot hold "]]>": each occurrence closes the section and
-// opens another, so any text reads back unchanged.
-std::string CData(const std::string &text) {
-  return "<![CDATA[" + Poco::replace(text, std::string("]]>"), std::string("]]]]><![CDATA[>")) +
-         "]]>";
+// Text helpers ------------------------------------------------------------------
+
+const char *const kDeclaration = "<?xml version='1.0' encoding='UTF-8'?>";
+
+// The pass's inspector flag of its parameter list.
+constexpr std::size_t kPassParametersExpanded = 13;
+
+Poco::Logger &Logger() {
+  return v::GetFrameworkLogger();
 }
 
-// Numbers are written on a classic-locale stream, so a desktop locale with a
-// decimal comma cannot change a project file.
-class Writer {
-public:
-  Writer() { out_.imbue(std::locale::classic()); }
-
-  std::ostringstream &Stream() { return out_; }
-  std::string Result() const { return out_.str(); }
-
-  void Open(const char *name) { out_ << '<' << name << '>'; }
-  void Close(const char *name) { out_ << "</" << name << '>'; }
-
-  template <class T> void Element(const char *name, const T &value) {
-    Open(name);
-    out_ << value;
-    Close(name);
-  }
-  void Bool(const char *name, bool value) { Element(name, value ? 1 : 0); }
-  void Text(const char *name, const std::string &text) {
-    Open(name);
-    out_ << CData(text);
-    Close(name);
-  }
-  template <class T> void Vector(const char *name, const T *values, int count) {
-    static const char *const kComponents[] = {"x", "y", "z", "w"};
-    Open(name);
-    for (int i = 0; i < count; ++i) {
-      Element(kComponents[i], values[i]);
+// Attribute values are written in single quotes; everything that could end
+// the value or open markup is escaped, and so are the white-space bytes that
+// attribute normalisation would turn into blanks.
+std::string EscapeAttribute(const std::string &value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\t':
+      out += "&#9;";
+      break;
+    case '\n':
+      out += "&#10;";
+      break;
+    case '\r':
+      out += "&#13;";
+      break;
+    default:
+      out += c;
     }
-    Close(name);
   }
+  return out;
+}
 
-private:
-  std::ostringstream out_;
+// The name of a stage's shader resource type as the "type" attribute of a
+// "stage" element; resource type t is stage slot t - 1.
+const char *const kStageTypeNames[] = {"UNKNOWN",  "VERTEX",   "TESS_CONTROL", "TESS_EVAL",
+                                       "GEOMETRY", "FRAGMENT", "COMPUTE"};
+
+// The stage slot a "type" attribute names (compared with its case); -1 for
+// "UNKNOWN" and every other text.
+int StageSlotFromName(const std::string &name) {
+  for (int type = 1; type < 7; ++type) {
+    if (name == kStageTypeNames[type]) {
+      return type - 1;
+    }
+  }
+  return -1;
+}
+
+// Only ASCII white space: a byte of 0x80 and above begins a character of
+// the source and is kept.
+std::string TrimLeadingSpace(const std::string &text) {
+  const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// Reading the container ---------------------------------------------------------
+
+// Inflates one zlib stream, refusing one that would grow past `limit` and
+// one that is damaged or cut short.
+bool Inflate(const std::string &compressed, std::size_t limit, std::string &out,
+             std::string &error) {
+  out.clear();
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    error = "zlib could not start";
+    return false;
+  }
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+  std::size_t remaining = compressed.size();
+  std::string chunk(256 * 1024, '\0');
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0 && remaining > 0) {
+      const std::size_t step = std::min<std::size_t>(remaining, 1u << 30);
+      stream.avail_in = static_cast<uInt>(step);
+      remaining -= step;
+    }
+    stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+    stream.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) {
+      // Z_BUF_ERROR here means the input ended before the stream did.
+      error = status == Z_BUF_ERROR ? std::string("the compressed data ends early")
+                                    : std::string(stream.msg ? stream.msg : "damaged data");
+      inflateEnd(&stream);
+      out.clear();
+      return false;
+    }
+    const std::size_t produced = chunk.size() - stream.avail_out;
+    if (out.size() + produced > limit) {
+      error = Poco::format("the text inflates past %z bytes", limit);
+      inflateEnd(&stream);
+      out.clear();
+      return false;
+    }
+    out.append(chunk.data(), produced);
+  }
+  inflateEnd(&stream);
+  return true;
+}
+
+// Whether the prolog (before the root element) holds a document type
+// declaration. Only the declaration, processing instructions, comments and
+// white space can stand there.
+bool HasDocumentType(const std::string &text) {
+  std::size_t at = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    at = 3;
+  }
+  while (at < text.size()) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string::npos) {
+      return false;
+    }
+    if (text.compare(at, 2, "<?") == 0) {
+      const std::size_t end = text.find("?>", at + 2);
+      if (end == std::string::npos) {
+        return false;
+      }
+      at = end + 2;
+    } else if (text.compare(at, 4, "<!--") == 0) {
+      const std::size_t end = text.find("-->", at + 4);
+      if (end == std::string::npos) {
+        return false;
+      }
+      at = end + 3;
+    } else {
+      return text.compare(at, 9, "<!DOCTYPE") == 0;
+    }
+  }
+  return false;
+}
+
+// Parses project text; null (with the log line) when it is not well-formed
+// XML or declares a document type.
+Poco::AutoPtr<Poco::XML::Document> Parse(const std::string &text) {
+  Poco::XML::DOMParser parser;
+  // Nothing a project names from outside is fetched.
+  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
+  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
+  const std::string refused = "document type declarations are not accepted";
+  if (HasDocumentType(text)) {
+    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", refused));
+    return nullptr;
+  }
+  Poco::AutoPtr<Poco::XML::Document> xml;
+  try {
+    xml = parser.parseMemory(text.data(), text.size());
+  } catch (const Poco::Exception &e) {
+    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'",
+                                            e.message().empty() ? e.displayText() : e.message()));
+    return nullptr;
+  } catch (const std::exception &e) {
+    poco_information(Logger(),
+                     Poco::format("QVLoader: Error parsing XML: '%s'", std::string(e.what())));
+    return nullptr;
+  }
+  // A declaration in another encoding escapes the text scan above.
+  if (xml && xml->doctype() != nullptr) {
+    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", refused));
+    return nullptr;
+  }
+  return xml;
+}
+
+void DeleteAll(std::vector<QVDocument *> &documents) {
+  for (QVDocument *document : documents) {
+    delete document;
+  }
+  documents.clear();
+}
+
+// Empties the current path on every way out of Load.
+class CurrentPathScope {
+public:
+  explicit CurrentPathScope(const std::string &path) { QVLoader::s_CurrentPath = path; }
+  ~CurrentPathScope() { QVLoader::s_CurrentPath.clear(); }
+  CurrentPathScope(const CurrentPathScope &) = delete;
+  CurrentPathScope &operator=(const CurrentPathScope &) = delete;
 };
 
-const char *FormatName(v::TextureFormat format) {
-  switch (format) {
-  case v::TextureFormat::RGBA32F:
-    return "RGBA32F";
-  case v::TextureFormat::RGBA16F:
-    return "RGBA16F";
-  default:
-    return "RGBA8";
+} // namespace
+
+// Loading -----------------------------------------------------------------------
+
+std::vector<QVDocument *> QVLoader::Load(const std::string &path) {
+  CurrentPathScope scope(path);
+  if (path.empty()) {
+    return {};
   }
+  std::string text;
+  std::string error;
+  switch (v::native::ReadRegularFile(path, kMaxFileBytes, text, &error)) {
+  case v::native::ReadFileResult::OK:
+    break;
+  case v::native::ReadFileResult::TOO_LARGE:
+    poco_information(Logger(), Poco::format("QVLoader: Can't read file: '%s' (larger than %z "
+                                            "bytes)",
+                                            path, kMaxFileBytes));
+    return {};
+  default:
+    poco_information(Logger(), Poco::format("QVLoader: Can't read file: '%s'", path));
+    return {};
+  }
+  poco_information(Logger(), Poco::format("QVLoader: Loading project: '%s'...", path));
+  if (!text.empty() && text[0] == 'x') {
+    std::string inflated;
+    if (!Inflate(text, kMaxTextBytes, inflated, error)) {
+      poco_information(
+          Logger(), Poco::format("QVLoader: Error inflating project file: '%s' (%s)", path, error));
+      return {};
+    }
+    text.swap(inflated);
+  }
+  return LoadString(text);
 }
 
-// The value of a parameter's first uniform, for the kinds whose value the
-// user sets (integer, float, matrix and colour constants).
-void WriteValue(Writer &w, const v::ShaderParameter &uniform) {
-  const std::uint8_t *data = uniform.GetData();
-  const std::size_t size = uniform.GetDataSize();
-  if (size == 0) {
+std::vector<QVDocument *> QVLoader::LoadString(const std::string &text) {
+  if (text.empty()) {
+    return {};
+  }
+  Poco::AutoPtr<Poco::XML::Document> xml = Parse(text);
+  if (!xml || xml->documentElement() == nullptr) {
+    return {};
+  }
+  const Poco::XML::Element *root = xml->documentElement();
+  std::int32_t version = 0;
+  if (!v::XMLGetAttributeInt(root, "v", version)) {
+    version = 0;
+  }
+  poco_information(Logger(),
+                   Poco::format("QVLoader: Loading version %?d project file...", version));
+
+  std::vector<QVDocument *> documents;
+  try {
+    if (version >= 4) {
+      documents = ReadDocuments(*xml);
+    } else if (QVDocument *document = version == 3 ? LoadVersion3(*xml) : LoadVersion2(*xml)) {
+      documents.push_back(document);
+    }
+    for (QVDocument *document : documents) {
+      document->StoreSavedState(false);
+    }
+  } catch (const std::exception &e) {
+    // Nothing of a failed read is handed out half-built.
+    poco_information(Logger(),
+                     Poco::format("QVLoader: Error reading project: '%s'", std::string(e.what())));
+    DeleteAll(documents);
+  }
+  return documents;
+}
+
+std::vector<QVDocument *> QVLoader::ReadDocuments(const Poco::XML::Document &xml) {
+  std::vector<QVDocument *> documents;
+  const Poco::XML::Element *root = xml.documentElement();
+  if (root == nullptr) {
+    return documents;
+  }
+  std::string renderer;
+  if (v::XMLGetAttributeString(root, "a", renderer)) {
+    // Before any document is built, so their GPU resources belong to the
+    // back-end the file was written with. A name that cannot be used keeps
+    // the current back-end (logged there) and the load goes on.
+    if (Quorvane *app = Quorvane::GetInstance()) {
+      app->SetRenderer(renderer);
+    }
+  }
+  try {
+    for (const Poco::XML::Element *element : v::XMLGetChildElements(root, "document")) {
+      documents.push_back(ReadDocument(element));
+    }
+  } catch (...) {
+    DeleteAll(documents);
+    throw;
+  }
+  return documents;
+}
+
+// Reading documents ---------------------------------------------------------------
+
+namespace {
+
+const Poco::XML::Element *FirstChild(const Poco::XML::Node *node, const std::string &name) {
+  const auto children = v::XMLGetChildElements(node, name);
+  return children.empty() ? nullptr : children.front();
+}
+
+// The sources of a "shader" element: each "source" with a non-empty profile
+// and some content replaces that profile's source (a later element of the
+// same profile wins).
+void ReadSources(QVShaderStage *stage, const Poco::XML::Element *shader) {
+  if (shader == nullptr) {
     return;
   }
-  const bool isInt = uniform.GetType() >= v::ShaderParameterType::Int1 &&
-                     uniform.GetType() <= v::ShaderParameterType::Int4;
-  w.Open("value");
-  for (std::size_t offset = 0; offset + 4 <= size; offset += 4) {
-    if (offset > 0) {
-      w.Stream() << ' ';
+  v::ShaderResource *resource = v::Resources::GetInstance().GetShaderResource(stage->GetShaderId());
+  if (resource == nullptr) {
+    return;
+  }
+  for (const Poco::XML::Element *source : v::XMLGetChildElements(shader, "source")) {
+    std::string profile;
+    if (!v::XMLGetAttributeString(source, "profile", profile) || source->firstChild() == nullptr) {
+      continue;
     }
-    if (isInt) {
-      std::int32_t value;
-      std::memcpy(&value, data + offset, 4);
-      w.Stream() << value;
+    // The whole text content: a source holding "]]>" is written as several
+    // sections.
+    std::string text;
+    v::XMLGetElementText(source, text);
+    resource->SetSource(TrimLeadingSpace(text), profile);
+  }
+}
+
+} // namespace
+
+QVDocument *QVLoader::ReadDocument(const Poco::XML::Element *element) {
+  if (element == nullptr) {
+    return nullptr;
+  }
+  s_PrevPassLinks.clear();
+  s_FrameResolutionLinks.clear();
+  auto document = std::make_unique<QVDocument>();
+
+  if (const Poco::XML::Element *params = FirstChild(element, "params")) {
+    ReadParameters(document.get(), nullptr, document->parametersUIExpanded, document->parameters_,
+                   params);
+  }
+
+  const auto readStages = [](QVPass *pass, const Poco::XML::Element *stages) {
+    for (const Poco::XML::Element *element : v::XMLGetChildElements(stages, "stage")) {
+      std::string type;
+      if (!v::XMLGetAttributeString(element, "type", type)) {
+        continue;
+      }
+      const int slot = StageSlotFromName(type);
+      QVShaderStage *stage =
+          slot < 0 ? nullptr : pass->GetShaderStage(static_cast<std::size_t>(slot));
+      if (stage == nullptr) {
+        continue;
+      }
+      ReadStageProperties(stage, FirstChild(element, "properties"));
+      if (const Poco::XML::Element *params = FirstChild(element, "params")) {
+        ReadParameters(stage->GetDocument(), pass, stage->parametersUIExpanded, stage->parameters_,
+                       params);
+      }
+      ReadSources(stage, FirstChild(element, "shader"));
+    }
+  };
+
+  bool hadStages = false;
+  for (const Poco::XML::Element *passElement :
+       v::XMLGetChildElements(FirstChild(element, "passes"), "pass")) {
+    std::string type;
+    QVPass *pass = nullptr;
+    if (v::XMLGetAttributeString(passElement, "type", type) && type == "COMPUTE") {
+      pass = new QVComputePass(document.get());
     } else {
-      float value;
-      std::memcpy(&value, data + offset, 4);
-      w.Stream() << value;
+      pass = new QVRenderPass(document.get(), !hadStages);
+    }
+    document->passes_.push_back(pass);
+    if (const Poco::XML::Element *params = FirstChild(passElement, "params")) {
+      bool expanded = pass->uiExpanded[kPassParametersExpanded] != 0;
+      ReadParameters(document.get(), pass, expanded, pass->parameters_, params);
+      pass->uiExpanded[kPassParametersExpanded] = expanded ? 1 : 0;
+    }
+    const Poco::XML::Element *stages = FirstChild(passElement, "stages");
+    if (stages == nullptr) {
+      continue;
+    }
+    readStages(pass, stages);
+    ReadPassProperties(pass, FirstChild(passElement, "properties"));
+    hadStages = true;
+  }
+  document->parametersDirty_ = true;
+
+  // After the passes, so that the selected pass index names a read pass.
+  ReadDocumentProperties(document.get(), FirstChild(element, "properties"));
+
+  const auto passAt = [&](std::int32_t index) -> QVPass * {
+    if (index < 0 || static_cast<std::size_t>(index) >= document->passes_.size()) {
+      return nullptr;
+    }
+    return document->passes_[static_cast<std::size_t>(index)];
+  };
+  for (const auto &[parameter, index] : s_PrevPassLinks) {
+    if (QVPass *pass = passAt(index)) {
+      parameter->SetRenderPass(dynamic_cast<QVRenderPass *>(pass));
     }
   }
-  w.Close("value");
-}
-
-void WriteParameters(Writer &w, bool expanded, const std::vector<QVParameter *> &parameters) {
-  w.Open("params");
-  w.Bool("uiExpanded", expanded);
-  for (const QVParameter *parameter : parameters) {
-    w.Stream() << "<param type='" << parameter->GetKind() << "'>";
-    w.Text("displayName", parameter->GetDisplayName());
-    w.Text("variableName", parameter->GetVariableName());
-    w.Bool("uiExpanded", parameter->uiExpanded);
-    const QVParameterKind::Type kind = parameter->GetKind();
-    if (kind >= 25 && kind <= 36) {
-      WriteValue(w, *parameter->GetUniform(0));
+  for (const auto &[parameter, index] : s_FrameResolutionLinks) {
+    if (QVPass *pass = passAt(index)) {
+      parameter->SetRenderPass(dynamic_cast<QVRenderPass *>(pass));
     }
-    w.Close("param");
   }
-  w.Close("params");
+
+  poco_information(Logger(), "QVLoader: Loading project: DONE!");
+  return document.release();
 }
 
-void WriteDocumentProperties(Writer &w, const QVDocument &document) {
-  w.Open("properties");
-  w.Text("author", document.author);
-  w.Text("comment", document.comment);
-  w.Bool("enabled", document.IsEnabled());
-  const std::int32_t size[] = {document.GetWidth(), document.GetHeight()};
-  w.Vector("size", size, 2);
-  w.Text("format", FormatName(document.format));
-  w.Vector("clearColor", document.clearColor.data(), 4);
-  w.Element("audioSourceType", document.GetAudioSourceType());
-  w.Text("audioFilePath", document.GetAudioFilePath());
-  w.Element("selectedRenderPassIndex", document.GetSelectedPassIndex());
-  w.Bool("uiExpandedPreviewDocument", document.uiExpandedPreviewDocument);
-  w.Bool("uiExpandedPreviewRenderPass", document.uiExpandedPreviewRenderPass);
-  w.Bool("uiExpandedProperties", document.uiExpandedProperties);
-  w.Bool("uiExpandedAudio", document.uiExpandedAudio);
-  w.Close("properties");
-}
+// Writing documents ---------------------------------------------------------------
 
-void WritePassProperties(Writer &w, const QVPass &pass) {
-  w.Open("properties");
-  w.Text("label", pass.GetName());
-  w.Bool("enabled", pass.IsEnabled());
-  w.Element("selectedShaderStageIndex", pass.GetSelectedShaderStage());
-  if (pass.GetType() == QVPass::RENDER) {
-    w.Bool("uiExpanded", pass.uiExpanded[0] != 0);
-  }
-  w.Close("properties");
-}
+namespace {
 
-void WriteStage(Writer &w, const QVShaderStage &stage) {
+void WriteStage(const QVShaderStage &stage, std::ostream &out) {
   const std::string id = stage.GetShaderId();
   v::Resources &resources = v::Resources::GetInstance();
   const v::ShaderResource *shader = resources.GetShaderResource(id);
-  const auto type = shader ? shader->GetType() : v::ShaderResourceType::Unknown;
-  w.Stream() << "<stage type='" << v::ShaderResourceTypeToString(type) << "'>";
-  w.Open("properties");
-  w.Bool("enabled", stage.enabled);
-  w.Bool("hidden", stage.hidden);
-  w.Bool("locked", stage.locked);
-  w.Bool("fileWatch", stage.fileWatch);
-  w.Text("fileWatchPath", stage.fileWatchPath);
-  w.Bool("uiExpanded", stage.uiExpanded);
-  w.Close("properties");
-  WriteParameters(w, stage.parametersUIExpanded, stage.GetParameters());
-  w.Open("shader");
+  const int type = shader ? static_cast<int>(shader->GetType()) : 0;
+  out << "<stage type='" << kStageTypeNames[type >= 0 && type < 7 ? type : 0] << "'>";
+  QVLoader::WriteStageProperties(&stage, out, "");
+  QVLoader::WriteParameters(stage.GetDocument(), stage.parametersUIExpanded, stage.GetParameters(),
+                            out, "");
+  out << "<shader>";
   std::vector<std::string> profiles = resources.GetShaderProfiles(id);
   std::sort(profiles.begin(), profiles.end());
   for (const std::string &profile : profiles) {
-    w.Stream() << "<source profile='" << profile << "'>"
-               << CData(resources.GetShaderSource(id, profile)) << "</source>";
+    out << "<source profile='" << EscapeAttribute(profile) << "'>"
+        << v::XMLCDATASections(QVLoader::WritableText(resources.GetShaderSource(id, profile)))
+        << "</source>";
   }
-  w.Close("shader");
-  w.Close("stage");
+  out << "</shader></stage>";
 }
 
 } // namespace
 
 std::string QVLoader::WriteDocumentXML(const QVDocument *document) {
-  if (!document) {
+  if (document == nullptr) {
     return std::string();
   }
-  Writer w;
-  w.Open("document");
-  WriteDocumentProperties(w, *document);
-  WriteParameters(w, document->parametersUIExpanded, document->GetParameters());
-  w.Open("passes");
+  std::ostringstream out;
+  out << "<document>";
+  WriteDocumentProperties(document, out, "");
+  WriteParameters(document, document->parametersUIExpanded, document->GetParameters(), out, "");
+  out << "<passes>";
   for (const QVPass *pass : document->GetPasses()) {
-    w.Stream() << "<pass type='" << (pass->GetType() == QVPass::COMPUTE ? "COMPUTE" : "RENDER")
-               << "'>";
-    WritePassProperties(w, *pass);
-    WriteParameters(w, pass->uiExpanded[13] != 0, pass->GetParameters());
-    w.Open("stages");
+    out << "<pass type='" << (pass->GetType() == QVPass::COMPUTE ? "COMPUTE" : "RENDER") << "'>";
+    WritePassProperties(pass, out, "");
+    WriteParameters(document, pass->uiExpanded[kPassParametersExpanded] != 0, pass->GetParameters(),
+                    out, "");
+    out << "<stages>";
     for (std::size_t type = 0; type < v::ShaderStage::kCount; ++type) {
       if (const QVShaderStage *stage = pass->GetShaderStage(type)) {
-        WriteStage(w, *stage);
+        WriteStage(*stage, out);
       }
     }
-    w.Close("stages");
-    w.Close("pass");
+    out << "</stages></pass>";
   }
-  w.Close("passes");
-  w.Close("document");
-  return w.Result();
+  out << "</passes></document>";
+  return out.str();
+}
+
+// Texts -----------------------------------------------------------------------------
+
+std::string QVLoader::WritableText(const std::string &text) {
+  std::string valid;
+  if (utf8::is_valid(text.begin(), text.end())) {
+    valid = text;
+  } else {
+    valid.reserve(text.size());
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+  }
+  return v::XMLRemoveControlChars(valid);
+}
+
+void QVLoader::WriteTextElement(const std::string &name, const std::string &value,
+                                std::ostream &out, const std::string &separator) {
+  v::XMLWriteCDATAElement(name, WritableText(value), out, separator);
+}
+
+// Saving --------------------------------------------------------------------------
+
+namespace {
+
+// The declaration and the root around a document text.
+std::string ProjectText(const std::string &documentText) {
+  std::string renderer;
+  if (const Quorvane *app = Quorvane::GetInstance()) {
+    renderer = app->GetRendererName();
+  }
+  std::string text = kDeclaration;
+  text += "<qvxml v='" + std::to_string(QVLoader::kVersion) + "' a='";
+  text += EscapeAttribute(renderer);
+  text += "'>";
+  text += documentText;
+  text += "</qvxml>";
+  return text;
+}
+
+bool Compress(const std::string &text, std::string &out) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  out.resize(size);
+  const int status = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                               reinterpret_cast<const Bytef *>(text.data()),
+                               static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
+  if (status != Z_OK) {
+    out.clear();
+    return false;
+  }
+  out.resize(size);
+  return true;
+}
+
+// Writes the bytes to a new file beside `target`, flushes it to the disk
+// and renames it over the target. Throws on any failure, after removing the
+// new file.
+void ReplaceFile(const std::string &target, const std::string &bytes) {
+  const Poco::Path targetPath(target);
+  const std::string folder = targetPath.parent().toString();
+  const std::string temp =
+      Poco::TemporaryFile::tempName(folder.empty() ? std::string(".") : folder);
+  try {
+    {
+      Poco::FileOutputStream out(temp, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      out.flush();
+      if (!out.good()) {
+        throw Poco::WriteFileException(temp);
+      }
+      out.close();
+    }
+    std::string error;
+    if (!v::native::SyncFile(temp, &error)) {
+      throw Poco::WriteFileException(temp, error);
+    }
+    Poco::File(temp).renameTo(target);
+  } catch (...) {
+    try {
+      Poco::File file(temp);
+      if (file.exists()) {
+        file.remove();
+      }
+    } catch (...) {
+      // Nothing more can be done about a temporary file that will not go.
+    }
+    throw;
+  }
+  std::string error;
+  if (!v::native::SyncFolder(folder, &error)) {
+    poco_warning(Logger(),
+                 Poco::format("QVLoader: The folder '%s' was not flushed: %s", folder, error));
+  }
+}
+
+} // namespace
+
+std::string QVLoader::WriteProjectXML(const QVDocument *document) {
+  return ProjectText(WriteDocumentXML(document));
+}
+
+bool QVLoader::Save(QVDocument *document, const std::string &path) {
+  if (document == nullptr) {
+    return false;
+  }
+  const std::string kExtension = ".qvproj";
+  std::string target = path;
+  if (target.size() < kExtension.size() ||
+      target.compare(target.size() - kExtension.size(), kExtension.size(), kExtension) != 0) {
+    target += kExtension;
+  }
+  const auto cannotWrite = [&target]() {
+    poco_information(Logger(), "QVLoader: Can't write to file: '" + target + "'");
+    return false;
+  };
+  // An existing target must be a regular file that is not marked read-only;
+  // a missing one is created by the rename below. A link is followed, so
+  // the file it names is replaced and the link stays.
+  std::string written = target;
+  try {
+    if (Poco::File(target).exists()) {
+      written = v::native::ResolveLinks(target);
+      if (!v::native::IsWritableRegularFile(written)) {
+        return cannotWrite();
+      }
+    }
+  } catch (const std::exception &) {
+    return cannotWrite();
+  }
+
+  const std::string documentText = WriteDocumentXML(document);
+  const std::string text = ProjectText(documentText);
+
+  poco_information(Logger(), Poco::format("QVLoader: Saving project: '%s'...", target));
+  std::string compressed;
+  if (!Compress(text, compressed)) {
+    return cannotWrite();
+  }
+  try {
+    ReplaceFile(written, compressed);
+  } catch (const std::exception &) {
+    return cannotWrite();
+  }
+  poco_information(Logger(), "QVLoader: Saving project: DONE!");
+
+  // The digest of the document text only, as the document computes it.
+  Poco::MD5Engine md5;
+  md5.update(documentText);
+  document->SetSavedStateDigest(Poco::DigestEngine::digestToHex(md5.digest()));
+  document->path = target;
+  return true;
 }

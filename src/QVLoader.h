@@ -1,20 +1,143 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Poco::XML {
+class Document;
+class Element;
+} // namespace Poco::XML
 
 class QVDocument;
+class QVParameter;
+class QVParameterFrameResolution;
+class QVParameterPrevPass;
+class QVPass;
+class QVShaderStage;
 
-// Project files: turns documents into project text and back.
+// Project files: documents to project text and files, and back.
+//
+// A project file holds one XML text, either as it is or compressed as one
+// zlib stream (told apart by the first byte: "x" means compressed). Its root
+// carries the format version `v` and the render back-end `a` it was written
+// with; the current version is 21, and every version from 4 on is read by
+// the same element readers. Files of versions 1 to 3 go to readers of their
+// own.
+//
+// Loading and saving run on the main thread only: the loader keeps static
+// state while it reads (the project file's path, and the pass links of
+// parameters that can be resolved only when every pass of a document is
+// there), so loads are strictly sequential.
+//
+// Failures are states, never exceptions: a load that fails returns an empty
+// list, a save that fails returns false, each with one log line on the
+// framework channel "v". Readers treat every element as optional: what is
+// missing or unreadable keeps the value the object was constructed with.
 class QVLoader {
 public:
-  // The "document" element of one document as the project file stores it:
-  // its properties and parameters, then each pass with its properties,
-  // parameters and stages, each stage with its properties, parameters and
-  // its source for every profile the resource manager holds (profiles in
-  // ascending byte order). No line breaks outside the sources; no side
-  // effects. The document's saved-state digest is taken over this text.
+  static constexpr std::int32_t kVersion = 21;
+  // A project file larger than this is not read.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
+  // A compressed project file that inflates past this is not read.
+  static constexpr std::size_t kMaxTextBytes = std::size_t(256) << 20;
+
+  // The project file being read by Load; empty at every other time, on
+  // every way out of Load included. Readers of media paths resolve relative
+  // paths against it.
+  static std::string s_CurrentPath;
+  // Parameters whose pass link names a pass by its index, filled while a
+  // document's parameters are read and resolved once its passes exist.
+  // Emptied when each document element's reading starts.
+  static std::unordered_map<QVParameterPrevPass *, std::int32_t> s_PrevPassLinks;
+  static std::unordered_map<QVParameterFrameResolution *, std::int32_t> s_FrameResolutionLinks;
+
+  // Loading -------------------------------------------------------------------
+  // The documents of the project file at `path`, new and owned by the
+  // caller, in file order; empty when nothing could be loaded. Reads only a
+  // regular file of at most kMaxFileBytes.
+  static std::vector<QVDocument *> Load(const std::string &path);
+  // The same for project text that is already inflated (the built-in
+  // samples). Each returned document counts as unmodified. A text with a
+  // document type declaration is refused like malformed XML: project files
+  // never have one, and its entities could expand without bound.
+  static std::vector<QVDocument *> LoadString(const std::string &text);
+  // Versions 4 and above: applies the root's back-end `a` (a name that
+  // cannot be used keeps the current back-end and the load goes on), then
+  // reads every "document" child of the root in order.
+  static std::vector<QVDocument *> ReadDocuments(const Poco::XML::Document &xml);
+  // One "document" element into a new document owned by the caller; null
+  // only for a null element. Passes and their stages first, then the
+  // document's properties (so the selected pass exists), then the pass links
+  // of the parameters.
+  static QVDocument *ReadDocument(const Poco::XML::Element *element);
+  // Files of version 3, and of versions 1 and 2 (also a missing or
+  // non-numeric version): one document, or null when the file holds none.
+  static QVDocument *LoadVersion3(const Poco::XML::Document &xml);
+  static QVDocument *LoadVersion2(const Poco::XML::Document &xml);
+
+  // Writing -------------------------------------------------------------------
+  // The "document" element of one document: properties, parameters, then
+  // each pass with its properties, parameters and stages, each stage with
+  // its properties, parameters and one source per profile the resource
+  // manager holds (profiles in ascending byte order). No text between
+  // elements; free texts in CDATA sections that read back unchanged. No side
+  // effects: the saved-state digest of a document is taken over this text.
+  // "" for a null document.
   static std::string WriteDocumentXML(const QVDocument *document);
+  // The whole uncompressed project text: declaration, root with the version
+  // and the current back-end, the document text.
+  static std::string WriteProjectXML(const QVDocument *document);
+  // Writes the compressed project file. ".qvproj" is appended to a path
+  // that does not end in it (exact case). The file is written beside the
+  // target and renamed over it, so a failure leaves any earlier file as it
+  // was and no empty file behind. On success the document's path becomes
+  // the written path and its saved state the digest of its document text;
+  // on failure logs "QVLoader: Can't write to file: '<path>'", changes
+  // neither, and returns false.
+  static bool Save(QVDocument *document, const std::string &path);
+
+  // Properties ----------------------------------------------------------------
+  // The "properties" element of a document, pass or stage, each element
+  // followed by the separator (the empty string in project files).
+  static void WriteDocumentProperties(const QVDocument *document, std::ostream &out,
+                                      const std::string &separator);
+  static void WritePassProperties(const QVPass *pass, std::ostream &out,
+                                  const std::string &separator);
+  static void WriteStageProperties(const QVShaderStage *stage, std::ostream &out,
+                                   const std::string &separator);
+  // Apply a "properties" element; a null element or object does nothing.
+  static void ReadDocumentProperties(QVDocument *document, const Poco::XML::Element *element);
+  static void ReadPassProperties(QVPass *pass, const Poco::XML::Element *element);
+  static void ReadStageProperties(QVShaderStage *stage, const Poco::XML::Element *element);
+
+  // Texts -------------------------------------------------------------------
+  // A text as a project file can hold it: each invalid UTF-8 sequence
+  // replaced by U+FFFD and the control bytes XML cannot carry (0x00-0x1F
+  // other than tab, line feed and carriage return) dropped. Without this a
+  // single such byte, in a shader loaded from a Latin-1 file say, would make
+  // the whole saved project unreadable.
+  static std::string WritableText(const std::string &text);
+  // "<name>" CDATA "</name>" separator, with WritableText of the value; any
+  // value reads back through v::XMLGetElementText as WritableText gave it.
+  static void WriteTextElement(const std::string &name, const std::string &value, std::ostream &out,
+                               const std::string &separator);
+
+  // Parameter lists -----------------------------------------------------------
+  // The "params" element of a container: its expanded flag and each
+  // parameter in list order. `document` gives the pass indices of links.
+  static void WriteParameters(const QVDocument *document, bool expanded,
+                              const std::vector<QVParameter *> &parameters, std::ostream &out,
+                              const std::string &separator);
+  // Reads a "params" element (null: nothing) into the container's flag and
+  // appends the parameters to its list directly, without list events.
+  // `pass` is null for the document's own list.
+  static void ReadParameters(QVDocument *document, QVPass *pass, bool &expanded,
+                             std::vector<QVParameter *> &parameters,
+                             const Poco::XML::Element *element);
 
   // Shader-sharing service import ------------------------------------------
   // The service is reached at the host of "shader.import.host" (its API key

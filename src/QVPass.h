@@ -111,6 +111,10 @@ protected:
   std::size_t selectedStage_ = 0;
 
 private:
+  // The loader appends read parameters to the list directly, without the
+  // events of AddParameter.
+  friend class QVLoader;
+
   QVShaderStage *FindStage(int type) const;
   void ChangeStageEnabled(int type, bool enabled);
   bool OnParameterDisposal(void *sender, QVParameter *&parameter);

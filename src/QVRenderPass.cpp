@@ -240,6 +240,7 @@ void QVRenderPass::Render(v::RenderContext &context) {
   context.PushRenderTarget(renderTarget_.get());
   context.viewport = {0, 0, size_[0], size_[1]};
   clearState_.color = clearColor;
+  clearState_.depth = depthClear;
   context.Clear(clearState_);
 
   // 7. The mesh's buffers, or the renderer's full-screen quad.

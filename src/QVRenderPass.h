@@ -202,9 +202,11 @@ public:
   // The document's size changed: follow it in modes 0 and 1.
   bool OnDocumentSizeChanged(void *sender, v::VoidEventArg &arg);
 
-  // Written directly by the editor and the loader: the clear colour takes
-  // effect at the next frame; whoever changes `format` calls UpdateTextures.
+  // Written directly by the editor and the loader: the clear colour and
+  // depth take effect at the next frame; whoever changes `format` calls
+  // UpdateTextures.
   std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+  double depthClear = 1.0;
   v::TextureFormat format = v::TextureFormat::RGBA32F;
 
   v::Event<v::VoidEventArg> targetChanged;

@@ -66,6 +66,10 @@ public:
   bool parametersUIExpanded = true;
 
 private:
+  // The loader appends read parameters to the list directly, without the
+  // events of AddParameter.
+  friend class QVLoader;
+
   bool OnParameterDisposal(void *sender, QVParameter *&parameter);
 
   QVDocument *document_; // not owned

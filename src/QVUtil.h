@@ -33,4 +33,25 @@ public:
   // The dialog filter of a file type: its pairs in table order, no default
   // file name or folder. A type without an entry gives an empty list.
   static v::FileDialogFilter GetFileDialogFilter(QVFileType type);
+
+  // The display name of a stage type (v::ShaderStage::Type, 0 vertex to 5
+  // compute) in the application's interface language; "" outside 0..5.
+  static std::string GetShaderStageName(std::int32_t stageType);
+
+  // Where a file named in a project file is found on this machine. Tries, in
+  // order, the path as stored; the project file's folder (`projectPath` is
+  // the project file being read, empty for a project from memory) joined
+  // with the path, then with its file name alone; the application's
+  // documents folder joined with the path, then with the file name. The
+  // first candidate under which anything exists wins; without one, and on
+  // any file-system error, the path comes back unchanged. The file name is
+  // what follows the last '/' or '\', so paths written on either kind of
+  // system both give theirs.
+  static std::string TransformFileOpenPath(const std::string &path, const std::string &projectPath);
+  // The same search with the documents folder given, for callers (and tests)
+  // that know it; an empty folder skips its two candidates.
+  static std::string TransformFileOpenPath(const std::string &path, const std::string &projectPath,
+                                           const std::string &documentsFolder);
+  // The path to store in a project file for a file of the model: unchanged.
+  static std::string TransformFileSavePath(const std::string &path);
 };

@@ -24,7 +24,12 @@
 #include <Poco/Util/OptionSet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+
+namespace {
+std::atomic<std::int32_t> s_language{0};
+} // namespace
 
 Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")) {}
 
@@ -71,6 +76,48 @@ v::GamePads *Quorvane::GetGamePads(bool create) {
     gamePads_ = &v::GamePads::GetInstance();
   }
   return gamePads_;
+}
+
+std::int32_t Quorvane::GetLanguage() {
+  return s_language.load();
+}
+
+void Quorvane::SetLanguage(std::int32_t language) {
+  s_language.store(language);
+}
+
+bool Quorvane::SetRenderer(const std::string &name) {
+  if (name == rendererName_) {
+    return true;
+  }
+  if (v::RenderDevice::GetFactories().count(name) == 0) {
+    poco_warning(logger_, Poco::format("SetRenderer: Unknown renderer '%s'; keeping '%s'.", name,
+                                       rendererName_));
+    return false;
+  }
+  if (!GetDisplays().empty()) {
+    poco_warning(logger_, Poco::format("SetRenderer: Can't switch to '%s' while a window is "
+                                       "open; keeping '%s'.",
+                                       name, rendererName_));
+    return false;
+  }
+  // The device-independent resources stay; each device builds its native
+  // objects on first use, so dropping the old device loses nothing.
+  v::RenderDevice::DestroyDefaultRenderDevice();
+  v::RenderDevice *device = v::RenderDevice::CreateDefaultRenderDevice(name);
+  if (device == nullptr || device->GetName() != name) {
+    poco_warning(logger_, Poco::format("SetRenderer: Renderer '%s' failed to start; keeping '%s'.",
+                                       name, rendererName_));
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    if (!rendererName_.empty()) {
+      v::RenderDevice::CreateDefaultRenderDevice(rendererName_);
+    }
+    return false;
+  }
+  deviceCaps_ = device->GetCaps();
+  rendererName_ = name;
+  poco_notice(logger_, Poco::format("SetRenderer: '%s'", name));
+  return true;
 }
 
 Quorvane *Quorvane::GetInstance() {
@@ -123,6 +170,9 @@ void Quorvane::OnInit() {
   if (config.GetBool(v::Pref::GeneralDebug, false))
     v::Log::SetDebugLogging(true);
   config.SetBool(v::Pref::GeneralFirstRun, false);
+  const int language = config.GetInt(v::Pref::GeneralLang, 0);
+  if (language == 0 || language == 1)
+    SetLanguage(language);
 
   ChooseRenderDevice();
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_renderpipeline_cache", false);

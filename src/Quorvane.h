@@ -9,6 +9,7 @@
 #include "QVOutputPointer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,25 @@ public:
 
   v::Display *GetMainDisplay() const { return mainDisplay_; }
   const v::RenderCaps &GetDeviceCaps() const { return deviceCaps_; }
+  // The name of the render back-end in use: chosen at start-up or set last
+  // by SetRenderer. Project files record it.
   const std::string &GetRendererName() const { return rendererName_; }
+  // Switches to the named back-end when it differs from the current one.
+  // For now this is possible only while no display is open (rebuilding open
+  // windows on another device comes with the application shell): the name
+  // must be registered and its device must come up. Otherwise logs why and
+  // keeps the current back-end; false then.
+  bool SetRenderer(const std::string &name);
+
+  // The interface language, process-wide: 0 English, 1 Japanese. Taken from
+  // the preference "general.lang" at start-up when that holds 0 or 1.
+  static std::int32_t GetLanguage();
+  static void SetLanguage(std::int32_t language);
+
+  // The selected category tab of the Dialbay panel, kept here until the
+  // panel exists (project files store and restore it).
+  std::int32_t GetSelectedDialbayPanelIndex() const { return selectedDialbayPanelIndex_; }
+  void SetSelectedDialbayPanelIndex(std::int32_t index) { selectedDialbayPanelIndex_ = index; }
 
   // The watcher of the source files shader stages are linked to.
   QVFileWatcher &GetFileWatcher() { return fileWatcher_; }
@@ -77,6 +96,7 @@ private:
   v::Display *mainDisplay_ = nullptr;
   v::RenderCaps deviceCaps_{};
   std::string rendererName_;
+  std::int32_t selectedDialbayPanelIndex_ = 0;
   QVFileWatcher fileWatcher_;
   std::vector<QVDocument *> documents_;
   std::size_t currentDocument_ = 0;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Files that a user or a document named. The path may point anywhere: at a
+// folder, a device, a pipe without a writer (which would block a plain open
+// forever) or a file far larger than any document. Only a regular file is
+// read, and only up to a size the caller accepts; only a regular file that
+// is not marked read-only is replaced.
+namespace v::native {
+
+enum class ReadFileResult {
+  OK,
+  // Missing, not a regular file, or not readable by this process.
+  NOT_READABLE,
+  // A regular file larger than the caller's limit; nothing was read.
+  TOO_LARGE,
+  // Opened, but reading failed part-way.
+  READ_ERROR,
+};
+
+// Reads the whole regular file at `path` into `out` (replaced). On any
+// result but OK, `out` is empty and *error (when given) says why.
+ReadFileResult ReadRegularFile(const std::string &path, std::size_t maxBytes, std::string &out,
+                               std::string *error = nullptr);
+
+// True when `path` names a regular file (after symbolic links) that this
+// process may write and that carries at least one write permission bit: a
+// file marked read-only counts as such even for a user whom the system would
+// let write it.
+bool IsWritableRegularFile(const std::string &path);
+
+// The path with every symbolic link resolved, so that a file replaced by a
+// rename is the link's target and not the link; `path` itself when it cannot
+// be resolved (it does not exist yet, say).
+std::string ResolveLinks(const std::string &path);
+
+} // namespace v::native
