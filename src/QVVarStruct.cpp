@@ -2,6 +2,7 @@
 
 #include <Poco/Exception.h>
 #include <Poco/NumberParser.h>
+#include <Poco/String.h>
 
 #include <limits>
 #include <typeinfo>
@@ -22,9 +23,29 @@ bool Text(const QVVarStruct &s, const std::string &key, std::string &text) {
   }
 }
 
-bool ParseDouble(const QVVarStruct &s, const std::string &key, double &value) {
+// The parser may write its output even when it fails, so it writes a local.
+bool ParseDouble(const QVVarStruct &s, const std::string &key, double &out) {
   std::string text;
-  return Text(s, key, text) && Poco::NumberParser::tryParseFloat(text, value, '.', ',');
+  double value = 0.0;
+  if (!Text(s, key, text)) {
+    return false;
+  }
+  if (!Poco::NumberParser::tryParseFloat(text, value, '.', ',')) {
+    // This build of the number parser refuses the words for infinity and
+    // not-a-number, which the format allows.
+    const std::string word = Poco::toLower(Poco::trim(text));
+    if (word == "inf" || word == "+inf") {
+      value = std::numeric_limits<double>::infinity();
+    } else if (word == "-inf") {
+      value = -std::numeric_limits<double>::infinity();
+    } else if (word == "nan") {
+      value = std::numeric_limits<double>::quiet_NaN();
+    } else {
+      return false;
+    }
+  }
+  out = value;
+  return true;
 }
 
 } // namespace
