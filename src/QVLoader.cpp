@@ -527,14 +527,24 @@ std::string QVLoader::WriteDocumentXML(const QVDocument *document) {
 // Texts -----------------------------------------------------------------------------
 
 std::string QVLoader::WritableText(const std::string &text) {
-  std::string valid;
-  if (utf8::is_valid(text.begin(), text.end())) {
-    valid = text;
-  } else {
-    valid.reserve(text.size());
-    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+  // Nearly every text (each shader source among them, at every saved-state
+  // check) needs no change: find that out without building another copy.
+  const bool hasControl = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+  });
+  const bool valid = utf8::is_valid(text.begin(), text.end());
+  if (valid && !hasControl) {
+    return text;
   }
-  return v::XMLRemoveControlChars(valid);
+  std::string repaired;
+  if (valid) {
+    repaired = text;
+  } else {
+    repaired.reserve(text.size());
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired));
+  }
+  return hasControl ? v::XMLRemoveControlChars(repaired) : repaired;
 }
 
 void QVLoader::WriteTextElement(const std::string &name, const std::string &value,

@@ -157,6 +157,9 @@ Documents Own(const std::vector<QVDocument *> &documents) {
   return owned;
 }
 
+std::string Source(QVDocument &document, const std::string &profile,
+                   int stage = v::ShaderStage::Fragment);
+
 class Loader : public modeltest::ModelTest {
 protected:
   void SetUp() override {
@@ -387,6 +390,25 @@ TEST_F(Loader, PlainExportReadsLikeTheSavedFile) {
             QVLoader::WriteDocumentXML(fromSaved[0].get()));
 }
 
+TEST_F(Loader, AttributeTextsAreEscapedAndReadBackUnchanged) {
+  const std::string odd = "G'L<&>\"";
+  rdtest::FakeFactory factory(odd);
+  ASSERT_TRUE(app->SetRenderer(odd));
+  std::unique_ptr<QVDocument> document(QVDocument::CreateDefault());
+  const std::string id =
+      document->GetPass(0)->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId();
+  v::Resources::GetInstance().SetShaderSource(id, "odd source", odd);
+
+  const std::string text = QVLoader::WriteProjectXML(document.get());
+  EXPECT_THAT(text, HasSubstr("a='G&apos;L&lt;&amp;&gt;&quot;'>"));
+  EXPECT_THAT(text, HasSubstr("<source profile='G&apos;L&lt;&amp;&gt;&quot;'>"));
+  Documents loaded = Own(QVLoader::LoadString(text));
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(Source(*loaded[0], odd), "odd source");
+  EXPECT_EQ(QVLoader::WriteDocumentXML(loaded[0].get()),
+            QVLoader::WriteDocumentXML(document.get()));
+}
+
 TEST_F(Loader, SaveAppendsTheExtensionUnlessThePathEndsInItExactly) {
   TempDir dir;
   QVDocument document;
@@ -478,8 +500,7 @@ QVRenderPass &RenderPass(QVDocument &document, std::size_t index = 0) {
   return *pass;
 }
 
-std::string Source(QVDocument &document, const std::string &profile,
-                   int stage = v::ShaderStage::Fragment) {
+std::string Source(QVDocument &document, const std::string &profile, int stage) {
   return v::Resources::GetInstance().GetShaderSource(
       document.GetPass(0)->GetShaderStage(stage)->GetShaderId(), profile);
 }
