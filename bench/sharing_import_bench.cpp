@@ -52,12 +52,14 @@ struct World {
     app->GetConfig().SetString(v::Pref::ShaderImportHost, server.BaseUrl());
     const std::string png = qvtest::FixtureServer::PngBytes(64, 64);
     for (int i = 0; i < 5; ++i) {
-      server.Route("/media/a/bench" + std::to_string(i) + ".png", Reply{200, png, "image/png", "", 0});
+      server.Route("/media/a/bench" + std::to_string(i) + ".png",
+                   Reply{200, png, "image/png", "", 0});
     }
     server.Route("/fetch", Reply{200, std::string(16 * 1024, 'x'), "text/plain", "", 0});
     onePass = Poco::TemporaryFile::tempName() + ".json";
-    std::ofstream(onePass) << R"({"Shader":{"renderpass":[{"name":"","type":"image",)"
-                              R"("code":"void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }\n"}]}})";
+    std::ofstream(onePass)
+        << R"({"Shader":{"renderpass":[{"name":"","type":"image",)"
+           R"("code":"void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }\n"}]}})";
     // Fill the cache once.
     delete QVLoader::Load_SHT(qvtest::FixtureServer::FixturesDir() + "sharing/five_pass.json");
   }

@@ -88,7 +88,9 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-Poco::Logger &Log() { return v::GetFrameworkLogger(); }
+Poco::Logger &Log() {
+  return v::GetFrameworkLogger();
+}
 
 std::string Setting(const std::string &key, const std::string &fallback) {
   v::App *app = v::App::GetInstance();
@@ -232,8 +234,8 @@ bool CreateParentFolders(const std::string &file) {
     Poco::File(Poco::Path(file).parent()).createDirectories();
     return true;
   } catch (const Poco::Exception &e) {
-    poco_information(Log(), Poco::format("Can't create the folder of '%s': %s", file,
-                                         e.displayText()));
+    poco_information(Log(),
+                     Poco::format("Can't create the folder of '%s': %s", file, e.displayText()));
     return false;
   }
 }
@@ -249,8 +251,7 @@ bool FileExists(const std::string &path) {
 // Writes beside the target and renames over it, so a failed write never
 // leaves a partial file where the next import would take it as cached.
 bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
-  const std::string temporary =
-      Poco::TemporaryFile::tempName(Poco::Path(path).parent().toString());
+  const std::string temporary = Poco::TemporaryFile::tempName(Poco::Path(path).parent().toString());
   try {
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -290,8 +291,8 @@ std::string ServiceAddress(const char *who, const std::string &path) {
     }
   } catch (const Poco::Exception &) {
   }
-  poco_information(Log(), Poco::format("%s: Refused request address for '%s'.", std::string(who),
-                                       path));
+  poco_information(Log(),
+                   Poco::format("%s: Refused request address for '%s'.", std::string(who), path));
   return std::string();
 }
 
@@ -302,16 +303,16 @@ bool Fetch(const char *who, const char *what, const std::string &address, std::s
            std::string &body) {
   const QVHttpClient::Response response =
       QVHttpClient::GetInstance().Get(address, QVLoader::kSHTTimeoutMs, maxBytes);
-  const std::string prefix = Poco::format("%s: Error downloading %s.", std::string(who),
-                                          std::string(what));
+  const std::string prefix =
+      Poco::format("%s: Error downloading %s.", std::string(who), std::string(what));
   if (!response.connected || response.status < 200 || response.status >= 300) {
     poco_information(Log(), Poco::format("%s Status code '%?d'.", prefix, response.status));
     return false;
   }
   if (response.incomplete) {
-    poco_information(Log(), Poco::format("%s Incomplete response (%s).", prefix,
-                                         response.error.empty() ? std::string("broken off")
-                                                                : response.error));
+    poco_information(
+        Log(), Poco::format("%s Incomplete response (%s).", prefix,
+                            response.error.empty() ? std::string("broken off") : response.error));
     return false;
   }
   if (response.body.empty()) {
@@ -333,8 +334,8 @@ QVParameterTexture2D *TextureInput(const SHTInput &input) {
   } else if (CreateParentFolders(mediaPath) && !FileExists(mediaPath)) {
     const std::string address = ServiceAddress("Load_SHT", input.src);
     if (!address.empty()) {
-      poco_information(Log(), Poco::format("Load_SHT: Downloading '%s' to '%s' ...", address,
-                                           mediaPath));
+      poco_information(Log(),
+                       Poco::format("Load_SHT: Downloading '%s' to '%s' ...", address, mediaPath));
       std::string body;
       if (Fetch("Load_SHT", "media", address, QVLoader::kSHTMaxMediaBytes, body)) {
         if (WriteFileAtomically(mediaPath, body)) {
@@ -462,9 +463,8 @@ QVDocument *BuildDocument(const SHTShader &shader, const std::string &renderer) 
 }
 
 bool IsShaderId(const std::string &id) {
-  return id.size() == 6 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
-           return std::isalnum(c) != 0;
-         });
+  return id.size() == 6 &&
+         std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 } // namespace
@@ -590,7 +590,8 @@ QVDocument *QVLoader::Load_SHT(const std::string &path) {
     }
     shader = ReadShader(AsObject(member->second, "\"Shader\""));
   } catch (const ShapeError &e) {
-    poco_information(Log(), Poco::format("Load_SHT: Error parsing JSON: '%s'", std::string(e.what())));
+    poco_information(Log(),
+                     Poco::format("Load_SHT: Error parsing JSON: '%s'", std::string(e.what())));
     return nullptr;
   } catch (const Poco::Exception &e) {
     poco_information(Log(), Poco::format("Load_SHT: Error parsing JSON: '%s'", e.message()));
@@ -644,8 +645,8 @@ QVDocument *QVLoader::Download_SHT(const std::string &pageAddress, bool useCache
     }
     // The key stays out of the log.
     const std::string shown = address.substr(0, address.size() - encodedKey.size()) + "***";
-    poco_information(Log(), Poco::format("Download_SHT: Downloading '%s' to '%s' ...", shown,
-                                         cacheFile));
+    poco_information(Log(),
+                     Poco::format("Download_SHT: Downloading '%s' to '%s' ...", shown, cacheFile));
     std::string body;
     if (!Fetch("Download_SHT", "JSON", address, kSHTMaxJSONBytes, body)) {
       return nullptr;

@@ -29,5 +29,4 @@ bool VarStructGetBool(const QVVarStruct &s, const std::string &key, bool &out);
 // Appends the text of every element of a list. A null, string or object
 // value is not a list; a list with an element that has no text (null)
 // fails as a whole, appending nothing.
-bool VarStructGetArray(const QVVarStruct &s, const std::string &key,
-                       std::vector<std::string> &out);
+bool VarStructGetArray(const QVVarStruct &s, const std::string &key, std::vector<std::string> &out);

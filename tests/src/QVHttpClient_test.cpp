@@ -74,7 +74,8 @@ TEST_F(HttpClientServer, BodiesPastTheLimitAreRefused) {
 }
 
 TEST_F(HttpClientServer, AClosedPortOrASilentServerGivesNoAnswerWithinTheTimeout) {
-  QVHttpClient::Response closed = client.Get(qvtest::FixtureServer::ClosedPortUrl() + "/x", 2000, 1024);
+  QVHttpClient::Response closed =
+      client.Get(qvtest::FixtureServer::ClosedPortUrl() + "/x", 2000, 1024);
   EXPECT_FALSE(closed.connected);
   EXPECT_FALSE(closed.Ok());
 

@@ -110,7 +110,8 @@ TEST_F(SharingImport, WrappersAreTheFixedTexts) {
   EXPECT_EQ(gl2.size(), 692u);
   EXPECT_EQ(std::count(gl2.begin(), gl2.end(), '\n'), 25);
   for (const std::string &text : {gl3, gl2}) {
-    EXPECT_THAT(text, HasSubstr("\n" + std::string(80, '/') + "\n" + std::string(80, '/') + "\n\n"));
+    EXPECT_THAT(text,
+                HasSubstr("\n" + std::string(80, '/') + "\n" + std::string(80, '/') + "\n\n"));
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
   }
   EXPECT_THAT(gl3, HasSubstr("mainImage(fragColor,inData.v_texcoord * iResolution.xy)"));
@@ -148,7 +149,8 @@ TEST_F(SharingImport, PassesComeInOrderWithTheirSourcesInputsAndLinks) {
   EXPECT_THAT(FragmentParameters(a), IsEmpty());
   // Textures as their inputs are read, buffer links after all passes; the
   // "keyboard" input makes nothing.
-  ASSERT_THAT(modeltest::VariableNames(FragmentParameters(b)), ElementsAre("iChannel2", "iChannel0"));
+  ASSERT_THAT(modeltest::VariableNames(FragmentParameters(b)),
+              ElementsAre("iChannel2", "iChannel0"));
   ASSERT_THAT(modeltest::VariableNames(FragmentParameters(image)),
               ElementsAre("iChannel1", "iChannel0"));
 
@@ -242,9 +244,12 @@ TEST_F(SharingImport, DescriptionsThatCannotBeImportedGiveNothingAndOneLine) {
       {R"({"Shader":)", "Load_SHT: Error parsing JSON: '"},
       {"[1, 2]", "Load_SHT: Error parsing JSON: 'the root is not an object'"},
       {R"({"Shader":[]})", "Load_SHT: Error parsing JSON: '\"Shader\" is not an object'"},
-      {R"({"Shader":{"renderpass":{}}})", "Load_SHT: Error parsing JSON: '\"renderpass\" is not a list'"},
-      {R"({"Shader":{"renderpass":[7]}})", "Load_SHT: Error parsing JSON: 'a pass is not an object'"},
-      {R"({"Shader":{"renderpass":[{"inputs":"x"}]}})", "Load_SHT: Error parsing JSON: '\"inputs\" is not a list'"},
+      {R"({"Shader":{"renderpass":{}}})",
+       "Load_SHT: Error parsing JSON: '\"renderpass\" is not a list'"},
+      {R"({"Shader":{"renderpass":[7]}})",
+       "Load_SHT: Error parsing JSON: 'a pass is not an object'"},
+      {R"({"Shader":{"renderpass":[{"inputs":"x"}]}})",
+       "Load_SHT: Error parsing JSON: '\"inputs\" is not a list'"},
       {R"({"Shader":{"renderpass":[{"inputs":[{"sampler":3}]}]}})",
        "Load_SHT: Error parsing JSON: 'a sampler is not an object'"},
       {R"({"Shader":{"renderpass":[{"outputs":[null]}]}})",
@@ -316,9 +321,9 @@ TEST_F(SharingImport, FailedMediaFetchesAreLoggedNeverCachedAndTriedAgain) {
 }
 
 TEST_F(SharingImport, MediaPathsOutsideTheCacheAreNeverFetched) {
-  for (const char *src : {"/../x.png", "/media/./x.png", "media/x.png", "/media\\\\x.png",
-                          "/media/%2F..%2Fx.png", "/media/%5cx.png", "/media//x.png", "/media/",
-                          "/", ""}) {
+  for (const char *src :
+       {"/../x.png", "/media/./x.png", "media/x.png", "/media\\\\x.png", "/media/%2F..%2Fx.png",
+        "/media/%5cx.png", "/media//x.png", "/media/", "/", ""}) {
     SCOPED_TRACE(src);
     qvtest::LogCapture::Get().Clear();
     std::unique_ptr<QVDocument> document(QVLoader::Load_SHT(
@@ -381,8 +386,7 @@ TEST_F(SharingDownload, TheCacheIsUsedOnlyWhenAskedAndTheKeyStaysOutOfTheLog) {
       QVLoader::Download_SHT("https://www.shadertoy.com/view/Tq3xW9", true));
   ASSERT_NE(document, nullptr);
   EXPECT_TRUE(Logged("Download_SHT: Downloading '" + server.BaseUrl() +
-                     "/api/v1/shaders/Tq3xW9?key=***' to '" + CacheFile("Tq3xW9.json") +
-                     "' ..."));
+                     "/api/v1/shaders/Tq3xW9?key=***' to '" + CacheFile("Tq3xW9.json") + "' ..."));
   for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
     EXPECT_THAT(line, Not(HasSubstr("Wb4nXe")));
   }

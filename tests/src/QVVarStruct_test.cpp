@@ -17,8 +17,7 @@ using ::testing::ElementsAre;
 // The members of one JSON object as the importer sees them.
 QVVarStruct Struct(const std::string &json) {
   Poco::JSON::Parser parser;
-  return Poco::JSON::Object::makeStruct(
-      parser.parse(json).extract<Poco::JSON::Object::Ptr>());
+  return Poco::JSON::Object::makeStruct(parser.parse(json).extract<Poco::JSON::Object::Ptr>());
 }
 
 const QVVarStruct kValues = Struct(R"({
