@@ -9,6 +9,7 @@ endif()
 set(QV_JUCE_MODULES juce_core juce_events juce_audio_basics juce_audio_devices juce_audio_formats juce_dsp)
 
 pkg_check_modules(QV_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg alsa)
+pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 set(qv_juce_sources)
 foreach(m ${QV_JUCE_MODULES})
@@ -20,7 +21,8 @@ set(qv_juce_defs
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_STANDALONE_APPLICATION=1
   JUCE_DISPLAY_SPLASH_SCREEN=0
-  JUCE_USE_CURL=0
+  # The web input stream goes through libcurl, which checks certificates.
+  JUCE_USE_CURL=1
   JUCE_WEB_BROWSER=0
   JUCE_ALSA=1
   JUCE_JACK=0
@@ -40,4 +42,4 @@ target_compile_definitions(qv_juce PUBLIC ${qv_juce_defs})
 # Third-party code: no warnings of ours, and optimised even in Debug builds so
 # audio analysis stays usable.
 target_compile_options(qv_juce PRIVATE -w -O2)
-target_link_libraries(qv_juce PUBLIC PkgConfig::QV_CODECS ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
+target_link_libraries(qv_juce PUBLIC PkgConfig::QV_CODECS PkgConfig::QV_CURL ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)

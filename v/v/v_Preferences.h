@@ -102,6 +102,9 @@ class Config;
   X(EditorBackgroundColor, "editor.background.color", Color, glm::vec4(0.33f, 0.33f, 0.33f, 1))    \
   X(ShaderEval, "shader.eval", Int, 1)                                                             \
   X(ShaderValidatePre, "shader.validate.pre", Bool, false)                                         \
+  X(ShaderImportHost, "shader.import.host", String, "https://www.shadertoy.com")                   \
+  X(ShaderImportDomain, "shader.import.domain", String, "shadertoy.com")                           \
+  X(ShaderImportKey, "shader.import.key", String, "Wb4nXe")                                        \
   X(MappingMidiEnable, "mapping.midi.enable", Bool, false)                                         \
   X(MappingMidiInputPort, "mapping.midi.input.port", Bool, false)                                  \
   X(MappingOscEnable, "mapping.osc.enable", Bool, false)                                           \

@@ -251,17 +251,20 @@ TEST_F(ConfigTest, DefaultsWriteEveryKeyOnceWithoutNotifying) {
   EXPECT_TRUE(spy.Take().empty());
   EXPECT_TRUE(config.IsNotifying());
   const v::VarMap values = config.GetValues();
-  EXPECT_EQ(values.size(), 98u);
+  EXPECT_EQ(values.size(), 101u);
   EXPECT_EQ(values.at(v::Pref::GeneralUiScale).type(), typeid(double));
   EXPECT_EQ(values.at(v::Pref::GeneralUpdateInterval).type(), typeid(unsigned int));
   EXPECT_EQ(config.GetString(v::Pref::EditorLineHighlightColor, ""), "FFFFFF26");
   EXPECT_EQ(config.GetString(v::Pref::EditorGutterColor, ""), "000000BF");
   EXPECT_EQ(config.GetString(v::Pref::EditorBackgroundColor, ""), "545454FF");
   EXPECT_EQ(config.GetString(v::Pref::EditorLineErrorColor, ""), "FF000080");
+  EXPECT_EQ(config.GetString(v::Pref::ShaderImportHost, ""), "https://www.shadertoy.com");
+  EXPECT_EQ(config.GetString(v::Pref::ShaderImportDomain, ""), "shadertoy.com");
+  EXPECT_EQ(config.GetString(v::Pref::ShaderImportKey, ""), "Wb4nXe");
 
   config.Save(Path("app.cfg"));
   const std::string text = qvtest::ReadFile(Path("app.cfg"));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 98);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 101);
   EXPECT_THAT(text, HasSubstr("general.renderer: \r\n"));
   EXPECT_THAT(text, HasSubstr("general.ui.scale: 1\r\n"));
 }
