@@ -338,7 +338,6 @@ TEST_F(Program, ChosenRendererIsUsedAndWrittenBack) {
 // clear colour (0.1 grey) at its middle. The ES 3 run logs the driver's
 // version lines under its own channel.
 TEST_F(Program, ES3WindowShowsWhatGL3Shows) {
-  std::array<int, 3> shown[2] = {};
   const char *const names[2] = {"GL3", "ES3"};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(names[i]);
@@ -346,18 +345,18 @@ TEST_F(Program, ES3WindowShowsWhatGL3Shows) {
       Poco::File(logPath).remove();
     Start({std::string("--general.renderer=") + names[i]});
     ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+    // Both back-ends show the live default shader: at the centre red |sin t|
+    // and green |cos t| (so their length is 1 whatever the time), blue 0.
     // The first frames may come after the window is mapped.
     std::optional<std::array<int, 3>> centre;
-    ASSERT_TRUE(WaitFor([&] {
+    const bool shown = WaitFor([&] {
       centre = WindowCentre();
-      return centre && (*centre)[0] != 0;
-    })) << "no picture in the window";
-    shown[i] = *centre;
+      return centre && (*centre)[2] <= 3 &&
+             std::abs(std::hypot((*centre)[0], (*centre)[1]) - 255.0) <= 8.0;
+    });
+    EXPECT_TRUE(shown) << "centre " << (centre ? (*centre)[0] : -1) << ","
+                       << (centre ? (*centre)[1] : -1) << "," << (centre ? (*centre)[2] : -1);
     EXPECT_EQ(Stop(), 0);
-  }
-  for (int c = 0; c < 3; ++c) {
-    EXPECT_NEAR(shown[1][c], shown[0][c], 1) << "channel " << c;
-    EXPECT_NEAR(shown[0][c], 26, 1) << "channel " << c;
   }
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("[v.es3.PdrRenderDevice] VERSION                  : OpenGL ES 3."));
