@@ -68,45 +68,6 @@ Poco::Logger &Logger() {
   return v::GetFrameworkLogger();
 }
 
-// Attribute values are written in single quotes; everything that could end
-// the value or open markup is escaped, and so are the white-space bytes that
-// attribute normalisation would turn into blanks.
-std::string EscapeAttribute(const std::string &value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '\'':
-      out += "&apos;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    case '\t':
-      out += "&#9;";
-      break;
-    case '\n':
-      out += "&#10;";
-      break;
-    case '\r':
-      out += "&#13;";
-      break;
-    default:
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The name of a stage's shader resource type as the "type" attribute of a
 // "stage" element; resource type t is stage slot t - 1.
 const char *const kStageTypeNames[] = {"UNKNOWN",  "VERTEX",   "TESS_CONTROL", "TESS_EVAL",
@@ -489,7 +450,7 @@ void WriteStage(const QVShaderStage &stage, std::ostream &out) {
   std::vector<std::string> profiles = resources.GetShaderProfiles(id);
   std::sort(profiles.begin(), profiles.end());
   for (const std::string &profile : profiles) {
-    out << "<source profile='" << EscapeAttribute(profile) << "'>"
+    out << "<source profile='" << v::XMLEscapeAttribute(profile) << "'>"
         << v::XMLCDATASections(QVLoader::WritableText(resources.GetShaderSource(id, profile)))
         << "</source>";
   }
@@ -564,7 +525,7 @@ std::string ProjectText(const std::string &documentText) {
   }
   std::string text = kDeclaration;
   text += "<qvxml v='" + std::to_string(QVLoader::kVersion) + "' a='";
-  text += EscapeAttribute(renderer);
+  text += v::XMLEscapeAttribute(renderer);
   text += "'>";
   text += documentText;
   text += "</qvxml>";

@@ -56,45 +56,6 @@ bool IsMetalLibrary(const std::string &profile, const std::string &source) {
   return profile == "MTL" && source.compare(0, 3, "MTL") == 0;
 }
 
-// Attribute values are written in single quotes. Everything that could end
-// the value or start markup is escaped, as are the white-space characters
-// that attribute normalisation would otherwise turn into blanks.
-std::string EscapeAttribute(const std::string &value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '\'':
-      out += "&apos;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    case '\t':
-      out += "&#9;";
-      break;
-    case '\n':
-      out += "&#10;";
-      break;
-    case '\r':
-      out += "&#13;";
-      break;
-    default:
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The text of an element's own text and CDATA children, in order.
 std::string TextContent(const Poco::XML::Element &element) {
   std::string text;
@@ -297,18 +258,18 @@ std::string Resources::ShaderToXML(const std::string &id) const {
   if (!shader) {
     return std::string();
   }
-  std::string xml = "\n<shader id='" + EscapeAttribute(id) + "' type='" +
-                    EscapeAttribute(ShaderResourceTypeToString(shader->GetType())) + "'>\n";
+  std::string xml = "\n<shader id='" + XMLEscapeAttribute(id) + "' type='" +
+                    XMLEscapeAttribute(ShaderResourceTypeToString(shader->GetType())) + "'>\n";
   for (const ShaderParameterInfo &p : shader->GetParameters()) {
-    xml += "<parameter id='" + EscapeAttribute(p.id) + "' type='" +
-           EscapeAttribute(ShaderParameterTypeToString(p.type)) + "' name='" +
-           EscapeAttribute(p.name) + "'/>\n";
+    xml += "<parameter id='" + XMLEscapeAttribute(p.id) + "' type='" +
+           XMLEscapeAttribute(ShaderParameterTypeToString(p.type)) + "' name='" +
+           XMLEscapeAttribute(p.name) + "'/>\n";
   }
   auto entry = sources_.find(id);
   if (entry != sources_.end()) {
     for (const auto &[profile, source] : entry->second) {
       const bool binary = profile == "SPV" || IsMetalLibrary(profile, source);
-      xml += "<source profile='" + EscapeAttribute(profile) + "'>" +
+      xml += "<source profile='" + XMLEscapeAttribute(profile) + "'>" +
              XMLCDATASections(binary ? EncodeBase64(source) : source) + "</source>\n";
     }
   }

@@ -415,6 +415,42 @@ std::string XMLCDATASections(const std::string &text) {
          "]]>";
 }
 
+std::string XMLEscapeAttribute(const std::string &value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\t':
+      out += "&#9;";
+      break;
+    case '\n':
+      out += "&#10;";
+      break;
+    case '\r':
+      out += "&#13;";
+      break;
+    default:
+      out += c;
+    }
+  }
+  return out;
+}
+
 void XMLWriteCDATAElement(const std::string &name, const std::string &value, std::ostream &out,
                           const std::string &suffix) {
   // Control characters go first: removing them could otherwise join a "]]>"

@@ -120,6 +120,11 @@ std::string XMLRemoveControlChars(const std::string &text);
 // is split across two sections. The text is not otherwise changed.
 std::string XMLCDATASections(const std::string &text);
 
+// `value` for an attribute written in single quotes: everything that could
+// end the value or open markup is escaped, and so are tab, line feed and
+// carriage return, which attribute normalisation would turn into blanks.
+std::string XMLEscapeAttribute(const std::string &value);
+
 // "<name>" CDATA "</name>" suffix, the value less its control characters.
 // Any value reads back through XMLGetElementText as written, "]]>" included.
 void XMLWriteCDATAElement(const std::string &name, const std::string &value, std::ostream &out,
