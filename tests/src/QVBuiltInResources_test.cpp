@@ -31,6 +31,8 @@ extern const std::size_t qv_data_qv_app_shaders_xml_z_size;
 namespace {
 
 using namespace appshadertest;
+using builtintest::ExpectCompressedDocumentOf;
+using builtintest::ExpectSetLoaded;
 using builtintest::NamedDevice;
 using builtintest::Sorted;
 
@@ -49,45 +51,11 @@ protected:
 };
 
 TEST(QVBuiltInDocumentTest, IsCompressedAndHoldsTheSetInOrder) {
-  const char *data = reinterpret_cast<const char *>(qv_data_qv_app_shaders_xml_z);
-  ASSERT_GT(qv_data_qv_app_shaders_xml_z_size, 2u);
-  EXPECT_EQ(data[0], 'x') << "a zlib stream, which the resource manager inflates";
-
-  Poco::MemoryInputStream compressed(data, qv_data_qv_app_shaders_xml_z_size);
-  Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_ZLIB);
-  std::string xml;
-  Poco::StreamCopier::copyToString(inflater, xml);
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
-
-  Poco::XML::DOMParser parser;
-  Poco::AutoPtr<Poco::XML::Document> document = parser.parseString(xml);
-  EXPECT_EQ(document->documentElement()->nodeName(), "root");
-  Poco::AutoPtr<Poco::XML::NodeList> shaders = document->getElementsByTagName("shader");
-  std::vector<std::string> ids;
-  for (unsigned long i = 0; i < shaders->length(); ++i)
-    ids.push_back(static_cast<Poco::XML::Element *>(shaders->item(i))->getAttribute("id"));
-  std::vector<std::string> expected;
-  for (const auto &shader : Set())
-    expected.push_back(shader.id);
-  EXPECT_EQ(ids, expected);
+  ExpectCompressedDocumentOf(qv_data_qv_app_shaders_xml_z, qv_data_qv_app_shaders_xml_z_size, Set());
 }
 
 TEST_F(QVBuiltInResourcesTest, StagesDeclarationsAndStoredProfiles) {
-  for (const auto &expected : Set()) {
-    SCOPED_TRACE(expected.id);
-    const v::ShaderResource *shader = Res().GetShaderResource(expected.id);
-    ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->GetType(), expected.type);
-    ASSERT_EQ(shader->GetParameterCount(), expected.parameters.size());
-    for (std::size_t i = 0; i < expected.parameters.size(); ++i) {
-      const v::ShaderParameterInfo *p = shader->GetParameter(i);
-      EXPECT_EQ(p->id, expected.parameters[i].id);
-      EXPECT_EQ(p->type, expected.parameters[i].type) << p->id;
-      EXPECT_EQ(p->name, expected.parameters[i].name) << p->id;
-      EXPECT_EQ(p->count, 1) << p->id;
-    }
-    EXPECT_EQ(Sorted(Res().GetShaderProfiles(expected.id)), expected.profiles);
-  }
+  ExpectSetLoaded(Set());
 }
 
 TEST_F(QVBuiltInResourcesTest, LoadingTwiceKeepsTheSameSet) {

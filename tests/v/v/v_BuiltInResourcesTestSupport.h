@@ -6,7 +6,19 @@
 #include "v_RenderTestSupport.h"
 #include "v/v_Resource.h"
 
+#include <Poco/AutoPtr.h>
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/Element.h>
+#include <Poco/DOM/NodeList.h>
+#include <Poco/InflatingStream.h>
+#include <Poco/MemoryStream.h>
+#include <Poco/StreamCopier.h>
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,6 +145,54 @@ inline std::string BackEndText(const std::string &device, const std::string &tex
   if (device == "ES2")
     return "#version 100\n#extension GL_OES_standard_derivatives : enable\n" + text;
   return text;
+}
+
+// An embedded document is a zlib stream (which the resource manager
+// inflates) of an XML document holding the set's shaders in order.
+inline void ExpectCompressedDocumentOf(const unsigned char *bytes, std::size_t size,
+                                       const std::vector<Expected> &set) {
+  const char *data = reinterpret_cast<const char *>(bytes);
+  ASSERT_GT(size, 2u);
+  EXPECT_EQ(data[0], 'x') << "a zlib stream, which the resource manager inflates";
+
+  Poco::MemoryInputStream compressed(data, size);
+  Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_ZLIB);
+  std::string xml;
+  Poco::StreamCopier::copyToString(inflater, xml);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+
+  Poco::XML::DOMParser parser;
+  Poco::AutoPtr<Poco::XML::Document> document = parser.parseString(xml);
+  EXPECT_EQ(document->documentElement()->nodeName(), "root");
+  Poco::AutoPtr<Poco::XML::NodeList> shaders = document->getElementsByTagName("shader");
+  std::vector<std::string> ids;
+  for (unsigned long i = 0; i < shaders->length(); ++i)
+    ids.push_back(static_cast<Poco::XML::Element *>(shaders->item(i))->getAttribute("id"));
+  std::vector<std::string> expected;
+  for (const auto &shader : set)
+    expected.push_back(shader.id);
+  EXPECT_EQ(ids, expected);
+}
+
+// Every shader of the set is loaded with its stage, its declarations in
+// order and exactly its stored profiles.
+inline void ExpectSetLoaded(const std::vector<Expected> &set) {
+  v::Resources &resources = v::Resources::GetInstance();
+  for (const auto &expected : set) {
+    SCOPED_TRACE(expected.id);
+    const v::ShaderResource *shader = resources.GetShaderResource(expected.id);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetType(), expected.type);
+    ASSERT_EQ(shader->GetParameterCount(), expected.parameters.size());
+    for (std::size_t i = 0; i < expected.parameters.size(); ++i) {
+      const v::ShaderParameterInfo *p = shader->GetParameter(i);
+      EXPECT_EQ(p->id, expected.parameters[i].id);
+      EXPECT_EQ(p->type, expected.parameters[i].type) << p->id;
+      EXPECT_EQ(p->name, expected.parameters[i].name) << p->id;
+      EXPECT_EQ(p->count, 1) << p->id;
+    }
+    EXPECT_EQ(Sorted(resources.GetShaderProfiles(expected.id)), expected.profiles);
+  }
 }
 
 // The vertex shader a fragment shader of the set is drawn with.
