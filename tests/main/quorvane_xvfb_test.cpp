@@ -27,6 +27,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -205,11 +206,28 @@ protected:
     return WaitFor([&] { return Log().find(text) != std::string::npos; });
   }
   // Ends the running instance the way a termination request does.
+  // A program that does not end within 30 s (stuck in a start-up message
+  // box, say) is killed and reported as -1, so a hang fails this test alone
+  // instead of outliving it and holding the hand-off port.
   int Stop() {
-    kill(static_cast<pid_t>(running->id()), SIGTERM);
-    const int code = running->wait();
+    const auto pid = static_cast<pid_t>(running->id());
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 600 && done == 0; ++i) {
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      running.reset();
+      ADD_FAILURE() << "the program did not end within 30 s of a termination request\n" << Log();
+      return -1;
+    }
     running.reset();
-    return code;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static int Count(const std::string &text, const std::string &what) {
     int n = 0;

@@ -111,6 +111,17 @@ TEST_F(ES3Objects, ImmutableTextureStorage) {
     EXPECT_EQ(ImmutableLevels(), 1);
     EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
   }
+  {
+    // Without the flag too: ES binds only immutable textures as compute
+    // images, and any texture may be written by a compute stage.
+    v::TextureResource *resource = MakeTexture("plain", v::TextureFormat::RGBA8, 2, 2,
+                                               std::vector<std::uint8_t>(2 * 2 * 4, 7), 0);
+    vgl::PdrTexture2D texture(*device_, resource);
+    texture.Bind();
+    EXPECT_EQ(ImmutableLevels(), 1);
+    EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+    EXPECT_EQ(ReadTexel(*device_, texture, 1, 1), (std::array<std::uint8_t, 4>{7, 7, 7, 7}));
+  }
   const bool sized = gl::sys::HasExtension(gl::Ext::EXT_texture_storage);
   {
     // Blue, green, red, alpha in memory.

@@ -402,6 +402,9 @@ void CheckUpdateRegion(vgl::PdrRenderContext &context, std::uint64_t expectedUpl
   std::vector<std::uint8_t> image(16);
   for (std::size_t i = 0; i < image.size(); ++i)
     image[i] = static_cast<std::uint8_t>(100 + i);
+  // The first update also gives the texture its image (on ES 3 through
+  // immutable storage and one more sub-image upload); count the next one.
+  context.UpdateTextureRegion(resource, 0, 1, 2, 3, 2, v::TextureFormat::L8, image.data());
   {
     gl::CallCounter calls;
     context.UpdateTextureRegion(resource, 0, 1, 2, 3, 2, v::TextureFormat::L8, image.data());

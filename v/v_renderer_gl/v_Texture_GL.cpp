@@ -16,6 +16,14 @@ namespace {
 
 // The resource flag that asks for immutable storage where the device has it.
 constexpr std::uint32_t kImmutableStorageFlag = 4;
+#if VGL_ES && VGL_API3
+// OpenGL ES binds only immutable textures as compute images, and any texture
+// may become one (a pass output a compute stage writes), so every texture
+// with a sized storage format takes immutable storage there.
+constexpr bool kImmutableByDefault = true;
+#else
+constexpr bool kImmutableByDefault = false;
+#endif
 
 Poco::Logger &Logger() {
   static Poco::Logger &logger = Log::GetLogger(std::string("v.") + kBackend.space + ".PdrTexture");
@@ -200,7 +208,8 @@ void PdrTexture2D::Bind() {
 #if VGL_API3
   const GLTextureFormat storage = ToGLStorageFormat(resource->GetFormat());
   if (device_.GetCaps().TEXTURE_STORAGE && gl::TexStorage2D &&
-      (resource->GetFlags() & kImmutableStorageFlag) != 0 && storage.internalFormat != 0) {
+      (kImmutableByDefault || (resource->GetFlags() & kImmutableStorageFlag) != 0) &&
+      storage.internalFormat != 0) {
     // The chain of a mipmapped image counts down from its larger side.
     GLsizei levels = 1;
     if (mipmapped_) {
