@@ -56,6 +56,30 @@ float CurrentValue(const QVMappingTarget &record) {
   return record.target ? record.target->GetMappableValue(record.function).x : 0.0f;
 }
 
+// One record per control and target: true when the control is already
+// bound to the pair.
+template <class Table>
+bool IsBound(const Table &byInput, std::uint64_t keyHash, std::uint64_t pairHash) {
+  const auto found = byInput.find(keyHash);
+  if (found == byInput.end()) {
+    return false;
+  }
+  for (const auto &record : found->second) {
+    if (QVMapping::PairHash(record->target, record->function) == pairHash) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A record is found by its control and by its target.
+template <class Table, class Record>
+void Index(Table &byInput, Table &byTarget, std::uint64_t keyHash, std::uint64_t pairHash,
+           const Record &record) {
+  byInput[keyHash].push_back(record);
+  byTarget[pairHash].push_back(record);
+}
+
 } // namespace
 
 QVMapping::QVMapping() : oscPacket(kOSCPacketSize), logger(v::Log::GetLogger("qv.Mapping")) {}
@@ -214,13 +238,8 @@ void QVMapping::DetachValueHandler(QVMappable *target) {
 void QVMapping::AddMIDIMapping(const QVMIDIMappingKey &key, const QVMappingTarget &target) {
   const std::uint64_t keyHash = KeyHash(key);
   const std::uint64_t pairHash = PairHash(target.target, target.function);
-  auto found = midiByInput.find(keyHash);
-  if (found != midiByInput.end()) {
-    for (const auto &record : found->second) {
-      if (PairHash(record->target, record->function) == pairHash) {
-        return;
-      }
-    }
+  if (IsBound(midiByInput, keyHash, pairHash)) {
+    return;
   }
   poco_debug(logger, "ADDING MIDI MAPPING");
   Poco::SharedPtr<QVMIDIMapping> record(new QVMIDIMapping);
@@ -229,8 +248,7 @@ void QVMapping::AddMIDIMapping(const QVMIDIMappingKey &key, const QVMappingTarge
   // Makes the first input after learning differ from the stored value for
   // notes, pressure and controllers.
   record->message.data2 = 127 - key.message.data2;
-  midiByInput[keyHash].push_back(record);
-  midiByTarget[pairHash].push_back(record);
+  Index(midiByInput, midiByTarget, keyHash, pairHash, record);
   AttachValueHandler(target.target);
   MIDIMappingsChanged.Notify(this);
 }
@@ -238,21 +256,15 @@ void QVMapping::AddMIDIMapping(const QVMIDIMappingKey &key, const QVMappingTarge
 void QVMapping::AddOSCMapping(const QVOSCMappingKey &key, const QVMappingTarget &target) {
   const std::uint64_t keyHash = KeyHash(key);
   const std::uint64_t pairHash = PairHash(target.target, target.function);
-  auto found = oscByInput.find(keyHash);
-  if (found != oscByInput.end()) {
-    for (const auto &record : found->second) {
-      if (PairHash(record->target, record->function) == pairHash) {
-        return;
-      }
-    }
+  if (IsBound(oscByInput, keyHash, pairHash)) {
+    return;
   }
   poco_debug(logger, "ADDING OSC MAPPING");
   Poco::SharedPtr<QVOSCMapping> record(new QVOSCMapping);
   static_cast<QVMappingTarget &>(*record) = target;
   static_cast<QVOSCMappingKey &>(*record) = key;
   record->lastValue = 2.0f;
-  oscByInput[keyHash].push_back(record);
-  oscByTarget[pairHash].push_back(record);
+  Index(oscByInput, oscByTarget, keyHash, pairHash, record);
   AttachValueHandler(target.target);
   OSCMappingsChanged.Notify(this);
 }
@@ -260,21 +272,15 @@ void QVMapping::AddOSCMapping(const QVOSCMappingKey &key, const QVMappingTarget 
 void QVMapping::AddGamePadMapping(const QVGamePadMappingKey &key, const QVMappingTarget &target) {
   const std::uint64_t keyHash = KeyHash(key);
   const std::uint64_t pairHash = PairHash(target.target, target.function);
-  auto found = gamePadByInput.find(keyHash);
-  if (found != gamePadByInput.end()) {
-    for (const auto &record : found->second) {
-      if (PairHash(record->target, record->function) == pairHash) {
-        return;
-      }
-    }
+  if (IsBound(gamePadByInput, keyHash, pairHash)) {
+    return;
   }
   poco_debug(logger, "ADDING GAMEPAD MAPPING");
   Poco::SharedPtr<QVGamePadMapping> record(new QVGamePadMapping);
   static_cast<QVMappingTarget &>(*record) = target;
   static_cast<QVGamePadMappingKey &>(*record) = key;
   record->lastValue = 2.0f;
-  gamePadByInput[keyHash].push_back(record);
-  gamePadByTarget[pairHash].push_back(record);
+  Index(gamePadByInput, gamePadByTarget, keyHash, pairHash, record);
   AttachValueHandler(target.target);
   GamePadMappingsChanged.Notify(this);
 }
