@@ -6,6 +6,7 @@
 #include "QVBuiltInResources.h"
 
 #include "QVBuiltInResourcesTestSupport.h"
+#include "../v/v/v_BuiltInShadersOnDriverSupport.h"
 #include "qvtest_Env.h"
 #include "qvtest_GLShaderApi.h"
 
@@ -19,19 +20,11 @@
 namespace {
 
 using namespace appshadertest;
+using builtintest::Backend;
+using builtintest::DeviceShadingVersion;
 using builtintest::NamedDevice;
+using builtintest::OpenContext;
 using qvtest::GLShaderApi;
-using qvtest::ShadingVersion;
-
-struct Backend {
-  const char *device;
-  int api;
-  int major, minor;
-  int profile;
-  // The device's "shadingversion": none, the driver's, or a fixed one.
-  enum { kNone, kDriver, kFixed } versionFrom;
-  int version;
-};
 
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info) {
   std::string name = std::string(info.param.device) + "_on_" +
@@ -48,23 +41,11 @@ protected:
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_EQ(glfwInit(), GLFW_TRUE);
     const Backend &b = GetParam();
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CLIENT_API, b.api);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, b.major);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, b.minor);
-    if (b.profile != 0)
-      glfwWindowHint(GLFW_OPENGL_PROFILE, b.profile);
-    window_ = glfwCreateWindow(kSize, kSize, "", nullptr, nullptr);
+    window_ = OpenContext(b, kSize);
     ASSERT_NE(window_, nullptr) << "no context for " << b.device;
-    glfwMakeContextCurrent(window_);
     ASSERT_TRUE(api_.Load());
 
-    std::optional<int> version;
-    if (b.versionFrom == Backend::kDriver)
-      version = ShadingVersion(api_);
-    else if (b.versionFrom == Backend::kFixed)
-      version = b.version;
+    const std::optional<int> version = DeviceShadingVersion(b, api_);
     device_ = Device{b.device, version};
     namedDevice_.emplace(b.device, version);
     QVBuiltInResources::Load();

@@ -7,6 +7,7 @@
 #include "qvtest_Env.h"
 #include "qvtest_GLShaderApi.h"
 #include "v_BuiltInResourcesTestSupport.h"
+#include "v_BuiltInShadersOnDriverSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@ namespace {
 
 using namespace builtintest;
 using qvtest::GLShaderApi;
-using qvtest::ShadingVersion;
-
-struct Backend {
-  const char *device;
-  int api;
-  int major, minor;
-  int profile;
-  // The device's "shadingversion": none, the driver's, or a fixed one.
-  enum { kNone, kDriver, kFixed } versionFrom;
-  int version;
-};
 
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info) {
   std::string name = info.param.device;
@@ -44,16 +34,8 @@ protected:
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_EQ(glfwInit(), GLFW_TRUE);
     const Backend &b = GetParam();
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CLIENT_API, b.api);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, b.major);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, b.minor);
-    if (b.profile != 0)
-      glfwWindowHint(GLFW_OPENGL_PROFILE, b.profile);
-    window_ = glfwCreateWindow(8, 8, "", nullptr, nullptr);
+    window_ = OpenContext(b, 8);
     ASSERT_NE(window_, nullptr) << "no context for " << b.device;
-    glfwMakeContextCurrent(window_);
     ASSERT_TRUE(api_.Load());
   }
   void TearDown() override {
@@ -68,11 +50,7 @@ protected:
 
 TEST_P(BuiltInShadersOnDriver, EveryShaderCompilesAndLinksWithItsVertexShader) {
   const Backend &b = GetParam();
-  std::optional<int> version;
-  if (b.versionFrom == Backend::kDriver)
-    version = ShadingVersion(api_);
-  else if (b.versionFrom == Backend::kFixed)
-    version = b.version;
+  const std::optional<int> version = DeviceShadingVersion(b, api_);
   NamedDevice device(b.device, version);
   v::LoadBuiltInResources();
 
@@ -114,11 +92,7 @@ class OneChannelTexturesOnES3 : public BuiltInShadersOnDriver {};
 
 TEST_P(OneChannelTexturesOnES3, CoverageAndAlphaImageReadTheRedChannel) {
   const Backend &b = GetParam();
-  std::optional<int> version;
-  if (b.versionFrom == Backend::kDriver)
-    version = ShadingVersion(api_);
-  else if (b.versionFrom == Backend::kFixed)
-    version = b.version;
+  const std::optional<int> version = DeviceShadingVersion(b, api_);
   NamedDevice device(b.device, version);
   v::LoadBuiltInResources();
 
