@@ -178,20 +178,47 @@ void QVFileWatcher::OnDirectoryChanged(const void *,
     }
     file = found->second;
   }
-  Post(file, text);
+  PostFromWatcher(item, file, text);
+}
+
+v::NotificationQueue *QVFileWatcher::Queue() const {
+  if (queue_ != nullptr) {
+    return queue_;
+  }
+  v::App *app = v::App::GetInstance();
+  return app != nullptr ? &app->GetNotificationQueue() : nullptr;
 }
 
 void QVFileWatcher::Post(const File &file, const std::string &text) {
-  v::NotificationQueue *queue = queue_;
-  if (queue == nullptr) {
-    v::App *app = v::App::GetInstance();
-    queue = app != nullptr ? &app->GetNotificationQueue() : nullptr;
-  }
+  v::NotificationQueue *queue = Queue();
   if (queue == nullptr) {
     return;
   }
   queue->Post(new QVFileWatcherNotification(file.document, file.pass, file.stage, text,
                                             QVFileWatcherNotification::TEXT));
+}
+
+void QVFileWatcher::PostFromWatcher(const std::string &key, const File &file,
+                                    const std::string &text) {
+  v::NotificationQueue *queue = Queue();
+  if (queue == nullptr) {
+    return;
+  }
+  constexpr long kWaitMilliseconds = 50;
+  for (;;) {
+    // A failed attempt releases the notification: each try gets its own.
+    if (queue->PostWithTimeout(new QVFileWatcherNotification(file.document, file.pass, file.stage,
+                                                             text,
+                                                             QVFileWatcherNotification::TEXT),
+                               kWaitMilliseconds)) {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(lock_);
+    if (files_.count(key) == 0) {
+      poco_debug(logger_, Poco::format("Dropping the change of '%s': unlinked", key));
+      return;
+    }
+  }
 }
 
 std::string QVFileWatcher::GetWatchedPath(QVDocument *document, QVPass *pass,

@@ -90,7 +90,13 @@ private:
   };
 
   std::unique_ptr<Poco::DirectoryWatcher> CreateWatcher(const std::string &folder);
+  v::NotificationQueue *Queue() const;
   void Post(const File &file, const std::string &text);
+  // Posts from a directory watcher's thread. The dispatching thread holds the
+  // queue's lock for a whole delivery, and an observer that unlinks waits for
+  // this thread to end: so it never waits for the lock for good, and gives up
+  // once the file is no longer linked.
+  void PostFromWatcher(const std::string &key, const File &file, const std::string &text);
 
   std::unordered_map<std::string, Folder> folders_;
   std::unordered_map<std::string, File> files_;
