@@ -143,12 +143,24 @@ Window FindWindow(Display *display, Window under, const char *title) {
   return found;
 }
 
+// The program creates and destroys hidden windows while it starts, so a
+// window listed by the tree walk may be gone by the time it is asked for its
+// name: such a request fails and the walk goes on. Xlib's own handler would
+// end the test process instead.
+int IgnoreXError(Display *, XErrorEvent *) {
+  return 0;
+}
+
 // The colour (red, green, blue) that the X server shows at the middle of the
 // program's main window; none while the window is not on the screen.
 std::optional<std::array<int, 3>> WindowCentre() {
   Display *display = XOpenDisplay(nullptr);
   if (display == nullptr)
     return std::nullopt;
+  struct HandlerGuard {
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    ~HandlerGuard() { XSetErrorHandler(previous); }
+  } handlerGuard;
   std::optional<std::array<int, 3>> colour;
   const Window window = FindWindow(display, DefaultRootWindow(display), "Quorvane");
   XWindowAttributes attributes{};
