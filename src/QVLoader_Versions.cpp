@@ -23,11 +23,9 @@
 #include "v/v_Resource.h"
 #include "v/v_XML.h"
 
-#include <Poco/AutoPtr.h>
 #include <Poco/Base64Decoder.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
-#include <Poco/DOM/NodeList.h>
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/StreamCopier.h>
@@ -44,21 +42,26 @@ Poco::Logger &Logger() {
 }
 
 // The elements named `name` below a node (a document: the root included),
-// in document order.
-std::vector<Element *> Descendants(const Poco::XML::Node *node, const std::string &name) {
+// in document order. A walk without recursion: the DOM's own search recurses
+// once per level and starts again from the top for every item it returns.
+std::vector<Element *> Descendants(const Poco::XML::Node *top, const std::string &name) {
   std::vector<Element *> elements;
-  Poco::AutoPtr<Poco::XML::NodeList> list;
-  if (const auto *element = dynamic_cast<const Element *>(node)) {
-    list = element->getElementsByTagName(name);
-  } else if (const auto *document = dynamic_cast<const Poco::XML::Document *>(node)) {
-    list = document->getElementsByTagName(name);
-  } else {
+  if (top == nullptr) {
     return elements;
   }
-  for (unsigned long i = 0; i < list->length(); ++i) {
-    if (auto *element = dynamic_cast<Element *>(list->item(i))) {
-      elements.push_back(element);
+  Poco::XML::Node *node = top->firstChild();
+  while (node != nullptr) {
+    if (node->nodeType() == Poco::XML::Node::ELEMENT_NODE && node->nodeName() == name) {
+      elements.push_back(static_cast<Element *>(node));
     }
+    if (node->firstChild() != nullptr) {
+      node = node->firstChild();
+      continue;
+    }
+    while (node != nullptr && node != top && node->nextSibling() == nullptr) {
+      node = node->parentNode();
+    }
+    node = node == nullptr || node == top ? nullptr : node->nextSibling();
   }
   return elements;
 }
@@ -89,9 +92,11 @@ bool ReadBase64Attribute(const Element *element, const char *name, std::string &
     return false;
   }
   if (!DecodeBase64(text, out)) {
+    // Cut short: the text comes from the file and can be of any length.
+    const std::string shown = text.size() > 64 ? text.substr(0, 64) + "..." : text;
     poco_information(Logger(), Poco::format("QVLoader: Attribute '%s' is not valid Base64: '%s'; "
                                             "keeping the pass's own value.",
-                                            std::string(name), text));
+                                            std::string(name), shown));
     return false;
   }
   return true;

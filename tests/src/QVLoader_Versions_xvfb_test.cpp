@@ -203,6 +203,12 @@ TEST_F(OldProjects, BadBase64KeepsTheNameAndPathAndTheLoadGoesOn) {
   EXPECT_EQ(CountLogged("QVLoader: Attribute 'n' is not valid Base64: 'B!ur'"), 1);
   EXPECT_EQ(CountLogged("QVLoader: Attribute 'pf' is not valid Base64: '%%%'"), 1);
   EXPECT_TRUE(Logged("QVLoader: Loading project: DONE!"));
+
+  qvtest::LogCapture::Get().Clear();
+  loaded = Load("<p v='3'><pass n='" + std::string(5000, '*') + "'/></p>");
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(CountLogged(std::string(64, '*') + "...'"), 1) << "the text is cut short";
+  EXPECT_EQ(CountLogged(std::string(65, '*')), 0);
 }
 
 TEST_F(OldProjects, Version3WithoutPassesGivesAnEmptyDocument) {
