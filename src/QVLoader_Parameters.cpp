@@ -84,7 +84,8 @@ template <class Apply> void ReadFloat(const Element *param, const char *name, Ap
   }
 }
 
-template <class T, class Apply> void ReadVector(const Element *param, const char *name, Apply apply) {
+template <class T, class Apply>
+void ReadVector(const Element *param, const char *name, Apply apply) {
   T value{};
   if (v::XMLGetElementValue(Child(param, name), value)) {
     apply(value);
@@ -291,12 +292,12 @@ void ReadMouse(QVParameterMouseSimple &mouse, const Element *param) {
 void WriteSpectrumSplit(const QVParameterAudioSpectrumSplit &split, std::ostream &out,
                         const std::string &sep) {
   using Split = QVParameterAudioSpectrumSplit;
-  v::WriteValueElement("split", glm::vec2(split.GetSplitLowFrequency(), split.GetSplitHighFrequency()),
-                       out, sep);
   v::WriteValueElement(
-      "scale",
-      glm::vec3(split.GetScale(Split::LOW), split.GetScale(Split::MID), split.GetScale(Split::HIGH)),
-      out, sep);
+      "split", glm::vec2(split.GetSplitLowFrequency(), split.GetSplitHighFrequency()), out, sep);
+  v::WriteValueElement("scale",
+                       glm::vec3(split.GetScale(Split::LOW), split.GetScale(Split::MID),
+                                 split.GetScale(Split::HIGH)),
+                       out, sep);
   v::WriteValueElement("decay", split.GetDecay(), out, sep);
 }
 
@@ -333,7 +334,8 @@ void WritePassLink(const QVDocument *document, const QVRenderPass *pass, std::os
 }
 
 void WriteTexturePath(const QVParameter &parameter, std::ostream &out, const std::string &sep) {
-  const v::Texture *texture = parameter.GetUniform() ? parameter.GetUniform()->GetTexture() : nullptr;
+  const v::Texture *texture =
+      parameter.GetUniform() ? parameter.GetUniform()->GetTexture() : nullptr;
   const auto *texture2D = dynamic_cast<const v::Texture2D *>(texture);
   const v::TextureResource *resource = texture2D ? texture2D->GetResource() : nullptr;
   if (resource != nullptr && !resource->GetId().empty()) {
@@ -486,9 +488,8 @@ void ReadKindElements(QVParameter *parameter, const Element *param) {
     return;
   case 16:
     if (auto *resolution = dynamic_cast<QVParameterFrameResolution *>(parameter)) {
-      ReadInt(param, "renderPassIndex", [&](std::int32_t index) {
-        QVLoader::s_FrameResolutionLinks[resolution] = index;
-      });
+      ReadInt(param, "renderPassIndex",
+              [&](std::int32_t index) { QVLoader::s_FrameResolutionLinks[resolution] = index; });
     }
     return;
   case 19:

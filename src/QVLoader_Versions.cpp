@@ -124,7 +124,8 @@ std::string ApplyRenderer(const Poco::XML::Document &xml) {
 // The stage a "shader" element names by its type: vertex to fragment; none
 // for any other type, compute included.
 QVShaderStage *StageOfShader(QVRenderPass &pass, const Element *shader) {
-  const int type = static_cast<int>(v::ShaderResource::TypeFromString(shader->getAttribute("type")));
+  const int type =
+      static_cast<int>(v::ShaderResource::TypeFromString(shader->getAttribute("type")));
   if (type < 1 || type > 5) {
     return nullptr;
   }

@@ -360,17 +360,18 @@ TEST_F(LoaderParameters, AParameterOfEveryClassReadsBackToTheSameTextAndSettings
   // What the round trip must carry, so that equal texts mean something.
   for (const std::string &part : std::vector<std::string>{
            "<loopStart>0.5</loopStart><loopEnd>3.25</loopEnd>", "<speed>2.5</speed>",
-        "<resolution><x>32</x><y>8</y></resolution><invert>1</invert><type>2</type>"
-        "<seed>-7</seed>",
-        "<channel>7</channel>", "<gamepad>2</gamepad>", "<split><x>300</x><y>7000</y></split>",
-        "<renderPassIndex>1</renderPassIndex>",
-        "<renderPassIndex>0</renderPassIndex><attachment>0</attachment>",
-        "<path><![CDATA[" + image + "]]></path><variant>1</variant>",
-        "<path><![CDATA[/nowhere/clip.mp4]]></path>", "<deviceID><![CDATA[usb-1]]></deviceID>"
-        "<formatWidth>640</formatWidth><formatHeight>480</formatHeight>"
-        "<formatFrameRate>30</formatFrameRate>",
-        "<minFilter><![CDATA[LINEAR_NEAREST]]></minFilter>",
-        "<accessMode><![CDATA[READ_WRITE]]></accessMode>"}) {
+           "<resolution><x>32</x><y>8</y></resolution><invert>1</invert><type>2</type>"
+           "<seed>-7</seed>",
+           "<channel>7</channel>", "<gamepad>2</gamepad>", "<split><x>300</x><y>7000</y></split>",
+           "<renderPassIndex>1</renderPassIndex>",
+           "<renderPassIndex>0</renderPassIndex><attachment>0</attachment>",
+           "<path><![CDATA[" + image + "]]></path><variant>1</variant>",
+           "<path><![CDATA[/nowhere/clip.mp4]]></path>",
+           "<deviceID><![CDATA[usb-1]]></deviceID>"
+           "<formatWidth>640</formatWidth><formatHeight>480</formatHeight>"
+           "<formatFrameRate>30</formatFrameRate>",
+           "<minFilter><![CDATA[LINEAR_NEAREST]]></minFilter>",
+           "<accessMode><![CDATA[READ_WRITE]]></accessMode>"}) {
     EXPECT_THAT(text, HasSubstr(part));
   }
 
@@ -442,8 +443,7 @@ TEST_F(LoaderParameters, OddParamElementsReadByTheRules) {
     std::string params;
     std::function<void(const ReadList &)> check;
   } cases[] = {
-      {"a type in lower case names its kind",
-       Param("clock", "<loopEnd>100</loopEnd>"),
+      {"a type in lower case names its kind", Param("clock", "<loopEnd>100</loopEnd>"),
        [](const ReadList &l) {
          const auto *clock = dynamic_cast<QVParameterClock *>(l.At(0));
          ASSERT_NE(clock, nullptr);
@@ -535,8 +535,7 @@ TEST_F(LoaderParameters, OddParamElementsReadByTheRules) {
          ASSERT_NE(l.At(0), nullptr);
          EXPECT_EQ(ValueOf<glm::vec2>(l.At(0)), glm::vec2(0.0f));
          EXPECT_FALSE(l.At(0)->properties.Contains("x"));
-         EXPECT_THAT(Write({l.At(0)}),
-                     HasSubstr("<range><y><x>-1</x><y>1</y></y></range>"));
+         EXPECT_THAT(Write({l.At(0)}), HasSubstr("<range><y><x>-1</x><y>1</y></y></range>"));
        }},
       {"noise settings out of their lists keep the constructed ones",
        Param("NOISE", "<type>99</type><interpolation>4294967295</interpolation>"

@@ -121,24 +121,23 @@ TEST_F(OldProjects, Version3ReadsEachPassWithItsSwitchesSourcesAndParameters) {
 
   // The document's four are added once per pass.
   EXPECT_THAT(modeltest::VariableNames(document.GetParameters()),
-              ElementsAre("time", "mouse", "resolution", "spectrum", "time", "mouse",
-                          "resolution", "spectrum"));
+              ElementsAre("time", "mouse", "resolution", "spectrum", "time", "mouse", "resolution",
+                          "spectrum"));
   for (QVPass *pass : document.GetPasses()) {
     EXPECT_TRUE(pass->GetParameters().empty());
     const QVShaderStage *vertex = pass->GetShaderStage(v::ShaderStage::Vertex);
     const QVShaderStage *fragment = pass->GetShaderStage(v::ShaderStage::Fragment);
     EXPECT_THAT(modeltest::VariableNames(vertex->GetParameters()), ElementsAre("mvp", "minv"));
-    EXPECT_THAT(modeltest::VariableNames(fragment->GetParameters()),
-                ElementsAre("texture0", "texture1", "texture2", "texture3", "prevFrame",
-                            "prevPass"));
+    EXPECT_THAT(
+        modeltest::VariableNames(fragment->GetParameters()),
+        ElementsAre("texture0", "texture1", "texture2", "texture3", "prevFrame", "prevPass"));
     EXPECT_EQ(static_cast<QVParameterTransformMVP *>(vertex->GetParameters()[0])->GetRenderPass(),
               pass);
     const auto *previous = dynamic_cast<QVParameterPrevPass *>(fragment->GetParameters()[5]);
     ASSERT_NE(previous, nullptr);
     EXPECT_EQ(previous->GetDisplayName(), "Previous Render Pass");
     EXPECT_EQ(previous->GetRenderPass(), nullptr);
-    EXPECT_TRUE(
-        pass->GetShaderStage(v::ShaderStage::Geometry)->GetParameters().empty());
+    EXPECT_TRUE(pass->GetShaderStage(v::ShaderStage::Geometry)->GetParameters().empty());
   }
 }
 
@@ -155,8 +154,7 @@ TEST_F(OldProjects, Version3AttributesReadByTheirRules) {
          EXPECT_EQ(p.GetPrimitiveIndex(), 0);
          EXPECT_EQ(p.clearColor, (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
        }},
-      {"a number other than 0 is true; empty attributes count as missing",
-       "e='2' e3='' n='' cc=''",
+      {"a number other than 0 is true; empty attributes count as missing", "e='2' e3='' n='' cc=''",
        [](QVRenderPass &p) {
          EXPECT_TRUE(p.IsEnabled());
          EXPECT_FALSE(p.IsShaderStageEnabled(v::ShaderStage::Geometry));
@@ -225,9 +223,9 @@ TEST_F(OldProjects, Version2IsOneRenderPassWithTheSourcesOfTheFilesBackEnd) {
       "<project v='2' a='GL3' s1='true' s2='false' s3='1'><shaders>" +
       Shader("VERTEX", Source("GL2", "gl2 vertex") + Source("GL3", "\r\n\n vertex 3  \n")) +
       Shader("COMPUTE", Source("GL3", "compute")) + Shader("", Source("GL3", "typeless")) +
-      Shader("FRAGMENT", Source("GL3", "first fragment")) +
-      "<nested>" + Shader("FRAGMENT", "<wrap>" + Source("GL3", "last fragment") + "</wrap>") +
-      "</nested>" + Shader("GEOMETRY", Source("GL2", "gl2 only")) + "</shaders></project>";
+      Shader("FRAGMENT", Source("GL3", "first fragment")) + "<nested>" +
+      Shader("FRAGMENT", "<wrap>" + Source("GL3", "last fragment") + "</wrap>") + "</nested>" +
+      Shader("GEOMETRY", Source("GL2", "gl2 only")) + "</shaders></project>";
   Documents loaded = Load(text);
   ASSERT_EQ(loaded.size(), 1u);
   QVDocument &document = *loaded[0];
@@ -251,12 +249,12 @@ TEST_F(OldProjects, Version2IsOneRenderPassWithTheSourcesOfTheFilesBackEnd) {
 
   EXPECT_THAT(modeltest::VariableNames(document.GetParameters()),
               ElementsAre("time", "mouse", "resolution", "spectrum"));
-  EXPECT_THAT(modeltest::VariableNames(
-                  pass.GetShaderStage(v::ShaderStage::Vertex)->GetParameters()),
-              ElementsAre("mvp", "minv"));
-  EXPECT_THAT(modeltest::VariableNames(
-                  pass.GetShaderStage(v::ShaderStage::Fragment)->GetParameters()),
-              ElementsAre("texture0", "texture1", "texture2", "texture3", "prevFrame"));
+  EXPECT_THAT(
+      modeltest::VariableNames(pass.GetShaderStage(v::ShaderStage::Vertex)->GetParameters()),
+      ElementsAre("mvp", "minv"));
+  EXPECT_THAT(
+      modeltest::VariableNames(pass.GetShaderStage(v::ShaderStage::Fragment)->GetParameters()),
+      ElementsAre("texture0", "texture1", "texture2", "texture3", "prevFrame"));
 }
 
 TEST_F(OldProjects, VersionsBelow3AndUnreadableVersionsGoToTheVersion2Reader) {
@@ -273,10 +271,10 @@ TEST_F(OldProjects, VersionsBelow3AndUnreadableVersionsGoToTheVersion2Reader) {
 }
 
 TEST_F(OldProjects, AnEmptyBackEndTakesTheSourcesWithoutAProfile) {
-  Documents loaded = Load("<p v='2'>" +
-                          Shader("FRAGMENT", Source("GL2", "named") +
-                                                 "<source><![CDATA[  nameless]]></source>") +
-                          "</p>");
+  Documents loaded =
+      Load("<p v='2'>" +
+           Shader("FRAGMENT", Source("GL2", "named") + "<source><![CDATA[  nameless]]></source>") +
+           "</p>");
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(Text(loaded[0]->GetPass(0), v::ShaderStage::Fragment, "GL2"), "nameless")
       << "stored for the current device";
