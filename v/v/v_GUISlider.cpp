@@ -1,12 +1,16 @@
 #include "v/v_GUISlider.h"
 
 #include "v/v_FactoryBase.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUILayoutStack.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Graphics2D.h"
 
+#include <Poco/NumberFormatter.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace v {
 
@@ -21,6 +25,11 @@ sliderViewFactory gSliderFactory("slider");
 
 float Clamp01(float v) {
   return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
+}
+
+// Two decimals with a decimal point, independent of the process locale.
+std::string ValueText(float value) {
+  return Poco::NumberFormatter::format(value, 2);
 }
 
 } // namespace
@@ -43,6 +52,27 @@ GUISlider::~GUISlider() = default;
 
 void GUISlider::SetValue(float newValue) {
   value = Clamp01(newValue);
+  if (valueLabel)
+    valueLabel->SetText(ValueText(value));
+}
+
+void GUISlider::SetShowValue(bool show) {
+  if (show) {
+    if (valueLabel)
+      return;
+    valueLabel = new GUILabel(ValueText(value), GUIDefaultFontSize - 1,
+                              {GUIAlignment::CENTER, GUIAlignment::MIDDLE});
+    valueLabel->SetFlag(GUIViewFlag::Reserved17, false);
+    valueLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    valueLabel->shadow = true;
+    valueLabel->shadowColor = {0.0f, 0.0f, 0.0f, 0.5f};
+    AddView(valueLabel);
+    valueLabel->Release();
+  } else if (valueLabel) {
+    GUILabel *label = valueLabel;
+    valueLabel = nullptr;
+    RemoveView(label);
+  }
 }
 
 void GUISlider::SetInsets(float top, float bottom, float left, float right) {

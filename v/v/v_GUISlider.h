@@ -7,6 +7,8 @@
 
 namespace v {
 
+class GUILabel;
+
 // A horizontal control for a value from 0 to 1, drawn as a bar filled from
 // the left or as a square knob, with a faint gloss and optional tick marks.
 //
@@ -23,8 +25,11 @@ public:
   GUISlider();
   ~GUISlider() override;
 
-  // Clamped to 0..1 (NaN counts as 0). Silent.
+  // Clamped to 0..1 (NaN counts as 0); a shown value label then reads the
+  // value with two decimals ("0.25", whatever the process locale). Silent.
   void SetValue(float newValue);
+  // True: a child label showing the value (made once). False: removes it.
+  void SetShowValue(bool show);
   // Each multiplied by the scale and rounded.
   void SetInsets(float top, float bottom, float left, float right);
 
@@ -44,6 +49,8 @@ public:
   float tickStep = 0.125f;
   float value = 0.0f;
   GUIInsets insets{1.0f, 1.0f, 1.0f, 1.0f};
+  // The child made by SetShowValue; no reference of its own.
+  GUILabel *valueLabel = nullptr;
 };
 
 } // namespace v

@@ -6,12 +6,15 @@
 
 #include "v/v_EventHandler.h"
 #include "v/v_FactoryBase.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUITheme.h"
 
 #include "v_GUIWidgetTestSupport.h"
 #include "v_Graphics2DTestSupport.h"
 
 #include <limits>
+#include <locale>
+#include <string>
 #include <vector>
 
 namespace {
@@ -232,6 +235,57 @@ TEST_F(SliderDraw, TickStepThatCannotAdvanceDrawsNoTicks) {
     const auto quads = DrawSlider(*s);
     EXPECT_LE(quads.size(), 3u) << step;
   }
+}
+
+} // namespace
+
+namespace {
+
+// Decimal comma, as a desktop locale of many languages has it.
+struct CommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+class SliderValueLabel : public ::testing::Test {
+protected:
+  void TearDown() override { std::locale::global(previous); }
+  std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+};
+
+TEST_F(SliderValueLabel, ShowsTheValueWithTwoDecimalsAndADecimalPoint) {
+  Held<GUISlider> s(new GUISlider());
+  s->SetValue(0.25f);
+  s->SetShowValue(true);
+  ASSERT_NE(s->valueLabel, nullptr);
+  EXPECT_EQ(s->valueLabel->parent, s.get());
+  EXPECT_EQ(s->valueLabel->text, "0.25");
+  EXPECT_EQ(s->valueLabel->textSize, v::GUIDefaultFontSize - 1);
+  EXPECT_EQ(s->valueLabel->textAlignment,
+            (v::GUIAlignment{v::GUIAlignment::CENTER, v::GUIAlignment::MIDDLE}));
+  EXPECT_TRUE(s->valueLabel->shadow);
+  EXPECT_EQ(s->valueLabel->shadowColor, glm::vec4(0, 0, 0, 0.5f));
+  EXPECT_FALSE(s->valueLabel->GetFlag(v::GUIViewFlag::Reserved17));
+
+  // Follows SetValue, and one label only.
+  v::GUILabel *label = s->valueLabel;
+  s->SetShowValue(true);
+  EXPECT_EQ(s->valueLabel, label);
+  s->SetValue(1.7f);
+  EXPECT_EQ(label->text, "1.00");
+  s->SetValue(0.5f);
+  EXPECT_EQ(label->text, "0.50");
+
+  // It fills the slider.
+  s->SetFrame({0, 0, 120, 20});
+  s->LayoutIfNeeded();
+  EXPECT_EQ(label->frame, glm::vec4(0, 0, 120, 20));
+
+  s->SetShowValue(false);
+  EXPECT_EQ(s->valueLabel, nullptr);
+  EXPECT_TRUE(s->children.empty());
+  s->SetValue(0.1f); // no label to update
 }
 
 } // namespace
