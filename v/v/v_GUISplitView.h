@@ -1,28 +1,12 @@
 #pragma once
 
+#include "v/v_GUISplitViewSplitter.h"
 #include "v/v_GUIView.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace v {
-
-// The divider between the two panes of a split view: a black bar with a grey
-// dot in its middle that shows a resize cursor while hovered. Its pointer
-// input goes to the split view (GUISplitView::HitTest).
-class GUISplitViewSplitter : public GUIView {
-public:
-  GUISplitViewSplitter();
-  ~GUISplitViewSplitter() override;
-
-  // Pushes the vertical-resize cursor (CURSOR_RESIZE_NS) when the bar is
-  // wider than high, else the horizontal-resize one; exit pops it. Both act
-  // on the current display; without one they do nothing.
-  void OnHoverEnter() override;
-  void OnHoverExit() override;
-  // A filled circle of radius 0.3 x the bar's smaller side at its centre.
-  void Draw(Graphics2D &g) override;
-};
 
 // Two panes side by side (or stacked) and a draggable splitter between them.
 //
