@@ -135,6 +135,8 @@ private:
   void CreateMainWindow();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
   bool OnDocumentRemoved(void *sender, QVDocument *&document);
+  // The GUI root of the display follows the window's size.
+  bool OnDisplayResize(void *sender, v::Display::ResizeEventData &data);
   void ShowOutput(v::Display &display, QVDocument &document);
 
   Poco::Logger &logger_;
