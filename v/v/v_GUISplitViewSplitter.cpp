@@ -1,6 +1,7 @@
 #include "v/v_GUISplitViewSplitter.h"
 
 #include "v/v_Display.h"
+#include "v/v_GUI.h"
 #include "v/v_GUILayoutStack.h"
 #include "v/v_Graphics2D.h"
 
@@ -21,13 +22,23 @@ GUISplitViewSplitter::GUISplitViewSplitter() {
 
 GUISplitViewSplitter::~GUISplitViewSplitter() = default;
 
+namespace {
+
+// The display that shows the splitter; the current one while it is in no GUI.
+Display *ShowingDisplay(GUIView &view) {
+  GUI *gui = view.GetGUI();
+  return gui != nullptr && gui->GetDisplay() != nullptr ? gui->GetDisplay() : Display::GetCurrent();
+}
+
+} // namespace
+
 void GUISplitViewSplitter::OnHoverEnter() {
-  if (Display *display = Display::GetCurrent())
+  if (Display *display = ShowingDisplay(*this))
     display->PushCursor(frame.z > frame.w ? Display::CURSOR_RESIZE_NS : Display::CURSOR_RESIZE_EW);
 }
 
 void GUISplitViewSplitter::OnHoverExit() {
-  if (Display *display = Display::GetCurrent())
+  if (Display *display = ShowingDisplay(*this))
     display->PopCursor();
 }
 

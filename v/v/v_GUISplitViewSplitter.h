@@ -14,7 +14,8 @@ public:
 
   // Pushes the vertical-resize cursor (CURSOR_RESIZE_NS) when the bar is
   // wider than high, else the horizontal-resize one; exit pops it. Both act
-  // on the current display; without one they do nothing.
+  // on the display that shows the splitter (the current one outside a GUI);
+  // without one they do nothing.
   void OnHoverEnter() override;
   void OnHoverExit() override;
   // A filled circle of radius 0.3 x the bar's smaller side at its centre.
