@@ -50,6 +50,9 @@ Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")), fileWatcher_(&GetNotifi
       v::EventHandler<QVMapping, v::VoidEventArg>(mapping_.get(), &QVMapping::RefreshLearnTargets));
   GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
       this, &Quorvane::OnFileWatcherNotification));
+  documentRemoved_.SetEventQueue(&GetEventQueue());
+  documentRemoved_.AddHandler(
+      v::EventHandler<Quorvane, QVDocument *>(this, &Quorvane::OnDocumentRemoved));
 }
 
 Quorvane::~Quorvane() {
@@ -58,6 +61,9 @@ Quorvane::~Quorvane() {
   if (renderer_) {
     renderer_->SetRecorder(nullptr);
   }
+  // Removed documents still waiting for their delivery go with the rest.
+  documentRemoved_.Dispatch();
+  documentRemoved_.SetEventQueue(nullptr);
   // Writes what a running recording has queued.
   recorder_.reset();
   // Dying targets drop their mappings from the engine, so it goes last.
@@ -91,6 +97,38 @@ void Quorvane::AddDocument(QVDocument *document) {
       }
     }
   }
+}
+
+void Quorvane::RemoveDocument(std::size_t index) {
+  poco_debug(logger_, "RemoveDocument...");
+  if (index >= documents_.size()) {
+    return;
+  }
+  if (documents_.size() == 1) {
+    AddDocument(QVDocument::CreateDefault());
+  }
+  const std::size_t current = currentDocument_;
+  QVDocument *removed = documents_[index];
+  documents_.erase(documents_.begin() + static_cast<std::ptrdiff_t>(index));
+  currentDocument_ = current != 0 && current >= index ? current - 1 : current;
+  passSelected.Notify(this);
+  documentRemoved_.Notify(this, removed);
+  poco_debug(logger_, "RemoveDocument... DONE!");
+}
+
+bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
+  delete document;
+  document = nullptr;
+  return true;
+}
+
+void Quorvane::SelectPass(std::size_t index) {
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr || index >= document->GetPasses().size()) {
+    return;
+  }
+  document->SelectPass(index);
+  passSelected.Notify(this);
 }
 
 void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {

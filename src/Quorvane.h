@@ -84,6 +84,18 @@ public:
   // marked as linked to a file are linked now (a stage whose file cannot be
   // watched stays unlinked).
   void AddDocument(QVDocument *document);
+  // Takes the document at the index out of the list; it is deleted when the
+  // application's event queue next delivers, so views that still refer to
+  // it during the current delivery stay valid. At least one document stays
+  // open: removing the only one first adds a default document. The current
+  // document stays current when an earlier one goes; removing the current
+  // one makes its predecessor current (its successor when it was the
+  // first). An index outside the list changes nothing.
+  void RemoveDocument(std::size_t index);
+  // Makes the pass at the index the current document's selected pass and
+  // fires passSelected. Nothing without a current document or for an index
+  // outside its passes.
+  void SelectPass(std::size_t index);
 
   // Fired whenever a pass is made current; the mapping engine's document
   // observer follows the current document from it.
@@ -122,6 +134,7 @@ private:
   void ChooseRenderDevice();
   void CreateMainWindow();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
+  bool OnDocumentRemoved(void *sender, QVDocument *&document);
   // The GUI root of the display follows the window's size.
   bool OnDisplayResize(void *sender, v::Display::ResizeEventData &data);
   void ShowOutput(v::Display &display, QVDocument &document);
@@ -135,6 +148,9 @@ private:
   std::unique_ptr<QVRecorder> recorder_;
   std::vector<QVDocument *> documents_; // owned
   std::size_t currentDocument_ = 0;
+  // Queued on the application's event queue: a removed document is deleted
+  // when the queue delivers it.
+  v::Event<QVDocument *> documentRemoved_;
   std::unique_ptr<QVMapping> mapping_;
   v::GamePads *gamePads_ = nullptr;
   // "general.renderer.enable", followed through the preference notifications.

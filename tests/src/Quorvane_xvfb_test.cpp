@@ -1,12 +1,17 @@
 // The application object's side of linked shader files: a document that
 // comes in with linked stages gets them watched, and the watcher's
 // notifications change the stage's source or unlink it on the main thread.
+// Its document list: removing documents keeps one open and the right one
+// current, deleting the removed ones only at the next event delivery, and
+// selecting a pass of the current document.
 
 #include "Quorvane.h"
 
 #include "QVFileWatcherNotification.h"
 #include "QVRenderTestSupport.h"
 
+#include "v/v_EventHandler.h"
+#include "v/v_Link.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Resource.h"
 
@@ -17,6 +22,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,6 +136,97 @@ TEST_F(QuorvaneFiles, NotificationsApplyOnlyToOpenLinkedStages) {
   Post(doc, pass, 4, "after unlinking", QVFileWatcherNotification::TEXT);
   Deliver();
   EXPECT_EQ(Source(4), "linked text");
+}
+
+class QuorvaneDocuments : public modeltest::ModelTest {
+protected:
+  // Documents named by their first pass's name, added in order; the last
+  // one is current.
+  void Open(const std::vector<std::string> &names) {
+    for (const std::string &n : names) {
+      auto *document = new QVDocument();
+      document->AddRenderPass()->SetName(n);
+      app->AddDocument(document);
+    }
+  }
+  std::string Name(const QVDocument *document) const {
+    return document != nullptr && !document->GetPasses().empty()
+               ? document->GetPasses().front()->GetName()
+               : std::string("?");
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const QVDocument *document : app->GetDocuments())
+      names.push_back(Name(document));
+    return names;
+  }
+};
+
+TEST_F(QuorvaneDocuments, RemovingKeepsTheRightDocumentCurrentAndOneOpen) {
+  Open({"a", "b", "c"});
+  struct Step {
+    std::size_t removed;
+    std::vector<std::string> left;
+    std::string current;
+  } steps[] = {
+      {0, {"b", "c"}, "c"}, // before the current one: it stays current
+      {1, {"b"}, "b"},      // the current one: its predecessor
+      {5, {"b"}, "b"},      // outside the list: nothing
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.removed);
+    app->RemoveDocument(step.removed);
+    EXPECT_EQ(Names(), step.left);
+    EXPECT_EQ(Name(app->GetCurrentDocument()), step.current);
+  }
+  // The only one: a default document takes its place and is current.
+  QVDocument *only = app->GetCurrentDocument();
+  app->RemoveDocument(0);
+  ASSERT_EQ(app->GetDocuments().size(), 1u);
+  EXPECT_NE(app->GetCurrentDocument(), only);
+  EXPECT_EQ(app->GetCurrentDocument(), app->GetDocuments().front());
+}
+
+TEST_F(QuorvaneDocuments, ARemovedDocumentLivesUntilTheNextDelivery) {
+  Open({"a", "b"});
+  v::Link<QVDocument> removed(app->GetDocuments().front());
+  app->RemoveDocument(0);
+  EXPECT_NE(removed.Get(), nullptr) << "views may still refer to it in this delivery";
+  DeliverEvents();
+  EXPECT_EQ(removed.Get(), nullptr);
+
+  // One still waiting when the application ends goes with it.
+  Open({"c"});
+  removed = app->GetDocuments().front();
+  app->RemoveDocument(0);
+  app.reset();
+  EXPECT_EQ(removed.Get(), nullptr);
+}
+
+// Counts the notifications of an event.
+struct Counter {
+  bool On(void *, v::VoidEventArg &) {
+    ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+TEST_F(QuorvaneDocuments, SelectPassActsOnTheCurrentDocument) {
+  Open({"a"});
+  QVDocument *document = app->GetCurrentDocument();
+  document->AddRenderPass();
+  document->AddRenderPass();
+  Counter selected;
+  app->passSelected.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&selected, &Counter::On));
+  app->SelectPass(2);
+  EXPECT_EQ(document->GetSelectedPassIndex(), 2u);
+  EXPECT_EQ(selected.count, 1);
+  app->SelectPass(3);
+  EXPECT_EQ(document->GetSelectedPassIndex(), 2u);
+  EXPECT_EQ(selected.count, 1) << "no pass 3: nothing happens";
+  app->passSelected.RemoveHandler(
+      v::EventHandler<Counter, v::VoidEventArg>(&selected, &Counter::On));
 }
 
 } // namespace

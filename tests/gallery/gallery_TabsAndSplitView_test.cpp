@@ -1,0 +1,90 @@
+// Tab panels and split views drawn for real: the selected tab in its own
+// colour beside the others with the selected page below, a bar on the left,
+// and the split view's panes around the black splitter with its grey dot.
+
+#include "gallery_Support.h"
+
+#include "v/v_GUISplitView.h"
+#include "v/v_GUITabPanel.h"
+
+namespace {
+
+using gallery::GalleryTest;
+using gallery::Over;
+using v::GUIView;
+
+// A page or pane content of one colour, held by the caller until released.
+GUIView *Filled(const glm::vec4 &color) {
+  return new GUIView({0, 0, 10, 10}, color);
+}
+
+// Three tabs with the middle one selected; tabs blue, the selected one green.
+v::GUITabPanel *ThreeTabs() {
+  auto *panel = new v::GUITabPanel;
+  panel->tabBar->SetTabBackgroundColor(gallery::kBlue);
+  panel->tabBar->SetSelectedTabColor(gallery::kGreen);
+  const glm::vec4 pages[] = {gallery::kWhite, gallery::kRed, gallery::kWhite};
+  for (int i = 0; i < 3; ++i) {
+    GUIView *page = Filled(pages[i]);
+    panel->AddTab("tab", page);
+    page->Release();
+  }
+  panel->SelectTab(1);
+  return panel;
+}
+
+TEST_F(GalleryTest, TheSelectedTabHasItsColourAndItsPageIsShown) {
+  Place(ThreeTabs(), {0, 0, 480, 200});
+  // The bar learns its width in the first frame and drops its scroll
+  // buttons; the second frame shows the settled row.
+  Frame("tab_panel_top_first");
+  const qvtest::ViewSnapshot shot = Frame("tab_panel_top");
+  ASSERT_TRUE(shot.IsValid());
+  // Tabs are 110 wide with a 1-unit gap, 25 high; probed near their left
+  // ends and bottoms, away from the centred titles and the top shade.
+  EXPECT_TRUE(shot.Probe(3, 24, gallery::kBlue));
+  EXPECT_TRUE(shot.Probe(114, 24, gallery::kGreen));
+  EXPECT_TRUE(shot.Probe(225, 24, gallery::kBlue));
+  // The selected page (red) fills the container below the bar.
+  EXPECT_TRUE(shot.Probe(10, 40, gallery::kRed));
+  EXPECT_TRUE(shot.Probe(470, 195, gallery::kRed));
+}
+
+TEST_F(GalleryTest, ABarOnTheLeftStacksTheTabs) {
+  v::GUITabPanel *panel = Place(ThreeTabs(), {0, 0, 480, 200});
+  panel->SetTabPosition(v::GUITabPosition::LEFT);
+  Frame("tab_panel_left_first");
+  const qvtest::ViewSnapshot shot = Frame("tab_panel_left");
+  ASSERT_TRUE(shot.IsValid());
+  // 110 wide, 30 high tabs one below the other.
+  EXPECT_TRUE(shot.Probe(3, 29, gallery::kBlue));
+  EXPECT_TRUE(shot.Probe(3, 60, gallery::kGreen));
+  EXPECT_TRUE(shot.Probe(3, 91, gallery::kBlue));
+  // The page to the right of the bar.
+  EXPECT_TRUE(shot.Probe(120, 10, gallery::kRed));
+}
+
+TEST_F(GalleryTest, TheSplitterIsBlackWithAGreyDotBetweenThePanes) {
+  auto *split = new v::GUISplitView;
+  GUIView *left = Filled(gallery::kRed);
+  GUIView *right = Filled(gallery::kBlue);
+  split->firstPane->AddView(left);
+  split->secondPane->AddView(right);
+  left->Release();
+  right->Release();
+  split->SetSplitPosition(0.25f);
+  Place(split, {40, 20, 409, 200});
+  const qvtest::ViewSnapshot shot = Frame("split_view");
+  ASSERT_TRUE(shot.IsValid());
+  // 400 shared a quarter to three quarters: the splitter at 140..149.
+  EXPECT_TRUE(shot.Probe(41, 100, gallery::kRed));
+  EXPECT_TRUE(shot.Probe(138, 100, gallery::kRed));
+  EXPECT_TRUE(shot.Probe(141, 30, gallery::kBlack));
+  // The dot: radius 0.3 x 9 around the splitter's centre (144.5, 120).
+  EXPECT_TRUE(shot.Probe(144.5f, 120, Over(gallery::kBlack, {0.5f, 0.5f, 0.5f, 0.5f})));
+  EXPECT_TRUE(shot.Probe(144.5f, 126, gallery::kBlack));
+  EXPECT_TRUE(shot.Probe(151, 100, gallery::kBlue));
+  EXPECT_TRUE(shot.Probe(447, 218, gallery::kBlue));
+}
+
+} // namespace

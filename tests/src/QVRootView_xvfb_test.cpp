@@ -1,0 +1,300 @@
+// The editor window's root view: the arrangement it builds, the display
+// modes and the Dialbay switch it follows from the preferences delivered on
+// the application's queue, the split ratios it reads and stores, and what
+// its tab and button handlers ask of the application.
+
+#include "QVRootView.h"
+
+#include "QVDialbayPanelView.h"
+#include "QVFileNotification.h"
+#include "QVModelTestSupport.h"
+#include "QVOutputView.h"
+#include "QVToggleEditorNotification.h"
+#include "QVToggleInterfaceNotification.h"
+
+#include "v/v_GUICheckbox.h"
+#include "v/v_GUISplitView.h"
+#include "v/v_GUITabPanel.h"
+#include "v/v_NotificationHandler.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using v::GUIView;
+using Flag = v::GUIViewFlag::Type;
+
+struct ViewDeleter {
+  void operator()(GUIView *view) const { view->Release(); }
+};
+
+class RootView : public modeltest::ModelTest {
+protected:
+  void SetUp() override {
+    modeltest::ModelTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    Config().SetDouble(v::Pref::GeneralUiWindowSplit1, 0.3);
+    Config().SetDouble(v::Pref::GeneralUiWindowSplit2, 0.6);
+    Deliver();
+    root.reset(new QVRootView);
+  }
+  void TearDown() override {
+    root.reset();
+    modeltest::ModelTest::TearDown();
+  }
+  v::Config &Config() { return app->GetConfig(); }
+  void Deliver() { app->GetNotificationQueue().Dispatch(); }
+  void SetMode(int mode) {
+    Config().SetInt(v::Pref::GeneralDisplayMode, mode);
+    Deliver();
+  }
+  const std::vector<GUIView *> &Centre() const { return root->centreView->children; }
+
+  std::unique_ptr<QVRootView, ViewDeleter> root;
+};
+
+TEST_F(RootView, BuildsTheOverlayWithTheDialbayPanelBesideIt) {
+  ASSERT_EQ(root->children.size(), 1u);
+  EXPECT_EQ(root->children[0], root->splitView2);
+  EXPECT_EQ(root->splitView2->firstPane->children, std::vector<GUIView *>{root->centreView});
+  EXPECT_EQ(root->splitView2->secondPane->children, std::vector<GUIView *>{root->dialbayPanel});
+  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->outputView, root->documentTabPanel}));
+  EXPECT_TRUE(root->centreView->GetFlag(Flag::ClipChildren));
+  EXPECT_EQ(root->displayMode, 0);
+
+  // The output shows through the editors; documents have no visible tabs.
+  EXPECT_EQ(root->documentTabPanel->pageContainer->backgroundColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_FALSE(root->documentTabPanel->tabBar->GetFlag(Flag::Visible));
+  EXPECT_EQ(root->documentTabPanel->tabBar->selectedTabBackgroundColor, glm::vec4(0, 0, 0, 0));
+
+  EXPECT_FLOAT_EQ(root->splitView1->ratio, 0.3f);
+  EXPECT_FLOAT_EQ(root->splitView2->ratio, 0.6f);
+  EXPECT_FLOAT_EQ(root->splitView3->ratio, 0.75f) << "no stored value: the fallback";
+  EXPECT_FALSE(root->fileBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->stockBrowser->GetFlag(Flag::Visible));
+}
+
+TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
+  struct Case {
+    int mode;
+    int stored;
+    std::vector<GUIView *> centre;
+    std::int32_t vertical; // of split view 1, when it is shown
+  };
+  const Case cases[] = {
+      {1, 1, {root->splitView1}, 1},
+      {2, 2, {root->splitView1}, 0},
+      {5, 0, {root->outputView, root->documentTabPanel}, -1},
+      {1, 1, {root->splitView1}, 1},
+      {-2, -2, {}, -1},
+      {0, 0, {root->outputView, root->documentTabPanel}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetMode(c.mode);
+    EXPECT_EQ(root->displayMode, c.stored);
+    EXPECT_EQ(Centre(), c.centre);
+    if (c.vertical >= 0) {
+      EXPECT_EQ(root->splitView1->vertical, c.vertical);
+      // The editors above (or left of) the output.
+      EXPECT_EQ(root->splitView1->firstPane->children,
+                std::vector<GUIView *>{root->documentTabPanel});
+      EXPECT_EQ(root->splitView1->secondPane->children, std::vector<GUIView *>{root->outputView});
+    } else {
+      EXPECT_TRUE(root->splitView1->firstPane->children.empty());
+      EXPECT_TRUE(root->splitView1->secondPane->children.empty());
+    }
+  }
+}
+
+TEST_F(RootView, AChangeOfModeBringsTheEditorsBackAndTheSameModeChangesNothing) {
+  Config().SetBool(v::Pref::GeneralUiEditor, false);
+  root->documentTabPanel->SetVisible(false);
+  root->SetDisplayMode(0);
+  EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
+  EXPECT_FALSE(root->documentTabPanel->GetFlag(Flag::Visible));
+
+  SetMode(1);
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  EXPECT_TRUE(root->documentTabPanel->GetFlag(Flag::Visible));
+
+  // 5 is arranged and remembered as 0, so a later 0 is no change.
+  SetMode(5);
+  Config().SetBool(v::Pref::GeneralUiEditor, false);
+  Deliver();
+  SetMode(0);
+  EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
+}
+
+TEST_F(RootView, TheDialbaySwitchHidesItsPaneAndTheSplitter) {
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
+  Deliver();
+  EXPECT_FALSE(root->splitView2->secondPane->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->splitView2->splitter->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->splitView2->firstPane->GetFlag(Flag::Visible));
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, true);
+  Deliver();
+  EXPECT_TRUE(root->splitView2->secondPane->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->splitView2->splitter->GetFlag(Flag::Visible));
+}
+
+TEST_F(RootView, AnUnreadableModeIsIgnored) {
+  SetMode(2);
+  Config().SetString(v::Pref::GeneralDisplayMode, "");
+  EXPECT_NO_THROW(Deliver());
+  EXPECT_EQ(root->displayMode, 2);
+}
+
+TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
+  root->splitView1->SetSplitPosition(0.25f);
+  root->splitView3->SetSplitPosition(1.0f);
+  root->dialbayPanel->projectPreviewHeight = 90;
+  root->dialbayPanel->passPreviewHeight = 120;
+  root->SaveSplitPositions();
+  EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit1, 0), 0.25);
+  EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit2, 0), 0.6f);
+  EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit3, 0), 1.0);
+  EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiDialbaypanelProjectPreviewHeight, 0), 90);
+  EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiDialbaypanelPassPreviewHeight, 0), 120);
+
+  // A new panel starts from the stored heights.
+  std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
+  EXPECT_DOUBLE_EQ(panel->projectPreviewHeight, 90);
+  EXPECT_DOUBLE_EQ(panel->passPreviewHeight, 120);
+}
+
+// A press and release on a tab button.
+void Click(GUIView *view) {
+  const glm::vec2 c = view->ConvertPointToRoot(
+      {view->frame.x + view->frame.z / 2, view->frame.y + view->frame.w / 2});
+  view->OnPointerDown(0, 0, c.x, c.y);
+  view->OnPointerUp(0, 0, c.x, c.y);
+}
+
+TEST_F(RootView, ASelectedTabSelectsThatPassOfTheCurrentDocument) {
+  auto *document = new QVDocument();
+  document->AddRenderPass();
+  document->AddRenderPass();
+  document->AddRenderPass();
+  app->AddDocument(document);
+  v::GUITabPanel *tabs = root->documentTabPanel;
+  for (int i = 0; i < 3; ++i) {
+    auto *page = new GUIView;
+    tabs->AddTab("t" + std::to_string(i), page);
+    page->Release();
+  }
+  tabs->SelectTab(0);
+  Click(tabs->tabBar->GetTabButton(2));
+  EXPECT_EQ(document->GetSelectedPassIndex(), 2u);
+}
+
+TEST_F(RootView, ATabsCloseBoxRemovesThatTabsDocument) {
+  for (int i = 0; i < 2; ++i) {
+    app->AddDocument(new QVDocument());
+    auto *page = new GUIView;
+    root->documentTabPanel->AddTab("doc", page);
+    page->Release();
+  }
+  QVDocument *second = app->GetDocuments()[1];
+  QVDocument *first = app->GetDocuments()[0];
+  auto *box = new v::GUICheckbox(true);
+  root->documentTabPanel->tabBar->GetTabButton(1)->AddView(box);
+  box->Release();
+  box->toggledEvent.AddHandler(
+      v::EventHandler<QVRootView, v::VoidEventArg>(root.get(), &QVRootView::OnTabCloseClicked));
+  box->toggledEvent.Notify(box);
+  ASSERT_EQ(app->GetDocuments().size(), 1u);
+  EXPECT_EQ(app->GetDocuments()[0], first);
+  EXPECT_NE(app->GetDocuments()[0], second);
+
+  // A box on no tab changes nothing.
+  std::unique_ptr<v::GUICheckbox, ViewDeleter> stray(new v::GUICheckbox);
+  v::VoidEventArg none;
+  root->OnTabCloseClicked(stray.get(), none);
+  EXPECT_EQ(app->GetDocuments().size(), 1u);
+}
+
+// Records the classes of the notifications a queue delivered.
+// File requests are recorded with their kind, path and file type.
+struct Seen {
+  void On(v::Notification *n) {
+    std::string name = typeid(*n).name();
+    if (auto *file = dynamic_cast<QVFileNotification *>(n))
+      name += " " + std::to_string(file->GetKind()) + " '" + file->GetPath() + "' " +
+              std::to_string(file->GetFileType());
+    names.push_back(name);
+  }
+  std::vector<std::string> names;
+};
+
+TEST_F(RootView, ButtonActionsPostTheirRequests) {
+  v::NotificationQueue platform;
+  app->SetNotificationQueue(&platform);
+  Seen own, requests;
+  app->GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
+  platform.AddObserver(v::NotificationHandler<Seen, v::Notification>(&requests, &Seen::On));
+  Deliver();
+  own.names.clear();
+
+  struct Case {
+    const char *name;
+    const char *ownQueue; // class name, or empty
+    const char *platformQueue;
+  } cases[] = {
+      {"interface", typeid(QVToggleInterfaceNotification).name(), ""},
+      {"editor", typeid(QVToggleEditorNotification).name(), ""},
+      {"new", typeid(v::NewNotification).name(), ""},
+      {"settings", typeid(v::PreferencesNotification).name(), ""},
+      {"save", "", "save"},
+      {"load", "", "load"},
+      {"panel_open", "", ""},
+      {"unknown", "", ""},
+  };
+  const std::string file = typeid(QVFileNotification).name();
+  auto expected = [&file](const char *queued) {
+    const std::string q = queued;
+    if (q == "save")
+      return std::vector<std::string>{file + " 2 '' 2"};
+    if (q == "load")
+      return std::vector<std::string>{file + " 0 '' 0"};
+    return q.empty() ? std::vector<std::string>{} : std::vector<std::string>{q};
+  };
+  GUIView button;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    button.name = c.name;
+    EXPECT_TRUE(root->OnButtonAction(&button, false));
+    Deliver();
+    platform.Dispatch();
+    EXPECT_EQ(own.names, expected(c.ownQueue));
+    EXPECT_EQ(requests.names, expected(c.platformQueue));
+    own.names.clear();
+    requests.names.clear();
+  }
+  // Already handled: nothing.
+  button.name = "new";
+  EXPECT_TRUE(root->OnButtonAction(&button, true));
+  Deliver();
+  EXPECT_TRUE(own.names.empty());
+
+  button.name = "stock";
+  root->OnButtonAction(&button, false);
+  EXPECT_FALSE(root->dialbayPanel->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->fileBrowser->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->stockBrowser->GetFlag(Flag::Visible));
+
+  app->GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
+  app->SetNotificationQueue(nullptr);
+}
+
+} // namespace
