@@ -66,7 +66,7 @@ protected:
     display->Drag(110, y);
     display->Release(110, y);
   }
-  // Which items are checked, as "A.C" style flags.
+  // One character per item: x when it is checked, . when not.
   std::string Marks() const {
     std::string out;
     for (int i = 0; i < popup->menu->GetItemCount(); ++i)
