@@ -12,6 +12,7 @@
 
 #include "v/v_Audio.h"
 #include "v/v_EventHandler.h"
+#include "v/v_GUI.h"
 #include "v/v_GamePad.h"
 #include "v/v_MIDI.h"
 #include "v/v_Graphics2D.h"
@@ -348,7 +349,16 @@ void Quorvane::CreateMainWindow() {
   mainDisplay_->SetSize(w, h);
   mainDisplay_->closeEvent.AddHandler(
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
+  mainDisplay_->resizeEvent.AddHandler(
+      v::EventHandler<Quorvane, v::Display::ResizeEventData>(this, &Quorvane::OnDisplayResize));
   mapping_->SetGUI(mainDisplay_->GetGUI());
+}
+
+bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
+  if (mainDisplay_ != nullptr)
+    mainDisplay_->GetGUI()->SetSize(
+        {static_cast<float>(data.width), static_cast<float>(data.height)});
+  return false;
 }
 
 bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
@@ -366,14 +376,14 @@ void Quorvane::OnRender(v::Display *display) {
   clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
   context->Clear(clear);
 
-  if (display != mainDisplay_ || !renderingEnabled_ || !renderer_)
-    return;
   QVDocument *document = GetCurrentDocument();
-  if (document == nullptr)
-    return;
-  if (document->IsEnabled())
-    renderer_->Render(*context, *document);
-  ShowOutput(*display, *document);
+  if (display == mainDisplay_ && renderingEnabled_ && renderer_ && document != nullptr) {
+    if (document->IsEnabled())
+      renderer_->Render(*context, *document);
+    ShowOutput(*display, *document);
+  }
+  // The views lie over everything else.
+  display->GetGUI()->RenderFrame();
 }
 
 // Until the output view exists, the document's output fills the window.

@@ -122,6 +122,8 @@ private:
   void ChooseRenderDevice();
   void CreateMainWindow();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
+  // The GUI root of the display follows the window's size.
+  bool OnDisplayResize(void *sender, v::Display::ResizeEventData &data);
   void ShowOutput(v::Display &display, QVDocument &document);
 
   Poco::Logger &logger_;

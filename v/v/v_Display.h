@@ -98,6 +98,9 @@ public:
   virtual void SetFullscreen(bool) {}
   virtual void SetCloseEventEnabled(bool enabled) { closeEventsEnabled_ = enabled; }
   virtual void UpdateCursor() {}
+  // Called when a pending input-method composition was committed because
+  // the focus moved; the window library has nothing to finish here.
+  virtual void OnCompositionEnd() {}
 
   void SetCurrent();
   RenderContext *GetRenderContext() const { return renderContext_.get(); }

@@ -2,6 +2,7 @@
 
 #include "v/v_FactoryBase.h"
 #include "v/v_GUI.h"
+#include "v/v_GUIAnimator.h"
 #include "v/v_GUILayout.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Graphics2D.h"
@@ -60,8 +61,9 @@ GUIView::GUIView(const glm::vec4 &frame, const glm::vec4 &backgroundColor)
       layout(new GUILayout) {}
 
 GUIView::~GUIView() {
-  // A running animation is finished by the animator, which is not part of
-  // the framework yet.
+  // A running animation ends at its target first; its completion may still
+  // look at the view.
+  GUIAnimator::FinishForDestroyedView(this);
   if (hoveredView == this) {
     hoveredView = nullptr;
     if (Display *display = Display::GetCurrent())

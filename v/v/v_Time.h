@@ -7,4 +7,10 @@ namespace v {
 // it jump (interval updates and double clicks rely on that).
 double GetElapsedMilliseconds();
 
+// Replaces the source of GetElapsedMilliseconds for the whole process, so a
+// test can step time by hand; null puts the steady clock back. The source is
+// read on every call and may be called from any thread.
+using ClockSource = double (*)();
+void SetClockSource(ClockSource source);
+
 } // namespace v
