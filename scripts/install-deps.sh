@@ -13,6 +13,7 @@ packages=(
   libxss-dev libsystemd-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool zenity xdg-utils imagemagick
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  python3-fonttools
 )
 
 missing=()

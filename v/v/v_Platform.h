@@ -66,8 +66,13 @@ public:
   static bool SetClipboardText(const std::string &text);
 
   // Opens a web address or file with the desktop's default handler; does not
-  // wait and reports no failure.
+  // wait and reports no failure. The address reaches the handler as one
+  // argument, never through a shell.
   static void OpenURL(const std::string &url);
+  // The call behind OpenURL (null restores the desktop's handler); returns
+  // the one in place. Replaceable so tests can see what would be opened.
+  using OpenURLFunction = void (*)(const std::string &url);
+  static OpenURLFunction SetOpenURLFunction(OpenURLFunction function);
 
   static std::string GetOSName();
   // "major.minor" of the running kernel, for example "6.1".

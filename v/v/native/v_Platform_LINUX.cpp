@@ -52,6 +52,14 @@ bool SuspendScreenSaver(bool keep) {
 
 Platform::KeepAwakeFunction g_keepAwakeFunction = &SuspendScreenSaver;
 
+void StartURLHandler(const std::string &url) {
+  if (!native::StartProgram("xdg-open", {url})) {
+    poco_debug(GetFrameworkLogger(), "OpenURL: xdg-open could not be started");
+  }
+}
+
+Platform::OpenURLFunction g_openURLFunction = &StartURLHandler;
+
 Platform::DialogProvider &Dialogs() {
   static ZenityDialogs zenity;
   return g_dialogProvider ? *g_dialogProvider : zenity;
@@ -100,10 +108,14 @@ bool Platform::SetClipboardText(const std::string &text) {
   return true;
 }
 
+Platform::OpenURLFunction Platform::SetOpenURLFunction(OpenURLFunction function) {
+  OpenURLFunction previous = g_openURLFunction;
+  g_openURLFunction = function ? function : &StartURLHandler;
+  return previous;
+}
+
 void Platform::OpenURL(const std::string &url) {
-  if (!native::StartProgram("xdg-open", {url})) {
-    poco_debug(GetFrameworkLogger(), "OpenURL: xdg-open could not be started");
-  }
+  g_openURLFunction(url);
 }
 
 std::string Platform::GetOSName() {
