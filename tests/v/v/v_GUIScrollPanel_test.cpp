@@ -125,8 +125,9 @@ TEST_F(ScrollPanel, ContentThatFitsTakesNoBarNoClipAndNoWheel) {
     EXPECT_EQ(Container().margins, v::GUIInsets{}) << c.what;
     EXPECT_FALSE(Container().GetFlag(Flag::ClipChildren)) << c.what;
     EXPECT_FALSE(panel->GetFlag(Flag::AcceptsScroll)) << c.what;
-    if (content)
+    if (content) {
       EXPECT_EQ(content->frame.y, 0.0f) << c.what;
+    }
     // The wheel changes nothing.
     panel->OnScroll(0, 0, 0, -1);
     EXPECT_EQ(panel->verticalScrollbar->value, 0.0f) << c.what;
