@@ -150,6 +150,7 @@ public:
   bool mFocused = false;
   bool mModified = false;              // the application reads and clears it
   std::int64_t mModifiedTime = 0;      // microseconds of the framework clock
+  bool mSuppressUndo = false;          // true while undo, redo or a composition are applied
   glm::vec4 mTextRect{0.0f, 0.0f, 0.0f, 0.0f}; // the viewport, in frame space
   GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
   glm::vec2 mContentSize{0.0f, 0.0f};
