@@ -2,6 +2,7 @@
 
 #include "v/v_App.h"
 #include "v/v_EventHandler.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUITextResponder.h"
 #include "v/v_Graphics2D.h"
 #include "v/v_Log.h"
@@ -353,6 +354,16 @@ void GUI::ShowPopup(GUIView *view, GUIView *owner, const glm::vec4 &anchor,
   popupStack.push_back(view);
   if (!view->layout->valid)
     view->LayoutIfNeeded();
+  // A menu taller than the GUI is cut to its height and scrolls; one that
+  // fits again wraps its content.
+  if (auto *menu = dynamic_cast<GUIMenu *>(view)) {
+    if (menu->frame.w > frame.w) {
+      menu->SetScrollEnabled(true);
+      menu->SetHeight(frame.w);
+    } else if (menu->frame.w < frame.w && (menu->IsContentWider() || menu->IsContentTaller())) {
+      menu->SetScrollEnabled(false);
+    }
+  }
 
   const float w = view->frame.z;
   const float h = view->frame.w;

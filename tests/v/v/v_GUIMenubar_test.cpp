@@ -1,0 +1,186 @@
+// The menu bar in a GUI root drawn on a fake device with the built-in fonts,
+// so its titles measure their texts: title widths, which menu opens where,
+// the open menu following the pressed pointer, and the references it holds.
+
+#include "v_Graphics2DTestSupport.h"
+
+#include "v/v_GUI.h"
+#include "v/v_GUILabel.h"
+#include "v/v_GUIMenu.h"
+#include "v/v_GUIMenubar.h"
+#include "v/v_GUITheme.h"
+
+#include "qvtest_FakeDisplay.h"
+#include "v_GUIWidgetTestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using v::GUI;
+using v::GUIMenu;
+using v::GUIMenubar;
+using v::GUIView;
+
+class CountedMenu : public GUIMenu {
+public:
+  explicit CountedMenu(int *destroyed) : destroyed_(destroyed) {}
+  ~CountedMenu() override { ++*destroyed_; }
+
+private:
+  int *destroyed_;
+};
+
+class MenubarTest : public g2dtest::Graphics2DTest {
+protected:
+  // A bar with "File", "Edit" and "View" at x 20, y 10 inside a parent at
+  // (30, 20): its top-left is (50, 30) in root coordinates.
+  void SetUp() override {
+    g2dtest::Graphics2DTest::SetUp();
+    display = std::make_unique<qvtest::FakeDisplay>(800, 600);
+    display->SetCurrent();
+    gui = display->GetGUI();
+    auto *parent = new GUIView({30, 20, 700, 100}, {0, 0, 0, 0});
+    gui->AddView(parent);
+    parent->Release();
+    bar = new GUIMenubar();
+    bar->SetFrame({20, 10, 600, 25});
+    parent->AddView(bar);
+    bar->Release();
+    for (const char *title : {"File", "Edit", "View"}) {
+      auto *menu = new GUIMenu();
+      menu->AddItem(std::string(title) + " item", "", "item");
+      bar->AddMenu(title, menu);
+      menus.push_back(menu);
+      menu->Release(); // the bar holds it
+    }
+    Draw();
+  }
+  void TearDown() override {
+    display.reset();
+    GUIView::hoveredView = nullptr;
+    g2dtest::Graphics2DTest::TearDown();
+  }
+
+  // Frames until the titles' widths and the layout agree.
+  void Draw() {
+    for (int i = 0; i < 3; ++i)
+      gui->RenderFrame();
+  }
+  float TextWidth(const std::string &text) {
+    return gui->GetGraphics()->MeasureText(v::GUIDefaultFontSize, text, v::GUIDefaultFont);
+  }
+  // The root x of a title's left edge.
+  float TitleX(std::size_t index) { return 50 + bar->GetTitle(index)->frame.x; }
+
+  std::unique_ptr<qvtest::FakeDisplay> display;
+  GUI *gui = nullptr;
+  GUIMenubar *bar = nullptr;
+  std::vector<GUIMenu *> menus;
+};
+
+TEST_F(MenubarTest, IsBuiltAsAFilledBarOfFixedHeight) {
+  widgettest::Held<GUIMenubar> fresh(new GUIMenubar());
+  EXPECT_EQ(fresh->frame.w, 25.0f);
+  EXPECT_EQ(fresh->sizeMode.h, v::GUISizeMode::FILL);
+  EXPECT_EQ(fresh->sizeMode.v, v::GUISizeMode::FIXED);
+  EXPECT_TRUE(fresh->GetFlag(v::GUIViewFlag::AcceptsPointer));
+  EXPECT_EQ(fresh->backgroundColor, v::GUITheme::Instance().GetColor("menubar.background"));
+  EXPECT_EQ(fresh->foregroundColor, v::GUITheme::Instance().GetColor("menubar.foreground"));
+}
+
+TEST_F(MenubarTest, TitlesAreTheirTextPaddedTwentyOnEachSideAndFillTheBarsHeight) {
+  float x = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const v::GUILabel *title = bar->GetTitle(i);
+    SCOPED_TRACE(title->text);
+    ASSERT_GT(TextWidth(title->text), 0.0f);
+    EXPECT_FLOAT_EQ(title->frame.z, 20 + TextWidth(title->text) + 20);
+    EXPECT_FLOAT_EQ(title->frame.x, x);
+    EXPECT_EQ(title->frame.w, 25.0f);
+    EXPECT_EQ(title->backgroundColor.a, 0.0f);
+    EXPECT_EQ(title->foregroundColor, v::GUITheme::Instance().GetColor("label.text"));
+    x += title->frame.z;
+  }
+  // One added while the bar is on screen measures at the next draw.
+  auto *menu = new GUIMenu();
+  bar->AddMenu("Window", menu);
+  menu->Release();
+  Draw();
+  EXPECT_FLOAT_EQ(bar->GetTitle(3)->frame.z, 40 + TextWidth("Window"));
+  EXPECT_FLOAT_EQ(bar->GetTitle(3)->frame.x, x);
+}
+
+TEST_F(MenubarTest, GetMenuIndexAtFindsTheTitleSpanningXWithEdgesInclusive) {
+  const float fileEnd = bar->GetTitle(0)->frame.z;
+  const float viewEnd = bar->GetTitle(2)->frame.x + bar->GetTitle(2)->frame.z;
+  struct Case {
+    float x;
+    int index;
+  };
+  const Case cases[] = {{-1, -1},          {0, 0},      {fileEnd - 1, 0}, {fileEnd, 0},
+                        {fileEnd + 1, 1},  {viewEnd, 2}, {viewEnd + 1, -1}, {599, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(bar->GetMenuIndexAt(c.x), c.index);
+  }
+}
+
+TEST_F(MenubarTest, APressOpensThatTitlesMenuUnderItAndThePressedPointerSwitchesMenus) {
+  display->Press(TitleX(1) + 5, 40); // "Edit"
+  ASSERT_EQ(gui->GetPopups(), std::vector<GUIView *>{menus[1]});
+  EXPECT_EQ(menus[1]->frame.x, TitleX(1));
+  EXPECT_EQ(menus[1]->frame.y, 55.0f); // under the bar
+
+  display->Drag(TitleX(0) + 5, 40); // over "File" with the button held
+  ASSERT_EQ(gui->GetPopups(), std::vector<GUIView *>{menus[0]});
+  EXPECT_EQ(menus[0]->frame.x, 50.0f);
+  EXPECT_EQ(menus[0]->frame.y, 55.0f);
+
+  // Released over the bar the menu stays open for a choice.
+  display->Release(TitleX(0) + 5, 40);
+  EXPECT_EQ(gui->GetPopups(), std::vector<GUIView *>{menus[0]});
+  display->Press(60, 65); // its item
+  display->Release(60, 65);
+  EXPECT_TRUE(gui->GetPopups().empty());
+}
+
+TEST_F(MenubarTest, PointersWhereNoTitleIsChangeNothing) {
+  const float right = TitleX(2) + bar->GetTitle(2)->frame.z;
+  struct Case {
+    const char *what;
+    float x, y;
+  };
+  const Case cases[] = {
+      {"right of the last title", right + 10, 40},
+      {"left of the bar", 45, 40},
+      {"below the bar", TitleX(0) + 5, 60},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Nothing open: nothing opens.
+    gui->DeliverPointer(bar, widgettest::kBegan, widgettest::MakePointer(1, c.x, c.y));
+    EXPECT_TRUE(gui->GetPopups().empty());
+    // A menu open: it stays.
+    gui->ShowPopup(menus[2], bar, {0, 0, 10, 10}, GUI::kPlaceBelow, true);
+    gui->DeliverPointer(bar, widgettest::kBegan, widgettest::MakePointer(1, c.x, c.y));
+    gui->DeliverPointer(bar, widgettest::kMoved, widgettest::MakePointer(2, c.x, c.y));
+    EXPECT_EQ(gui->GetPopups(), std::vector<GUIView *>{menus[2]});
+    gui->ClosePopups();
+  }
+}
+
+TEST_F(MenubarTest, TheBarKeepsItsMenusAliveAsLongAsItself) {
+  int destroyed = 0;
+  auto *other = new GUIMenubar();
+  auto *menu = new CountedMenu(&destroyed);
+  other->AddMenu("Only", menu);
+  menu->Release();
+  EXPECT_EQ(destroyed, 0);
+  other->Release();
+  EXPECT_EQ(destroyed, 1);
+}
+
+} // namespace
