@@ -5,6 +5,7 @@
 #include "v/v_GUI.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILayoutStack.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUIScrollbar.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Graphics2D.h"
@@ -149,6 +150,16 @@ GUITextArea::GUITextArea()
 
   // 7. One empty row.
   mLines.push_back(Line{});
+
+  // 8. The completion menu, shown by word completion.
+  mCompletionMenu = new GUIMenu();
+  mCompletionMenu->name = "completionMenu";
+  mCompletionMenu->SetFlag(GUIViewFlag::Focusable, false);
+  mCompletionMenu->SetSize({200.0f, 100.0f});
+  mCompletionMenu->SetVisible(false);
+  mCompletionMenu->SetFont(mFontId);
+  AddView(mCompletionMenu);
+  mCompletionMenu->Release();
 }
 
 GUITextArea::~GUITextArea() {
@@ -705,6 +716,7 @@ void GUITextArea::SetFont(std::int32_t fontId) {
   if (fontId == mFontId)
     return;
   mFontId = fontId;
+  mCompletionMenu->SetFont(fontId);
   mFontDirty = mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
 }
 
@@ -713,6 +725,8 @@ void GUITextArea::SetFontSize(std::int32_t size) {
     return;
   mFontSize = static_cast<std::int32_t>(std::floor(static_cast<float>(size) * scale));
   HideCompletionMenu();
+  mCompletionMenu->SetFontSize(size);
+  mCompletionMenu->SetWidth(static_cast<float>(size) / 14.0f * 200.0f * scale);
   mFontDirty = mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
 }
 
@@ -760,6 +774,10 @@ void GUITextArea::SetTextRect(const glm::vec4 &rect) {
   mScrollbarsDirty = true;
 }
 
-void GUITextArea::HideCompletionMenu() {}
+void GUITextArea::HideCompletionMenu() {
+  // Only a change: hiding relays the area out.
+  if (mCompletionMenu->GetFlag(GUIViewFlag::Visible))
+    mCompletionMenu->SetVisible(false);
+}
 
 } // namespace v

@@ -13,6 +13,7 @@
 namespace v {
 
 class CodeCompletion;
+class GUIMenu;
 class GUIScrollbar;
 class Graphics2D;
 class SyntaxHighlighting;
@@ -36,8 +37,9 @@ class SyntaxHighlighting;
 // The area reports no errors to its callers: rows and offsets out of range
 // are clamped, with a debug line on the framework channel "v".
 //
-// Children: the scroll bars "scrollV" and "scrollH" and the corner view,
-// created here and living as long as the area.
+// Children: the scroll bars "scrollV" and "scrollH", the corner view and the
+// completion menu "completionMenu", created here and living as long as the
+// area.
 class GUITextArea : public GUITextResponder {
 public:
   // One row of text, without its line break.
@@ -51,7 +53,8 @@ public:
 
   // Default view frame, editable, one empty row, the theme's "textArea.*"
   // colours (the selection takes "textField.selection"), a stack layout
-  // holding the two hidden bars and the hidden corner.
+  // holding the two hidden bars, the hidden corner and the hidden
+  // completion menu.
   GUITextArea();
   ~GUITextArea() override;
 
@@ -126,8 +129,10 @@ public:
 
   // --- setters ------------------------------------------------------------------------
   // Each does nothing for an unchanged value and marks what must be redone.
+  // Also the completion menu's font.
   void SetFont(std::int32_t fontId);
-  // Stores floor(size x view scale).
+  // Stores floor(size x view scale); the completion menu is hidden and takes
+  // the unscaled size and a width of size / 14 x 200 x scale.
   void SetFontSize(std::int32_t size);
   void SetLineSpacing(float spacing);
   // Lay out at once.
@@ -212,6 +217,7 @@ public:
   float mPreferredX = 0.0f;
   TextPosition mAnchor;
   bool mSelectionEmpty = true;
+  GUIMenu *mCompletionMenu = nullptr; // child "completionMenu", hidden until completion shows it
   std::int32_t mVisibleRows = 0;
   bool mSearchEnabled = false;
   std::string mSearchText;

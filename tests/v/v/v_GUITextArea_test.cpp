@@ -9,6 +9,7 @@
 #include "qvtest_LogCapture.h"
 
 #include "v/v_FactoryBase.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUIScrollbar.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_GUITheme.h"
@@ -91,6 +92,13 @@ TEST_F(TextModel, IsBuiltAsAnEditableAreaWithHiddenBarsAndOneEmptyRow) {
   EXPECT_EQ(barH->frame.w, 13.0f);
   EXPECT_EQ(barV->trackInsets, (v::GUIInsets{0, 0, 1, 1}));
   EXPECT_EQ(barH->trackInsets, (v::GUIInsets{1, 1, 0, 0}));
+  auto *menu = dynamic_cast<v::GUIMenu *>(area->FindView("completionMenu"));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu, area->mCompletionMenu);
+  EXPECT_FALSE(menu->GetFlag(Flag::Visible));
+  EXPECT_FALSE(menu->GetFlag(Flag::Focusable));
+  EXPECT_EQ(menu->frame, glm::vec4(0, 0, 200, 100));
+  EXPECT_EQ(menu->font, area->mFontId);
 
   std::unique_ptr<v::GUIView, ViewDeleter> made(
       v::FactoryBase<v::GUIView>::CreateKind("textArea"));
@@ -309,6 +317,24 @@ TEST_F(TextModel, SettersMarkOnlyWhatMustBeRedoneAndIgnoreUnchangedValues) {
     EXPECT_EQ(a->mScrollbarsDirty, c.bars) << c.name;
     EXPECT_EQ(a->mCursorDirty, c.cursor) << c.name;
   }
+}
+
+TEST_F(TextModel, FontSettersCarryTheCompletionMenuAlongAndHideIt) {
+  area->SetScale(2.0f);
+  area->mCompletionMenu->SetVisible(true);
+  area->SetFontSize(21);
+  EXPECT_FALSE(area->mCompletionMenu->GetFlag(Flag::Visible));
+  EXPECT_EQ(area->mCompletionMenu->fontSize, 21);
+  EXPECT_FLOAT_EQ(area->mCompletionMenu->frame.z, 21.0f / 14.0f * 200.0f * 2.0f);
+  area->SetFont(5);
+  EXPECT_EQ(area->mCompletionMenu->font, 5);
+  // Clearing the selection or setting the text hides it too.
+  area->mCompletionMenu->SetVisible(true);
+  area->ClearSelection();
+  EXPECT_FALSE(area->mCompletionMenu->GetFlag(Flag::Visible));
+  area->mCompletionMenu->SetVisible(true);
+  area->SetText("x");
+  EXPECT_FALSE(area->mCompletionMenu->GetFlag(Flag::Visible));
 }
 
 TEST_F(TextModel, ViewportComesFromFramePaddingGutterAndVisibleBars) {
