@@ -498,6 +498,40 @@ TEST_F(GUITest, PresentingAModalViewClosesThePopups) {
   modal->Release();
 }
 
+TEST_F(GUITest, ShowPopupRefusesAViewThatAlreadyHasAParent) {
+  Probe *inTree = AddProbe({10, 10, 50, 50});
+  gui->ShowPopup(inTree, nullptr, {0, 0, 10, 10}, GUI::kPlaceBelow, false);
+  EXPECT_TRUE(gui->GetPopups().empty());
+  EXPECT_EQ(inTree->parent, gui);
+  auto *lower = new Probe({0, 0, 100, 100});
+  auto *upper = new Probe({0, 0, 100, 100});
+  gui->ShowPopup(lower, nullptr, {0, 0, 10, 10}, GUI::kPlaceBelow, false);
+  gui->ShowPopup(upper, nullptr, {0, 0, 10, 10}, GUI::kPlaceBelow, false);
+  gui->ShowPopup(lower, nullptr, {0, 0, 10, 10}, GUI::kPlaceBelow, false);
+  EXPECT_EQ(gui->GetPopups(), (std::vector<GUIView *>{lower, upper}));
+  lower->Release();
+  upper->Release();
+}
+
+TEST_F(GUITest, ScaleReachesTheTreePopupsAndModalViewsButNotTheRootFrame) {
+  Probe *child = AddProbe({10, 10, 50, 50});
+  auto *popup = new Probe({0, 0, 100, 40});
+  gui->ShowPopup(popup, nullptr, {0, 0, 10, 10}, GUI::kPlaceBelow, false);
+  gui->SetScale(2.0f);
+  EXPECT_EQ(gui->frame, glm::vec4(0, 0, 1280, 720));
+  EXPECT_EQ(child->frame, glm::vec4(20, 20, 100, 100));
+  // The root's frame changed on the way: the popups closed. One shown now
+  // takes the layer's scale.
+  EXPECT_TRUE(gui->GetPopups().empty());
+  gui->ShowPopup(popup, nullptr, {0, 0, 10, 10}, GUI::kPlaceBelow, false);
+  EXPECT_EQ(popup->frame.z, 200.0f);
+  auto *modal = new Probe({0, 0, 100, 40});
+  gui->PresentModal(modal, false, true);
+  EXPECT_EQ(modal->frame, glm::vec4(0, 0, 200, 80));
+  popup->Release();
+  modal->Release();
+}
+
 // --- Tab navigation ----------------------------------------------------------------------
 
 class FocusNavigation : public GUITest {
