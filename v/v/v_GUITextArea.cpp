@@ -681,6 +681,28 @@ void GUITextArea::UpdateCursor(Graphics2D &g) {
 
 // --- view operations -------------------------------------------------------------------
 
+void GUITextArea::Draw(Graphics2D &g) {
+  UpdateLayout(g);
+  if (mRowHeight <= 0.0f || mLines.empty())
+    return;
+  const float left = mTextRect.x + mScrollOffset.x;
+  const float top = mTextRect.y + mScrollOffset.y;
+  // Only the rows that reach into the viewport.
+  const double first = std::max(0.0, std::floor(static_cast<double>(-mScrollOffset.y) / mRowHeight));
+  const double last = std::ceil(static_cast<double>(mTextRect.w - mScrollOffset.y) / mRowHeight);
+  const std::size_t begin = static_cast<std::size_t>(std::min<double>(first, mLines.size()));
+  const std::size_t end = static_cast<std::size_t>(std::clamp<double>(last, 0.0, mLines.size()));
+  for (std::size_t r = begin; r < end; ++r) {
+    const glm::vec4 rect{left, top + static_cast<float>(r) * mRowHeight,
+                         std::max(mTextRect.z - mScrollOffset.x, 0.0f), mRowHeight};
+    g.DrawText(rect, mFontSize, mTextColor, GUIAlignment::LEFT, GUIAlignment::TOP,
+               mLines[r].text, mFontId, 0);
+  }
+  if (mFocused && mEditable)
+    g.FillRect({left + mCursorPixel.x, top + mCursorPixel.y, mCursorWidth, mRowHeight},
+               mCursorColor);
+}
+
 void GUITextArea::OnLayout() {
   const float gutter = mShowGutter ? mGutterWidth : 0.0f;
   const float barWidth = mScrollbarV->GetFlag(GUIViewFlag::Visible) ? mScrollbarV->frame.z : 0.0f;

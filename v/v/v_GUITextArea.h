@@ -120,6 +120,12 @@ public:
   void UpdateCursor(Graphics2D &g);
 
   // --- view operations ------------------------------------------------------------------
+  // The plain drawing: the layout pass, then the rows in view in mTextColor
+  // and, while focused and editable, the cursor. Selection, gutter, line
+  // highlight, syntax colours and composition are not drawn yet.
+  void Draw(Graphics2D &g) override;
+  void OnFocusGained() override { mFocused = true; }
+  void OnFocusLost() override { mFocused = false; }
   // The text viewport from frame, padding, gutter and the visible bars;
   // marks the layout dirty when it moved, the scroll bars always.
   void OnLayout() override;
