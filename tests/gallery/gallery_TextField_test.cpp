@@ -28,6 +28,7 @@ TEST_F(GalleryTest, FocusedEditableTextViewsShowACursorAfterTheirText) {
   auto *area = Place(new v::GUITextArea, {20, 80, 200, 60});
   field->SetText("Quorvane");
   area->SetText("read only");
+  area->SetCursorOffset(9, false); // after the text; SetText leaves it at the start
   area->SetEditable(false);
   GUI().SetFocus(field);
 
@@ -48,8 +49,8 @@ TEST_F(GalleryTest, FocusedEditableTextViewsShowACursorAfterTheirText) {
   EXPECT_GT(BrightestInRow(shot, 24, cursorX - 1, cursorX + 2), 0.9f);
   EXPECT_LT(BrightestInRow(shot, 32, cursorX + 4, 215), 0.2f);
   // The area's text; it has no focus, so no cursor.
-  const float areaText = GUI().GetGraphics()->MeasureText(v::GUITextArea::kTextSize, "read only",
-                                                          v::GUITextArea::kFontId);
+  const float areaText =
+      GUI().GetGraphics()->MeasureText(area->mFontSize, "read only", area->mFontId);
   EXPECT_GT(BrightestInRow(shot, 90, 24, 24 + areaText), 0.5f);
   EXPECT_TRUE(shot.Probe(218, 138, fieldBackground));
 

@@ -589,9 +589,10 @@ bool GUI::HandleEditNotification(Notification *notification) {
   } else if (dynamic_cast<SelectAllNotification *>(notification)) {
     responder->SelectAll();
   } else if (dynamic_cast<SelectNotification *>(notification)) {
-    responder->Select();
+    responder->SelectWord();
   } else if (dynamic_cast<DeleteNotification *>(notification)) {
-    responder->DeleteSelection();
+    if (responder->IsEditable())
+      responder->DeleteBackward();
   } else if (auto *clip = dynamic_cast<ClipboardNotification *>(notification)) {
     switch (clip->GetAction()) {
     case 0: {
@@ -607,7 +608,7 @@ bool GUI::HandleEditNotification(Notification *notification) {
       const std::string text = responder->GetSelectedText();
       if (!text.empty()) {
         if (responder->IsEditable())
-          responder->DeleteSelection();
+          responder->DeleteBackward();
         postCopy(text);
       }
       break;
@@ -655,7 +656,7 @@ bool GUI::OnKeyEvent(void *, Display::KeyEventData &key) {
   KeepAlive keep(focusView);
   if (focusAcceptsKeys && key.key == kKeyTab && key.action == 2) {
     auto *responder = dynamic_cast<GUITextResponder *>(focusView);
-    if (responder && !responder->TakesTabKey()) {
+    if (responder && !responder->AcceptsTab()) {
       FocusNext((key.modifiers & kModifierShift) == 0);
       return true;
     }

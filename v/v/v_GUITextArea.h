@@ -1,34 +1,266 @@
 #pragma once
 
+#include "v/v_Event.h"
 #include "v/v_GUITextResponder.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace v {
 
-// The multi-line text widget. While editable, typing appends, Enter and
-// keypad Enter start a new line, Tab inserts a tab (the area takes the Tab
-// key itself) and Backspace removes the last character or the selection.
-// Switched off (SetEditable), it ignores keys, text and composition and
-// draws no cursor; the alert dialog shows its message that way.
+class CodeCompletion;
+class GUIMenu;
+class GUIScrollbar;
+class Graphics2D;
+class SyntaxHighlighting;
+
+// The multi-line text editor view.
+//
+// Text model: the text is held as rows (Line). A row ends either in a hard
+// line break (soft false) or, when word wrap cut a longer logical line, in a
+// soft break (soft true: the next row continues the line). A position is
+// {column, row}: a row index into mLines and a column in code points. An
+// offset counts code points from the start of the text, one more for every
+// hard row end, nothing for a soft one. Text never holds tabs: SetText
+// expands them.
+//
+// Nothing is laid out when the text or a setting changes: SetText, the
+// setters and the edits only raise the four dirty flags (font, layout,
+// scroll bars, cursor), and UpdateLayout, which every draw calls first, works
+// them off and is the only place that clears them. Positions computed between
+// a change and the next pass use the rows as they stand.
+//
+// The area reports no errors to its callers: rows and offsets out of range
+// are clamped, with a debug line on the framework channel "v".
+//
+// Children: the scroll bars "scrollV" and "scrollH", the corner view and the
+// completion menu "completionMenu", created here and living as long as the
+// area.
 class GUITextArea : public GUITextResponder {
 public:
-  // Editable; 200 x 100, the theme's "textArea.*" colours.
+  // One row of text, without its line break.
+  struct Line {
+    std::string text;      // UTF-8, tabs already expanded
+    bool soft = false;     // true: word wrap cut here, the next row continues
+    std::uint64_t length = 0; // code points of text; 0 when it is not valid UTF-8
+
+    bool operator==(const Line &) const = default;
+  };
+
+  // Default view frame, editable, one empty row, the theme's "textArea.*"
+  // colours (the selection takes "textField.selection"), a stack layout
+  // holding the two hidden bars, the hidden corner and the hidden
+  // completion menu.
   GUITextArea();
+  ~GUITextArea() override;
 
-  bool TakesTabKey() const override { return true; }
+  // --- text -------------------------------------------------------------------------
+  // Every row's text, "\n" after every row that is not soft, the last one
+  // included: the result always ends with exactly one line feed.
+  std::string GetText() const override;
+  std::string GetCompositionText() const override { return mComposition; }
+  // Replaces the whole text: invalid UTF-8 becomes U+FFFD (with a debug
+  // line), tabs are expanded with mTabSize, the text is split at every line
+  // feed (a trailing one adds no row, an empty text gives one empty row);
+  // the selection is cleared, the cursor goes to {0, 0}, the search results
+  // are emptied, mModified is set and the scroll bars, cursor and layout are
+  // marked dirty.
+  void SetText(const std::string &text) override;
 
-  bool OnKey(const Display::KeyEventData &key) override;
-  void OnFocusGained() override { focused = true; }
-  void OnFocusLost() override { focused = false; }
+  // --- cursor and selection ---------------------------------------------------------
+  // Readers limit the cursor's column to its row's length (it may exceed it
+  // after vertical moves); SetCursorPosition stores the position as given.
+  TextPosition GetCursorPosition() const override;
+  std::uint64_t GetCursorOffset() const override;
+  void SetCursorOffset(std::uint64_t offset, bool scrollIntoView) override;
+  // Nothing when the position equals the cursor and no scroll is asked;
+  // else stores it and marks the cursor dirty (and to be scrolled to).
+  void SetCursorPosition(const TextPosition &position, bool scrollIntoView) override;
+  // Only drops the selection (the anchor stays); nothing while a
+  // composition is pending.
+  void ClearSelection() override;
+  bool HasSelection() const override { return !mSelectionEmpty; }
+  TextRange GetSelection() const override;
+  // Past the end selects up to the end.
+  void SetSelection(std::uint64_t offset, std::uint64_t length) override;
+  // Orders the ends and limits them to the rows before storing.
+  void SetSelectionRange(const TextRange &range) override;
+  // The selected characters, "\n" after each covered row that ends in a hard
+  // break, except the last one.
+  std::string GetSelectedText() const override;
+  bool AcceptsTab() const override { return true; }
+
+  // --- positions ----------------------------------------------------------------------
+  // The offset of a position; the column is limited to the row's length + 1
+  // on a hard row and to its length on a soft one. A row past the last gives
+  // the total (one line break counted after the last row).
+  std::uint64_t GetOffsetFromPos(const TextPosition &position) const;
+  // The position of an offset. An offset on a soft row end maps to the end
+  // of the earlier row; past the end: the end of the last row, with a debug
+  // line.
+  TextPosition GetPosFromOffset(std::uint64_t offset) const;
+  // The position under a point in root coordinates, measured with the
+  // renderer of the area's GUI (column 0 without one).
+  TextPosition GetPosFromPoint(const glm::vec2 &point);
+  // The same, measured with the given renderer.
+  TextPosition GetPosFromPoint(const glm::vec2 &point, Graphics2D &g);
+
+  // --- layout pass --------------------------------------------------------------------
+  // Works off the dirty flags in order: font metrics, wrap or unwrap, scroll
+  // bars, cursor. The drawing of the area calls it first; a bar that appears
+  // or vanishes changes the viewport and leaves layout dirty for the next
+  // pass.
+  void UpdateLayout(Graphics2D &g);
+  // Recomputes the cursor's pixel location and, when asked, scrolls it into
+  // view through the bar values. Called by the pass.
+  void UpdateCursor(Graphics2D &g);
+
+  // --- view operations ------------------------------------------------------------------
+  // The plain drawing: the layout pass, then the rows in view in mTextColor
+  // and, while focused and editable, the cursor. Selection, gutter, line
+  // highlight, syntax colours and composition are not drawn yet.
   void Draw(Graphics2D &g) override;
+  void OnFocusGained() override { mFocused = true; }
+  void OnFocusLost() override { mFocused = false; }
+  // The text viewport from frame, padding, gutter and the visible bars;
+  // marks the layout dirty when it moved, the scroll bars always.
+  void OnLayout() override;
+  // A new scale scales mFontSize and the padding and marks everything dirty,
+  // then scales the view.
+  void SetScale(float newScale) override;
 
-  static constexpr std::int32_t kTextSize = 12;
-  static constexpr std::int32_t kFontId = 1;
+  // --- setters ------------------------------------------------------------------------
+  // Each does nothing for an unchanged value and marks what must be redone.
+  // Also the completion menu's font.
+  void SetFont(std::int32_t fontId);
+  // Stores floor(size x view scale); the completion menu is hidden and takes
+  // the unscaled size and a width of size / 14 x 200 x scale.
+  void SetFontSize(std::int32_t size);
+  void SetLineSpacing(float spacing);
+  // Lay out at once.
+  void SetShowGutter(bool show);
+  void SetPadding(const GUIInsets &padding);
+  void SetWordWrap(bool wrap);
+  void SetContentSize(const glm::vec2 &size);
+  void SetTextRect(const glm::vec4 &rect);
+  void HideCompletionMenu();
+
+  // --- members ----------------------------------------------------------------------------
+  Event<VoidEventArg> mEditEndedEvent;      // focus lost while mModified
+  Event<VoidEventArg> mFocusGainedEvent;
+  Event<VoidEventArg> mFocusLostEvent;
+  Event<bool> mSearchRequestedEvent;        // true asks for replace
+  Event<VoidEventArg> mSearchDismissedEvent;
+  std::vector<Line> mLines;
+  std::vector<std::string> mWrapWords; // scratch tokens of word wrap
+  std::string mComposition;            // non-empty: pointer, scroll and keys ignored
+  bool mFocused = false;
+  bool mModified = false;              // the application reads and clears it
+  std::int64_t mModifiedTime = 0;      // microseconds of the framework clock
+  bool mSuppressUndo = false;          // true while undo, redo or a composition are applied
+  glm::vec4 mTextRect{0.0f, 0.0f, 0.0f, 0.0f}; // the viewport, in frame space
+  GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
+  glm::vec2 mContentSize{0.0f, 0.0f};
+  glm::vec2 mScrollOffset{0.0f, 0.0f}; // never positive
+  GUIScrollbar *mScrollbarH = nullptr; // children: the view holds them
+  GUIScrollbar *mScrollbarV = nullptr;
+  GUIView *mScrollCorner = nullptr;
+  bool mWordWrap = true;
+  bool mLineHighlight = false;
+  bool mLineHighlightTextOnly = false;
+  glm::vec4 mLineHighlightColor{1.0f, 1.0f, 1.0f, 0.25f};
+  bool mLineHighlightPulse = false;
+  bool mShowGutter = false;
+  float mGutterWidth = 30.0f;
+  glm::vec4 mGutterColor{0.0f, 0.0f, 0.0f, 0.75f};
+  bool mShowLineNumbers = true;
+  glm::vec4 mLineNumberColor{0.5f, 0.5f, 0.5f, 1.0f};
+  glm::vec4 mCurrentLineNumberColor{0.8f, 0.8f, 0.8f, 1.0f};
+  bool mShowErrorLine = false;
+  glm::vec4 mErrorLineColor{1.0f, 0.0f, 0.0f, 0.5f};
+  std::int32_t mErrorLine = -1; // logical line, 0-based; -1 none
+  bool mTextBackground = false;
+  std::uint8_t mTextBackgroundType = 0; // 0 a box behind each row's text, 1 whole rows
+  glm::vec4 mTextBackgroundColor{0.0f, 0.0f, 0.0f, 0.75f};
+  SyntaxHighlighting *mHighlighter = nullptr; // not owned
+  CodeCompletion *mCompletion = nullptr;      // not owned
+  bool mTextShadow = false;
+  glm::vec2 mTextShadowOffset{1.0f, 1.0f};
+  glm::vec4 mTextShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+  std::size_t mTabSize = 4;
+  bool mCommentToggleEnabled = false;
+  std::string mCommentPrefix = "//";
+  // 0 shown when the content overflows, 1 always, anything else never.
+  std::int32_t mScrollbarModeV = 0;
+  std::int32_t mScrollbarModeH = 0;
+  bool mAutoIndent = false;
+  bool mDuplicateEnabled = false;
+  bool mCursorBlink = true;
+  bool mScrollOnlyWhenOverflowing = true;
+  bool mSmartHome = false;
+  bool mFontDirty = true;
+  bool mLayoutDirty = true;
+  bool mScrollbarsDirty = true;
+  bool mCursorDirty = true;
+  bool mScrollToCursor = false;
+  bool mUpdatePreferredX = false;
+  std::int64_t mCursorTime = 0; // microseconds of the framework clock
+  std::int32_t mFontId;
+  std::int32_t mFontSize; // already multiplied by the view scale
+  float mLineHeight = 0.0f;
+  float mRowHeight = 0.0f;
+  float mDescent = 0.0f;
+  float mAscent = 0.0f;
+  float mSpaceWidth = 0.0f;
+  bool mFontFixedWidth = false;
+  float mLineSpacing = 0.0f;
+  TextPosition mCursor;
+  glm::vec2 mCursorPixel{0.0f, 0.0f}; // in text space
+  float mPreferredX = 0.0f;
+  TextPosition mAnchor;
+  bool mSelectionEmpty = true;
+  GUIMenu *mCompletionMenu = nullptr; // child "completionMenu", hidden until completion shows it
+  std::int32_t mVisibleRows = 0;
+  bool mSearchEnabled = false;
+  std::string mSearchText;
+  std::uint64_t mSearchAnchor = 0;
+  std::uint32_t mSearchIndex = 0;
+  std::vector<std::uint64_t> mSearchResults;
+  bool mSearchMatchCase = false;
+  glm::vec4 mOutlineColor;
+  glm::vec4 mTextColor;
+  glm::vec4 mCursorColor;
+  float mCursorWidth = 1.0f;
+  glm::vec4 mSelectionColor;
+  std::string mPlaceholder;
+
+protected:
+  // The steps of the layout pass; only UpdateLayout calls them.
+  void UpdateFontMetrics(Graphics2D &g);
+  void WrapLines(Graphics2D &g);
+  void UnwrapLines(Graphics2D &g);
+  void UpdateScrollbars();
 
 private:
-  bool focused = false;
-  glm::vec4 textColor;
-  glm::vec4 cursorColor;
-  glm::vec4 selectionColor;
+  bool OnScrollbarValueChanged(void *sender, VoidEventArg &arg);
+  // Length of a row; 0 for a row that does not exist.
+  std::uint64_t RowLength(std::uint64_t row) const;
+  // A position limited to the rows: the row to the last, the column to its
+  // row's length.
+  TextPosition Limit(const TextPosition &position) const;
+  // GetPosFromPoint; without a renderer every column is 0.
+  TextPosition PosFromPoint(const glm::vec2 &point, Graphics2D *g) const;
+  // The width of the viewport and of the frame's text area without bars.
+  float FreeWidth() const;
+  float FreeHeight() const;
+  // Stores the new rows, puts cursor and anchor back at their offsets and
+  // stores the content size.
+  void ReplaceRows(std::vector<Line> &rows, std::uint64_t cursorOffset,
+                   std::uint64_t anchorOffset, const glm::vec2 &contentSize);
 };
 
 } // namespace v

@@ -2,74 +2,138 @@
 
 #include "v/v_GUIView.h"
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace v {
 
-// A view that edits text: the protocol through which the GUI root commits an
-// input-method composition on a focus change, hands Tab on or keeps it, and
-// routes the edit commands (undo, redo, select, select all, delete, copy,
-// paste, cut). Text arrives through GUIView::OnTextInput (insert) and
-// GUIView::OnTextEdit (composition).
+// A place in a text widget: `line` is a row of the widget, `column` counts
+// Unicode code points within that row.
+struct TextPosition {
+  std::uint64_t column = 0;
+  std::uint64_t line = 0;
+
+  bool operator==(const TextPosition &) const = default;
+};
+
+// A stretch of text between two positions. Ranges that a widget returns are
+// ordered (start not after end, line first, then column). Direction 0: no
+// selection (start = end = cursor); 1: the cursor is at the start; 2: the
+// cursor is at the end.
+struct TextRange {
+  TextPosition start;
+  TextPosition end;
+  std::int32_t direction = 0;
+
+  bool operator==(const TextRange &) const = default;
+};
+
+// The text-editing protocol: the operations through which the GUI root, the
+// key bindings and the application edit a text widget without knowing which
+// one holds the focus. An offset counts code points from the start of the
+// text; every hard line break counts one, a soft row end (word wrap) nothing.
 //
-// The base keeps a whole-text model that the single-line field and the
-// multi-line area share: typing appends (or replaces the selection), the
-// selection is all of the text or nothing, and every edit can be undone. A
-// full editor overrides the operations.
+// The virtual operations below come in a fixed order after those of
+// GUIView; derived widgets override them. Here every body is empty: text
+// results are empty, positions, ranges and offsets all zeros, booleans
+// false. So a bare responder takes no Tab key (AcceptsTab false) and the GUI
+// moves the focus past it.
 //
-// The editable switch: while it is off the responder ignores keys, text and
-// composition, and undo, redo and every delete do nothing.
+// mEditable: while false the widget shows its text but takes no key input,
+// no committed text and no composition text, refuses undo and redo, and the
+// GUI root's cut does not delete.
 class GUITextResponder : public GUIView {
 public:
-  // Key codes of the display's key events that text views act on.
-  static constexpr int kKeyEnter = 257;
-  static constexpr int kKeyTab = 258;
-  static constexpr int kKeyBackspace = 259;
-  static constexpr int kKeyKeypadEnter = 335;
-
-  // Accepts pointers and keys (and is focusable, as every view is).
+  GUITextResponder();
   GUITextResponder(const glm::vec4 &frame, const glm::vec4 &backgroundColor);
 
-  const std::string &GetText() const { return text; }
-  // The pending composition text; empty when none.
-  virtual std::string GetCompositionText() const { return composition; }
-  // Replaces the whole text and clears the undo history; no event.
-  virtual void SetText(const std::string &newText);
-  virtual void DeleteSelection();
-  // Both select the whole text.
-  virtual void Select();
-  virtual void SelectAll();
-  virtual std::string GetSelectedText() const;
-  // True when the responder takes the Tab key itself instead of letting the
-  // GUI move the focus.
-  virtual bool TakesTabKey() const { return false; }
-  virtual void Undo();
-  virtual void Redo();
+  // --- text ---------------------------------------------------------------------
+  virtual std::string GetText() const { return {}; }
+  // The pending input-method composition text.
+  virtual std::string GetCompositionText() const { return {}; }
+  // Replaces the whole text and clears the undo history.
+  virtual void SetText(const std::string &) {}
 
-  bool IsEditable() const { return editable; }
-  void SetEditable(bool on) { editable = on; }
-  bool HasSelection() const { return selected; }
+  // --- editing ------------------------------------------------------------------
+  // Inserts at the cursor, replacing a selection.
+  virtual void InsertText(const std::string &) {}
+  virtual void InsertNewline() {}
+  // Spaces up to the next tab stop.
+  virtual void InsertTab() {}
+  // The selection, else the character before the cursor.
+  virtual void DeleteBackward() {}
+  // The selection, else the character after the cursor.
+  virtual void DeleteForward() {}
+  virtual void DeleteToLineStart(bool /*logicalLine*/) {}
+  virtual void DeleteToLineEnd(bool /*logicalLine*/) {}
+  virtual void DeleteWordBackward() {}
+  virtual void DeleteWordForward() {}
+  virtual void IncreaseIndent() {}
+  virtual void DecreaseIndent() {}
 
-  // Appends (or replaces the selection) while editable.
-  void OnTextInput(const std::string &input) override;
-  // Keeps the composition text while editable.
-  void OnTextEdit(const std::string &text, std::int32_t start, std::int32_t length) override;
+  // --- moves ----------------------------------------------------------------------
+  virtual void MoveRight() {}
+  virtual void MoveLeft() {}
+  virtual void MoveUp() {}
+  virtual void MoveDown() {}
+  // To the end (start) of the row, or of the logical line when true.
+  virtual void MoveToLineEnd(bool /*logicalLine*/) {}
+  virtual void MoveToLineStart(bool /*logicalLine*/) {}
+  virtual void MoveToDocumentEnd() {}
+  virtual void MoveToDocumentStart() {}
+  virtual void MoveWordRight() {}
+  virtual void MoveWordLeft() {}
+  virtual void MovePageUp() {}
+  virtual void MovePageDown() {}
 
-protected:
-  // One undoable step to `newText`; the same text changes nothing.
-  void Edit(const std::string &newText);
-  // Backspace: the selection, else the last code point.
-  void DeleteBackward();
-  // Called after every change of the text.
-  virtual void OnTextChanged() {}
+  // --- moves that extend the selection ----------------------------------------
+  virtual void SelectRight() {}
+  virtual void SelectLeft() {}
+  virtual void SelectUp() {}
+  virtual void SelectDown() {}
+  virtual void SelectToLineEnd(bool /*logicalLine*/) {}
+  virtual void SelectToLineStart(bool /*logicalLine*/) {}
+  virtual void SelectToDocumentEnd() {}
+  virtual void SelectToDocumentStart() {}
+  virtual void SelectWordRight() {}
+  virtual void SelectWordLeft() {}
+  virtual void SelectPageUp() {}
+  virtual void SelectPageDown() {}
 
-  bool editable = true;
-  std::string text;
-  std::string composition;
-  bool selected = false;
-  std::vector<std::string> undoStack;
-  std::vector<std::string> redoStack;
+  // --- cursor and selection ---------------------------------------------------------
+  // The cursor, its column limited to the row's length.
+  virtual TextPosition GetCursorPosition() const { return {}; }
+  virtual std::uint64_t GetCursorOffset() const { return 0; }
+  virtual void SetCursorOffset(std::uint64_t /*offset*/, bool /*scrollIntoView*/) {}
+  // Moves the cursor; the selection's anchor stays.
+  virtual void SetCursorPosition(const TextPosition & /*position*/, bool /*scrollIntoView*/) {}
+  // The word around the cursor.
+  virtual void SelectWord() {}
+  virtual void ClearSelection() {}
+  virtual void SelectAll() {}
+  virtual bool HasSelection() const { return false; }
+  // The ordered selection, or the cursor with direction 0.
+  virtual TextRange GetSelection() const { return {}; }
+  // The characters from offset to offset + length, the cursor at the end.
+  virtual void SetSelection(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
+  virtual void SetSelectionRange(const TextRange &) {}
+  // Empty without a selection.
+  virtual std::string GetSelectedText() const { return {}; }
+  // True: the Tab key goes to the widget; false: Tab moves the focus.
+  virtual bool AcceptsTab() const { return false; }
+
+  // --- history and line operations -------------------------------------------------
+  virtual void Undo() {}
+  virtual void Redo() {}
+  virtual void ToggleComment() {}
+  virtual void CommentLines() {}
+  virtual void UncommentLines() {}
+
+  // mEditable, for callers that prefer a call.
+  bool IsEditable() const { return mEditable; }
+  void SetEditable(bool on) { mEditable = on; }
+
+  bool mEditable = true;
 };
 
 } // namespace v

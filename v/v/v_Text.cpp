@@ -210,6 +210,73 @@ std::size_t Utf8Length(const std::string &text) {
   }
 }
 
+std::string ExpandTabs(const std::string &text, std::size_t tabSize, std::size_t startColumn) {
+  if (text.find('\t') == std::string::npos)
+    return text;
+  const std::size_t size = tabSize == 0 ? 1 : tabSize;
+  std::string result;
+  result.reserve(text.size() + text.size() / 4);
+  std::size_t column = startColumn;
+  for (char c : text) {
+    if (c == '\t') {
+      const std::size_t spaces = size - column % size;
+      result.append(spaces, ' ');
+      column += spaces;
+    } else {
+      result.push_back(c);
+      column = c == '\n' ? 0 : column + 1;
+    }
+  }
+  return result;
+}
+
+namespace {
+
+// The byte position of code point `index`, or npos when the index lies past
+// the end or the text before it is not valid UTF-8.
+std::size_t Utf8BytePosition(const std::string &text, std::size_t index) {
+  auto it = text.begin();
+  try {
+    for (std::size_t i = 0; i < index; ++i) {
+      if (it == text.end())
+        return std::string::npos;
+      utf8::next(it, text.end());
+    }
+  } catch (const utf8::exception &) {
+    return std::string::npos;
+  }
+  return static_cast<std::size_t>(it - text.begin());
+}
+
+} // namespace
+
+void Utf8Insert(std::string &text, const std::string &inserted, std::size_t index) {
+  const std::size_t at = Utf8BytePosition(text, index);
+  if (at != std::string::npos)
+    text.insert(at, inserted);
+}
+
+void Utf8Erase(std::string &text, std::size_t index, std::size_t count) {
+  const std::size_t from = Utf8BytePosition(text, index);
+  if (from == std::string::npos)
+    return;
+  if (count == std::string::npos) {
+    text.erase(from);
+    return;
+  }
+  auto it = text.begin() + static_cast<std::ptrdiff_t>(from);
+  try {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (it == text.end())
+        return;
+      utf8::next(it, text.end());
+    }
+  } catch (const utf8::exception &) {
+    return;
+  }
+  text.erase(from, static_cast<std::size_t>(it - text.begin()) - from);
+}
+
 std::uint32_t HashSdbm(const std::string &text) {
   std::uint32_t hash = 0;
   for (char c : text)

@@ -66,6 +66,22 @@ Poco::UTF16String ToWideString(const std::string &text);
 // The number of code points, or 0 when the text is not valid UTF-8.
 std::size_t Utf8Length(const std::string &text);
 
+// A copy with every tab replaced by spaces up to the next multiple of the tab
+// size. The column counts bytes from `startColumn`, and a line feed puts it
+// back to 0, so a code point of several bytes counts several columns. A tab
+// size of 0 counts as 1 (each tab becomes one space).
+std::string ExpandTabs(const std::string &text, std::size_t tabSize, std::size_t startColumn = 0);
+
+// Inserts `inserted` before the code point at `index` (at the end when the
+// index equals the code-point count). An index past the end, or a text that
+// is not valid UTF-8 up to the index, changes nothing.
+void Utf8Insert(std::string &text, const std::string &inserted, std::size_t index);
+
+// Removes `count` code points from code point `index`; npos removes up to the
+// end. An index or a count that reaches past the end, or invalid UTF-8 within
+// the range, changes nothing.
+void Utf8Erase(std::string &text, std::size_t index, std::size_t count = std::string::npos);
+
 // The sdbm hash: hash * 65599 + each byte taken as signed, modulo 2^32.
 std::uint32_t HashSdbm(const std::string &text);
 

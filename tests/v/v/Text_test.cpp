@@ -163,6 +163,62 @@ TEST(TextTest, Utf8Length) {
     EXPECT_EQ(v::Utf8Length(c.text), c.expected) << v::EscapeString(c.text);
 }
 
+TEST(TextTest, ExpandTabs) {
+  struct Case {
+    const char *name;
+    std::string input;
+    std::size_t tabSize;
+    std::size_t start;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no tab is copied", "abc", 4, 0, "abc"},
+      {"to the next stop", "a\tb", 4, 0, "a   b"},
+      {"a tab on a stop fills a whole stop", "ab\t\tc", 4, 0, "ab      c"},
+      {"a line feed restarts the column", "abcdef\n\tx", 4, 0, "abcdef\n    x"},
+      {"columns are bytes: two-byte e acute counts two", "\xC3\xA9\tb", 4, 0,
+       "\xC3\xA9  b"},
+      {"the start column shifts the stops", "\tb", 4, 3, " b"},
+      {"tab size 1", "a\tb", 1, 0, "a b"},
+      {"tab size 0 counts as 1", "a\t\tb", 0, 0, "a  b"},
+      {"empty", "", 4, 0, ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(v::ExpandTabs(c.input, c.tabSize, c.start), c.expected) << c.name;
+}
+
+TEST(TextTest, Utf8InsertAndErase) {
+  const std::string e = "\xC3\xA9"; // e acute, two bytes
+  struct Case {
+    const char *name;
+    std::string text;
+    std::size_t index;
+    std::string insertResult; // inserting "X" at index
+    std::size_t count;
+    std::string eraseResult; // erasing count at index
+  };
+  const Case cases[] = {
+      {"at the start", "a" + e + "b", 0, "Xa" + e + "b", 1, e + "b"},
+      {"before a multi-byte code point", "a" + e + "b", 1, "aX" + e + "b", 1, "ab"},
+      {"after it", "a" + e + "b", 2, "a" + e + "Xb", 1, "a" + e},
+      {"at the end", "a" + e + "b", 3, "a" + e + "bX", 0, "a" + e + "b"},
+      {"to the end", "a" + e + "b", 1, "aX" + e + "b", std::string::npos, "a"},
+      {"past the end changes nothing", "ab", 3, "ab", 1, "ab"},
+      {"a count past the end changes nothing", "abc", 1, "aXbc", 5, "abc"},
+      {"empty text", "", 0, "X", std::string::npos, ""},
+      {"invalid before the index changes nothing", "\xFF" "ab", 2, "\xFF" "ab", 1,
+       "\xFF" "ab"},
+  };
+  for (const Case &c : cases) {
+    std::string inserted = c.text;
+    v::Utf8Insert(inserted, "X", c.index);
+    EXPECT_EQ(inserted, c.insertResult) << c.name;
+    std::string erased = c.text;
+    v::Utf8Erase(erased, c.index, c.count);
+    EXPECT_EQ(erased, c.eraseResult) << c.name;
+  }
+}
+
 TEST(TextTest, ToHexString) {
   EXPECT_EQ(v::ToHexString(std::string("\x0A\xFF", 2)), "0AFF");
   EXPECT_EQ(v::ToHexString(std::string("\x00\x7F\x80\xC3", 4)), "007F80C3");

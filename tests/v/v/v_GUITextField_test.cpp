@@ -111,7 +111,7 @@ TEST_F(TextFieldTest, KeepsTheCompositionApartFromTheText) {
   field->OnTextEdit("ka", 0, 2);
   EXPECT_EQ(field->GetText(), "a");
   EXPECT_EQ(field->GetCompositionText(), "ka");
-  EXPECT_FALSE(field->TakesTabKey());
+  EXPECT_FALSE(field->AcceptsTab());
 }
 
 TEST_F(TextFieldTest, NotEditableIgnoresKeysTextAndUndo) {
@@ -122,7 +122,7 @@ TEST_F(TextFieldTest, NotEditableIgnoresKeysTextAndUndo) {
   EXPECT_FALSE(field->OnKey(Press(kBackspace)));
   field->Undo();
   field->SelectAll();
-  field->DeleteSelection();
+  field->DeleteBackward();
   EXPECT_EQ(field->GetText(), "ab");
   EXPECT_EQ(field->GetCompositionText(), "");
   // Selecting and copying still work.
@@ -132,7 +132,7 @@ TEST_F(TextFieldTest, NotEditableIgnoresKeysTextAndUndo) {
 TEST_F(TextFieldTest, SelectionIsTheWholeTextAndTypingReplacesIt) {
   field->OnTextInput("old");
   EXPECT_EQ(field->GetSelectedText(), "");
-  field->Select();
+  field->SelectWord();
   EXPECT_EQ(field->GetSelectedText(), "old");
   field->OnTextInput("new");
   EXPECT_EQ(field->GetText(), "new");
@@ -143,19 +143,18 @@ TEST_F(TextFieldTest, SelectionIsTheWholeTextAndTypingReplacesIt) {
   EXPECT_EQ(field->GetText(), "new");
 }
 
-TEST(TextArea, EnterAndTabInsertWhileEditable) {
+// Keys and typing reach the area through the key protocol; here only what
+// the area itself promises: it keeps Tab, and its text never holds tabs,
+// whether or not it is editable (the log views set text while read-only).
+TEST(TextArea, TakesTabAndExpandsTheTabsOfItsText) {
   std::unique_ptr<GUITextArea, ViewDeleter> area(new GUITextArea);
   EXPECT_TRUE(area->IsEditable());
-  EXPECT_TRUE(area->TakesTabKey());
-  area->OnTextInput("a");
-  area->OnKey(Press(kEnter));
-  area->OnKey(Press(258));
-  area->OnTextInput("b");
-  EXPECT_EQ(area->GetText(), "a\n\tb");
+  EXPECT_TRUE(area->AcceptsTab());
+  area->SetText("a\n\tb");
+  EXPECT_EQ(area->GetText(), "a\n    b\n");
   area->SetEditable(false);
-  EXPECT_FALSE(area->OnKey(Press(kEnter)));
-  area->OnTextInput("c");
-  EXPECT_EQ(area->GetText(), "a\n\tb");
+  area->SetText("c\td");
+  EXPECT_EQ(area->GetText(), "c   d\n");
 }
 
 TEST(TextViews, FactoryKindsMakeThem) {

@@ -588,12 +588,22 @@ TEST_F(FocusNavigation, FocusThatIsNoLongerACandidateGoesToTheEnd) {
   EXPECT_EQ(gui->GetFocus(), fields[2]);
 }
 
+// A text area that counts the keys delivered to it.
+class KeyCountingArea : public v::GUITextArea {
+public:
+  bool OnKey(const v::Display::KeyEventData &) override {
+    ++keys;
+    return true;
+  }
+  int keys = 0;
+};
+
 TEST_F(FocusNavigation, TextAreaTakesTabItself) {
-  auto *area = Add(new v::GUITextArea);
+  auto *area = Add(new KeyCountingArea);
   gui->SetFocus(area);
   display->Key(kTab);
   EXPECT_EQ(gui->GetFocus(), area);
-  EXPECT_EQ(area->GetText(), "\t");
+  EXPECT_EQ(area->keys, 1);
 }
 
 TEST_F(FocusNavigation, FocusChangeCommitsAPendingComposition) {
