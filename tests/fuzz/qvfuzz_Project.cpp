@@ -1,0 +1,91 @@
+#include "qvfuzz_Support.h"
+#include "qvfuzz_Targets.h"
+
+#include "QVDocument.h"
+#include "QVLoader.h"
+#include "Quorvane.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvfuzz {
+
+namespace {
+
+using Documents = std::vector<std::unique_ptr<QVDocument>>;
+
+Documents Own(const std::vector<QVDocument *> &documents) {
+  Documents owned;
+  for (QVDocument *document : documents) {
+    owned.emplace_back(document);
+  }
+  return owned;
+}
+
+// The application with one document open, as a user has it when a file
+// comes in; its text is what every load must leave alone.
+struct ProjectWorld {
+  ProjectWorld() : app(Application()) {
+    app.SetRenderer("GL3");
+    file = std::string(getenv("HOME")) + "input.qvproj";
+    open = QVDocument::CreateDefault();
+    app.AddDocument(open);
+    openText = QVLoader::WriteDocumentXML(open);
+  }
+  // Files name the back-end they were written with; these let a load
+  // switch to it.
+  FakeBackEnd gl2{"GL2", 120};
+  FakeBackEnd gl3{"GL3", 330};
+  Quorvane &app;
+  QVDocument *open = nullptr; // the application's
+  std::string openText;
+  std::string file;
+};
+
+} // namespace
+
+int Project(const std::uint8_t *data, std::size_t size) {
+  static ProjectWorld world;
+  const std::string bytes(reinterpret_cast<const char *>(data), size);
+  const std::string renderer = world.app.GetRendererName();
+
+  Documents documents;
+  if (!bytes.empty() && bytes[0] == 'x') {
+    WriteFile(world.file, bytes.data(), bytes.size());
+    documents = Own(QVLoader::Load(world.file));
+  } else {
+    documents = Own(QVLoader::LoadString(bytes));
+  }
+
+  // Each document read saves to a text that reads back to the same text.
+  for (const auto &document : documents) {
+    if (document->IsModified()) {
+      Fail("a document counts as modified right after loading");
+    }
+    const std::string text = QVLoader::WriteDocumentXML(document.get());
+    Documents again = Own(QVLoader::LoadString(QVLoader::WriteProjectXML(document.get())));
+    if (again.size() != 1) {
+      Fail("a saved document does not read back as one document:\n" + text);
+    }
+    const std::string reread = QVLoader::WriteDocumentXML(again.front().get());
+    if (reread != text) {
+      Fail("a saved document reads back otherwise:\n" + text + "\nread back:\n" + reread);
+    }
+  }
+  documents.clear();
+  // Deletions of passes and stages are delayed to the next event delivery.
+  world.app.DispatchEvents();
+
+  if (QVLoader::WriteDocumentXML(world.open) != world.openText) {
+    Fail("loading changed the document already open");
+  }
+  // A file written with another back-end switches to it; switch back, so
+  // that each input starts from the same state.
+  if (world.app.GetRendererName() != renderer) {
+    world.app.SetRenderer(renderer);
+  }
+  return 0;
+}
+
+} // namespace qvfuzz
