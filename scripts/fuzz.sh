@@ -39,13 +39,14 @@ cmake --build "$build" -j "$QV_JOBS" --target "qvfuzz_$target"
 corpus="$build/corpus/$target"
 crashes="$build/crashes/$target"
 mkdir -p "$corpus" "$crashes"
-# Inputs up to 1 MiB, each within 1 s (sanitizers included); the process as
+# Inputs up to 1 MiB, each within 1 s in a Release build: 2 s here, where the
+# sanitizers slow the readers down about twice; the process as
 # a whole may hold the loaders' own caps (a project text inflates to at
 # most 256 MiB) with room for the sanitizers' bookkeeping.
 options=(
   -max_total_time="$seconds"
   -max_len=1048576
-  -timeout=1
+  -timeout=2
   -rss_limit_mb=2560
   -dict="$QV_ROOT/tests/fuzz/$target.dict"
   -artifact_prefix="$crashes/"

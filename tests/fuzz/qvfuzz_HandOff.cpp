@@ -47,10 +47,19 @@ struct HandOffWorld {
   std::vector<std::string> opened;
 };
 
+HandOffWorld &World() {
+  static HandOffWorld world;
+  return world;
+}
+
 } // namespace
 
+void SetUpHandOff() {
+  World();
+}
+
 int HandOff(const std::uint8_t *data, std::size_t size) {
-  static HandOffWorld world;
+  HandOffWorld &world = World();
   const std::size_t length = std::min(size, kMaxUDPPayload);
   const std::string sent(reinterpret_cast<const char *>(data), length);
   world.sender.sendTo(sent.data(), static_cast<int>(sent.size()),

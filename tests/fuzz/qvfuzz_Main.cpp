@@ -22,6 +22,11 @@ const qvfuzz::Target &TheTarget() {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  TheTarget().setUp();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   return TheTarget().entry(data, size);
 }

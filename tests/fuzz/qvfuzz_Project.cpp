@@ -43,10 +43,19 @@ struct ProjectWorld {
   std::string file;
 };
 
+ProjectWorld &World() {
+  static ProjectWorld world;
+  return world;
+}
+
 } // namespace
 
+void SetUpProject() {
+  World();
+}
+
 int Project(const std::uint8_t *data, std::size_t size) {
-  static ProjectWorld world;
+  ProjectWorld &world = World();
   const std::string bytes(reinterpret_cast<const char *>(data), size);
   const std::string renderer = world.app.GetRendererName();
 

@@ -92,14 +92,34 @@ struct ResourceWorld {
   ResourceWorld() {
     PrepareProcess();
     v::RenderDevice::SetPreferredNames({"GL3"});
+    // The compiler builds its tables of built-in names on first use of each
+    // stage, which takes longer than any one input may.
+    v::Resources &resources = v::Resources::GetInstance();
+    for (const char *type :
+         {"VERTEX", "TESS_CONTROL", "TESS_EVAL", "GEOMETRY", "FRAGMENT", "COMPUTE"}) {
+      resources.LoadFromString(std::string("<shader id='warm' type='") + type +
+                               "'><source profile='V'>#version 450\nvoid main() {}\n"
+                               "</source></shader>");
+      resources.GetShaderSource("warm", "GL3");
+      resources.RemoveResource("warm");
+    }
   }
   FakeBackEnd gl3{"GL3", 330};
 };
 
+ResourceWorld &World() {
+  static ResourceWorld world;
+  return world;
+}
+
 } // namespace
 
+void SetUpResourceDocument() {
+  World();
+}
+
 int ResourceDocument(const std::uint8_t *data, std::size_t size) {
-  static ResourceWorld world;
+  World();
   v::Resources &resources = v::Resources::GetInstance();
   resources.LoadFromMemory(data, size);
 

@@ -85,10 +85,19 @@ struct SharingWorld {
   std::string file;
 };
 
+SharingWorld &World() {
+  static SharingWorld world;
+  return world;
+}
+
 } // namespace
 
+void SetUpSharingImport() {
+  World();
+}
+
 int SharingImport(const std::uint8_t *data, std::size_t size) {
-  static SharingWorld world;
+  SharingWorld &world = World();
   WriteFile(world.file, data, size);
   std::unique_ptr<QVDocument> document(QVLoader::Load_SHT(world.file));
   document.reset();

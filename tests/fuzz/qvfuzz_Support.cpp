@@ -135,10 +135,10 @@ void Fail(const std::string &what) {
 
 const std::vector<Target> &Targets() {
   static const std::vector<Target> targets = {
-      {"resource_xml", &ResourceDocument, false},
-      {"project", &Project, true},
-      {"sharing_json", &SharingImport, true},
-      {"handoff", &HandOff, false},
+      {"resource_xml", &ResourceDocument, &SetUpResourceDocument, false},
+      {"project", &Project, &SetUpProject, true},
+      {"sharing_json", &SharingImport, &SetUpSharingImport, true},
+      {"handoff", &HandOff, &SetUpHandOff, false},
   };
   return targets;
 }
