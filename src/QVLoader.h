@@ -18,6 +18,8 @@ class QVParameterFrameResolution;
 class QVParameterPrevPass;
 class QVPass;
 class QVShaderStage;
+struct QVImageParams;
+struct QVSamplerState;
 
 // Project files: documents to project text and files, and back.
 //
@@ -75,7 +77,16 @@ public:
   // of the parameters.
   static QVDocument *ReadDocument(const Poco::XML::Element *element);
   // Files of version 3, and of versions 1 and 2 (also a missing or
-  // non-numeric version): one document, or null when the file holds none.
+  // non-numeric version): a new document owned by the caller. They hold only
+  // shader sources and a few pass switches; the readers take for each stage
+  // the source of the back-end the root's `a` names (stored for the current
+  // device after switching to that back-end when it can be used; one that
+  // cannot keeps the current back-end and the load goes on), and add the
+  // parameters those releases gave every shader without storing them.
+  // Version 2 and below describe one render pass. Version 3 has one per
+  // "pass" element, and adds the four document parameters once per pass. A
+  // pass name or mesh path that is not valid Base64 keeps the pass's own,
+  // with one log line.
   static QVDocument *LoadVersion3(const Poco::XML::Document &xml);
   static QVDocument *LoadVersion2(const Poco::XML::Document &xml);
 
@@ -132,12 +143,32 @@ public:
   static void WriteParameters(const QVDocument *document, bool expanded,
                               const std::vector<QVParameter *> &parameters, std::ostream &out,
                               const std::string &separator);
+  // Beside the names, each parameter keeps what its kind needs to come back
+  // as it was: clock, noise, mouse, MIDI, game-pad and audio settings, pass
+  // links (as indices into `document`'s pass list), media paths (through
+  // QVUtil::TransformFileSavePath) and the camera; every texture parameter,
+  // whatever its kind, also its variant, sampler state and image binding.
+  //
   // Reads a "params" element (null: nothing) into the container's flag and
   // appends the parameters to its list directly, without list events.
-  // `pass` is null for the document's own list.
+  // `pass` is null for the document's own list. A "param" without a type,
+  // a display name or a variable name, or of a kind without a class, is
+  // skipped and the list goes on; a type that names no kind reads as a
+  // float constant. Pass links are only collected here (s_PrevPassLinks,
+  // s_FrameResolutionLinks): ReadDocument resolves them once the passes
+  // exist. Media paths resolve against s_CurrentPath.
   static void ReadParameters(QVDocument *document, QVPass *pass, bool &expanded,
                              std::vector<QVParameter *> &parameters,
                              const Poco::XML::Element *element);
+  // The "samplerState" and "imageParams" elements of a texture parameter.
+  static void WriteSamplerState(const QVSamplerState &state, std::ostream &out,
+                                const std::string &separator);
+  static void WriteImageParams(const QVImageParams &params, std::ostream &out,
+                               const std::string &separator);
+  // Update the given value in place from those children of a "param"
+  // element; a missing element, or a missing or empty field, keeps its value.
+  static void ReadSamplerState(QVSamplerState &state, const Poco::XML::Element *paramElement);
+  static void ReadImageParams(QVImageParams &params, const Poco::XML::Element *paramElement);
 
   // Shader-sharing service import ------------------------------------------
   // The service is reached at the host of "shader.import.host" (its API key

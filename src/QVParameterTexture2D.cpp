@@ -90,6 +90,16 @@ void QVParameterTexture2D::SetFilePath(const std::string &path) {
   delete previous;
 }
 
+void QVParameterTexture2D::AdoptFileTexture(v::Texture2D *texture, const std::string &path) {
+  v::Texture2D *previous = fileTexture_;
+  fileTexture_ = texture;
+  filePath_ = texture ? path : std::string();
+  SetTexture(fileTexture_);
+  if (previous != texture) {
+    delete previous;
+  }
+}
+
 v::Texture2D *QVParameterTexture2D::CreateOwnTexture(std::int32_t width, std::int32_t height) {
   DestroyOwnTexture();
   ownId_ = QVMakeObjectId(this);

@@ -62,6 +62,12 @@ public:
   // be read logs a line and leaves the uniform without a texture. The
   // parameter owns the texture it made.
   void SetFilePath(const std::string &path);
+  // Takes over a texture made for the image file at a path and links it,
+  // as SetFilePath does, without checking the file first: the project reader
+  // links whatever texture the resource manager gives for the path (a
+  // placeholder for a file that cannot be read), so the path survives to
+  // the next save. A null texture unlinks and clears the path.
+  void AdoptFileTexture(v::Texture2D *texture, const std::string &path);
   // The path of the linked image file; empty without one.
   const std::string &GetFilePath() const { return filePath_; }
 

@@ -698,7 +698,8 @@ TEST_F(Loader, TheFilesBackEndIsAppliedBeforeTheDocumentsAndAnUnusableOneIsLogge
   EXPECT_TRUE(Logged("SetRenderer: Unknown renderer 'NOPE'; keeping 'GL3'."));
 }
 
-TEST_F(Loader, OlderVersionsGoToTheirOwnReadersAndIgnoreTheBackEnd) {
+TEST_F(Loader, OlderVersionsGoToTheirOwnReaders) {
+  rdtest::FakeFactory gl2("GL2");
   rdtest::FakeFactory gl3("GL3");
   const struct {
     std::string root;
@@ -711,10 +712,16 @@ TEST_F(Loader, OlderVersionsGoToTheirOwnReadersAndIgnoreTheBackEnd) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.root);
+    ASSERT_TRUE(app->SetRenderer("GL2"));
     qvtest::LogCapture::Get().Clear();
     Documents loaded = Own(QVLoader::LoadString(Project(Passes(Pass("")), c.root)));
     EXPECT_TRUE(Logged("QVLoader: Loading " + c.logged + "..."));
-    EXPECT_EQ(app->GetRendererName(), "") << "a is read from version 4 on";
+    // Their readers know neither document elements nor properties: one
+    // render pass from the pass element (version 3) or for the whole file.
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->GetPasses().size(), 1u);
+    EXPECT_FALSE(loaded[0]->IsModified());
+    EXPECT_EQ(app->GetRendererName(), "GL3") << "the old readers switch to their file's back-end";
   }
 }
 

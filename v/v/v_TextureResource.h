@@ -51,6 +51,10 @@ public:
   std::int32_t GetDepth() const { return depth_; }
   std::int32_t GetUsage() const { return usage_; }
   std::uint32_t GetFlags() const { return flags_; }
+  // The flag word as the back-ends read it when they create the texture
+  // (bit 4: immutable storage); a texture that exists already keeps the
+  // flags it was made with until the device drops it.
+  void SetFlags(std::uint32_t flags) { flags_ = flags; }
   bool GetKeepData() const { return keepData_; }
   bool IsFileBacked() const { return fileBacked_; }
   bool IsLoaded() const { return loaded_; }
