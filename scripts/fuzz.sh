@@ -20,9 +20,14 @@ fi
 target="$1"
 seconds="$2"
 shift 2
+# The project target loads and saves each document several times to check
+# that it reads back the same, each time with the sanitizers' slow-down, so
+# its inputs get a longer time than the others'.
+timeout=2
 case "$target" in
 resource_xml | handoff) display=no ;;
-project | sharing_json) display=yes ;;
+sharing_json) display=yes ;;
+project) display=yes timeout=10 ;;
 *)
   echo "fuzz.sh: unknown target '$target' (resource_xml, project, sharing_json, handoff)" >&2
   exit 2
@@ -39,14 +44,14 @@ cmake --build "$build" -j "$QV_JOBS" --target "qvfuzz_$target"
 corpus="$build/corpus/$target"
 crashes="$build/crashes/$target"
 mkdir -p "$corpus" "$crashes"
-# Inputs up to 1 MiB, each within 1 s in a Release build: 2 s here, where the
-# sanitizers slow the readers down about twice; the process as
+# Inputs up to 1 MiB, each within 1 s in a Release build: more here, where
+# the sanitizers slow the readers down about twice; the process as
 # a whole may hold the loaders' own caps (a project text inflates to at
 # most 256 MiB) with room for the sanitizers' bookkeeping.
 options=(
   -max_total_time="$seconds"
   -max_len=1048576
-  -timeout=2
+  -timeout="$timeout"
   -rss_limit_mb=2560
   -dict="$QV_ROOT/tests/fuzz/$target.dict"
   -artifact_prefix="$crashes/"
