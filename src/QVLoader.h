@@ -190,8 +190,9 @@ public:
 
   // A new document, owned by the caller, from a shader description in the
   // service's JSON form; null when nothing could be imported (one log line
-  // says why). One render pass per buffer pass in order, then the output
-  // pass; the service's uniforms become document parameters, texture inputs
+  // says why). Of the description's first kMaxPasses passes (the rest are
+  // skipped with a log line): one render pass per buffer pass in order,
+  // then the output pass; the service's uniforms become document parameters, texture inputs
   // texture parameters whose media files are fetched once into the cache
   // folder, buffer inputs links to the passes that write those outputs.
   // Switches the application to the OpenGL 3 back-end when it can (else
