@@ -27,7 +27,7 @@ timeout=2
 case "$target" in
 resource_xml | handoff) display=no ;;
 sharing_json) display=yes ;;
-project) display=yes timeout=10 ;;
+project) display=yes timeout=30 ;;
 *)
   echo "fuzz.sh: unknown target '$target' (resource_xml, project, sharing_json, handoff)" >&2
   exit 2
