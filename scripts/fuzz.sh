@@ -22,7 +22,8 @@ seconds="$2"
 shift 2
 # The project target loads and saves each document several times to check
 # that it reads back the same, each time with the sanitizers' slow-down, so
-# its inputs get a longer time than the others'.
+# its inputs get a longer time than the others' (a file at the pass bound
+# takes seconds there).
 timeout=2
 case "$target" in
 resource_xml | handoff) display=no ;;
