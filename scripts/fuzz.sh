@@ -8,8 +8,9 @@
 # checked-in corpus tests/fuzz/corpus/TARGET with the dictionary
 # tests/fuzz/TARGET.dict. New inputs go to build/fuzz/corpus/TARGET, never
 # into the source tree; a crashing input is written to build/fuzz/crashes/
-# and, once fixed, belongs in the checked-in corpus, which the normal test
-# run replays. Targets that build documents run under a virtual X server.
+# and, once fixed, belongs in tests/fuzz/regressions/TARGET, which the normal
+# test run replays with the corpus. Targets that build documents run under
+# a virtual X server.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 

@@ -1,5 +1,5 @@
-// Every input checked in for a fuzz target (the seeds and each input that
-// once broke a reader) fed once to the target's entry function, as the
+// Every input checked in for a fuzz target (the seeds in corpus/ and each
+// input that once broke a reader in regressions/) fed once to the target's entry function, as the
 // fuzzer feeds it. An entry aborts on a broken promise and the sanitizer
 // builds catch memory faults, so a test passes when every input comes back.
 
@@ -37,20 +37,26 @@ std::string FuzzDir() {
   return dir != nullptr ? dir : "";
 }
 
-std::string CorpusFolder(const std::string &target) {
-  return FuzzDir() + "corpus/" + target + "/";
-}
-
-// The corpus files of a target in name order.
+// The files of a target in name order: its corpus (the fuzzer's seeds), then
+// the inputs that once broke a reader. Those are kept apart because they are
+// large and slow by nature, which would slow every mutation made from them.
 std::vector<std::string> CorpusFiles(const std::string &target) {
-  std::vector<std::string> files;
-  for (Poco::DirectoryIterator it(CorpusFolder(target)), end; it != end; ++it) {
-    if (it->isFile()) {
-      files.push_back(it->path());
+  std::vector<std::string> all;
+  for (const char *folder : {"corpus/", "regressions/"}) {
+    const Poco::File dir(FuzzDir() + folder + target);
+    if (!dir.exists()) {
+      continue;
     }
+    std::vector<std::string> files;
+    for (Poco::DirectoryIterator it(dir.path()), end; it != end; ++it) {
+      if (it->isFile()) {
+        files.push_back(it->path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    all.insert(all.end(), files.begin(), files.end());
   }
-  std::sort(files.begin(), files.end());
-  return files;
+  return all;
 }
 
 std::string ReadBytes(const std::string &path) {
