@@ -5,6 +5,7 @@
 #include "QVLoader.h"
 #include "Quorvane.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ int Project(const std::uint8_t *data, std::size_t size) {
   ProjectWorld &world = World();
   const std::string bytes(reinterpret_cast<const char *>(data), size);
   const std::string renderer = world.app.GetRendererName();
+  // The selected tab of the application's parameter panel is stored in
+  // every project file and restored by each load, and every document's text
+  // holds it: application state, put back before the open document is
+  // compared.
+  const std::int32_t panel = world.app.GetSelectedDialbayPanelIndex();
 
   Documents documents;
   if (!bytes.empty() && bytes[0] == 'x') {
@@ -100,8 +106,14 @@ int Project(const std::uint8_t *data, std::size_t size) {
   // Deletions of passes and stages are delayed to the next event delivery.
   world.app.DispatchEvents();
 
-  if (QVLoader::WriteDocumentXML(world.open) != world.openText) {
-    Fail("loading changed the document already open");
+  world.app.SetSelectedDialbayPanelIndex(panel);
+  if (const std::string now = QVLoader::WriteDocumentXML(world.open); now != world.openText) {
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(now.begin(), now.end(), world.openText.begin(), world.openText.end()).first -
+        now.begin());
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    Fail("loading changed the document already open; it was:\n" +
+         world.openText.substr(from, 400) + "\nand is:\n" + now.substr(from, 400));
   }
   // A file written with another back-end switches to it; switch back, so
   // that each input starts from the same state.
