@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Idempotent: asks
 # apt only for what dpkg does not already report as installed.
+# With --fuzz it also installs the compiler and runtime of the fuzz build
+# (scripts/fuzz.sh), which the normal build and tests do not need.
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   python3-fonttools
 )
+for arg in "$@"; do
+  case "$arg" in
+  --fuzz) packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev) ;;
+  *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

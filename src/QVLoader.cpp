@@ -304,8 +304,16 @@ std::vector<QVDocument *> QVLoader::ReadDocuments(const Poco::XML::Document &xml
     }
   }
   try {
+    std::size_t passesLeft = kMaxPasses;
     for (const Poco::XML::Element *element : v::XMLGetChildElements(root, "document")) {
-      documents.push_back(ReadDocument(element));
+      if (documents.size() == kMaxDocuments) {
+        poco_information(Logger(), Poco::format("QVLoader: Only the first %z documents of a "
+                                                "project file are read.",
+                                                kMaxDocuments));
+        break;
+      }
+      documents.push_back(ReadDocument(element, passesLeft));
+      passesLeft -= std::min(passesLeft, documents.back()->GetPasses().size());
     }
   } catch (...) {
     DeleteAll(documents);
@@ -349,7 +357,7 @@ void ReadSources(QVShaderStage *stage, const Poco::XML::Element *shader) {
 
 } // namespace
 
-QVDocument *QVLoader::ReadDocument(const Poco::XML::Element *element) {
+QVDocument *QVLoader::ReadDocument(const Poco::XML::Element *element, std::size_t maxPasses) {
   if (element == nullptr) {
     return nullptr;
   }
@@ -386,6 +394,12 @@ QVDocument *QVLoader::ReadDocument(const Poco::XML::Element *element) {
   bool hadStages = false;
   for (const Poco::XML::Element *passElement :
        v::XMLGetChildElements(FirstChild(element, "passes"), "pass")) {
+    if (document->passes_.size() >= maxPasses) {
+      poco_information(Logger(), Poco::format("QVLoader: Only the first %z passes of a project "
+                                              "file are read.",
+                                              kMaxPasses));
+      break;
+    }
     std::string type;
     QVPass *pass = nullptr;
     if (v::XMLGetAttributeString(passElement, "type", type) && type == "COMPUTE") {

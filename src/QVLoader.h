@@ -46,6 +46,13 @@ public:
   static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
   // A compressed project file that inflates past this is not read.
   static constexpr std::size_t kMaxTextBytes = std::size_t(256) << 20;
+  // A project file is read up to this many documents and this many passes
+  // (over all its documents); the elements past them are skipped with a log
+  // line. Every pass costs render targets and its own copy of each stage's
+  // sources, so without a bound a few kilobytes of empty pass or document
+  // elements would take minutes and gigabytes to load.
+  static constexpr std::size_t kMaxDocuments = 16;
+  static constexpr std::size_t kMaxPasses = 64;
 
   // The project file being read by Load; empty at every other time, on
   // every way out of Load included. Readers of media paths resolve relative
@@ -69,13 +76,15 @@ public:
   static std::vector<QVDocument *> LoadString(const std::string &text);
   // Versions 4 and above: applies the root's back-end `a` (a name that
   // cannot be used keeps the current back-end and the load goes on), then
-  // reads every "document" child of the root in order.
+  // reads the "document" children of the root in order, up to kMaxDocuments
+  // of them and kMaxPasses passes in all.
   static std::vector<QVDocument *> ReadDocuments(const Poco::XML::Document &xml);
   // One "document" element into a new document owned by the caller; null
-  // only for a null element. Passes and their stages first, then the
-  // document's properties (so the selected pass exists), then the pass links
-  // of the parameters.
-  static QVDocument *ReadDocument(const Poco::XML::Element *element);
+  // only for a null element. Passes and their stages first (at most
+  // maxPasses of them), then the document's properties (so the selected
+  // pass exists), then the pass links of the parameters.
+  static QVDocument *ReadDocument(const Poco::XML::Element *element,
+                                  std::size_t maxPasses = kMaxPasses);
   // Files of version 3, and of versions 1 and 2 (also a missing or
   // non-numeric version): a new document owned by the caller. They hold only
   // shader sources and a few pass switches; the readers take for each stage
@@ -181,8 +190,9 @@ public:
 
   // A new document, owned by the caller, from a shader description in the
   // service's JSON form; null when nothing could be imported (one log line
-  // says why). One render pass per buffer pass in order, then the output
-  // pass; the service's uniforms become document parameters, texture inputs
+  // says why). Of the description's first kMaxPasses passes (the rest are
+  // skipped with a log line): one render pass per buffer pass in order,
+  // then the output pass; the service's uniforms become document parameters, texture inputs
   // texture parameters whose media files are fetched once into the cache
   // folder, buffer inputs links to the passes that write those outputs.
   // Switches the application to the OpenGL 3 back-end when it can (else

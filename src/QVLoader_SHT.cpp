@@ -138,6 +138,13 @@ SHTShader ReadShader(const QVVarStruct &shader) {
     return result;
   }
   for (const Poco::Dynamic::Var &element : *passes) {
+    // Each pass costs as much as a project file's, and a description is
+    // bounded as a project file is.
+    if (result.passes.size() == QVLoader::kMaxPasses) {
+      poco_information(Log(), Poco::format("Load_SHT: Only the first %z passes are imported.",
+                                           QVLoader::kMaxPasses));
+      break;
+    }
     const QVVarStruct &p = AsObject(element, "a pass");
     SHTPass pass;
     VarStructGetString(p, "name", pass.name);

@@ -191,6 +191,12 @@ QVDocument *QVLoader::LoadVersion3(const Poco::XML::Document &xml) {
 
   std::size_t count = 0;
   for (const Element *element : Descendants(root, "pass")) {
+    if (count == kMaxPasses) {
+      poco_information(v::GetFrameworkLogger(),
+                       Poco::format("QVLoader: Only the first %z passes of a project file are read.",
+                                    kMaxPasses));
+      break;
+    }
     auto pass = std::make_unique<QVRenderPass>(document.get(), count++ == 0);
     pass->SetEnabled(AttributeFlag(element, "e", true));
     std::string name;

@@ -197,6 +197,21 @@ TEST_F(SharingImport, WithoutOpenGL3TheSecondWrapperIsStoredForOpenGL2) {
   EXPECT_THAT(FragmentSource(image, "GL3"), Not(HasSubstr(codes[0])));
 }
 
+TEST_F(SharingImport, PassesPastTheProjectFileBoundAreSkipped) {
+  std::string passes;
+  for (std::size_t i = 0; i < QVLoader::kMaxPasses + 6; ++i) {
+    passes += std::string(i == 0 ? "" : ",") + R"({"name":"B)" + std::to_string(i) +
+              R"(","type":"buffer","code":"x"})";
+  }
+  std::unique_ptr<QVDocument> document(
+      QVLoader::Load_SHT(WriteJSON(R"({"Shader":{"renderpass":[)" + passes + "]}}")));
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(document->GetPasses().size(), QVLoader::kMaxPasses);
+  EXPECT_EQ(document->GetPasses().back()->GetName(),
+            "B" + std::to_string(QVLoader::kMaxPasses - 1));
+  EXPECT_TRUE(Logged("Load_SHT: Only the first 64 passes are imported."));
+}
+
 TEST_F(SharingImport, OutputPassesAndNamesFollowTheirTypes) {
   const std::string path = WriteJSON(R"({"Shader":{"renderpass":[
     {"name":"First","type":"image","code":"1","outputs":[{"id":5,"channel":0}]},

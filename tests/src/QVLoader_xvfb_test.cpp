@@ -725,6 +725,58 @@ TEST_F(Loader, OlderVersionsGoToTheirOwnReaders) {
   }
 }
 
+// A file of a few kilobytes could otherwise ask for thousands of passes, each
+// with its render targets and its own copy of every stage source.
+TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
+  const auto repeat = [](const std::string &text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+      out += text;
+    }
+    return out;
+  };
+  const std::string documentsBound = "QVLoader: Only the first 16 documents of a project file are "
+                                     "read.";
+  const std::string passesBound = "QVLoader: Only the first 64 passes of a project file are read.";
+  ASSERT_EQ(QVLoader::kMaxDocuments, 16u);
+  ASSERT_EQ(QVLoader::kMaxPasses, 64u);
+  const struct {
+    const char *name;
+    std::string text;
+    std::vector<std::size_t> passes; // of each document read
+    std::string logged;
+  } cases[] = {
+      {"documents at the bound",
+       "<qvxml v='21'>" + repeat("<document><passes><pass/></passes></document>", 16) + "</qvxml>",
+       std::vector<std::size_t>(16, 1), ""},
+      {"documents past the bound",
+       "<qvxml v='21'>" + repeat("<document/>", 17) + "</qvxml>",
+       std::vector<std::size_t>(16, 0), documentsBound},
+      {"passes at the bound",
+       "<qvxml v='21'><document><passes>" + repeat("<pass/>", 64) + "</passes></document></qvxml>",
+       {64}, ""},
+      {"passes past the bound, counted over the documents",
+       "<qvxml v='21'><document><passes>" + repeat("<pass/>", 40) +
+           "</passes></document><document><passes>" + repeat("<pass type='COMPUTE'/>", 40) +
+           "</passes></document><document><passes><pass/></passes></document></qvxml>",
+       {40, 24, 0}, passesBound},
+      {"passes of version 3 past the bound",
+       "<p v='3'>" + repeat("<pass/>", 1000) + "</p>", {64}, passesBound},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::LogCapture::Get().Clear();
+    Documents loaded = Own(QVLoader::LoadString(c.text));
+    std::vector<std::size_t> passes;
+    for (const auto &document : loaded) {
+      passes.push_back(document->GetPasses().size());
+    }
+    EXPECT_EQ(passes, c.passes);
+    EXPECT_EQ(Logged(documentsBound), c.logged == documentsBound);
+    EXPECT_EQ(Logged(passesBound), c.logged == passesBound);
+  }
+}
+
 // Failures ---------------------------------------------------------------------------
 
 TEST_F(Loader, UnreadableFilesGiveNothingAndOneLogLine) {
