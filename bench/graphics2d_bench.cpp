@@ -10,6 +10,8 @@
 #include "v/v_Graphics2D.h"
 #include "v/v_Graphics2DResources.h"
 #include "v/v_RenderContext.h"
+
+#include "qvbench_CountingContext.h"
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 
@@ -26,24 +28,7 @@ constexpr int kGlyphs = 10000;
 constexpr int kShapes = 2000;
 constexpr int kViews = 100;
 
-class CountingContext : public v::RenderContext {
-public:
-  void BindVertexBuffer(v::VertexBuffer *) override {}
-  void BindIndexBuffer(v::IndexBuffer *) override {}
-  void UpdateTexture(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                     const void *) override {}
-  void UpdateTextureRegion(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                           const void *) override {}
-  void SwapBuffers() override {}
-  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t count, const v::RenderState &,
-            std::uint32_t) override {
-    ++draws;
-    elements += count;
-  }
-  void Clear(const v::ClearState &) override {}
-  std::int64_t draws = 0;
-  std::int64_t elements = 0;
-};
+using qvbench::CountingContext;
 
 struct Scene {
   Scene() {

@@ -22,6 +22,8 @@
 #include "v/v_Graphics2D.h"
 #include "v/v_RenderContext.h"
 
+#include "qvbench_CountingContext.h"
+
 #include "qvtest_FakeDisplay.h"
 
 #include <benchmark/benchmark.h>
@@ -37,22 +39,7 @@ constexpr int kViews = 1 + kRows + 2 * kRows * kCells;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-class CountingContext : public v::RenderContext {
-public:
-  void BindVertexBuffer(v::VertexBuffer *) override {}
-  void BindIndexBuffer(v::IndexBuffer *) override {}
-  void UpdateTexture(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                     const void *) override {}
-  void UpdateTextureRegion(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                           const void *) override {}
-  void SwapBuffers() override {}
-  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t, const v::RenderState &,
-            std::uint32_t) override {
-    ++draws;
-  }
-  void Clear(const v::ClearState &) override {}
-  std::int64_t draws = 0;
-};
+using qvbench::CountingContext;
 
 struct Rect {
   glm::vec4 frame; // root coordinates

@@ -19,6 +19,8 @@
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_RenderContext.h"
+
+#include "qvbench_CountingContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 #include "v/v_Text.h"
@@ -48,23 +50,13 @@ using namespace std::chrono_literals;
 
 // Hands out a copy of its pixels for every read-back; the other operations
 // are never reached.
-class CopyContext : public v::RenderContext {
+class CopyContext : public qvbench::CountingContext {
 public:
   Poco::Buffer<std::uint8_t> *ReadPixels(v::TextureResource *) override {
     auto *buffer = new Poco::Buffer<std::uint8_t>(pixels.size());
     std::memcpy(buffer->begin(), pixels.data(), pixels.size());
     return buffer;
   }
-  void BindVertexBuffer(v::VertexBuffer *) override {}
-  void BindIndexBuffer(v::IndexBuffer *) override {}
-  void UpdateTexture(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                     const void *) override {}
-  void UpdateTextureRegion(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                           const void *) override {}
-  void SwapBuffers() override {}
-  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t, const v::RenderState &,
-            std::uint32_t) override {}
-  void Clear(const v::ClearState &) override {}
 
   std::vector<std::uint8_t> pixels;
 };

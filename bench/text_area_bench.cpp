@@ -18,6 +18,8 @@
 #include "v/v_Graphics2DResources.h"
 #include "v/v_RenderContext.h"
 
+#include "qvbench_CountingContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,19 +31,7 @@
 
 namespace {
 
-class NullContext : public v::RenderContext {
-public:
-  void BindVertexBuffer(v::VertexBuffer *) override {}
-  void BindIndexBuffer(v::IndexBuffer *) override {}
-  void UpdateTexture(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                     const void *) override {}
-  void UpdateTextureRegion(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                           const void *) override {}
-  void SwapBuffers() override {}
-  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t, const v::RenderState &,
-            std::uint32_t) override {}
-  void Clear(const v::ClearState &) override {}
-};
+using qvbench::CountingContext;
 
 // A fragment shader's worth of lines, repeated; a few are longer than the
 // view so that word wrap has work to do.
@@ -82,7 +72,7 @@ struct Scene {
     font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
         "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
   }
-  NullContext context;
+  CountingContext context;
   std::unique_ptr<v::Graphics2D> g;
   std::int32_t font = -1;
 };
