@@ -18,7 +18,9 @@ using gallery::Over;
 using v::GUIView;
 
 // A pixel counts as lit when it is more than half white.
-bool Lit(const glm::vec4 &c) { return c.r > 0.5f && c.g > 0.5f && c.b > 0.5f; }
+bool Lit(const glm::vec4 &c) {
+  return c.r > 0.5f && c.g > 0.5f && c.b > 0.5f;
+}
 
 // Lit pixels inside a view's frame, in root coordinates.
 int CountLit(const qvtest::ViewSnapshot &shot, const GUIView &view) {
@@ -57,8 +59,7 @@ TEST_F(GalleryTest, AlertOverADimmedTreeWithItsSignAndButtons) {
 
   EXPECT_GE(CountLit(shot, *alert->warningIcon), 60);
 
-  const std::array<v::GUIButton *, 3> row{alert->cancelButton, alert->otherButton,
-                                          alert->okButton};
+  const std::array<v::GUIButton *, 3> row{alert->cancelButton, alert->otherButton, alert->okButton};
   for (std::size_t i = 0; i < row.size(); ++i) {
     const glm::vec4 r = RootFrame(*row[i]);
     SCOPED_TRACE(row[i]->name);

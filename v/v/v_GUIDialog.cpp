@@ -125,7 +125,9 @@ GUIDialog::GUIDialog() {
   okButton = makeButton("OK", "ok");
 }
 
-GUIDialog::~GUIDialog() { resultEvent.RemoveAllHandlers(); }
+GUIDialog::~GUIDialog() {
+  resultEvent.RemoveAllHandlers();
+}
 
 void GUIDialog::Draw(Graphics2D &g) {
   if (shadow)
@@ -138,7 +140,9 @@ void GUIDialog::SetContentView(GUIView *view) {
     contentView->AddView(view);
 }
 
-void GUIDialog::SetTitle(const std::string &text) { titleLabel->SetText(text); }
+void GUIDialog::SetTitle(const std::string &text) {
+  titleLabel->SetText(text);
+}
 
 void GUIDialog::SetIcon(std::int32_t kind) {
   icon->kind = kind;
@@ -172,7 +176,9 @@ bool GUIDialog::OnButtonClicked(GUIView *sender, bool pressed) {
   return true;
 }
 
-void GUIDialog::NotifyResult(GUIDialogButton::Type value) { resultEvent.Notify(this, value); }
+void GUIDialog::NotifyResult(GUIDialogButton::Type value) {
+  resultEvent.Notify(this, value);
+}
 
 void GUIDialog::Present() {
   if (GUI *gui = CurrentGUI())

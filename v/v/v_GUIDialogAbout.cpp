@@ -85,7 +85,9 @@ void GUIDialogAbout::OnPointers(const std::vector<Pointer> &pointers) {
     Dismiss();
 }
 
-void GUIDialogAbout::Draw(Graphics2D &g) { g.DrawShadow(frame, kShadowRadius); }
+void GUIDialogAbout::Draw(Graphics2D &g) {
+  g.DrawShadow(frame, kShadowRadius);
+}
 
 void GUIDialogAbout::Present() {
   if (GUI *gui = CurrentGUI())

@@ -84,7 +84,8 @@ void GUIDialogPreferences::SelectPage(const std::string &name) {
 GUIView *GUIDialogPreferences::GetPage(std::int32_t index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= tabPanel->GetTabCount())
     return nullptr;
-  auto *scroll = dynamic_cast<GUIScrollPanel *>(tabPanel->GetTabView(static_cast<std::size_t>(index)));
+  auto *scroll =
+      dynamic_cast<GUIScrollPanel *>(tabPanel->GetTabView(static_cast<std::size_t>(index)));
   return scroll ? scroll->contentView : nullptr;
 }
 

@@ -92,8 +92,8 @@ TEST_F(GUIDialogPreferencesTest, SelectPageByViewName) {
     int selected;
   };
   // An empty or unknown name keeps the selection where it was.
-  for (const Case c : {Case{"video", 2}, Case{"", 2}, Case{"nothing", 2}, Case{"audio", 1},
-                       Case{"general", 0}}) {
+  for (const Case c :
+       {Case{"video", 2}, Case{"", 2}, Case{"nothing", 2}, Case{"audio", 1}, Case{"general", 0}}) {
     prefs->SelectPage(c.name);
     EXPECT_EQ(prefs->tabPanel->selectedIndex, c.selected) << c.name;
   }

@@ -39,8 +39,8 @@ protected:
       gui->RenderFrame();
   }
   static glm::vec2 Centre(const v::GUIView *view) {
-    return view->ConvertPointToRoot({view->frame.x + view->frame.z * 0.5f,
-                                     view->frame.y + view->frame.w * 0.5f});
+    return view->ConvertPointToRoot(
+        {view->frame.x + view->frame.z * 0.5f, view->frame.y + view->frame.w * 0.5f});
   }
   void Click(const v::GUIView *view) {
     const glm::vec2 p = Centre(view);
