@@ -2,6 +2,7 @@
 
 #include "v/v_App.h"
 #include "v/v_EventHandler.h"
+#include "v/v_GUIDialog.h"
 #include "v/v_GUIMenu.h"
 #include "v/v_GUITextResponder.h"
 #include "v/v_Graphics2D.h"
@@ -644,7 +645,16 @@ bool GUI::OnKeyEvent(void *, Display::KeyEventData &key) {
     return false;
   // Only the press: its release must not dismiss the modal view shown next.
   if (modalView && dismissOnEscape && key.key == kKeyEscape && key.action == 2) {
-    DismissModal(nullptr);
+    // A dialog answers Cancel first, while it is still the modal view. Its
+    // handlers may dismiss it themselves and bring up the next one, which
+    // must stay: only the dialog that saw Escape is dismissed.
+    if (auto *dialog = dynamic_cast<GUIDialog *>(modalView)) {
+      KeepAlive keep(dialog);
+      dialog->NotifyResult(GUIDialogButton::Cancel);
+      DismissModal(dialog);
+    } else {
+      DismissModal(nullptr);
+    }
     return true;
   }
   if (!focusView)
