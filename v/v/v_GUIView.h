@@ -19,7 +19,17 @@ namespace v {
 class GUI;
 class Graphics2D;
 class RenderContext;
+class Texture;
 class Texture2D;
+class GUIButton;
+class GUICheckbox;
+class GUIImage;
+class GUILabel;
+class GUIPopup;
+class GUISlider;
+class GUISliderInput;
+class GUITextArea;
+class GUITextField;
 
 // The behaviour switches of a view, by bit number. Bits 16 and 17 have no
 // behaviour; they are kept so that the default word and ResetFlags keep
@@ -215,6 +225,50 @@ public:
   glm::vec2 ConvertPointToLocal(const glm::vec2 &point) const;
   // Local space to frame space.
   glm::vec2 ConvertPointToParent(const glm::vec2 &point) const;
+
+  // --- property rows ------------------------------------------------------------
+  // Simple forms: this view as a container of rows, one per property, each a
+  // caption ("label", 90 wide) left of one to four value widgets ("value",
+  // "value2" ... "value4") that share the rest. A row is named after its
+  // caption and is 24 high (an image row 100, a text-area row 50). Rows and
+  // widgets are found with FindView, so the first row of a caption wins.
+  // The builders return the new widgets, held by the tree; the updaters do
+  // nothing when the row or the widget is missing, or when the widget is not
+  // of the kind they update.
+
+  // Size mode {FILL, WRAP} and a vertical layout whose children fill the width.
+  void MakeRowContainer();
+  // The step every builder takes: the row, its caption and `view` as "value".
+  GUIView *AddRow(const std::string &caption, GUIView *view);
+  GUIButton *AddButtonRow(const std::string &caption);
+  GUICheckbox *AddCheckboxRow(const std::string &caption);
+  std::vector<GUICheckbox *> AddCheckboxPairRow(const std::string &caption,
+                                                const std::string &text1,
+                                                const std::string &text2);
+  GUIImage *AddImageRow(const std::string &caption);
+  GUILabel *AddLabelRow(const std::string &caption);
+  std::vector<GUILabel *> AddLabelPairRow(const std::string &caption);
+  GUIPopup *AddPopupRow(const std::string &caption, const std::vector<std::string> &titles);
+  std::vector<GUIPopup *> AddPopupPairRow(const std::string &caption,
+                                          const std::vector<std::string> &titles);
+  GUISlider *AddSliderRow(const std::string &caption);
+  GUISliderInput *AddSliderInputRow(const std::string &caption);
+  GUITextArea *AddTextAreaRow(const std::string &caption);
+  GUITextField *AddTextFieldRow(const std::string &caption);
+  std::vector<GUITextField *> AddTextFieldPairRow(const std::string &caption);
+  std::vector<GUITextField *> AddTextFieldTripleRow(const std::string &caption);
+  std::vector<GUITextField *> AddTextFieldQuadRow(const std::string &caption);
+
+  void RemoveRow(const std::string &name);
+  void SetRowLabelText(const std::string &name, const std::string &text);
+  void SetRowChecked(const std::string &name, bool state);
+  void SetRowPopupIndex(const std::string &name, std::int32_t index);
+  // Each index only where its pop-up exists.
+  void SetRowPopupIndices(const std::string &name, std::int32_t index1, std::int32_t index2);
+  void SetRowSliderValue(const std::string &name, float value);
+  void SetRowSliderInputValue(const std::string &name, float value);
+  void SetRowImageTexture(const std::string &name, Texture *texture);
+  void SetRowValueColor(const std::string &name, const glm::vec4 &color);
 
   // --- members ----------------------------------------------------------------------
 
