@@ -13,14 +13,14 @@ QVParameterAudioSampleRate::QVParameterAudioSampleRate(const std::string &displa
   if (!audio_) {
     return;
   }
-  audio_->DeviceEvent.AddHandler(v::EventHandler<QVParameterAudioSampleRate, v::VoidEventArg>(
+  audio_->deviceChangedEvent.AddHandler(v::EventHandler<QVParameterAudioSampleRate, v::VoidEventArg>(
       this, &QVParameterAudioSampleRate::OnDeviceChanged));
   ReadSampleRate();
 }
 
 QVParameterAudioSampleRate::~QVParameterAudioSampleRate() {
   if (audio_) {
-    audio_->DeviceEvent.RemoveHandler(v::EventHandler<QVParameterAudioSampleRate, v::VoidEventArg>(
+    audio_->deviceChangedEvent.RemoveHandler(v::EventHandler<QVParameterAudioSampleRate, v::VoidEventArg>(
         this, &QVParameterAudioSampleRate::OnDeviceChanged));
   }
 }

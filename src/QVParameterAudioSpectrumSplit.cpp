@@ -37,7 +37,7 @@ QVParameterAudioSpectrumSplit::QVParameterAudioSpectrumSplit(const std::string &
     return;
   }
   sampleRate_ = static_cast<float>(audio_->GetSampleRate());
-  audio_->DeviceEvent.AddHandler(v::EventHandler<QVParameterAudioSpectrumSplit, v::VoidEventArg>(
+  audio_->deviceChangedEvent.AddHandler(v::EventHandler<QVParameterAudioSpectrumSplit, v::VoidEventArg>(
       this, &QVParameterAudioSpectrumSplit::OnDeviceChanged));
   splitLow_ = ToFraction(splitLowFrequency_);
   splitHigh_ = ToFraction(splitHighFrequency_);
@@ -45,7 +45,7 @@ QVParameterAudioSpectrumSplit::QVParameterAudioSpectrumSplit(const std::string &
 
 QVParameterAudioSpectrumSplit::~QVParameterAudioSpectrumSplit() {
   if (audio_) {
-    audio_->DeviceEvent.RemoveHandler(
+    audio_->deviceChangedEvent.RemoveHandler(
         v::EventHandler<QVParameterAudioSpectrumSplit, v::VoidEventArg>(
             this, &QVParameterAudioSpectrumSplit::OnDeviceChanged));
   }

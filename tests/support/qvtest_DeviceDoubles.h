@@ -32,7 +32,7 @@ public:
   // A new device set-up: the rate changes and the device event fires.
   void ChangeDevice(double sampleRate) {
     sampleRate_ = sampleRate;
-    DeviceEvent.Notify(this);
+    deviceChangedEvent.Notify(this);
   }
 
 private:

@@ -3,6 +3,8 @@
 #include "v/v_App.h"
 #include "v/v_EventQueue.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,15 +22,30 @@ void Audio::SetInstance(Audio *audio) {
   installed.store(audio);
 }
 
-Audio::Audio() {
+// Turns the device manager's change broadcast into deviceChangedEvent.
+class Audio::ChangeForwarder final : public juce::ChangeListener {
+public:
+  explicit ChangeForwarder(Audio &audio) : audio_(audio) {}
+  void changeListenerCallback(juce::ChangeBroadcaster *) override { audio_.deviceChangedEvent.Notify(&audio_); }
+
+private:
+  Audio &audio_;
+};
+
+Audio::Audio()
+    : deviceManager(std::make_unique<juce::AudioDeviceManager>()),
+      changeForwarder_(std::make_unique<ChangeForwarder>(*this)) {
   if (App *app = App::GetInstance()) {
-    DeviceEvent.SetEventQueue(&app->GetEventQueue());
+    deviceChangedEvent.SetEventQueue(&app->GetEventQueue());
   }
+  deviceManager->addChangeListener(changeForwarder_.get());
 }
 
 Audio::~Audio() {
   Audio *self = this;
   installed.compare_exchange_strong(self, nullptr);
+  deviceManager->removeChangeListener(changeForwarder_.get());
+  deviceManager->closeAudioDevice();
 }
 
 void Audio::SetSpectrumEnabled(bool enabled) {

@@ -6,6 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+namespace juce {
+class AudioDeviceManager;
+} // namespace juce
 
 namespace v {
 
@@ -18,6 +23,14 @@ namespace v {
 // three buffers: the writer fills its own buffer and swaps it in, the reader
 // swaps out the newest one. Neither side blocks, and a reader always sees
 // the values of one analysis, never a mix of two.
+//
+// Every engine owns an audio device manager (`deviceManager`), through which
+// views read and change the device set-up. Constructing an engine opens no
+// device: whoever owns the engine initialises the manager with its saved
+// set-up. Each change the manager broadcasts (a device opened, closed or
+// reconfigured) fires deviceChangedEvent; the manager posts those broadcasts
+// to the dependency's message queue, which the main loop dispatches each
+// pass, so the event arrives on the main thread.
 class Audio {
 public:
   // Values of one analysis: bin i covers frequency i x sample rate / 512.
@@ -38,7 +51,10 @@ public:
   // Fired with the engine as sender when the device set-up changed. Attached
   // to the application's event queue when there is an application, so
   // handlers run on the main thread.
-  Event<VoidEventArg> DeviceEvent;
+  Event<VoidEventArg> deviceChangedEvent;
+
+  // Owned by the engine for its whole life; never null.
+  std::unique_ptr<juce::AudioDeviceManager> deviceManager;
 
   // The sample rate of the current device set-up; 0 while no device was
   // ever opened.
@@ -58,6 +74,12 @@ public:
   const Spectrum &GetSpectrum();
 
 private:
+  class ChangeForwarder;
+
+  // Listens to deviceManager's change broadcast; removed before the manager
+  // goes.
+  std::unique_ptr<ChangeForwarder> changeForwarder_;
+
   // Takes the newest published buffer, if any, as the reader's buffer.
   void TakeNewest();
 

@@ -1,5 +1,7 @@
 #include "v/v_Audio.h"
 
+#include "qvtest_FakeAudioDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,6 +105,69 @@ TEST(Audio, ReaderNeverSeesTwoAnalysesMixed) {
   writer.join();
   EXPECT_EQ(mixed, 0);
   EXPECT_GT(changes, 1) << "the reader did see new analyses";
+}
+
+} // namespace
+
+namespace juce {
+// The dependency's dispatcher of one pending message, as the main loop uses it.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace {
+
+// The dependency's message queue for one test, drained as the main loop
+// drains it each pass.
+class AudioDeviceChangeTest : public ::testing::Test {
+protected:
+  void SetUp() override { juce::MessageManager::getInstance(); }
+  void TearDown() override {
+    Drain();
+    juce::MessageManager::deleteInstance();
+  }
+  static void Drain() {
+    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue(true); ++i) {
+    }
+  }
+};
+
+struct ChangeCounter {
+  int count = 0;
+  void *sender = nullptr;
+  bool On(void *from, v::VoidEventArg &) {
+    ++count;
+    sender = from;
+    return false;
+  }
+};
+
+TEST_F(AudioDeviceChangeTest, DeviceManagerChangesFireDeviceChangedEventOnDispatch) {
+  TestAudio audio;
+  ChangeCounter changes;
+  audio.deviceChangedEvent.AddHandler(v::EventHandler<ChangeCounter, v::VoidEventArg>(&changes, &ChangeCounter::On));
+  juce::AudioDeviceManager &manager = *audio.deviceManager;
+  manager.addAudioDeviceType(std::make_unique<qvtest::FakeAudioDeviceType>());
+  manager.setCurrentAudioDeviceType("Fake", true);
+  ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
+  EXPECT_EQ(changes.count, 0) << "the broadcast is posted, not delivered at once";
+  Drain();
+  EXPECT_GE(changes.count, 1);
+  EXPECT_EQ(changes.sender, &audio);
+
+  const int before = changes.count;
+  juce::AudioDeviceManager::AudioDeviceSetup setup = manager.getAudioDeviceSetup();
+  setup.bufferSize = 256;
+  EXPECT_TRUE(manager.setAudioDeviceSetup(setup, true).isEmpty());
+  Drain();
+  EXPECT_GT(changes.count, before);
+  EXPECT_EQ(manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+}
+
+TEST_F(AudioDeviceChangeTest, AnEngineOpensNoDeviceByItself) {
+  TestAudio audio;
+  EXPECT_EQ(audio.deviceManager->getCurrentAudioDevice(), nullptr);
+  audio.deviceManager->addAudioDeviceType(std::make_unique<qvtest::FakeAudioDeviceType>());
+  EXPECT_EQ(audio.deviceManager->getAvailableDeviceTypes().size(), 1);
 }
 
 } // namespace

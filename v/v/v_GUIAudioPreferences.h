@@ -1,0 +1,78 @@
+#pragma once
+
+#include "v/v_GUIView.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace v {
+
+class Audio;
+class GUIButton;
+class GUILabel;
+class GUIPopup;
+class GUISlider;
+
+// A panel that chooses and configures the audio engine's device: driver,
+// output and input device, their channels, sample rate and buffer size, with
+// a test tone and an input level meter.
+//
+// Every choice is applied to the engine's device manager at once, and the
+// panel rebuilds its controls from the manager on every device change the
+// engine reports. The latency knob only previews its size while it is
+// dragged and applies it on release. Rows tagged "advanced" (sample rate and
+// latency) show while `showAdvanced` is on.
+//
+// The engine is the installed one (Audio::GetInstance) at construction. With
+// none, or with no device type, the popups hold only "<< none >>" and every
+// control changes nothing. Control pointers are owned by the tree.
+// Main thread only.
+class GUIAudioPreferences : public GUIView {
+public:
+  GUIAudioPreferences();
+  ~GUIAudioPreferences() override;
+
+  // Shows or hides the descendants tagged "advanced" when the value changes.
+  void SetShowAdvanced(bool show);
+  // Rebuilds every control from the device manager's current state.
+  void UpdateDevices();
+
+  // Shows the input level: cbrt(level) + 0.1, kept within 0.1 .. 1.
+  void Draw(Graphics2D &g) override;
+
+  bool OnControlChanged(void *sender, VoidEventArg &arg);
+  bool OnTestClicked(void *sender, bool &pressed);
+  bool OnChannelToggled(void *sender, VoidEventArg &arg);
+  // Returns false so that later handlers still run.
+  bool OnDeviceChanged(void *sender, VoidEventArg &arg);
+
+  // "512 samples (10.7 ms)": the size and its duration at `sampleRate`,
+  // rounded to one decimal with '.' whatever the locale.
+  static std::string BufferSizeText(std::int32_t samples, double sampleRate);
+  // The rate in its shortest decimal form and " Hz": "48000 Hz".
+  static std::string SampleRateText(double sampleRate);
+
+  bool showAdvanced = true;
+  Audio *audio = nullptr; // not owned
+  GUIPopup *driverPopup = nullptr;
+  GUIPopup *outputPopup = nullptr;
+  GUIButton *testButton = nullptr;
+  GUIPopup *inputPopup = nullptr;
+  GUISlider *inputLevelSlider = nullptr;
+  GUIView *outputChannelList = nullptr;
+  GUIView *inputChannelList = nullptr;
+  GUIPopup *sampleRatePopup = nullptr;
+  GUISlider *bufferSizeSlider = nullptr;
+  GUILabel *bufferSizeLabel = nullptr;
+
+private:
+  // Rebuilds one channel list; the check boxes it drops are kept in
+  // `retired_` until the next rebuild, because a click on one of them is
+  // what may have started this rebuild.
+  void FillChannels(GUIView *list, const std::vector<std::string> &names, const std::vector<bool> &checked);
+
+  std::vector<GUIView *> retired_; // one reference each
+};
+
+} // namespace v
