@@ -32,7 +32,8 @@ const GUISizeMode kFillFill{GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f};
 const glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
 // A row: a plain view of `height` with a right-aligned label 100 wide.
-GUIView *AddRow(GUIView &panel, float height, const std::string &labelText, bool labelOnTop) {
+GUIView *AddPreferenceRow(GUIView &panel, float height, const std::string &labelText,
+                          bool labelOnTop) {
   auto *row = new GUIView();
   row->SetSizeMode({GUISizeMode::FILL, GUISizeMode::FIXED, 1.0f, 1.0f});
   row->SetHeight(height);
@@ -84,7 +85,8 @@ int ChannelIndex(const GUIView &box) {
   try {
     return box.tags.GetInt("index", 0);
   } catch (const Poco::Exception &e) {
-    poco_debug(Log::GetLogger("v.GUI"), "GUIAudioPreferences: unreadable channel index: " + e.displayText());
+    poco_debug(Log::GetLogger("v.GUI"),
+               "GUIAudioPreferences: unreadable channel index: " + e.displayText());
     return 0;
   }
 }
@@ -99,11 +101,11 @@ GUIAudioPreferences::GUIAudioPreferences() {
   SetLayout(column);
 
   // 2. Driver.
-  GUIView *row = AddRow(*this, 25.0f, "Driver", false);
+  GUIView *row = AddPreferenceRow(*this, 25.0f, "Driver", false);
   driverPopup = AddOwned(row, new GUIPopup());
 
   // 3. Output device and the test tone.
-  row = AddRow(*this, 25.0f, "Output", false);
+  row = AddPreferenceRow(*this, 25.0f, "Output", false);
   outputPopup = AddOwned(row, new GUIPopup());
   outputPopup->AddItem(kNone, "");
   outputPopup->SetSelectedIndex(0);
@@ -115,7 +117,7 @@ GUIAudioPreferences::GUIAudioPreferences() {
   testButton->clickedEvent.AddHandler(TestHandler(this, &GUIAudioPreferences::OnTestClicked));
 
   // 4. Input device and its level.
-  row = AddRow(*this, 25.0f, "Input", false);
+  row = AddPreferenceRow(*this, 25.0f, "Input", false);
   inputPopup = AddOwned(row, new GUIPopup());
   inputPopup->AddItem(kNone, "");
   inputPopup->SetSelectedIndex(0);
@@ -130,7 +132,7 @@ GUIAudioPreferences::GUIAudioPreferences() {
   GUIView **lists[] = {&outputChannelList, &inputChannelList};
   const char *listLabels[] = {"Output channels", "Input channels"};
   for (int k = 0; k < 2; ++k) {
-    row = AddRow(*this, 50.0f, listLabels[k], true);
+    row = AddPreferenceRow(*this, 50.0f, listLabels[k], true);
     auto *panel = AddOwned(row, new GUIScrollPanel());
     panel->SetFlag(GUIViewFlag::RoundedCorners, true);
     panel->SetFlag(GUIViewFlag::DrawShade, true);
@@ -150,18 +152,19 @@ GUIAudioPreferences::GUIAudioPreferences() {
   }
 
   // 6. Sample rate and latency: the advanced rows.
-  row = AddRow(*this, 25.0f, "Sample rate", false);
+  row = AddPreferenceRow(*this, 25.0f, "Sample rate", false);
   row->SetMargins({20.0f, 0.0f, 0.0f, 0.0f});
   row->tags.SetBool("advanced", true);
   sampleRatePopup = AddOwned(row, new GUIPopup());
 
-  row = AddRow(*this, 25.0f, "Latency", false);
+  row = AddPreferenceRow(*this, 25.0f, "Latency", false);
   row->tags.SetBool("advanced", true);
   bufferSizeSlider = AddOwned(row, new GUISlider());
   bufferSizeSlider->showKnob = true;
   bufferSizeSlider->SetFlag(GUIViewFlag::RoundedCorners, true);
   bufferSizeSlider->SetSizeMode(kFillFill);
-  bufferSizeSlider->valueChangedEvent.AddHandler(ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
+  bufferSizeSlider->valueChangedEvent.AddHandler(
+      ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
   auto *stack = new GUILayoutStack();
   stack->SetDefaultSizeMode(kFillFill);
   bufferSizeSlider->SetLayout(stack);
@@ -174,19 +177,22 @@ GUIAudioPreferences::GUIAudioPreferences() {
   for (GUIPopup *popup : {driverPopup, outputPopup, inputPopup, sampleRatePopup}) {
     popup->SetFlag(GUIViewFlag::RoundedCorners, true);
     popup->SetSizeMode(kFillFill);
-    popup->selectionChangedEvent.AddHandler(ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
+    popup->selectionChangedEvent.AddHandler(
+        ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
   }
 
   // 7. The engine.
   audio = Audio::GetInstance();
   UpdateDevices();
   if (audio != nullptr)
-    audio->deviceChangedEvent.AddHandler(ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
+    audio->deviceChangedEvent.AddHandler(
+        ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
 }
 
 GUIAudioPreferences::~GUIAudioPreferences() {
   if (audio != nullptr)
-    audio->deviceChangedEvent.RemoveHandler(ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
+    audio->deviceChangedEvent.RemoveHandler(
+        ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
   for (GUIView *view : retired_)
     view->Release();
 }
@@ -206,7 +212,8 @@ void GUIAudioPreferences::SetShowAdvanced(bool show) {
 std::string GUIAudioPreferences::BufferSizeText(std::int32_t samples, double sampleRate) {
   const double ms = sampleRate > 0.0 ? std::round(samples * 1000.0 / sampleRate * 10.0) * 0.1 : 0.0;
   char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed, 1).ptr;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed, 1).ptr;
   return std::to_string(samples) + " samples (" + std::string(buffer, end) + " ms)";
 }
 
@@ -341,15 +348,18 @@ bool GUIAudioPreferences::OnControlChanged(void *sender, VoidEventArg &) {
     manager->setCurrentAudioDeviceType(driverPopup->GetSelectedTitle(), true);
     UpdateDevices();
   } else if (sender == bufferSizeSlider) {
-    const juce::Array<int> sizes = device != nullptr ? device->getAvailableBufferSizes() : juce::Array<int>();
+    const juce::Array<int> sizes =
+        device != nullptr ? device->getAvailableBufferSizes() : juce::Array<int>();
     const int n = sizes.size();
     if (n > 0) {
-      const int k = static_cast<int>(std::roundf(static_cast<float>(n - 1) * bufferSizeSlider->value));
+      const int k =
+          static_cast<int>(std::roundf(static_cast<float>(n - 1) * bufferSizeSlider->value));
       const int size = k >= 0 && k < n ? sizes[k] : 0;
       if (bufferSizeSlider->pressed) {
         // Preview only: the device keeps its size until the knob is let go.
         bufferSizeLabel->SetText(BufferSizeText(size, setup.sampleRate));
-        bufferSizeSlider->SetValue(n > 1 ? static_cast<float>(k) / static_cast<float>(n - 1) : 0.0f);
+        bufferSizeSlider->SetValue(n > 1 ? static_cast<float>(k) / static_cast<float>(n - 1)
+                                         : 0.0f);
       } else {
         setup.bufferSize = size;
         manager->setAudioDeviceSetup(setup, true);
@@ -392,7 +402,8 @@ bool GUIAudioPreferences::OnDeviceChanged(void *, VoidEventArg &) {
 void GUIAudioPreferences::Draw(Graphics2D &) {
   if (audio == nullptr)
     return;
-  const juce::AudioDeviceManager::LevelMeter::Ptr meter = audio->deviceManager->getInputLevelGetter();
+  const juce::AudioDeviceManager::LevelMeter::Ptr meter =
+      audio->deviceManager->getInputLevelGetter();
   if (meter == nullptr)
     return;
   const float level = std::cbrt(static_cast<float>(meter->getCurrentLevel())) + 0.1f;
