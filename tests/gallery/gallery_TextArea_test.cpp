@@ -5,6 +5,8 @@
 
 #include "gallery_Support.h"
 
+#include "qvtest_FakeClock.h"
+
 #include "v/v_GUITextArea.h"
 #include "v/v_Graphics2D.h"
 #include "v/v_SyntaxHighlightingGLSL.h"
@@ -191,6 +193,38 @@ TEST_F(GalleryTest, TextAreaSelectionSkipsEmptyRowsAndHighlighterColoursRows) {
   area->mHighlighter = nullptr;
   ASSERT_TRUE(colored.IsValid());
   EXPECT_LT(whitestOfText(colored), 0.6f);
+}
+
+TEST_F(GalleryTest, TextAreaCursorStaysInsideTheRightEdgeAndPulsesWhenIdle) {
+  qvtest::FakeClock clock(10000.0);
+  auto *area = Place(new v::GUITextArea, {20, 20, 200, 60});
+  area->SetWordWrap(false);
+  area->mCursorColor = gallery::kGreen;
+  area->SetText("uniform sampler2D iChannel0; uniform vec2 iResolution; // long  ");
+  // (ends in spaces: nothing of a glyph lies under the cursor)
+  GUI().SetFocus(area);
+  Frame("text_area_cursor_layout");
+  // The cursor at the end, scrolled into view: it lands on the right edge.
+  area->SetCursorPosition({area->mLines[0].length, 0}, true);
+  Frame("text_area_cursor_scrolled");
+  area->mCursorTime = 10000 * 1000; // input just now: steady
+
+  const qvtest::ViewSnapshot shot = Frame("text_area_cursor_edge");
+  ASSERT_TRUE(shot.IsValid());
+  const float right = area->mTextRect.x + area->mTextRect.z;
+  ASSERT_LT(area->mScrollOffset.x, 0.0f);
+  ASSERT_NEAR(area->mTextRect.x + area->mScrollOffset.x + area->mCursorPixel.x, right, 0.5f);
+  const float y = area->mTextRect.y + area->mScrollOffset.y + area->mCursorPixel.y +
+                  area->mLineHeight * 0.5f;
+  EXPECT_TRUE(shot.Probe(right - 0.5f, y, gallery::kGreen));
+
+  // Idle for 0.6 s plus a quarter period of the pulse: the weakest, 0.33,
+  // colour and alpha alike.
+  clock.Advance(600.0 + 349.066);
+  const qvtest::ViewSnapshot idle = Frame("text_area_cursor_idle");
+  ASSERT_TRUE(idle.IsValid());
+  EXPECT_TRUE(idle.Probe(right - 0.5f, y, Over(area->backgroundColor, {0, 0.33f, 0, 0.33f}),
+                         0.02f));
 }
 
 } // namespace
