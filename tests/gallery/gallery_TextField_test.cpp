@@ -4,6 +4,8 @@
 
 #include "gallery_Support.h"
 
+#include "qvtest_FakeClock.h"
+
 #include "v/v_GUITextArea.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Graphics2D.h"
@@ -24,6 +26,9 @@ float BrightestInRow(const qvtest::ViewSnapshot &shot, float y, float x0, float 
 }
 
 TEST_F(GalleryTest, FocusedEditableTextViewsShowACursorAfterTheirText) {
+  // Time stands still: the area's cursor stays at full strength (it pulses
+  // once idle for 0.6 s, longer than a frame may take on a loaded machine).
+  qvtest::FakeClock clock;
   auto *field = Place(new v::GUITextField, {20, 20, 200, 24});
   auto *area = Place(new v::GUITextArea, {20, 80, 200, 60});
   field->SetText("Quorvane");

@@ -33,6 +33,12 @@ public:
   // The window's input focus without the losing side's GUI reset: for a
   // display that starts unfocused.
   void SetFocusedQuietly(bool focused) { focused_ = focused; }
+  // A key held (2) or up (0) as the display reports it to GetKeyState,
+  // without raising a key event.
+  void SetKeyState(int key, int state) {
+    if (key >= 0 && key < kKeyCount)
+      keyStates_[static_cast<std::size_t>(key)] = state;
+  }
 
   // --- raising input --------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include "v/v_GUITheme.h"
 #include "v/v_Graphics2D.h"
 #include "v/v_Log.h"
+#include "v/v_Shortcut.h"
+#include "v/v_SyntaxHighlighting.h"
 #include "v/v_Text.h"
 #include "v/v_Time.h"
 
@@ -34,6 +36,37 @@ namespace {
 textAreaViewFactory gTextAreaFactory("textArea");
 
 constexpr float kBarSize = 13.0f;
+
+// The cursor and the current-row highlight stay steady this long after input.
+constexpr double kSteadyMicroseconds = 600000.0;
+// Line numbers are drawn in the second built-in font.
+constexpr std::int32_t kGutterFontId = 1;
+
+// Modifier bits and key codes of the display's key events.
+constexpr int kModShift = 1;
+constexpr int kModCtrl = 2;
+constexpr int kModSuper = 8;
+constexpr int kKeySlash = 47;
+constexpr int kKeyD = 68;
+constexpr int kKeyF = 70;
+constexpr int kKeyH = 72;
+constexpr int kKeyEscape = 256;
+constexpr int kKeyEnter = 257;
+constexpr int kKeyTab = 258;
+constexpr int kKeyBackspace = 259;
+constexpr int kKeyDelete = 261;
+constexpr int kKeyRight = 262;
+constexpr int kKeyLeft = 263;
+constexpr int kKeyDown = 264;
+constexpr int kKeyUp = 265;
+constexpr int kKeyPageUp = 266;
+constexpr int kKeyPageDown = 267;
+constexpr int kKeyHome = 268;
+constexpr int kKeyEnd = 269;
+constexpr int kKeyF3 = 292;
+constexpr int kKeyKeypadEnter = 335;
+constexpr int kKeyLeftShift = 340;
+constexpr int kKeyRightShift = 344;
 
 using BarHandler = EventHandler<GUITextArea, VoidEventArg>;
 
@@ -682,25 +715,501 @@ void GUITextArea::UpdateCursor(Graphics2D &g) {
 // --- view operations -------------------------------------------------------------------
 
 void GUITextArea::Draw(Graphics2D &g) {
+  // 1. The layout pass, each step only when flagged.
   UpdateLayout(g);
-  if (mRowHeight <= 0.0f || mLines.empty())
+  if (mLines.empty())
     return;
-  const float left = mTextRect.x + mScrollOffset.x;
-  const float top = mTextRect.y + mScrollOffset.y;
-  // Only the rows that reach into the viewport.
-  const double first = std::max(0.0, std::floor(static_cast<double>(-mScrollOffset.y) / mRowHeight));
-  const double last = std::ceil(static_cast<double>(mTextRect.w - mScrollOffset.y) / mRowHeight);
-  const std::size_t begin = static_cast<std::size_t>(std::min<double>(first, mLines.size()));
-  const std::size_t end = static_cast<std::size_t>(std::clamp<double>(last, 0.0, mLines.size()));
-  for (std::size_t r = begin; r < end; ++r) {
-    const glm::vec4 rect{left, top + static_cast<float>(r) * mRowHeight,
-                         std::max(mTextRect.z - mScrollOffset.x, 0.0f), mRowHeight};
-    g.DrawText(rect, mFontSize, mTextColor, GUIAlignment::LEFT, GUIAlignment::TOP,
-               mLines[r].text, mFontId, 0);
+
+  // 2. Overflow, focus highlight and the selection.
+  const bool overflowH = mContentSize.x > mTextRect.z;
+  const bool overflowV = mContentSize.y > mTextRect.w;
+  const bool focusHighlight = mFocused && mLineHighlight;
+  const TextRange selection = GetSelection();
+
+  // 3. and 4. Steady for 0.6 s after any input, then pulsing.
+  float cursorStrength = 1.0f;
+  float highlightStrength = 1.0f;
+  const double idle = static_cast<double>(NowMicroseconds() - mCursorTime);
+  if (mFocused && idle >= kSteadyMicroseconds) {
+    if (mCursorBlink)
+      cursorStrength = static_cast<float>(
+          std::abs(std::cos((idle - kSteadyMicroseconds) * 0.0000045)) * 0.66 + 0.33);
+    if (mLineHighlightPulse)
+      highlightStrength = static_cast<float>(
+          std::abs(std::cos((idle - kSteadyMicroseconds) * 0.0000015)) * 0.2 + 0.8);
   }
+
+  // 5. Gutter.
+  if (mShowGutter || mShowErrorLine || (mTextBackground && mTextBackgroundType == 1))
+    DrawGutter(g, focusHighlight);
+
+  // 6. Text, clipped to the viewport when something overflows.
+  const bool clip = overflowH || overflowV;
+  if (clip)
+    g.PushClipLocal({static_cast<std::int32_t>(mTextRect.x), static_cast<std::int32_t>(mTextRect.y),
+                     static_cast<std::int32_t>(mTextRect.z),
+                     static_cast<std::int32_t>(mTextRect.w)});
+  DrawRows(g, selection, focusHighlight, highlightStrength);
+
+  // 7. Cursor and completion menu.
   if (mFocused && mEditable)
-    g.FillRect({left + mCursorPixel.x, top + mCursorPixel.y, mCursorWidth, mRowHeight},
-               mCursorColor);
+    DrawCursor(g, cursorStrength);
+
+  // 8.
+  if (clip)
+    g.PopClip();
+}
+
+float GUITextArea::PrefixWidth(Graphics2D &g, const std::string &text, std::uint64_t count) {
+  if (count == 0)
+    return 0.0f;
+  return g.MeasureText(mFontSize, text.substr(0, PrefixBytes(text, count)), mFontId);
+}
+
+void GUITextArea::DrawGutter(Graphics2D &g, bool focusHighlight) {
+  // a. The width the row count needs at the gutter's text size.
+  const std::int32_t numberSize = static_cast<std::int32_t>(std::floor(mFontSize * 0.75f));
+  mGutterNumber = std::to_string(mLines.size());
+  const float width = std::max(
+      g.MeasureText(numberSize, mGutterNumber, kGutterFontId) + 2.0f * mSpaceWidth, 30.0f);
+  if (width != mGutterWidth) {
+    mGutterWidth = width;
+    GUITextArea::OnLayout();
+  }
+
+  // b. Origin at the frame's corner; a clip in root pixels while rows may
+  // run past the frame.
+  g.PushOrigin();
+  g.Translate({frame.x, frame.y});
+  if (mShowGutter)
+    g.FillRect({0.0f, 0.0f, mGutterWidth, frame.w}, mGutterColor);
+  const bool clip = mContentSize.y > mTextRect.w;
+  if (clip) {
+    const glm::vec2 root = ConvertPointToRoot({frame.x, frame.y});
+    g.PushClip({static_cast<std::int32_t>(root.x), static_cast<std::int32_t>(root.y),
+                static_cast<std::int32_t>(frame.z), static_cast<std::int32_t>(frame.w)});
+  }
+
+  // c. Rows by display index, numbered by logical line.
+  const float errorWidth = mShowGutter ? mGutterWidth : std::min(4.0f, mPadding.left);
+  const float backdropX = mShowGutter ? mGutterWidth : 0.0f;
+  std::uint64_t line = 0;
+  bool firstRow = true;
+  // The logical line holding the cursor's row.
+  std::uint64_t cursorLine = 0;
+  for (std::uint64_t i = 0; i < mCursor.line && i < mLines.size(); ++i)
+    if (!mLines[i].soft)
+      ++cursorLine;
+  for (std::size_t k = 0; k < mLines.size(); ++k) {
+    const float y = mPadding.top + mScrollOffset.y + static_cast<float>(k) * mRowHeight;
+    if (y + mRowHeight >= 0.0f && y <= frame.w) {
+      if (mTextBackground && mTextBackgroundType == 1)
+        g.FillRect({backdropX, y, frame.z - backdropX, mRowHeight}, mTextBackgroundColor);
+      if (mShowErrorLine && mErrorLine >= 0 && line == static_cast<std::uint64_t>(mErrorLine))
+        g.FillRect({0.0f, y, errorWidth, mRowHeight}, mErrorLineColor);
+      if (mShowGutter && mShowLineNumbers && firstRow) {
+        mGutterNumber = std::to_string(line + 1);
+        const glm::vec4 &color =
+            focusHighlight && line == cursorLine ? mCurrentLineNumberColor : mLineNumberColor;
+        const glm::vec4 rect{mSpaceWidth, y, mGutterWidth - 2.0f * mSpaceWidth, mRowHeight};
+        if (mTextShadow)
+          g.DrawTextShadowed(rect, numberSize, color, GUIAlignment::RIGHT, GUIAlignment::MIDDLE,
+                             mGutterNumber, kGutterFontId, 0, mTextShadowOffset,
+                             &mTextShadowColor);
+        else
+          g.DrawText(rect, numberSize, color, GUIAlignment::RIGHT, GUIAlignment::MIDDLE,
+                     mGutterNumber, kGutterFontId, 0);
+      }
+    }
+    firstRow = !mLines[k].soft;
+    if (firstRow)
+      ++line;
+  }
+
+  // d.
+  if (clip)
+    g.PopClip();
+  g.PopOrigin();
+}
+
+void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focusHighlight,
+                           float strength) {
+  // b. Origin at the viewport's left edge, the frame's top.
+  g.PushOrigin();
+  g.Translate({frame.x, frame.y});
+  g.Translate({mTextRect.x - frame.x, 0.0f});
+  const float penX = mScrollOffset.x;
+  float baseline = mTextRect.y - frame.y + mAscent + mScrollOffset.y;
+  const float shadowX = mTextShadow ? mTextShadowOffset.x : 0.0f;
+  const float widthLimit = frame.z + std::abs(mScrollOffset.x);
+
+  // c. and d.
+  mVisibleRows = 0;
+  if (!mFocused && mLines.size() <= 1 && mLines[0].length == 0 && !mPlaceholder.empty()) {
+    glm::vec4 color = mTextColor;
+    color.a *= 0.5f;
+    g.DrawTextAt({penX, baseline}, mFontSize, color, mPlaceholder, mFontId, 0, widthLimit);
+  }
+
+  // e. The rows reaching into the viewport.
+  const float top = mPadding.top;
+  const float bottom = mPadding.top + mTextRect.w;
+  for (std::size_t i = 0; i < mLines.size(); ++i, baseline += mRowHeight) {
+    if (baseline + mDescent < top)
+      continue;
+    if (bottom < baseline - mAscent)
+      break;
+    ++mVisibleRows;
+    const Line &row = mLines[i];
+    const float rowTop = baseline - mAscent;
+    const bool empty = row.text.empty();
+    float measured = -1.0f;
+    if (mTextBackground && mTextBackgroundType == 0 && !empty) {
+      measured = g.MeasureText(mFontSize, row.text, mFontId) + shadowX;
+      g.FillRect({penX, rowTop, measured, mRowHeight}, mTextBackgroundColor);
+    }
+    if (focusHighlight && mSelectionEmpty && i == mCursor.line) {
+      float width = mTextRect.z;
+      if (mLineHighlightTextOnly)
+        width = measured >= 0.0f ? measured : g.MeasureText(mFontSize, row.text, mFontId) + shadowX;
+      g.FillRect({0.0f, rowTop, width, mRowHeight}, mLineHighlightColor * strength);
+    }
+    if (empty)
+      continue;
+    if (!mSelectionEmpty && i >= selection.start.line && i <= selection.end.line) {
+      float x0 = penX;
+      float w = 0.0f;
+      const bool startRow = i == selection.start.line;
+      const bool endRow = i == selection.end.line;
+      if (startRow && endRow) {
+        const float a = PrefixWidth(g, row.text, selection.start.column);
+        x0 += a;
+        w = PrefixWidth(g, row.text, selection.end.column) - a;
+      } else if (startRow) {
+        const float a = PrefixWidth(g, row.text, selection.start.column);
+        x0 += a;
+        w = g.MeasureText(mFontSize, row.text, mFontId) - a;
+      } else if (endRow) {
+        w = PrefixWidth(g, row.text, selection.end.column);
+      } else {
+        w = g.MeasureText(mFontSize, row.text, mFontId);
+      }
+      g.FillRect({x0, rowTop, w + shadowX, mRowHeight}, mSelectionColor);
+    }
+    const std::string *text = &row.text;
+    if (mHighlighter) {
+      mColoredRow = row.text;
+      mHighlighter->Highlight(mColoredRow);
+      text = &mColoredRow;
+    }
+    if (mTextShadow)
+      g.DrawTextAtShadowed({penX, baseline}, mFontSize, mTextColor, *text, mFontId, 0,
+                           mTextShadowOffset, &mTextShadowColor, widthLimit);
+    else
+      g.DrawTextAt({penX, baseline}, mFontSize, mTextColor, *text, mFontId, 0, widthLimit);
+  }
+
+  // f.
+  g.PopOrigin();
+}
+
+void GUITextArea::DrawCursor(Graphics2D &g, float strength) {
+  // a. One pixel in from the viewport's right edge so it stays visible.
+  float x = mTextRect.x + mScrollOffset.x + mCursorPixel.x;
+  if (x + 1.0f >= mTextRect.x + mTextRect.z)
+    x -= 1.0f;
+  const float y = mTextRect.y + mScrollOffset.y + mCursorPixel.y;
+  const float width = std::max(mCursorWidth * scale, 1.0f);
+  g.FillRect({x, y, width, mLineHeight}, mCursorColor * strength);
+
+  // b. The completion menu below the cursor, or above when it does not fit.
+  if (!mCompletionMenu->GetFlag(GUIViewFlag::Visible))
+    return;
+  const bool inside = x >= frame.x && x <= frame.x + frame.z && y >= frame.y &&
+                      y + mLineHeight <= frame.y + frame.w;
+  if (!inside) {
+    HideCompletionMenu();
+    return;
+  }
+  const float localX = x - frame.x;
+  const float localY = y - frame.y;
+  // The completion source's prefix width joins once word completion exists.
+  const float prefixWidth = 0.0f;
+  glm::vec4 menu = mCompletionMenu->frame;
+  menu.x = localX - 20.0f * scale - prefixWidth;
+  menu.y = localY + mLineHeight + 2.0f * scale;
+  if (menu.y + menu.w > frame.w && localY > menu.w)
+    menu.y = localY - menu.w - 2.0f * scale;
+  if (menu != mCompletionMenu->frame)
+    mCompletionMenu->SetFrame(menu);
+}
+
+// --- pointer, wheel, hover, composition and focus -------------------------------------
+
+void GUITextArea::OnPointers(const std::vector<Pointer> &pointers) {
+  if (!mComposition.empty())
+    return;
+  mCursorTime = NowMicroseconds();
+  GUIView::OnPointers(pointers);
+  if (!pointers.empty() && !mCompletionMenu->GetFlag(GUIViewFlag::Visible)) {
+    const Pointer &first = pointers.front();
+    if (first.phase == 3 && first.clickCount == 2) {
+      SelectWord();
+    } else if (first.phase == 3 && first.clickCount == 3) {
+      // The whole logical line: up to its first row, then select to the end
+      // of its last.
+      while (mCursor.line > 0 && mCursor.line - 1 < mLines.size() && mLines[mCursor.line - 1].soft) {
+        const std::uint64_t before = mCursor.line;
+        MoveUp();
+        if (mCursor.line >= before)
+          break; // a move that does not move would loop forever
+      }
+      MoveToLineStart(false);
+      SelectToLineEnd(false);
+      while (mCursor.line + 1 < mLines.size() && mLines[mCursor.line].soft) {
+        const std::uint64_t before = mCursor.line;
+        SelectDown();
+        SelectToLineEnd(false);
+        if (mCursor.line <= before)
+          break;
+      }
+    }
+  }
+  mUpdatePreferredX = true;
+}
+
+bool GUITextArea::ShiftHeld() {
+  GUI *gui = GetGUI();
+  Display *display = gui ? gui->GetDisplay() : nullptr;
+  return display && (display->GetKeyState(kKeyLeftShift) != 0 ||
+                     display->GetKeyState(kKeyRightShift) != 0);
+}
+
+void GUITextArea::OnPointerDown(std::uint32_t, std::uint32_t, float x, float y) {
+  HideCompletionMenu();
+  const TextPosition target = GetPosFromPoint({x, y});
+  if (ShiftHeld()) {
+    TextPosition anchor = mCursor;
+    if (!mSelectionEmpty) {
+      const TextRange range = GetSelection();
+      const std::uint64_t start = GetOffsetFromPos(range.start);
+      const std::uint64_t end = GetOffsetFromPos(range.end);
+      const std::uint64_t at = GetOffsetFromPos(target);
+      if (at >= end)
+        anchor = range.start;
+      else if (at <= start)
+        anchor = range.end;
+      else
+        anchor = (at - start) >= (end - at) ? range.start : range.end;
+    }
+    mAnchor = anchor;
+    SetCursorPosition(target, true);
+  } else {
+    ClearSelection();
+    SetCursorPosition(target, true);
+    mAnchor = mCursor;
+  }
+  mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::OnPointerMove(std::uint32_t, std::uint32_t, float x, float y) {
+  SetCursorPosition(GetPosFromPoint({x, y}), true);
+  mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::OnPointerUp(std::uint32_t id, std::uint32_t button, float x, float y) {
+  GUITextArea::OnPointerMove(id, button, x, y);
+}
+
+void GUITextArea::OnPointerCancel(std::uint32_t id, std::uint32_t button, float x, float y) {
+  OnPointerUp(id, button, x, y);
+}
+
+void GUITextArea::OnScroll(float, float, float, float dy) {
+  if (!mComposition.empty())
+    return;
+  GUIScrollbar *bar = nullptr;
+  if (mContentSize.y > mTextRect.w)
+    bar = mScrollbarV;
+  else if (mContentSize.x > mTextRect.z)
+    bar = mScrollbarH;
+  if (!bar)
+    return;
+  bar->SetValue(bar->value - dy * bar->proportion);
+  mScrollbarsDirty = true;
+}
+
+void GUITextArea::OnHoverEnter() {
+  GUI *gui = GetGUI();
+  if (Display *display = gui ? gui->GetDisplay() : nullptr) {
+    display->PushCursor(Display::CURSOR_IBEAM);
+    mHoverCursorPushed = true;
+  }
+}
+
+void GUITextArea::OnHoverExit() {
+  // Only what this area pushed comes off the stack.
+  GUI *gui = GetGUI();
+  Display *display = gui ? gui->GetDisplay() : nullptr;
+  if (display && mHoverCursorPushed)
+    display->PopCursor();
+  mHoverCursorPushed = false;
+}
+
+void GUITextArea::OnTextEdit(const std::string &text, std::int32_t, std::int32_t) {
+  if (!mEditable)
+    return;
+  if (mComposition.empty() && HasSelection())
+    DeleteBackward();
+  mComposition = text;
+  mSuppressUndo = true;
+  const std::uint64_t start = GetOffsetFromPos(GetSelection().start);
+  InsertText(mComposition);
+  SetSelection(start, Utf8Length(mComposition));
+  mSuppressUndo = false;
+}
+
+void GUITextArea::OnFocusGained() {
+  mFocused = true;
+  VoidEventArg arg;
+  mFocusGainedEvent.Notify(this, arg);
+}
+
+void GUITextArea::OnFocusLost() {
+  HideCompletionMenu();
+  mFocused = false;
+  VoidEventArg arg;
+  if (mModified)
+    mEditEndedEvent.Notify(this, arg);
+  mFocusLostEvent.Notify(this, arg);
+}
+
+// --- keys ---------------------------------------------------------------------------------
+
+bool GUITextArea::OnKey(const Display::KeyEventData &key) {
+  if (!mEditable || !mComposition.empty())
+    return true;
+  mCursorTime = NowMicroseconds();
+  if (key.action == 2)
+    DispatchKey(key.key, key.modifiers);
+  return true;
+}
+
+void GUITextArea::OnTextInput(const std::string &text) {
+  if (mEditable)
+    InsertText(text);
+}
+
+void GUITextArea::DispatchKey(int key, int modifiers) {
+  const bool shift = (modifiers & kModShift) != 0;
+  const bool ctrl = (modifiers & kModCtrl) != 0;
+  const bool super = (modifiers & kModSuper) != 0;
+  const bool menuOpen = mCompletionMenu->GetFlag(GUIViewFlag::Visible);
+  switch (key) {
+  case kKeyLeft:
+    if (super && shift) SelectToLineStart(false);
+    else if (super) MoveToLineStart(false);
+    else if (ctrl && shift) SelectWordLeft();
+    else if (ctrl) MoveWordLeft();
+    else if (shift) SelectLeft();
+    else MoveLeft();
+    return;
+  case kKeyRight:
+    if (super && shift) SelectToLineEnd(false);
+    else if (super) MoveToLineEnd(false);
+    else if (ctrl && shift) SelectWordRight();
+    else if (ctrl) MoveWordRight();
+    else if (shift) SelectRight();
+    else MoveRight();
+    return;
+  case kKeyUp:
+    if (super && shift) SelectToDocumentStart();
+    else if (super) MoveToDocumentStart();
+    else if (shift) SelectUp();
+    else MoveUp();
+    return;
+  case kKeyDown:
+    if (super && shift) SelectToDocumentEnd();
+    else if (super) MoveToDocumentEnd();
+    else if (shift) SelectDown();
+    else MoveDown();
+    return;
+  case kKeyHome:
+    if (ctrl && shift) SelectToDocumentStart();
+    else if (ctrl) MoveToDocumentStart();
+    else if (shift) SelectToLineStart(true);
+    else MoveToLineStart(true);
+    return;
+  case kKeyEnd:
+    if (ctrl && shift) SelectToDocumentEnd();
+    else if (ctrl) MoveToDocumentEnd();
+    else if (shift) SelectToLineEnd(true);
+    else MoveToLineEnd(true);
+    return;
+  case kKeyPageUp:
+    if (shift) SelectPageUp();
+    else MovePageUp();
+    return;
+  case kKeyPageDown:
+    if (shift) SelectPageDown();
+    else MovePageDown();
+    return;
+  case kKeyEnter:
+  case kKeyKeypadEnter:
+    if (menuOpen) AcceptCompletion();
+    else InsertNewline();
+    return;
+  case kKeyTab:
+    if (menuOpen) AcceptCompletion();
+    else if (shift) DecreaseIndent();
+    else if (HasSelection()) IncreaseIndent();
+    else InsertTab();
+    return;
+  case kKeyBackspace:
+    if (ctrl) DeleteWordBackward();
+    else DeleteBackward();
+    return;
+  case kKeyDelete:
+    if (ctrl) DeleteWordForward();
+    else DeleteForward();
+    return;
+  case kKeyEscape:
+    if (menuOpen)
+      HideCompletionMenu();
+    if (mSearchEnabled) {
+      VoidEventArg arg;
+      mSearchDismissedEvent.Notify(this, arg);
+    }
+    return;
+  case kKeyF3:
+    if (!mSearchEnabled) return;
+    if (shift) FindPrevious();
+    else FindNext();
+    return;
+  default:
+    break;
+  }
+
+  // The letter bindings follow the keyboard layout; looked up only for keys
+  // no fixed binding took.
+  if (!ctrl)
+    return;
+  if (key == GetKeyForName("/", kKeySlash)) {
+    if (mCommentToggleEnabled)
+      ToggleComment();
+  } else if (key == GetKeyForName("d", kKeyD)) {
+    DuplicateLineOrSelection();
+  } else if (key == GetKeyForName("f", kKeyF)) {
+    if (mSearchEnabled) {
+      bool replace = false;
+      mSearchRequestedEvent.Notify(this, replace);
+    }
+  } else if (key == GetKeyForName("h", kKeyH)) {
+    if (mSearchEnabled) {
+      bool replace = true;
+      mSearchRequestedEvent.Notify(this, replace);
+    }
+  }
 }
 
 void GUITextArea::OnLayout() {

@@ -120,12 +120,52 @@ public:
   void UpdateCursor(Graphics2D &g);
 
   // --- view operations ------------------------------------------------------------------
-  // The plain drawing: the layout pass, then the rows in view in mTextColor
-  // and, while focused and editable, the cursor. Selection, gutter, line
-  // highlight, syntax colours and composition are not drawn yet.
+  // One frame: the layout pass, then gutter (line numbers, error line, row
+  // backdrops), text (placeholder, backdrops, current-row highlight,
+  // selection, rows coloured through mHighlighter), the cursor and the
+  // completion menu's place. The cursor and the current-row highlight pulse
+  // after 0.6 s without input; mVisibleRows counts the rows drawn.
   void Draw(Graphics2D &g) override;
-  void OnFocusGained() override { mFocused = true; }
-  void OnFocusLost() override { mFocused = false; }
+  // Ignored during a composition. Renews mCursorTime, dispatches by phase,
+  // then, unless the completion menu shows, a first pointer that ended with
+  // two clicks selects the word, with three the whole logical line.
+  void OnPointers(const std::vector<Pointer> &pointers) override;
+  // Hides the completion menu and places the cursor; with Shift held on the
+  // display the selection is extended from the end that stays.
+  void OnPointerDown(std::uint32_t id, std::uint32_t button, float x, float y) override;
+  // Drags the cursor; the anchor of the press stays.
+  void OnPointerMove(std::uint32_t id, std::uint32_t button, float x, float y) override;
+  void OnPointerUp(std::uint32_t id, std::uint32_t button, float x, float y) override;
+  void OnPointerCancel(std::uint32_t id, std::uint32_t button, float x, float y) override;
+  // The wheel moves the vertical bar, or the horizontal one when only the
+  // width overflows, by dy x the bar's proportion; dx is not used.
+  void OnScroll(float x, float y, float dx, float dy) override;
+  // The I-beam on the display's cursor stack while hovered.
+  void OnHoverEnter() override;
+  void OnHoverExit() override;
+  // Input-method composition: the text is inserted and kept selected until
+  // the committed text replaces it.
+  void OnTextEdit(const std::string &text, std::int32_t start, std::int32_t length) override;
+  void OnFocusGained() override;
+  // Hides the completion menu; mEditEndedEvent when modified, then
+  // mFocusLostEvent.
+  void OnFocusLost() override;
+  // The key bindings. Every event renews mCursorTime (while editable and not
+  // composing); only presses and repeats (action 2) act. Answers true always,
+  // also when nothing acts.
+  bool OnKey(const Display::KeyEventData &key) override;
+  // Committed text: InsertText while editable.
+  void OnTextInput(const std::string &text) override;
+
+  // --- operations the keys reach beyond the protocol ----------------------------------
+  // Accepts the completion menu's highlighted word.
+  virtual void AcceptCompletion() {}
+  // Steps through the search results.
+  virtual void FindNext() {}
+  virtual void FindPrevious() {}
+  // Duplicates the selection or the cursor's line (only with mDuplicateEnabled).
+  virtual void DuplicateLineOrSelection() {}
+
   // The text viewport from frame, padding, gutter and the visible bars;
   // marks the layout dirty when it moved, the scroll bars always.
   void OnLayout() override;
@@ -254,6 +294,20 @@ private:
   TextPosition Limit(const TextPosition &position) const;
   // GetPosFromPoint; without a renderer every column is 0.
   TextPosition PosFromPoint(const glm::vec2 &point, Graphics2D *g) const;
+  // The key table of OnKey for a press or repeat.
+  void DispatchKey(int key, int modifiers);
+  // Whether Shift (either) is held on the area's display.
+  bool ShiftHeld();
+  // The drawing passes of Draw.
+  void DrawGutter(Graphics2D &g, bool focusHighlight);
+  void DrawRows(Graphics2D &g, const TextRange &selection, bool focusHighlight, float strength);
+  void DrawCursor(Graphics2D &g, float strength);
+  // A width of the first `count` code points of a row's text.
+  float PrefixWidth(Graphics2D &g, const std::string &text, std::uint64_t count);
+
+  std::string mColoredRow;   // scratch: a row's copy coloured by the highlighter
+  std::string mGutterNumber; // scratch: a line number as text
+  bool mHoverCursorPushed = false;
   // The width of the viewport and of the frame's text area without bars.
   float FreeWidth() const;
   float FreeHeight() const;

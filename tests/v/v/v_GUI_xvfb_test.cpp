@@ -6,6 +6,7 @@
 #include "v/v_App.h"
 #include "v/v_GUI.h"
 #include "v/v_GUIAnimator.h"
+#include "v/v_GUITextArea.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationHandler.h"
@@ -76,6 +77,41 @@ TEST_F(GUIInAppTest, CopyAndCutPostTheSelectedTextAsACopy) {
   EXPECT_EQ(spy.actions, (std::vector<int>{0, 0}));
   EXPECT_EQ(spy.texts, (std::vector<std::string>{"shader", "shader"}));
   EXPECT_EQ(field->GetText(), "");
+}
+
+// Records the text that reaches the area's insertion, and its deletions.
+class InsertSpyArea : public v::GUITextArea {
+public:
+  void InsertText(const std::string &text) override { inserted.push_back(text); }
+  void DeleteBackward() override { ++deletions; }
+  std::vector<std::string> inserted;
+  int deletions = 0;
+};
+
+TEST_F(GUIInAppTest, AReadOnlyTextAreaTakesNoPasteButStillCopies) {
+  qvtest::FakeDisplay display;
+  v::GUI *gui = display.GetGUI();
+  auto *area = new InsertSpyArea;
+  gui->AddView(area);
+  area->Release();
+  area->SetText("uniform float time;");
+  area->SetSelection(8, 5);
+  gui->SetFocus(area);
+
+  v::ClipboardNotification paste(1, "pasted");
+  EXPECT_TRUE(gui->HandleEditNotification(&paste));
+  area->SetEditable(false);
+  EXPECT_TRUE(gui->HandleEditNotification(&paste));
+  EXPECT_EQ(area->inserted, (std::vector<std::string>{"pasted"}));
+
+  v::ClipboardNotification copy(0, "");
+  EXPECT_TRUE(gui->HandleEditNotification(&copy));
+  v::ClipboardNotification cut(2, "");
+  EXPECT_TRUE(gui->HandleEditNotification(&cut)); // read-only: copies, deletes nothing
+  queue.Dispatch();
+  EXPECT_EQ(spy.actions, (std::vector<int>{0, 0}));
+  EXPECT_EQ(spy.texts, (std::vector<std::string>{"float", "float"}));
+  EXPECT_EQ(area->deletions, 0);
 }
 
 TEST_F(GUIInAppTest, AnimatorRunsAsAnUpdateableOfTheApplication) {

@@ -1,0 +1,140 @@
+// One frame of the text area over a 10,000-line GLSL source with 80 rows in
+// view (word wrap off, scrolled to the middle, gutter shown, focused), with
+// the GLSL highlighter and without. The text pass walks every row to find the
+// visible ones; the gutter pass walks every row to number logical lines.
+//
+// Reference in the same run:
+//   BM_ReferenceDrawVisibleRows   the same 80 rows drawn with one DrawTextAt
+//                                 each, plain: the least any drawing of them
+//                                 does
+// Ratios: BM_TextAreaFrame / BM_ReferenceDrawVisibleRows (highlighter off and
+// on). The render context draws nothing, so the figures are the CPU side of
+// a frame: layout checks, measuring and glyph quads.
+
+#include "v/v_BuiltInResources.h"
+#include "v/v_GUIScrollbar.h"
+#include "v/v_GUITextArea.h"
+#include "v/v_Graphics2D.h"
+#include "v/v_Graphics2DResources.h"
+#include "v/v_RenderContext.h"
+#include "v/v_SyntaxHighlightingGLSL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+class NullContext : public v::RenderContext {
+public:
+  void BindVertexBuffer(v::VertexBuffer *) override {}
+  void BindIndexBuffer(v::IndexBuffer *) override {}
+  void UpdateTexture(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
+                     const void *) override {}
+  void UpdateTextureRegion(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
+                           const void *) override {}
+  void SwapBuffers() override {}
+  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t, const v::RenderState &,
+            std::uint32_t) override {}
+  void Clear(const v::ClearState &) override {}
+};
+
+const char *const kGlsl[] = {
+    "#version 330 core",
+    "uniform vec2 iResolution;",
+    "uniform float iTime;",
+    "out vec4 fragColor;",
+    "",
+    "float sdSphere(vec3 p, float r) { return length(p) - r; }",
+    "void main() {",
+    "    vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution.xy) / iResolution.y;",
+    "    vec3 col = 0.5 + 0.5 * cos(iTime + uv.xyx + vec3(0.0, 2.0, 4.0));",
+    "    // march a ray through the scene",
+    "    for (int i = 0; i < 64; ++i) { float d = sdSphere(vec3(uv, 1.0), 0.5); }",
+    "    fragColor = vec4(col, 1.0);",
+    "}",
+};
+constexpr std::size_t kGlslCount = sizeof(kGlsl) / sizeof(kGlsl[0]);
+constexpr std::int64_t kLines = 10000;
+constexpr std::int64_t kVisibleRows = 80;
+
+struct Scene {
+  Scene() {
+    v::LoadBuiltInResources();
+    v::RenderContext::SetCurrent(&context);
+    g = std::make_unique<v::Graphics2D>(1920, 1080, v::Graphics2D::kVertexCapacity,
+                                        v::Graphics2D::kIndexCapacity);
+    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    for (std::int64_t i = 0; i < kLines; ++i) {
+      source += kGlsl[static_cast<std::size_t>(i) % kGlslCount];
+      source += '\n';
+    }
+  }
+  NullContext context;
+  std::unique_ptr<v::Graphics2D> g;
+  std::int32_t font = -1;
+  std::string source;
+};
+
+Scene &GetScene() {
+  static Scene scene;
+  return scene;
+}
+
+void BM_TextAreaFrame(benchmark::State &state) {
+  Scene &scene = GetScene();
+  if (scene.font < 0) {
+    state.SkipWithError("DejaVu Sans Mono is not installed");
+    return;
+  }
+  v::SyntaxHighlightingGLSL glsl;
+  auto *area = new v::GUITextArea();
+  area->SetFont(scene.font);
+  area->SetWordWrap(false);
+  area->SetShowGutter(true);
+  area->mLineHighlight = true;
+  area->OnFocusGained();
+  area->SetText(scene.source);
+  area->SetFrame({0, 0, 800, 600});
+  area->OnLayout();
+  area->UpdateLayout(*scene.g); // metrics, to size the frame for 80 rows
+  area->SetFrame({0, 0, 800, kVisibleRows * area->mRowHeight + 8.0f});
+  area->OnLayout();
+  area->mScrollbarV->SetValue(0.5f);
+  area->mScrollbarsDirty = true;
+  if (state.range(0) != 0)
+    area->mHighlighter = &glsl;
+  area->Draw(*scene.g); // settles the layout
+  scene.g->Reset();
+  for (auto _ : state) {
+    area->Draw(*scene.g);
+    scene.g->Reset();
+  }
+  state.counters["rows"] = static_cast<double>(area->mVisibleRows);
+  area->Release();
+}
+BENCHMARK(BM_TextAreaFrame)->Arg(0)->Arg(1)->ArgName("highlighter")->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceDrawVisibleRows(benchmark::State &state) {
+  Scene &scene = GetScene();
+  if (scene.font < 0) {
+    state.SkipWithError("DejaVu Sans Mono is not installed");
+    return;
+  }
+  const float rowHeight = scene.g->GetFontLineHeight(12, scene.font);
+  const std::size_t first = static_cast<std::size_t>(kLines / 2);
+  for (auto _ : state) {
+    for (std::int64_t r = 0; r < kVisibleRows; ++r)
+      scene.g->DrawTextAt({0.0f, 12.0f + rowHeight * static_cast<float>(r)}, 12,
+                          {1, 1, 1, 1}, kGlsl[(first + static_cast<std::size_t>(r)) % kGlslCount],
+                          scene.font, 0, 0.0f);
+    scene.g->Reset();
+  }
+  state.counters["rows"] = static_cast<double>(kVisibleRows);
+}
+BENCHMARK(BM_ReferenceDrawVisibleRows)->Unit(benchmark::kMicrosecond);
+
+} // namespace
