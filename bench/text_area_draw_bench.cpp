@@ -19,6 +19,8 @@
 #include "v/v_RenderContext.h"
 #include "v/v_SyntaxHighlightingGLSL.h"
 
+#include "qvbench_CountingContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,19 +29,7 @@
 
 namespace {
 
-class NullContext : public v::RenderContext {
-public:
-  void BindVertexBuffer(v::VertexBuffer *) override {}
-  void BindIndexBuffer(v::IndexBuffer *) override {}
-  void UpdateTexture(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                     const void *) override {}
-  void UpdateTextureRegion(v::TextureResource *, int, int, int, int, int, v::TextureFormat,
-                           const void *) override {}
-  void SwapBuffers() override {}
-  void Draw(v::PrimitiveType, std::uint32_t, std::uint32_t, const v::RenderState &,
-            std::uint32_t) override {}
-  void Clear(const v::ClearState &) override {}
-};
+using qvbench::CountingContext;
 
 const char *const kGlsl[] = {
     "#version 330 core",
@@ -73,7 +63,7 @@ struct Scene {
       source += '\n';
     }
   }
-  NullContext context;
+  CountingContext context;
   std::unique_ptr<v::Graphics2D> g;
   std::int32_t font = -1;
   std::string source;

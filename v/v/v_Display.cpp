@@ -42,6 +42,10 @@ Display *Display::GetCurrent() {
   return gCurrent;
 }
 
+GUI *Display::GetCurrentGUI() {
+  return gCurrent != nullptr ? gCurrent->GetGUI() : nullptr;
+}
+
 void Display::SetCurrent() {
   gCurrent = this;
 }

@@ -80,6 +80,8 @@ public:
   // Show. Null when no render context (and so no window) could be made.
   static Display *Create(int width, int height);
   static Display *GetCurrent();
+  // The GUI root of the current display; null without one.
+  static GUI *GetCurrentGUI();
 
   virtual ~Display();
   Display(const Display &) = delete;

@@ -26,25 +26,6 @@ void LogDebug(Poco::Logger &logger, const std::string &text) {
     logger.log(Poco::Message("v_GUI", text, Poco::Message::PRIO_DEBUG));
 }
 
-// Holds one reference for a scope, so a view that a handler removes from
-// the tree stays alive until the call that reached it returns.
-class KeepAlive {
-public:
-  explicit KeepAlive(GUIView *view) : view_(view) {
-    if (view_)
-      view_->Retain();
-  }
-  ~KeepAlive() {
-    if (view_)
-      view_->Release();
-  }
-  KeepAlive(const KeepAlive &) = delete;
-  KeepAlive &operator=(const KeepAlive &) = delete;
-
-private:
-  GUIView *view_;
-};
-
 bool Inside(const glm::vec4 &rect, const glm::vec2 &p) {
   return rect.x <= p.x && p.x <= rect.x + rect.z && rect.y <= p.y && p.y <= rect.y + rect.w;
 }
@@ -95,8 +76,7 @@ GUI::~GUI() {
   frameChanged.RemoveHandler(EventHandler<GUI, VoidEventArg>(this, &GUI::OnFrameChangedEvent));
   display->orientationEvent.RemoveHandler(
       EventHandler<GUI, DisplayOrientation::Type>(this, &GUI::OnOrientationEvent));
-  display->keyEvent.RemoveHandler(
-      EventHandler<GUI, Display::KeyEventData>(this, &GUI::OnKeyEvent));
+  display->keyEvent.RemoveHandler(EventHandler<GUI, Display::KeyEventData>(this, &GUI::OnKeyEvent));
   display->textEvent.RemoveHandler(EventHandler<GUI, std::string>(this, &GUI::OnTextInputEvent));
   display->textEditEvent.RemoveHandler(
       EventHandler<GUI, Display::TextEditEventData>(this, &GUI::OnTextEditEvent));
@@ -147,7 +127,7 @@ void GUI::RenderFrame() {
   graphics->Reset();
   Render(*graphics);
   if (modalView) {
-    KeepAlive keep(modalView);
+    ScopedRetain keep(modalView);
     graphics->FillRect(frame, kModalBackdrop);
     CenterModal(false);
     modalView->Render(*graphics);
@@ -186,17 +166,15 @@ void GUI::CenterModal(bool fromFrameChange) {
     if (!(mode == modal->sizeMode))
       modal->SetSizeMode(mode);
   }
-  modal->SetPosition({std::round((width - modal->frame.z) * 0.5f),
-                      std::round((height - modal->frame.w) * 0.5f)});
+  modal->SetPosition(
+      {std::round((width - modal->frame.z) * 0.5f), std::round((height - modal->frame.w) * 0.5f)});
 }
 
 void GUI::UpdateHover() {
   const glm::vec2 cursor{display->GetCursorX(), display->GetCursorY()};
   GUIView *hit = nullptr;
   if (Inside(frame, cursor)) {
-    GUIView *root = !popupLayer->children.empty() ? popupLayer
-                    : modalView                    ? modalView
-                                                   : this;
+    GUIView *root = !popupLayer->children.empty() ? popupLayer : modalView ? modalView : this;
     hit = root->HitTest(cursor, GUIViewFlag::TracksHover);
   }
   if (hit == hoveredView)
@@ -229,7 +207,7 @@ void GUI::SetFocus(GUIView *view) {
     return;
   if (view == focusView)
     return;
-  KeepAlive keepNew(view);
+  ScopedRetain keepNew(view);
   if (GUIView *old = focusView) {
     if (focusAcceptsKeys) {
       auto *responder = dynamic_cast<GUITextResponder *>(old);
@@ -284,7 +262,8 @@ void GUI::FocusNext(bool forward) {
   auto it = std::find(candidates.begin(), candidates.end(), focusView);
   // A focus that is no longer a candidate has no place in the order: start
   // over at the first.
-  GUIView *next = it == candidates.end() || it + 1 == candidates.end() ? candidates.front() : *(it + 1);
+  GUIView *next =
+      it == candidates.end() || it + 1 == candidates.end() ? candidates.front() : *(it + 1);
   SetFocus(next);
 }
 
@@ -334,8 +313,8 @@ void GUI::DismissModal(GUIView *view) {
 
 // --- popups ----------------------------------------------------------------------------
 
-void GUI::ShowPopup(GUIView *view, GUIView *owner, const glm::vec4 &anchor,
-                    std::int32_t placement, bool forward) {
+void GUI::ShowPopup(GUIView *view, GUIView *owner, const glm::vec4 &anchor, std::int32_t placement,
+                    bool forward) {
   if (!view)
     return;
   if (!popupStack.empty() && popupStack.back() == view)
@@ -484,7 +463,7 @@ void GUI::ResetInput() {
 void GUI::DeliverPointer(GUIView *view, int phase, const Pointer &pointer) {
   if (!view)
     return;
-  KeepAlive keep(view);
+  ScopedRetain keep(view);
   Pointer copy = pointer;
   copy.phase = phase;
   view->OnPointers({copy});
@@ -500,7 +479,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
   auto captured = pointerCaptures.find(id);
   if (captured != pointerCaptures.end()) {
     GUIView *view = captured->second;
-    KeepAlive keep(view);
+    ScopedRetain keep(view);
     if (phase == 3 || phase == 4)
       ReleaseCapture(id);
     DeliverPointer(view, phase, pointer);
@@ -513,7 +492,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
       popupPressed = true;
     GUIView *hit = popupLayer->HitTest(p, GUIViewFlag::AcceptsPointer);
     if (hit) {
-      KeepAlive keep(hit);
+      ScopedRetain keep(hit);
       popupPressed = true;
       if (hit->IsPopup()) {
         if (std::find(popupStack.begin(), popupStack.end(), hit) == popupStack.end())
@@ -552,7 +531,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
         pickEvent.Notify(this, hit);
         return;
       }
-      KeepAlive keep(hit);
+      ScopedRetain keep(hit);
       SetFocus(hit);
       SetCapture(id, hit);
       DeliverPointer(hit, phase, pointer);
@@ -576,7 +555,7 @@ bool GUI::HandleEditNotification(Notification *notification) {
   auto *responder = dynamic_cast<GUITextResponder *>(focusView);
   if (!responder || !notification)
     return false;
-  KeepAlive keep(responder);
+  ScopedRetain keep(responder);
   auto postCopy = [this](const std::string &text) {
     if (App *app = App::GetInstance())
       app->PostNotification(new ClipboardNotification(0, text));
@@ -649,7 +628,7 @@ bool GUI::OnKeyEvent(void *, Display::KeyEventData &key) {
     // handlers may dismiss it themselves and bring up the next one, which
     // must stay: only the dialog that saw Escape is dismissed.
     if (auto *dialog = dynamic_cast<GUIDialog *>(modalView)) {
-      KeepAlive keep(dialog);
+      ScopedRetain keep(dialog);
       dialog->NotifyResult(GUIDialogButton::Cancel);
       DismissModal(dialog);
     } else {
@@ -663,7 +642,7 @@ bool GUI::OnKeyEvent(void *, Display::KeyEventData &key) {
     DropHiddenFocus();
     return false;
   }
-  KeepAlive keep(focusView);
+  ScopedRetain keep(focusView);
   if (focusAcceptsKeys && key.key == kKeyTab && key.action == 2) {
     auto *responder = dynamic_cast<GUITextResponder *>(focusView);
     if (responder && !responder->AcceptsTab()) {
@@ -680,7 +659,7 @@ bool GUI::OnTextInputEvent(void *, std::string &text) {
   if (!focusView || !focusAcceptsKeys)
     return false;
   if (focusView->IsVisibleInTree()) {
-    KeepAlive keep(focusView);
+    ScopedRetain keep(focusView);
     focusView->OnTextInput(text);
   } else {
     DropHiddenFocus();
@@ -694,7 +673,7 @@ bool GUI::OnTextEditEvent(void *, Display::TextEditEventData &edit) {
   if (!focusView || !focusAcceptsKeys)
     return false;
   if (focusView->IsVisibleInTree()) {
-    KeepAlive keep(focusView);
+    ScopedRetain keep(focusView);
     focusView->OnTextEdit(edit.text, edit.start, edit.length);
   } else {
     DropHiddenFocus();
@@ -707,7 +686,7 @@ bool GUI::OnScrollEvent(void *, Display::ScrollEventData &scroll) {
     return false;
   GUIView *root = !popupStack.empty() ? popupLayer : modalView ? modalView : this;
   if (GUIView *hit = root->HitTest({scroll.x, scroll.y}, GUIViewFlag::AcceptsScroll)) {
-    KeepAlive keep(hit);
+    ScopedRetain keep(hit);
     hit->OnScroll(scroll.x, scroll.y, scroll.dx, scroll.dy);
   }
   return false;

@@ -19,24 +19,6 @@ namespace {
 
 constexpr float kShadowRadius = 3.0f;
 
-GUI *CurrentGUI() {
-  Display *display = Display::GetCurrent();
-  return display ? display->GetGUI() : nullptr;
-}
-
-// Keeps the dialog alive while its own handlers run: dismissing it drops the
-// GUI's reference, which may be the last one.
-class Hold {
-public:
-  explicit Hold(RefCounted *object) : object_(object) { object_->Retain(); }
-  ~Hold() { object_->Release(); }
-  Hold(const Hold &) = delete;
-  Hold &operator=(const Hold &) = delete;
-
-private:
-  RefCounted *object_;
-};
-
 } // namespace
 
 GUIDialog::GUIDialog() {
@@ -169,7 +151,7 @@ bool GUIDialog::OnButtonClicked(GUIView *sender, bool pressed) {
   const GUIDialogButton::Type value = sender == okButton      ? GUIDialogButton::OK
                                       : sender == otherButton ? GUIDialogButton::Other
                                                               : GUIDialogButton::Cancel;
-  Hold hold(this);
+  ScopedRetain hold(this);
   NotifyResult(value);
   // After the handlers: they may have dismissed the dialog themselves.
   Dismiss();
@@ -181,20 +163,20 @@ void GUIDialog::NotifyResult(GUIDialogButton::Type value) {
 }
 
 void GUIDialog::Present() {
-  if (GUI *gui = CurrentGUI())
+  if (GUI *gui = Display::GetCurrentGUI())
     gui->PresentModal(this, false, true);
   else
     poco_debug(Log::GetLogger("v.GUI"), "GUIDialog::Present: no current display");
 }
 
 bool GUIDialog::IsModal() const {
-  GUI *gui = CurrentGUI();
+  GUI *gui = Display::GetCurrentGUI();
   return gui && gui->GetModalView() == this;
 }
 
 void GUIDialog::Dismiss() {
   if (IsModal())
-    CurrentGUI()->DismissModal(nullptr);
+    Display::GetCurrentGUI()->DismissModal(nullptr);
 }
 
 } // namespace v

@@ -17,11 +17,6 @@ namespace {
 constexpr float kShadowRadius = 3.0f;
 constexpr int kPhaseBegan = 1;
 
-GUI *CurrentGUI() {
-  Display *display = Display::GetCurrent();
-  return display ? display->GetGUI() : nullptr;
-}
-
 // A child of `parent` with a name and a layout; the parent holds it.
 GUIView *AddPart(GUIView *parent, const char *viewName, GUILayout *partLayout) {
   auto *view = new GUIView;
@@ -90,14 +85,14 @@ void GUIDialogAbout::Draw(Graphics2D &g) {
 }
 
 void GUIDialogAbout::Present() {
-  if (GUI *gui = CurrentGUI())
+  if (GUI *gui = Display::GetCurrentGUI())
     gui->PresentModal(this, true, true);
   else
     poco_debug(Log::GetLogger("v.GUI"), "GUIDialogAbout::Present: no current display");
 }
 
 void GUIDialogAbout::Dismiss() {
-  if (GUI *gui = CurrentGUI())
+  if (GUI *gui = Display::GetCurrentGUI())
     gui->DismissModal(nullptr);
 }
 

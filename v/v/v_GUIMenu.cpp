@@ -41,25 +41,6 @@ void SetLabelFont(GUILabel *label, std::int32_t font) {
   label->widthDirty = true;
 }
 
-// The GUI root of the display that input is being delivered to.
-GUI *CurrentGUI() {
-  Display *display = Display::GetCurrent();
-  return display ? display->GetGUI() : nullptr;
-}
-
-// Keeps a view alive for a scope in which a handler may drop the last
-// reference elsewhere (closing the popups releases an open menu).
-class Hold {
-public:
-  explicit Hold(RefCounted *object) : object_(object) { object_->Retain(); }
-  ~Hold() { object_->Release(); }
-  Hold(const Hold &) = delete;
-  Hold &operator=(const Hold &) = delete;
-
-private:
-  RefCounted *object_;
-};
-
 } // namespace
 
 GUIMenu::GUIMenu() : font(GUIDefaultFont), fontSize(GUIDefaultFontSize) {
@@ -159,8 +140,8 @@ void GUIMenu::AddSubmenuItem(const std::string &title, GUIMenu *submenu,
   shortcut->Release();
   item.shortcutLabel = shortcut;
 
-  auto *arrow = new GUIStandardIcon(submenu ? GUIStandardIcon::TRIANGLE_RIGHT
-                                            : GUIStandardIcon::NONE);
+  auto *arrow =
+      new GUIStandardIcon(submenu ? GUIStandardIcon::TRIANGLE_RIGHT : GUIStandardIcon::NONE);
   arrow->name = "arrow";
   arrow->foregroundColor = textColor;
   arrow->backgroundColor = kClear;
@@ -514,15 +495,15 @@ void GUIMenu::OpenSubmenu() {
   const GUIMenuItem &item = items[static_cast<std::size_t>(highlightedIndex)];
   if (!item.submenu)
     return;
-  GUI *gui = CurrentGUI();
+  GUI *gui = Display::GetCurrentGUI();
   if (!gui)
     return;
   // The row's top as it is drawn (the container and the scrolled content
   // lie between the menu and its rows), in root coordinates.
   const float rowTop = containerView->frame.y + contentView->frame.y + item.row->frame.y;
   const glm::vec2 origin = ConvertPointToRoot({frame.x, frame.y + rowTop});
-  gui->ShowPopup(item.submenu, this, {origin.x, origin.y, frame.z, rowHeight},
-                 GUI::kPlaceBeside, false);
+  gui->ShowPopup(item.submenu, this, {origin.x, origin.y, frame.z, rowHeight}, GUI::kPlaceBeside,
+                 false);
 }
 
 void GUIMenu::OnPointerDown(std::uint32_t, std::uint32_t, float x, float y) {
@@ -541,10 +522,10 @@ void GUIMenu::OnPointerUp(std::uint32_t, std::uint32_t, float, float) {
     return;
   }
   // Closing the popups may drop the last reference to this menu.
-  Hold self(this);
+  ScopedRetain self(this);
   Unhighlight(highlightedIndex);
   itemChosenEvent.Notify(this);
-  if (GUI *gui = CurrentGUI())
+  if (GUI *gui = Display::GetCurrentGUI())
     gui->ClosePopups();
 }
 

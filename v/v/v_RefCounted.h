@@ -30,4 +30,24 @@ private:
   mutable std::atomic<std::int32_t> count_;
 };
 
+// Holds one reference for a scope (none for a null object), so an object
+// that a handler drops elsewhere stays alive until the call that reached it
+// returns.
+class ScopedRetain {
+public:
+  explicit ScopedRetain(const RefCounted *object) : object_(object) {
+    if (object_)
+      object_->Retain();
+  }
+  ~ScopedRetain() {
+    if (object_)
+      object_->Release();
+  }
+  ScopedRetain(const ScopedRetain &) = delete;
+  ScopedRetain &operator=(const ScopedRetain &) = delete;
+
+private:
+  const RefCounted *object_;
+};
+
 } // namespace v
