@@ -14,6 +14,7 @@
 #include "Quorvane.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_ReadBack.h"
 
 #include "v/v_Notification.h"
 #include "v/v_RenderContext.h"
@@ -26,8 +27,6 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-
-#include <Poco/Buffer.h>
 
 #include <gtest/gtest.h>
 
@@ -81,13 +80,14 @@ protected:
   // The texture's pixels, top row first.
   std::vector<Rgba> Read(v::Texture2D *texture) {
     std::vector<Rgba> pixels;
-    std::unique_ptr<Poco::Buffer<std::uint8_t>> bytes(context->ReadPixels(texture->GetResource()));
-    if (!bytes) {
+    const std::vector<std::uint8_t> bytes =
+        qvtest::ReadTextureRGBA(*context, texture->GetResource());
+    if (bytes.empty()) {
       ADD_FAILURE() << "no read-back";
       return pixels;
     }
-    for (std::size_t i = 0; i + 3 < bytes->size(); i += 4) {
-      pixels.push_back({(*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2], (*bytes)[i + 3]});
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+      pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
     }
     return pixels;
   }
