@@ -7,14 +7,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace v {
 
 namespace {
 std::atomic<Audio *> installed{nullptr};
+// The default engine: made once, under `creation`, and kept for the life of
+// the process (it may own a running device until the very end).
+std::mutex creation;
+Audio *defaultEngine = nullptr;
+std::atomic<bool> constructing{false};
 } // namespace
 
 Audio *Audio::GetInstance() {
+  if (Audio *audio = installed.load())
+    return audio;
+  // A call from inside the default engine's construction would wait for
+  // itself.
+  if (constructing.load())
+    return nullptr;
+  const std::lock_guard<std::mutex> lock(creation);
+  if (Audio *audio = installed.load())
+    return audio;
+  if (!defaultEngine) {
+    constructing.store(true);
+    defaultEngine = new Audio();
+    constructing.store(false);
+  }
+  installed.store(defaultEngine);
+  return defaultEngine;
+}
+
+Audio *Audio::FindInstance() {
   return installed.load();
 }
 
@@ -46,6 +71,10 @@ Audio::~Audio() {
   installed.compare_exchange_strong(self, nullptr);
   deviceManager->removeChangeListener(changeForwarder_.get());
   deviceManager->closeAudioDevice();
+}
+
+double Audio::GetSampleRate() const {
+  return deviceManager->getAudioDeviceSetup().sampleRate;
 }
 
 void Audio::SetSpectrumEnabled(bool enabled) {
