@@ -13,11 +13,21 @@ namespace v {
 
 namespace {
 std::atomic<Audio *> installed{nullptr};
-// The default engine: made once, under `creation`, and kept for the life of
-// the process (it may own a running device until the very end).
+// The default engine: made once, under `creation`, and kept until the
+// dependency's shutdown (the application's exit), which closes its device
+// in order instead of leaving it to the end of the process.
 std::mutex creation;
 Audio *defaultEngine = nullptr;
 std::atomic<bool> constructing{false};
+
+class DefaultEngineOwner final : public juce::DeletedAtShutdown {
+public:
+  ~DefaultEngineOwner() override {
+    const std::lock_guard<std::mutex> lock(creation);
+    delete defaultEngine; // uninstalls itself
+    defaultEngine = nullptr;
+  }
+};
 } // namespace
 
 Audio *Audio::GetInstance() {
@@ -34,6 +44,7 @@ Audio *Audio::GetInstance() {
     constructing.store(true);
     defaultEngine = new Audio();
     constructing.store(false);
+    new DefaultEngineOwner(); // owned by the dependency's shutdown list
   }
   installed.store(defaultEngine);
   return defaultEngine;

@@ -42,9 +42,11 @@ public:
   using Spectrum = std::array<float, SPECTRUM_SIZE>;
 
   // The installed engine. When none is installed the default engine is
-  // installed, made on the first such call under a process-wide lock and
-  // never destroyed. None only for a call made while the default engine is
-  // being constructed (from its own constructor, or from another thread).
+  // installed, made on the first such call under a process-wide lock; it
+  // lives until the dependency's shutdown (juce::DeletedAtShutdown, run at
+  // the application's exit). None only for a call made while the default
+  // engine is being constructed (from its own constructor, or from another
+  // thread).
   static Audio *GetInstance();
   // The installed engine, or none; never creates one.
   static Audio *FindInstance();

@@ -56,6 +56,12 @@ TEST(Audio, TheFirstRequestMakesTheDefaultEngineWithoutOpeningADevice) {
   EXPECT_EQ(v::Audio::GetInstance(), engine) << "made once, never a second";
   v::Audio::SetInstance(nullptr);
   EXPECT_EQ(v::Audio::GetInstance(), engine);
+
+  // The dependency's shutdown (the application's exit) takes it down.
+  juce::DeletedAtShutdown::deleteAll();
+  EXPECT_EQ(v::Audio::FindInstance(), nullptr);
+  EXPECT_NE(v::Audio::GetInstance(), nullptr) << "a later request makes a new one";
+  juce::DeletedAtShutdown::deleteAll();
 }
 
 TEST(Audio, TheDefaultEngineOffersTheALSADeviceTypeAndStillOpensNothing) {
@@ -66,6 +72,7 @@ TEST(Audio, TheDefaultEngineOffersTheALSADeviceTypeAndStillOpensNothing) {
     names.add(type->getTypeName());
   EXPECT_TRUE(names.contains("ALSA")) << names.joinIntoString(", ");
   EXPECT_EQ(engine->deviceManager->getCurrentAudioDevice(), nullptr);
+  juce::DeletedAtShutdown::deleteAll();
 }
 
 TEST(Audio, GetSampleRateReadsTheOpenDevicesRate) {

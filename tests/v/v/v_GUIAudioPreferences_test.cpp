@@ -246,6 +246,8 @@ TEST(GUIAudioPreferencesDefaultEngine, ThePanelMakesTheDefaultEngineAndOpensNoth
   bool press = true;
   EXPECT_TRUE(p->OnTestClicked(p->testButton, press));
   EXPECT_EQ(manager.getCurrentAudioDevice(), nullptr);
+  p.reset();
+  juce::DeletedAtShutdown::deleteAll(); // as at the application's exit
 }
 
 } // namespace
