@@ -158,7 +158,10 @@ void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification
 }
 
 v::Audio *Quorvane::GetAudio(bool create) {
-  if (create && !GetConfig().GetBool(v::Pref::GeneralAudioEnable, true)) {
+  if (!create) {
+    return v::Audio::FindInstance();
+  }
+  if (!GetConfig().GetBool(v::Pref::GeneralAudioEnable, true)) {
     return nullptr;
   }
   return v::Audio::GetInstance();

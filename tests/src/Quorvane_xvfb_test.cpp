@@ -3,21 +3,25 @@
 // notifications change the stage's source or unlink it on the main thread.
 // Its document list: removing documents keeps one open and the right one
 // current, deleting the removed ones only at the next event delivery, and
-// selecting a pass of the current document.
+// selecting a pass of the current document. The audio engine it makes only
+// when asked to and enabled.
 
 #include "Quorvane.h"
 
 #include "QVFileWatcherNotification.h"
 #include "QVRenderTestSupport.h"
 
+#include "v/v_Audio.h"
 #include "v/v_EventHandler.h"
 #include "v/v_Link.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 
 #include "qvtest_Env.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <chrono>
 #include <string>
@@ -227,6 +231,25 @@ TEST_F(QuorvaneDocuments, SelectPassActsOnTheCurrentDocument) {
   EXPECT_EQ(selected.count, 1) << "no pass 3: nothing happens";
   app->passSelected.RemoveHandler(
       v::EventHandler<Counter, v::VoidEventArg>(&selected, &Counter::On));
+}
+
+using QuorvaneServices = modeltest::ModelTest;
+
+TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
+  EXPECT_EQ(app->GetAudio(false), nullptr);
+  app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
+  EXPECT_EQ(app->GetAudio(true), nullptr);
+  EXPECT_EQ(app->GetAudio(false), nullptr) << "switched off, nothing was made";
+
+  app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, true);
+  v::Audio *audio = app->GetAudio(true);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(app->GetAudio(false), audio);
+  EXPECT_EQ(app->GetAudio(true), audio);
+  EXPECT_EQ(audio->deviceManager->getCurrentAudioDevice(), nullptr) << "silent until a device is chosen";
+  app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
+  EXPECT_EQ(app->GetAudio(false), audio) << "made once, it stays";
+  juce::DeletedAtShutdown::deleteAll(); // as the application's exit does
 }
 
 } // namespace

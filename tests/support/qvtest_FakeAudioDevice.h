@@ -2,12 +2,17 @@
 
 // An audio device type for the audio dependency's device manager that needs
 // no sound card: devices open at once, report the rates and buffer sizes the
-// test gives them, and start without calling back.
+// test gives them, and start without calling back. A test runs one block
+// through the started device's callback with RunBlock, as a sound card's
+// thread would, and reads what the manager put out.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace qvtest {
 
@@ -39,10 +44,46 @@ public:
     open_ = true;
     return {};
   }
-  void close() override { open_ = playing_ = false; }
+  void close() override {
+    open_ = playing_ = false;
+    callback_ = nullptr;
+  }
   bool isOpen() override { return open_; }
-  void start(juce::AudioIODeviceCallback *) override { playing_ = true; }
-  void stop() override { playing_ = false; }
+  void start(juce::AudioIODeviceCallback *callback) override {
+    callback_ = callback;
+    playing_ = true;
+  }
+  void stop() override {
+    playing_ = false;
+    callback_ = nullptr;
+  }
+
+  // One block of `samples` through the callback of the started device: every
+  // input channel holds `input`, the outputs start silent. The loudest
+  // output sample (absolute), or -1 when the device is not started.
+  float RunBlock(int samples, float input = 0.0f) {
+    if (!playing_ || callback_ == nullptr)
+      return -1.0f;
+    const int ins = static_cast<int>(spec_.inputChannels.size());
+    const int outs = static_cast<int>(spec_.outputChannels.size());
+    std::vector<std::vector<float>> inData(static_cast<std::size_t>(ins),
+                                           std::vector<float>(static_cast<std::size_t>(samples), input));
+    std::vector<std::vector<float>> outData(static_cast<std::size_t>(outs),
+                                            std::vector<float>(static_cast<std::size_t>(samples), 0.0f));
+    std::vector<const float *> inPointers;
+    for (auto &channel : inData)
+      inPointers.push_back(channel.data());
+    std::vector<float *> outPointers;
+    for (auto &channel : outData)
+      outPointers.push_back(channel.data());
+    callback_->audioDeviceIOCallbackWithContext(inPointers.data(), ins, outPointers.data(), outs,
+                                                samples, {});
+    float peak = 0.0f;
+    for (const auto &channel : outData)
+      for (float v : channel)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+  }
   bool isPlaying() override { return playing_; }
   juce::String getLastError() override { return {}; }
   int getCurrentBufferSizeSamples() override { return bufferSize_; }
@@ -61,6 +102,7 @@ private:
   int bufferSize_ = 0;
   bool open_ = false;
   bool playing_ = false;
+  juce::AudioIODeviceCallback *callback_ = nullptr;
 };
 
 class FakeAudioDeviceType final : public juce::AudioIODeviceType {

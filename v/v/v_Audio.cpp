@@ -7,14 +7,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace v {
 
 namespace {
 std::atomic<Audio *> installed{nullptr};
+// The default engine: made once, under `creation`, and kept until the
+// dependency's shutdown (the application's exit), which closes its device
+// in order instead of leaving it to the end of the process.
+std::mutex creation;
+Audio *defaultEngine = nullptr;
+std::atomic<bool> constructing{false};
+
+class DefaultEngineOwner final : public juce::DeletedAtShutdown {
+public:
+  ~DefaultEngineOwner() override {
+    const std::lock_guard<std::mutex> lock(creation);
+    delete defaultEngine; // uninstalls itself
+    defaultEngine = nullptr;
+  }
+};
 } // namespace
 
 Audio *Audio::GetInstance() {
+  if (Audio *audio = installed.load())
+    return audio;
+  // A call from inside the default engine's construction would wait for
+  // itself.
+  if (constructing.load())
+    return nullptr;
+  const std::lock_guard<std::mutex> lock(creation);
+  if (Audio *audio = installed.load())
+    return audio;
+  if (!defaultEngine) {
+    constructing.store(true);
+    defaultEngine = new Audio();
+    constructing.store(false);
+    new DefaultEngineOwner(); // owned by the dependency's shutdown list
+  }
+  installed.store(defaultEngine);
+  return defaultEngine;
+}
+
+Audio *Audio::FindInstance() {
   return installed.load();
 }
 
@@ -46,6 +82,10 @@ Audio::~Audio() {
   installed.compare_exchange_strong(self, nullptr);
   deviceManager->removeChangeListener(changeForwarder_.get());
   deviceManager->closeAudioDevice();
+}
+
+double Audio::GetSampleRate() const {
+  return deviceManager->getAudioDeviceSetup().sampleRate;
 }
 
 void Audio::SetSpectrumEnabled(bool enabled) {

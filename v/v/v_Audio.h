@@ -15,9 +15,13 @@ class AudioDeviceManager;
 namespace v {
 
 // The process-wide audio input: the device's sample rate, a change event and
-// the magnitude spectrum of the first input channel. The engine that owns
-// the audio device derives from this class and installs itself; until one
-// is installed there is no audio service.
+// the magnitude spectrum of the first input channel.
+//
+// GetInstance hands out the installed engine, creating the default one on
+// first use when none is installed: a plain engine whose device manager
+// offers the platform's device types (ALSA). An engine that owns a running
+// device (or a test double) derives from this class and installs itself in
+// its place while it lives.
 //
 // The spectrum is handed from the audio thread to the main thread through
 // three buffers: the writer fills its own buffer and swaps it in, the reader
@@ -26,21 +30,28 @@ namespace v {
 //
 // Every engine owns an audio device manager (`deviceManager`), through which
 // views read and change the device set-up. Constructing an engine opens no
-// device: whoever owns the engine initialises the manager with its saved
-// set-up. Each change the manager broadcasts (a device opened, closed or
-// reconfigured) fires deviceChangedEvent; the manager posts those broadcasts
-// to the dependency's message queue, which the main loop dispatches each
-// pass, so the event arrives on the main thread.
+// device and makes no sound: whoever owns the engine initialises the manager
+// with its saved set-up. Each change the manager broadcasts (a device
+// opened, closed or reconfigured) fires deviceChangedEvent; the manager posts
+// those broadcasts to the dependency's message queue, which the main loop
+// dispatches each pass, so the event arrives on the main thread.
 class Audio {
 public:
   // Values of one analysis: bin i covers frequency i x sample rate / 512.
   static constexpr std::size_t SPECTRUM_SIZE = 256;
   using Spectrum = std::array<float, SPECTRUM_SIZE>;
 
-  // The installed engine, or none.
+  // The installed engine. When none is installed the default engine is
+  // installed, made on the first such call under a process-wide lock; it
+  // lives until the dependency's shutdown (juce::DeletedAtShutdown, run at
+  // the application's exit). None only for a call made while the default
+  // engine is being constructed (from its own constructor, or from another
+  // thread).
   static Audio *GetInstance();
-  // Installs an engine (none removes it). An engine removes itself when it
-  // is destroyed.
+  // The installed engine, or none; never creates one.
+  static Audio *FindInstance();
+  // Installs an engine (none removes it; the next GetInstance puts the
+  // default engine back). An engine removes itself when it is destroyed.
   static void SetInstance(Audio *audio);
 
   Audio();
@@ -56,9 +67,9 @@ public:
   // Owned by the engine for its whole life; never null.
   std::unique_ptr<juce::AudioDeviceManager> deviceManager;
 
-  // The sample rate of the current device set-up; 0 while no device was
-  // ever opened.
-  virtual double GetSampleRate() const = 0;
+  // The sample rate of the device manager's current set-up; 0 while no
+  // device was ever opened.
+  virtual double GetSampleRate() const;
 
   // Spectrum analysis on or off (initially off). Switching it off leaves a
   // zero spectrum for the reader. Main thread.

@@ -22,6 +22,10 @@
 
 namespace v {
 
+struct GUIAudioPreferences::LevelMeterReference {
+  juce::AudioDeviceManager::LevelMeter::Ptr meter;
+};
+
 namespace {
 
 using ControlHandler = EventHandler<GUIAudioPreferences, VoidEventArg>;
@@ -181,8 +185,11 @@ GUIAudioPreferences::GUIAudioPreferences() {
         ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
   }
 
-  // 7. The engine.
+  // 7. The engine, and its input level meter held while the panel lives.
   audio = Audio::GetInstance();
+  if (audio != nullptr)
+    inputLevelMeter_ = std::make_unique<LevelMeterReference>(
+        LevelMeterReference{audio->deviceManager->getInputLevelGetter()});
   UpdateDevices();
   if (audio != nullptr)
     audio->deviceChangedEvent.AddHandler(
@@ -195,6 +202,7 @@ GUIAudioPreferences::~GUIAudioPreferences() {
         ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
   for (GUIView *view : retired_)
     view->Release();
+  inputLevelMeter_.reset();
 }
 
 void GUIAudioPreferences::SetShowAdvanced(bool show) {
@@ -400,13 +408,9 @@ bool GUIAudioPreferences::OnDeviceChanged(void *, VoidEventArg &) {
 }
 
 void GUIAudioPreferences::Draw(Graphics2D &) {
-  if (audio == nullptr)
+  if (inputLevelMeter_ == nullptr || inputLevelMeter_->meter == nullptr)
     return;
-  const juce::AudioDeviceManager::LevelMeter::Ptr meter =
-      audio->deviceManager->getInputLevelGetter();
-  if (meter == nullptr)
-    return;
-  const float level = std::cbrt(static_cast<float>(meter->getCurrentLevel())) + 0.1f;
+  const float level = std::cbrt(static_cast<float>(inputLevelMeter_->meter->getCurrentLevel())) + 0.1f;
   inputLevelSlider->SetValue(std::clamp(level, 0.1f, 1.0f));
 }
 

@@ -3,6 +3,7 @@
 #include "v/v_GUIView.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@ class GUISlider;
 // dragged and applies it on release. Rows tagged "advanced" (sample rate and
 // latency) show while `showAdvanced` is on.
 //
-// The engine is the installed one (Audio::GetInstance) at construction. With
-// none, or with no device type, the popups hold only "<< none >>" and every
-// control changes nothing. Control pointers are owned by the tree.
-// Main thread only.
+// The engine is Audio::GetInstance at construction (the default engine is
+// made when none is installed). With none, or with no device type, the
+// popups hold only "<< none >>" and every control changes nothing. The panel
+// holds a reference to the manager's input level meter for its whole life:
+// the manager measures the input only while someone holds one. Control
+// pointers are owned by the tree. Main thread only.
 class GUIAudioPreferences : public GUIView {
 public:
   GUIAudioPreferences();
@@ -73,6 +76,11 @@ private:
   void FillChannels(GUIView *list, const std::vector<std::string> &names, const std::vector<bool> &checked);
 
   std::vector<GUIView *> retired_; // one reference each
+
+  // The counted reference to the input level meter (none without an
+  // engine); released with the panel.
+  struct LevelMeterReference;
+  std::unique_ptr<LevelMeterReference> inputLevelMeter_;
 };
 
 } // namespace v

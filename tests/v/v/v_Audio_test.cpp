@@ -17,18 +17,73 @@ public:
   double GetSampleRate() const override { return 48000.0; }
 };
 
+// An engine with the base's own sample rate.
+class TestAudioDefaultRate : public v::Audio {};
+
 std::vector<float> Filled(float value, std::size_t count = v::Audio::SPECTRUM_SIZE) {
   return std::vector<float>(count, value);
 }
 
 TEST(Audio, InstalledEngineIsTheInstanceUntilItIsDestroyed) {
-  EXPECT_EQ(v::Audio::GetInstance(), nullptr);
+  EXPECT_EQ(v::Audio::FindInstance(), nullptr);
+  {
+    TestAudio audio;
+    v::Audio::SetInstance(&audio);
+    EXPECT_EQ(v::Audio::GetInstance(), &audio);
+    EXPECT_EQ(v::Audio::FindInstance(), &audio);
+  }
+  EXPECT_EQ(v::Audio::FindInstance(), nullptr);
+}
+
+// The default engine: made on the first request, once, and silent until
+// someone opens a device through its manager.
+TEST(Audio, TheFirstRequestMakesTheDefaultEngineWithoutOpeningADevice) {
+  ASSERT_EQ(v::Audio::FindInstance(), nullptr);
+  v::Audio *engine = v::Audio::GetInstance();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(v::Audio::GetInstance(), engine);
+  EXPECT_EQ(v::Audio::FindInstance(), engine);
+  EXPECT_EQ(engine->deviceManager->getCurrentAudioDevice(), nullptr);
+  EXPECT_EQ(engine->GetSampleRate(), 0.0) << "no device was ever opened";
+  EXPECT_FALSE(engine->IsSpectrumEnabled());
+
+  // An installed engine takes its place while it lives; then it is back.
   {
     TestAudio audio;
     v::Audio::SetInstance(&audio);
     EXPECT_EQ(v::Audio::GetInstance(), &audio);
   }
-  EXPECT_EQ(v::Audio::GetInstance(), nullptr);
+  EXPECT_EQ(v::Audio::GetInstance(), engine) << "made once, never a second";
+  v::Audio::SetInstance(nullptr);
+  EXPECT_EQ(v::Audio::GetInstance(), engine);
+
+  // The dependency's shutdown (the application's exit) takes it down.
+  juce::DeletedAtShutdown::deleteAll();
+  EXPECT_EQ(v::Audio::FindInstance(), nullptr);
+  EXPECT_NE(v::Audio::GetInstance(), nullptr) << "a later request makes a new one";
+  juce::DeletedAtShutdown::deleteAll();
+}
+
+TEST(Audio, TheDefaultEngineOffersTheALSADeviceTypeAndStillOpensNothing) {
+  v::Audio *engine = v::Audio::GetInstance();
+  ASSERT_NE(engine, nullptr);
+  juce::StringArray names;
+  for (const juce::AudioIODeviceType *type : engine->deviceManager->getAvailableDeviceTypes())
+    names.add(type->getTypeName());
+  EXPECT_TRUE(names.contains("ALSA")) << names.joinIntoString(", ");
+  EXPECT_EQ(engine->deviceManager->getCurrentAudioDevice(), nullptr);
+  juce::DeletedAtShutdown::deleteAll();
+}
+
+TEST(Audio, GetSampleRateReadsTheOpenDevicesRate) {
+  TestAudioDefaultRate audio;
+  audio.deviceManager->addAudioDeviceType(std::make_unique<qvtest::FakeAudioDeviceType>());
+  EXPECT_EQ(audio.GetSampleRate(), 0.0);
+  audio.deviceManager->setCurrentAudioDeviceType("Fake", true);
+  auto setup = audio.deviceManager->getAudioDeviceSetup();
+  setup.sampleRate = 44100.0;
+  ASSERT_TRUE(audio.deviceManager->setAudioDeviceSetup(setup, true).isEmpty());
+  EXPECT_EQ(audio.GetSampleRate(), 44100.0);
 }
 
 TEST(Audio, SpectrumIsZeroUntilAnAnalysisIsPublishedWhileEnabled) {

@@ -14,7 +14,9 @@
 
 #include "qvtest_FakeAudioDevice.h"
 #include "v_GUIWidgetTestSupport.h"
+#include "v_Graphics2DTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,10 @@ std::vector<std::string> Titles(const v::GUIPopup &popup) {
 // An installed engine whose manager runs the fake type at 48000 Hz and 512
 // samples, Out A and In A open; the dependency's queue drained as the main
 // loop drains it.
-class GUIAudioPreferencesTest : public ::testing::Test {
+class GUIAudioPreferencesTest : public g2dtest::Graphics2DTest {
 protected:
   void SetUp() override {
+    g2dtest::Graphics2DTest::SetUp();
     juce::MessageManager::getInstance();
     v::Audio::SetInstance(&audio);
     Manager().addAudioDeviceType(std::make_unique<qvtest::FakeAudioDeviceType>());
@@ -60,12 +63,16 @@ protected:
     Drain();
     v::Audio::SetInstance(nullptr);
     juce::MessageManager::deleteInstance();
+    g2dtest::Graphics2DTest::TearDown();
   }
   static void Drain() {
     for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue(true); ++i) {
     }
   }
   juce::AudioDeviceManager &Manager() { return *audio.deviceManager; }
+  qvtest::FakeAudioDevice &Device() {
+    return *static_cast<qvtest::FakeAudioDevice *>(Manager().getCurrentAudioDevice());
+  }
   GUIAudioPreferences &Panel() {
     if (!panel)
       panel.reset(new GUIAudioPreferences());
@@ -160,6 +167,46 @@ TEST_F(GUIAudioPreferencesTest, AdvancedRowsFollowShowAdvanced) {
   EXPECT_TRUE(latencyRow->GetFlag(v::GUIViewFlag::Visible));
 }
 
+// The tone is the manager's own: it mixes into the device's next blocks
+// whatever else plays. Over its first fifth of a second it fades in.
+TEST_F(GUIAudioPreferencesTest, TheTestButtonPlaysTheToneOnPressOnly) {
+  GUIAudioPreferences &p = Panel();
+  auto loudest = [&] {
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+      peak = std::max(peak, Device().RunBlock(512));
+    return peak;
+  };
+  ASSERT_EQ(loudest(), 0.0f) << "silent before";
+  v::GUIButton &test = *p.testButton;
+  test.clickedEvent.Notify(&test, false); // a release alone
+  EXPECT_EQ(loudest(), 0.0f);
+  test.OnPointerDown(0, 0, test.frame.x + 1, test.frame.y + 1);
+  const float peak = loudest();
+  EXPECT_GT(peak, 0.05f);
+  EXPECT_LE(peak, 0.5f) << "the tone's amplitude";
+}
+
+// The meter follows the loudest recent input (it rises at once); the level
+// slider shows its cube root plus 0.1, kept within 0.1 .. 1.
+TEST_F(GUIAudioPreferencesTest, DrawShowsTheInputLevelAsItsCubeRootPlusATenth) {
+  struct Case {
+    float input;
+    float shown;
+  };
+  const Case cases[] = {
+      {0.0f, 0.1f}, {0.008f, 0.3f}, {0.125f, 0.6f}, {0.729f, 1.0f}, {1.0f, 1.0f},
+  };
+  GUIAudioPreferences &p = Panel();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    Device().RunBlock(64, c.input);
+    p.inputLevelSlider->SetValue(0.5f);
+    p.Draw(*g);
+    EXPECT_NEAR(p.inputLevelSlider->value, c.shown, 1e-4f);
+  }
+}
+
 TEST(GUIAudioPreferencesTexts, FormatSizesAndRates) {
   struct Case {
     int samples;
@@ -178,14 +225,29 @@ TEST(GUIAudioPreferencesTexts, FormatSizesAndRates) {
   EXPECT_EQ(GUIAudioPreferences::SampleRateText(22050.5), "22050.5 Hz");
 }
 
-TEST(GUIAudioPreferencesNoEngine, WithoutAnEngineOnlyNoneIsOffered) {
-  ASSERT_EQ(v::Audio::GetInstance(), nullptr);
+// With no engine installed the panel makes the default one, which opens
+// nothing: no device to list channels or rates of, "<< none >>" chosen, and
+// a Test press has nothing to play on.
+TEST(GUIAudioPreferencesDefaultEngine, ThePanelMakesTheDefaultEngineAndOpensNothing) {
+  ASSERT_EQ(v::Audio::FindInstance(), nullptr);
   Held<GUIAudioPreferences> p(new GUIAudioPreferences());
-  EXPECT_EQ(Titles(*p->outputPopup), (std::vector<std::string>{"<< none >>"}));
-  EXPECT_TRUE(Titles(*p->driverPopup).empty());
+  ASSERT_NE(v::Audio::FindInstance(), nullptr);
+  EXPECT_EQ(p->audio, v::Audio::FindInstance());
+  juce::AudioDeviceManager &manager = *p->audio->deviceManager;
+  EXPECT_EQ(manager.getCurrentAudioDevice(), nullptr);
+  const std::vector<std::string> drivers = Titles(*p->driverPopup);
+  EXPECT_NE(std::find(drivers.begin(), drivers.end(), "ALSA"), drivers.end());
+  ASSERT_FALSE(Titles(*p->outputPopup).empty());
+  EXPECT_EQ(Titles(*p->outputPopup).back(), "<< none >>");
+  EXPECT_EQ(p->outputPopup->GetSelectedTitle(), "<< none >>");
+  EXPECT_EQ(p->inputPopup->GetSelectedTitle(), "<< none >>");
   EXPECT_TRUE(p->outputChannelList->children.empty());
+  EXPECT_TRUE(Titles(*p->sampleRatePopup).empty());
   bool press = true;
   EXPECT_TRUE(p->OnTestClicked(p->testButton, press));
+  EXPECT_EQ(manager.getCurrentAudioDevice(), nullptr);
+  p.reset();
+  juce::DeletedAtShutdown::deleteAll(); // as at the application's exit
 }
 
 } // namespace
