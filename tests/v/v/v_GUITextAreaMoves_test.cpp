@@ -169,6 +169,8 @@ TEST_F(TextAreaMoves, PlainMovesPutTheCursorWhereTheKeysPromise) {
        {0, 0}},
       {"smart Home inside the indentation goes to column 0", indented, {2, 0}, "Home", true,
        {0, 0}, {0, 0}},
+      {"smart Home from past an all-space row's end goes to column 0", {Hard("0123456789", 10),
+       Hard("    ", 4)}, {8, 0}, "Down Home", true, {0, 1}, {0, 1}},
       {"smart Home on a continuation row uses the line's first row", wrappedIndented, {6, 1},
        "Home", true, {4, 0}, {4, 0}},
       {"End without smart home goes to the very end", trailing, {0, 0}, "End", false, {6, 0},
