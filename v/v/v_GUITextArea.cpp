@@ -445,14 +445,6 @@ const std::string &PatternText(const GUITextArea::Line &line) {
 
 } // namespace
 
-void GUITextArea::ClampMovingCursor() {
-  // Between an edit and the next layout pass the cursor may name a row that
-  // is gone; the moves index rows, so the row is limited as well.
-  mCursor = Limit(mCursor);
-  mCursorDirty = true;
-  mUpdatePreferredX = true;
-}
-
 Graphics2D *GUITextArea::MeasuringRenderer() {
   GUI *gui = GetGUI();
   return gui ? gui->GetGraphics() : nullptr;
@@ -511,8 +503,10 @@ void GUITextArea::StepRight() {
 }
 
 void GUITextArea::MoveLeft() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (!mSelectionEmpty) {
     const TextRange range = GetSelection();
     ClearSelection();
@@ -523,8 +517,10 @@ void GUITextArea::MoveLeft() {
 }
 
 void GUITextArea::MoveRight() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (!mSelectionEmpty) {
     const TextRange range = GetSelection();
     ClearSelection();
@@ -669,9 +665,11 @@ void GUITextArea::MoveToDocumentEnd() {
 }
 
 void GUITextArea::MoveWordRight() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
   ClearSelection();
-  ClampMovingCursor();
+  ClampCursor();
   const std::uint64_t c = mCursor.column;
   const std::uint64_t r = mCursor.line;
   const Line &line = mLines[r];
@@ -692,9 +690,11 @@ void GUITextArea::MoveWordRight() {
 }
 
 void GUITextArea::MoveWordLeft() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
   ClearSelection();
-  ClampMovingCursor();
+  ClampCursor();
   const std::uint64_t c = mCursor.column;
   const std::uint64_t r = mCursor.line;
   if (c == 0) {
@@ -731,8 +731,10 @@ void GUITextArea::ExtendSelection(void (GUITextArea::*move)(bool), bool logicalL
 }
 
 void GUITextArea::SelectLeft() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (mSelectionEmpty)
     mAnchor = mCursor;
   StepLeft();
@@ -740,8 +742,10 @@ void GUITextArea::SelectLeft() {
 }
 
 void GUITextArea::SelectRight() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (mSelectionEmpty)
     mAnchor = mCursor;
   StepRight();
