@@ -611,4 +611,30 @@ TEST_F(TextAreaMovesMeasured, MovesFollowTheRowsThatWordWrapMade) {
   EXPECT_EQ(area->GetSelection(), (TextRange{{7, 0}, {4, 1}, 2}));
 }
 
+TEST_F(TextAreaMovesMeasured, DoubleAndTripleClicksSelectTheWordAndTheWholeWrappedLine) {
+  const float advance = Width("a", mono);
+  UseFont(mono, 10.5f * advance);
+  area->SetText("aaaa bbbb cccc\nnext");
+  Pass();
+  ASSERT_EQ(area->mLines.size(), 3u);
+  // Press and release in the middle of "cccc", on the continuation row.
+  const glm::vec2 at{area->mTextRect.x + 2.0f * advance,
+                     area->mTextRect.y + 1.5f * area->mRowHeight};
+  const auto click = [&](int clicks) {
+    for (int phase : {1, 3}) {
+      v::Pointer p;
+      p.phase = phase;
+      p.x = at.x;
+      p.y = at.y;
+      p.clickCount = clicks;
+      area->OnPointers({p});
+    }
+  };
+  click(2);
+  EXPECT_EQ(area->GetSelectedText(), "cccc");
+  click(3);
+  EXPECT_EQ(area->GetSelectedText(), "aaaa bbbb cccc");
+  EXPECT_EQ(area->GetSelection(), (TextRange{{0, 0}, {4, 1}, 2}));
+}
+
 } // namespace
