@@ -835,14 +835,6 @@ const std::string &PatternText(const GUITextArea::Line &line) {
 
 } // namespace
 
-void GUITextArea::ClampMovingCursor() {
-  // Between an edit and the next layout pass the cursor may name a row that
-  // is gone; the moves index rows, so the row is limited as well.
-  mCursor = Limit(mCursor);
-  mCursorDirty = true;
-  mUpdatePreferredX = true;
-}
-
 Graphics2D *GUITextArea::MeasuringRenderer() {
   GUI *gui = GetGUI();
   return gui ? gui->GetGraphics() : nullptr;
@@ -901,8 +893,10 @@ void GUITextArea::StepRight() {
 }
 
 void GUITextArea::MoveLeft() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (!mSelectionEmpty) {
     const TextRange range = GetSelection();
     ClearSelection();
@@ -913,8 +907,10 @@ void GUITextArea::MoveLeft() {
 }
 
 void GUITextArea::MoveRight() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (!mSelectionEmpty) {
     const TextRange range = GetSelection();
     ClearSelection();
@@ -1059,9 +1055,11 @@ void GUITextArea::MoveToDocumentEnd() {
 }
 
 void GUITextArea::MoveWordRight() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
   ClearSelection();
-  ClampMovingCursor();
+  ClampCursor();
   const std::uint64_t c = mCursor.column;
   const std::uint64_t r = mCursor.line;
   const Line &line = mLines[r];
@@ -1082,9 +1080,11 @@ void GUITextArea::MoveWordRight() {
 }
 
 void GUITextArea::MoveWordLeft() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
   ClearSelection();
-  ClampMovingCursor();
+  ClampCursor();
   const std::uint64_t c = mCursor.column;
   const std::uint64_t r = mCursor.line;
   if (c == 0) {
@@ -1121,8 +1121,10 @@ void GUITextArea::ExtendSelection(void (GUITextArea::*move)(bool), bool logicalL
 }
 
 void GUITextArea::SelectLeft() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (mSelectionEmpty)
     mAnchor = mCursor;
   StepLeft();
@@ -1130,8 +1132,10 @@ void GUITextArea::SelectLeft() {
 }
 
 void GUITextArea::SelectRight() {
+  if (mLines.empty())
+    return;
   HideCompletionMenu();
-  ClampMovingCursor();
+  ClampCursor();
   if (mSelectionEmpty)
     mAnchor = mCursor;
   StepRight();

@@ -423,9 +423,6 @@ private:
   // A position limited to the rows: the row to the last, the column to its
   // row's length.
   TextPosition Limit(const TextPosition &position) const;
-  // Moves: the cursor limited to the rows (row and column), marked dirty
-  // and its x to be kept.
-  void ClampMovingCursor();
   // One character left or right from the (clamped) cursor, ignoring any
   // selection; at row ends onto the neighbouring row.
   void StepLeft();

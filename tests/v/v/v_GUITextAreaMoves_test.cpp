@@ -24,7 +24,9 @@
 
 namespace v {
 // Failure messages show positions as {column, row}.
-void PrintTo(const TextPosition &p, std::ostream *os) { *os << "{" << p.column << ", " << p.line << "}"; }
+std::ostream &operator<<(std::ostream &os, const TextPosition &p) {
+  return os << "{" << p.column << ", " << p.line << "}";
+}
 } // namespace v
 
 namespace {
@@ -407,6 +409,25 @@ TEST_F(TextAreaMoves, MovesKeepTheCursorsXAndScrollItIntoView) {
     EXPECT_TRUE(area->mScrollToCursor) << c.ops;
     EXPECT_TRUE(area->mCursorDirty) << c.ops;
   }
+}
+
+TEST_F(TextAreaMoves, MovesFromARowThatAnEditRemovedStartOnTheLastRow) {
+  // Between an edit and the next layout pass the cursor may name a row that
+  // is gone; no row at all is repaired only by the pass.
+  Start({Hard("ab", 2), Hard("cd", 2)}, {1, 5});
+  Apply(*area, "Left");
+  EXPECT_EQ(area->mCursor, (TextPosition{0, 1}));
+  Start({Hard("ab", 2), Hard("cd", 2)}, {1, 5});
+  Apply(*area, "WordLeft");
+  EXPECT_EQ(area->mCursor, (TextPosition{0, 1}));
+  Start({Hard("ab", 2), Hard("cd", 2)}, {1, 5});
+  Apply(*area, "Up");
+  EXPECT_EQ(area->mCursor, (TextPosition{1, 0}));
+  area->mLines.clear();
+  area->mCursor = {0, 0};
+  Apply(*area, "Left Right Up Down Home End DocStart DocEnd WordLeft WordRight SLeft SRight SUp "
+               "SDown SHome SEnd SWordLeft SWordRight SelectWord SelectAll");
+  EXPECT_TRUE(area->mLines.empty());
 }
 
 // --- the completion menu -----------------------------------------------------------------
