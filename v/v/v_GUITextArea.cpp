@@ -1,3 +1,17 @@
+// The multi-line text area. Sections, in order:
+//   construction                 factory kind, constructor, bar handler
+//   text                         GetText, SetText
+//   editing                      insert, line breaks, tabs, deletion
+//   undo                         recording, finishing an edit, Undo, Redo
+//   cursor and selection         cursor and selection state, selected text
+//   moves and selection          the moves, selecting moves, SelectWord, SelectAll
+//   positions                    offsets, positions, points
+//   layout pass                  font metrics, wrap/unwrap, scroll bars, cursor
+//   view operations              drawing: gutter, rows, cursor
+//   pointer, wheel, hover, composition and focus
+//   keys                         the key table
+//   setters
+
 #include "v/v_GUITextArea.h"
 
 #include "v/v_EventHandler.h"
@@ -145,6 +159,19 @@ std::string ExpandTabsByCharacter(const std::string &text, std::size_t tabSize,
   }
   return out;
 }
+
+// Sets mSuppressUndo for a replay and clears it again, also when an action
+// raises.
+class SuppressUndoScope {
+public:
+  explicit SuppressUndoScope(bool &flag) : flag_(flag) { flag_ = true; }
+  ~SuppressUndoScope() { flag_ = false; }
+  SuppressUndoScope(const SuppressUndoScope &) = delete;
+  SuppressUndoScope &operator=(const SuppressUndoScope &) = delete;
+
+private:
+  bool &flag_;
+};
 
 // The number of spaces a row starts with.
 std::uint64_t LeadingSpaces(const std::string &text) {
@@ -691,17 +718,15 @@ void GUITextArea::CommitUndoGroup() {
 void GUITextArea::Undo() {
   if (!mComposition.empty() || !mEditable)
     return;
-  mSuppressUndo = true;
+  const SuppressUndoScope replaying(mSuppressUndo);
   mUndoStack.Undo();
-  mSuppressUndo = false;
 }
 
 void GUITextArea::Redo() {
   if (!mComposition.empty() || !mEditable)
     return;
-  mSuppressUndo = true;
+  const SuppressUndoScope replaying(mSuppressUndo);
   mUndoStack.Redo();
-  mSuppressUndo = false;
 }
 
 void GUITextArea::UpdateCompletions() {}
