@@ -38,6 +38,12 @@ class SyntaxHighlighting;
 // them off and is the only place that clears them. Positions computed between
 // a change and the next pass use the rows as they stand.
 //
+// The editing operations mark the rows they change; when nothing but such
+// edits happened since the last pass (same width, wrap mode and font), the
+// pass lays out only the logical lines holding those rows. Code that changes
+// mLines itself ends with FinishEdit without marking rows (a full pass
+// follows) or with SetText.
+//
 // The area reports no errors to its callers: rows and offsets out of range
 // are clamped, with a debug line on the framework channel "v".
 //
