@@ -1479,15 +1479,17 @@ void GUITextArea::RelayoutEditedRows(Graphics2D &g) {
   // 1. The edited rows, widened to whole logical lines. Rows after them are
   // counted from the end, which rows inserted or removed before them leave
   // unchanged.
+  // A range that does not fit the rows gets a full pass.
   const std::size_t size = mLines.size();
-  if (size == 0 || mEditedRowsAfter >= size) {
-    mWordWrap ? WrapLines(g) : UnwrapLines(g);
+  if (size == 0 || mEditedRowsAfter >= size || mEditedFirstRow > size - 1 - mEditedRowsAfter) {
+    if (mWordWrap)
+      WrapLines(g);
+    else
+      UnwrapLines(g);
     return;
   }
-  std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(mEditedFirstRow, size - 1));
+  std::size_t first = static_cast<std::size_t>(mEditedFirstRow);
   std::size_t last = size - 1 - static_cast<std::size_t>(mEditedRowsAfter);
-  if (last < first)
-    std::swap(first, last);
   while (first > 0 && mLines[first - 1].soft)
     --first;
   while (last + 1 < size && mLines[last].soft)
