@@ -1,3 +1,17 @@
+// The multi-line text area. Sections, in order:
+//   construction                 factory kind, constructor, bar handler
+//   text                         GetText, SetText
+//   editing                      insert, line breaks, tabs, deletion
+//   undo                         recording, finishing an edit, Undo, Redo
+//   cursor and selection         cursor and selection state, selected text
+//   moves and selection          the moves, selecting moves, SelectWord, SelectAll
+//   positions                    offsets, positions, points
+//   layout pass                  font metrics, wrap/unwrap, scroll bars, cursor
+//   view operations              drawing: gutter, rows, cursor
+//   pointer, wheel, hover, composition and focus
+//   keys                         the key table
+//   setters
+
 #include "v/v_GUITextArea.h"
 
 #include "v/v_EventHandler.h"
@@ -145,6 +159,19 @@ std::string ExpandTabsByCharacter(const std::string &text, std::size_t tabSize,
   }
   return out;
 }
+
+// Sets mSuppressUndo for a replay and clears it again, also when an action
+// raises.
+class SuppressUndoScope {
+public:
+  explicit SuppressUndoScope(bool &flag) : flag_(flag) { flag_ = true; }
+  ~SuppressUndoScope() { flag_ = false; }
+  SuppressUndoScope(const SuppressUndoScope &) = delete;
+  SuppressUndoScope &operator=(const SuppressUndoScope &) = delete;
+
+private:
+  bool &flag_;
+};
 
 // The number of spaces a row starts with.
 std::uint64_t LeadingSpaces(const std::string &text) {
@@ -296,7 +323,9 @@ void GUITextArea::SetText(const std::string &newText) {
   if (mLines.empty())
     mLines.push_back(Line{});
 
-  // 6. Everything derived is redone at the next pass.
+  // 6. Everything derived is redone at the next pass, all rows.
+  mEditedRowsValid = false;
+  mPendingRowsValid = false;
   mScrollbarsDirty = true;
   mCursorDirty = true;
   mLayoutDirty = true;
@@ -336,6 +365,7 @@ void GUITextArea::InsertText(const std::string &text) {
     Line &row = mLines[mCursor.line];
     Utf8Insert(row.text, expanded, mCursor.column);
     row.length += length;
+    MarkRowsEdited(mCursor.line, mCursor.line);
     for (std::uint64_t k = 0; k < length; ++k)
       MoveRight();
   }
@@ -390,6 +420,7 @@ void GUITextArea::InsertLines(const std::string &text) {
   added.push_back(std::move(last));
   mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(r + 1),
                 std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  MarkRowsEdited(r, r + added.size());
 
   SetCursorPosition({column, r + added.size()}, false);
 }
@@ -415,6 +446,7 @@ void GUITextArea::InsertNewline() {
       mLines[r].soft = false;
     else
       mLines.insert(mLines.begin() + below, Line{});
+    MarkRowsEdited(r, r + 1);
     SetCursorPosition({0, r + 1}, true);
   } else if (c > 0) {
     // Inside: the rest moves to a new row that takes over the soft flag.
@@ -428,12 +460,15 @@ void GUITextArea::InsertNewline() {
     row.soft = false;
     row.length = c;
     mLines.insert(mLines.begin() + below, std::move(rest));
+    MarkRowsEdited(r, r + 1);
     SetCursorPosition({0, r + 1}, true);
   } else if (r > 0 && mLines[r - 1].soft) {
     // At the start of a continuation row: the wrap break becomes real.
     mLines[r - 1].soft = false;
+    MarkRowsEdited(r - 1, r);
   } else {
     mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(r), Line{});
+    MarkRowsEdited(r, r + 1);
     SetCursorPosition({0, r + 1}, true);
   }
 
@@ -456,6 +491,7 @@ void GUITextArea::InsertNewline() {
     RecordUndo(MakeRef<GUITextUndoDeleteBackward>(this, std::string(m, ' '), GetCursorOffset(), m));
     row.text.erase(0, m);
     row.length -= m;
+    MarkRowsEdited(mCursor.line, mCursor.line);
   }
   InsertText(std::string(n, ' '));
 }
@@ -475,6 +511,7 @@ void GUITextArea::RemoveSelection(const TextRange &range) {
     Line &row = mLines[s.line];
     Utf8Erase(row.text, s.column, e.column - s.column);
     row.length -= e.column - s.column;
+    MarkRowsEdited(s.line, s.line);
   } else {
     // The start row keeps its head and takes the end row's tail and flag.
     Line &row = mLines[s.line];
@@ -489,6 +526,7 @@ void GUITextArea::RemoveSelection(const TextRange &range) {
     // An empty piece of a wrapped line is no row.
     if (row.text.empty() && endSoft)
       mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(s.line));
+    MarkRowsEdited(s.line > 0 ? s.line - 1 : 0, s.line);
   }
   if (mLines.empty())
     mLines.push_back(Line{});
@@ -527,6 +565,7 @@ void GUITextArea::DeleteBackward() {
       HideCompletionMenu();
       MoveUp();
       mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(r - 1));
+      MarkRowsEdited(r - 1, r - 1);
       RecordUndo(MakeRef<GUITextUndoDeleteNewline>(this, GetCursorOffset()));
     } else if (mLines[r - 1].soft) {
       // One logical line: the character before the wrap goes.
@@ -537,10 +576,12 @@ void GUITextArea::DeleteBackward() {
           this, Utf8Substring(row.text, mCursor.column, 1), GetCursorOffset(), 0));
       Utf8Erase(row.text, mCursor.column, 1);
       row.length -= 1;
+      MarkRowsEdited(mCursor.line, mCursor.line);
     } else {
       // Join: the row before becomes soft; the next layout pass merges.
       MoveLeft();
       mLines[r - 1].soft = true;
+      MarkRowsEdited(r - 1, r);
       RecordUndo(MakeRef<GUITextUndoDeleteNewline>(this, GetCursorOffset()));
     }
   } else {
@@ -553,12 +594,14 @@ void GUITextArea::DeleteBackward() {
           MakeRef<GUITextUndoDeleteBackward>(this, std::string(step, ' '), GetCursorOffset(), step));
       row.text.erase(c - step, step);
       row.length -= step;
+      MarkRowsEdited(mCursor.line, mCursor.line);
     } else {
       MoveLeft();
       RecordUndo(MakeRef<GUITextUndoDeleteBackward>(
           this, Utf8Substring(row.text, mCursor.column, 1), GetCursorOffset(), 0));
       Utf8Erase(row.text, mCursor.column, 1);
       row.length -= 1;
+      MarkRowsEdited(mCursor.line, mCursor.line);
     }
   }
 
@@ -596,6 +639,7 @@ void GUITextArea::DeleteForward() {
         MakeRef<GUITextUndoDeleteBackward>(this, std::string(step, ' '), GetCursorOffset(), step));
     row.text.erase(at, step);
     row.length -= step;
+    MarkRowsEdited(r, r);
     mAnchor = mCursor;
     mSelectionEmpty = true;
     FinishEdit();
@@ -673,7 +717,37 @@ void GUITextArea::RecordUndo(RefPtr<UndoableAction> action) {
     mUndoGroup.push_back(std::move(action));
 }
 
+void GUITextArea::MarkRowsEdited(std::uint64_t first, std::uint64_t last) {
+  if (!mPendingRowsValid) {
+    mPendingFirstRow = first;
+    mPendingLastRow = last;
+    mPendingRowsValid = true;
+    return;
+  }
+  mPendingFirstRow = std::min(mPendingFirstRow, first);
+  mPendingLastRow = std::max(mPendingLastRow, last);
+}
+
 void GUITextArea::FinishEdit() {
+  // The rows this operation marked join those of the edits since the last
+  // pass. An operation that marked none, or rows dirty for any other reason,
+  // leave the whole text to the next pass.
+  const bool onlyEdits = !mLayoutDirty || mEditedRowsValid;
+  if (mPendingRowsValid && onlyEdits && !mLines.empty()) {
+    const std::uint64_t last = std::min<std::uint64_t>(mPendingLastRow, mLines.size() - 1);
+    const std::uint64_t after = mLines.size() - 1 - last;
+    if (mLayoutDirty) {
+      mEditedFirstRow = std::min(mEditedFirstRow, mPendingFirstRow);
+      mEditedRowsAfter = std::min(mEditedRowsAfter, after);
+    } else {
+      mEditedFirstRow = mPendingFirstRow;
+      mEditedRowsAfter = after;
+    }
+    mEditedRowsValid = true;
+  } else {
+    mEditedRowsValid = false;
+  }
+  mPendingRowsValid = false;
   mLayoutDirty = true;
   mModified = true;
   mSearchResults.clear();
@@ -691,17 +765,15 @@ void GUITextArea::CommitUndoGroup() {
 void GUITextArea::Undo() {
   if (!mComposition.empty() || !mEditable)
     return;
-  mSuppressUndo = true;
+  const SuppressUndoScope replaying(mSuppressUndo);
   mUndoStack.Undo();
-  mSuppressUndo = false;
 }
 
 void GUITextArea::Redo() {
   if (!mComposition.empty() || !mEditable)
     return;
-  mSuppressUndo = true;
+  const SuppressUndoScope replaying(mSuppressUndo);
   mUndoStack.Redo();
-  mSuppressUndo = false;
 }
 
 void GUITextArea::UpdateCompletions() {}
@@ -1261,14 +1333,23 @@ TextPosition GUITextArea::PosFromPoint(const glm::vec2 &point, Graphics2D *g) co
 
 void GUITextArea::UpdateLayout(Graphics2D &g) {
   // 1. Font metrics first: everything below measures with them.
-  if (mFontDirty)
+  if (mFontDirty) {
     UpdateFontMetrics(g);
-  // 2. Rows for the current viewport width.
+    mEditedRowsValid = false;
+  }
+  // 2. Rows for the current viewport width. When only edits changed rows
+  // since the last pass, at the same width and wrap mode, only their logical
+  // lines are laid out again: a keystroke costs one line, not the text.
   if (mLayoutDirty) {
-    if (mWordWrap)
+    if (mEditedRowsValid && mLaidOutWrap == mWordWrap && mLaidOutWidth == mTextRect.z)
+      RelayoutEditedRows(g);
+    else if (mWordWrap)
       WrapLines(g);
     else
       UnwrapLines(g);
+    mEditedRowsValid = false;
+    mLaidOutWrap = mWordWrap;
+    mLaidOutWidth = mTextRect.z;
   }
   // 3. Bars and scroll offsets for the new content size.
   if (mScrollbarsDirty)
@@ -1292,13 +1373,21 @@ void GUITextArea::UpdateFontMetrics(Graphics2D &g) {
 }
 
 void GUITextArea::WrapLines(Graphics2D &g) {
-  const float width = mTextRect.z;
   // 1. Cursor and anchor survive as offsets.
   const std::uint64_t cursorOffset = GetOffsetFromPos(mCursor);
   const std::uint64_t anchorOffset = GetOffsetFromPos(mAnchor);
-
+  // 2. Each logical line (a run of soft rows and the hard row ending it).
   std::vector<Line> rows;
   rows.reserve(mLines.size());
+  WrapRows(g, 0, mLines.size(), rows);
+  // 3. to 5.
+  const float contentHeight = static_cast<float>(rows.size()) * mRowHeight;
+  ReplaceRows(rows, cursorOffset, anchorOffset, {mTextRect.z, contentHeight});
+}
+
+void GUITextArea::WrapRows(Graphics2D &g, std::size_t begin, std::size_t end,
+                           std::vector<Line> &rows) {
+  const float width = mTextRect.z;
   std::string row;
   float used = 0.0f;
   const auto closeRow = [&](bool soft) {
@@ -1341,9 +1430,9 @@ void GUITextArea::WrapLines(Graphics2D &g) {
     closeRow(false);
   };
 
-  // 2. Each logical line (a run of soft rows and the hard row ending it).
   std::string logical;
-  for (const Line &line : mLines) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const Line &line = mLines[i];
     logical += line.text;
     if (!line.soft) {
       layoutLogicalLine(logical);
@@ -1351,12 +1440,8 @@ void GUITextArea::WrapLines(Graphics2D &g) {
     }
   }
   // A last row left soft has no row after it; it still ends its line.
-  if (!mLines.empty() && mLines.back().soft)
+  if (end > begin && mLines[end - 1].soft)
     layoutLogicalLine(logical);
-
-  // 3. to 5.
-  const float contentHeight = static_cast<float>(rows.size()) * mRowHeight;
-  ReplaceRows(rows, cursorOffset, anchorOffset, {width, contentHeight});
 }
 
 void GUITextArea::UnwrapLines(Graphics2D &g) {
@@ -1364,15 +1449,22 @@ void GUITextArea::UnwrapLines(Graphics2D &g) {
   const std::uint64_t anchorOffset = GetOffsetFromPos(mAnchor);
   std::vector<Line> rows;
   rows.reserve(mLines.size());
+  const float widest = UnwrapRows(g, 0, mLines.size(), rows);
+  const float contentHeight = static_cast<float>(rows.size()) * mRowHeight;
+  ReplaceRows(rows, cursorOffset, anchorOffset, {widest, contentHeight});
+}
+
+float GUITextArea::UnwrapRows(Graphics2D &g, std::size_t begin, std::size_t end,
+                              std::vector<Line> &rows) {
   float widest = 0.0f;
   Line joined;
-  for (std::size_t i = 0; i < mLines.size(); ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     Line &line = mLines[i];
     if (joined.text.empty())
       joined.text = std::move(line.text);
     else
       joined.text += line.text;
-    if (line.soft && i + 1 < mLines.size())
+    if (line.soft && i + 1 < end)
       continue;
     joined.length = Utf8Length(joined.text);
     joined.soft = false;
@@ -1380,8 +1472,52 @@ void GUITextArea::UnwrapLines(Graphics2D &g) {
     rows.push_back(std::move(joined));
     joined = Line{};
   }
+  return widest;
+}
+
+void GUITextArea::RelayoutEditedRows(Graphics2D &g) {
+  // 1. The edited rows, widened to whole logical lines. Rows after them are
+  // counted from the end, which rows inserted or removed before them leave
+  // unchanged.
+  // A range that does not fit the rows gets a full pass.
+  const std::size_t size = mLines.size();
+  if (size == 0 || mEditedRowsAfter >= size || mEditedFirstRow > size - 1 - mEditedRowsAfter) {
+    if (mWordWrap)
+      WrapLines(g);
+    else
+      UnwrapLines(g);
+    return;
+  }
+  std::size_t first = static_cast<std::size_t>(mEditedFirstRow);
+  std::size_t last = size - 1 - static_cast<std::size_t>(mEditedRowsAfter);
+  while (first > 0 && mLines[first - 1].soft)
+    --first;
+  while (last + 1 < size && mLines[last].soft)
+    ++last;
+
+  // 2. Those lines laid out again; the rest of the rows stay as they are.
+  const std::uint64_t cursorOffset = GetOffsetFromPos(mCursor);
+  const std::uint64_t anchorOffset = GetOffsetFromPos(mAnchor);
+  std::vector<Line> laidOut;
+  float width = mTextRect.z;
+  if (mWordWrap) {
+    WrapRows(g, first, last + 1, laidOut);
+  } else {
+    // The widest line may have been edited shorter; the width only grows
+    // here and shrinks back at the next full pass.
+    width = std::max(mContentSize.x, UnwrapRows(g, first, last + 1, laidOut));
+  }
+  if (laidOut.empty())
+    laidOut.push_back(Line{});
+  std::vector<Line> rows;
+  rows.reserve(size - (last + 1 - first) + laidOut.size());
+  std::move(mLines.begin(), mLines.begin() + static_cast<std::ptrdiff_t>(first),
+            std::back_inserter(rows));
+  std::move(laidOut.begin(), laidOut.end(), std::back_inserter(rows));
+  std::move(mLines.begin() + static_cast<std::ptrdiff_t>(last + 1), mLines.end(),
+            std::back_inserter(rows));
   const float contentHeight = static_cast<float>(rows.size()) * mRowHeight;
-  ReplaceRows(rows, cursorOffset, anchorOffset, {widest, contentHeight});
+  ReplaceRows(rows, cursorOffset, anchorOffset, {width, contentHeight});
 }
 
 void GUITextArea::ReplaceRows(std::vector<Line> &rows, std::uint64_t cursorOffset,

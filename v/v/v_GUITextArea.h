@@ -38,6 +38,12 @@ class SyntaxHighlighting;
 // them off and is the only place that clears them. Positions computed between
 // a change and the next pass use the rows as they stand.
 //
+// The editing operations mark the rows they change; when nothing but such
+// edits happened since the last pass (same width, wrap mode and font), the
+// pass lays out only the logical lines holding those rows. Code that changes
+// mLines itself ends with FinishEdit without marking rows (a full pass
+// follows) or with SetText.
+//
 // The area reports no errors to its callers: rows and offsets out of range
 // are clamped, with a debug line on the framework channel "v".
 //
@@ -402,6 +408,14 @@ protected:
   void UpdateFontMetrics(Graphics2D &g);
   void WrapLines(Graphics2D &g);
   void UnwrapLines(Graphics2D &g);
+  // The rows [begin, end) (whole logical lines) wrapped, or joined into one
+  // row per logical line (answering the widest one's width), appended to
+  // `rows`.
+  void WrapRows(Graphics2D &g, std::size_t begin, std::size_t end, std::vector<Line> &rows);
+  float UnwrapRows(Graphics2D &g, std::size_t begin, std::size_t end, std::vector<Line> &rows);
+  // Wraps or unwraps only the logical lines that edits touched since the
+  // last pass.
+  void RelayoutEditedRows(Graphics2D &g);
   void UpdateScrollbars();
 
   // The word patterns of the moves, SelectWord and completion, on ASCII
@@ -446,6 +460,11 @@ private:
   void ClampCursor();
   // Appends an action to mUndoGroup unless mSuppressUndo.
   void RecordUndo(RefPtr<UndoableAction> action);
+  // Notes rows (current indices) that the running operation changed,
+  // inserted next to or removed next to, so that the next layout pass lays
+  // out only their logical lines. An operation that changes rows without
+  // marking them gets a full pass.
+  void MarkRowsEdited(std::uint64_t first, std::uint64_t last);
   // The end of every changing operation: layout dirty, mModified,
   // mModifiedTime, search results emptied, the undo group committed.
   void FinishEdit();
@@ -462,6 +481,19 @@ private:
   // A width of the first `count` code points of a row's text.
   float PrefixWidth(Graphics2D &g, const std::string &text, std::uint64_t count);
 
+  // Rows that edits changed since the last layout pass: from
+  // mEditedFirstRow to the row that has mEditedRowsAfter rows after it
+  // (counted from the end, which inserting or removing rows before it does
+  // not change). The running operation's marks wait in mPending*.
+  bool mEditedRowsValid = false;
+  std::uint64_t mEditedFirstRow = 0;
+  std::uint64_t mEditedRowsAfter = 0;
+  bool mPendingRowsValid = false;
+  std::uint64_t mPendingFirstRow = 0;
+  std::uint64_t mPendingLastRow = 0;
+  // The viewport width and wrap mode of the last layout pass.
+  float mLaidOutWidth = -1.0f;
+  bool mLaidOutWrap = true;
   std::string mColoredRow;   // scratch: a row's copy coloured by the highlighter
   std::string mGutterNumber; // scratch: a line number as text
   bool mHoverCursorPushed = false;

@@ -401,22 +401,34 @@ protected:
     g2dtest::Graphics2DTest::TearDown();
   }
   void Pass() { area->UpdateLayout(*g); }
+  void RandomEdits(bool wrap);
 
   std::int32_t font = -1;
   AreaPtr area;
 };
 
-TEST_F(WrappedEdits, UndoingEverythingRestoresTheTextAndRedoingRebuildsIt) {
+// Random edits at random places, each followed by a layout pass (which lays
+// out only the edited lines again). After every step the rows equal those a
+// full layout of the same text gives; at the end, undoing everything
+// restores the text and redoing everything rebuilds it.
+void WrappedEdits::RandomEdits(bool wrap) {
   const std::string start = "void main() {\n    gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0);\n}\n"
                             "    float t = \xC3\xA9t\xC3\xA9 + time * 2.0; // a comment\n";
+  area->SetWordWrap(wrap);
   area->mAutoIndent = true;
   area->SetText(start);
   Pass();
-  ASSERT_GT(area->mLines.size(), 4u); // some lines wrap
+  if (wrap)
+    ASSERT_GT(area->mLines.size(), 4u); // some lines wrap
+  AreaPtr full(new GUITextArea);
+  full->SetFont(font);
+  full->SetWordWrap(wrap);
+  full->SetFrame(area->frame);
+  full->LayoutIfNeeded();
 
   std::mt19937 random(54);
-  const std::vector<std::string> pieces = {"x",      " ",  "\xC3\xA9", "\t",
-                                           "ab\ncd", "\n", "    ",     "long_identifier_"};
+  const std::vector<std::string> pieces = {"x", " ", "\xC3\xA9", "\t", "ab\ncd", "\n", "    ",
+                                           "long_identifier_"};
   for (int step = 0; step < 300; ++step) {
     const std::uint64_t total = area->GetOffsetFromPos({0, area->mLines.size()});
     const std::uint64_t offset = random() % (total + 1);
@@ -445,8 +457,11 @@ TEST_F(WrappedEdits, UndoingEverythingRestoresTheTextAndRedoingRebuildsIt) {
       break;
     }
     Pass();
-    for (const Line &row : area->mLines)
-      ASSERT_EQ(row.length, v::Utf8Length(row.text)) << "step " << step;
+    full->SetText(area->GetText());
+    full->UpdateLayout(*g);
+    full->UpdateLayout(*g); // a bar that appeared narrows the view once
+    Pass();
+    ASSERT_EQ(Describe(area->mLines), Describe(full->mLines)) << "step " << step;
   }
   const std::string end = area->GetText();
   ASSERT_NE(end, start);
@@ -464,6 +479,14 @@ TEST_F(WrappedEdits, UndoingEverythingRestoresTheTextAndRedoingRebuildsIt) {
   }
   EXPECT_EQ(area->GetText(), end);
   EXPECT_EQ(Steps(*area), steps);
+  full->SetText(end);
+  full->UpdateLayout(*g);
+  full->UpdateLayout(*g);
+  Pass();
+  EXPECT_EQ(Describe(area->mLines), Describe(full->mLines));
 }
+
+TEST_F(WrappedEdits, WordWrapOn) { RandomEdits(true); }
+TEST_F(WrappedEdits, WordWrapOff) { RandomEdits(false); }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct ActionCase {
   std::vector<std::string> undo;
   std::vector<std::string> redo;
 };
+
+std::ostream &operator<<(std::ostream &out, const ActionCase &c) { return out << c.name; }
 
 class TextUndoAction : public testing::TestWithParam<ActionCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct WalkCase {
   bool redoAnswer;
   std::vector<std::string> redoJournal;
 };
+
+std::ostream &operator<<(std::ostream &out, const WalkCase &c) { return out << c.name; }
 
 class GroupWalk : public testing::TestWithParam<WalkCase> {};
 
