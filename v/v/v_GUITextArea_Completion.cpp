@@ -8,27 +8,11 @@
 #include "v/v_GUIMenu.h"
 #include "v/v_Text.h"
 
-#include <Poco/RegularExpression.h>
-#include <Poco/Unicode.h>
-
-#include <utf8.h>
+#include <algorithm>
 
 namespace v {
 
 namespace {
-
-// Searched in the text before the cursor read backwards: the first word
-// character (after a separator), or the first non-word character; "$" makes
-// the start of the row a match.
-const Poco::RegularExpression &WordOrEndRegex() {
-  static const Poco::RegularExpression regex("\\w|$");
-  return regex;
-}
-
-const Poco::RegularExpression &NonWordOrEndRegex() {
-  static const Poco::RegularExpression regex("\\W|$");
-  return regex;
-}
 
 // Menus of more suggestions than this scroll at a fixed height.
 constexpr std::size_t kMaxUnscrolledSuggestions = 4;
@@ -46,24 +30,25 @@ TextRange GUITextArea::GetCompletionRange() const {
   if (before.empty())
     return {{c, cursor.line}, {c, cursor.line}, 2};
 
+  // Read backwards from the cursor: after a separator back to the first
+  // word character, else to the first non-word character; the row's start
+  // matches "$". The distance counts code points, so a word behind letters
+  // of several bytes keeps its place.
   std::string reversed;
-  std::uint32_t previous = 0;
   try {
     reversed = Utf8Reverse(before);
-    previous = utf8::peek_next(reversed.begin(), reversed.end());
   } catch (const std::exception &) {
-    // Rows hold valid UTF-8 (SetText repairs what it gets); should one not,
-    // there is no word to complete.
+    // Rows hold valid UTF-8 (SetText and the edits repair what they get);
+    // should one not, there is no word to complete.
     return {{c, cursor.line}, {c, cursor.line}, 2};
   }
-  const Poco::RegularExpression &regex =
-      Poco::Unicode::isSpace(static_cast<int>(previous)) ? WordOrEndRegex() : NonWordOrEndRegex();
-  Poco::RegularExpression::Match match;
-  regex.match(reversed, 0, match);
-  // The match lies in bytes; the columns count code points, so a word behind
-  // characters of several bytes keeps its place.
-  const std::size_t bytes = match.offset == std::string::npos ? reversed.size() : match.offset;
-  const std::uint64_t distance = std::min<std::uint64_t>(Utf8Length(reversed.substr(0, bytes)), c);
+  const WordPattern pattern =
+      StartsWithSeparator(reversed) ? WordPattern::WordOrEnd : WordPattern::NonWordOrEnd;
+  std::uint64_t distance = 0;
+  std::uint64_t length = 0;
+  if (!FindWordPattern(pattern, reversed, distance, length))
+    distance = 0;
+  distance = std::min(distance, c);
   return {{c - distance, cursor.line}, {c, cursor.line}, 2};
 }
 
