@@ -184,4 +184,80 @@ TEST_F(Completion, AcceptingWithoutAShownMenuOrHighlightDoesNothing) {
   EXPECT_EQ(area->GetText(), "te\n");
 }
 
+TEST_F(Completion, TypingShowsTheMenuAndTabAcceptsTheHighlightedWordInTwoSteps) {
+  Type("t");
+  EXPECT_TRUE(MenuShown());
+  Type("e");
+  ASSERT_TRUE(MenuShown());
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"texture", "textureSize"}));
+  EXPECT_EQ(menu()->highlightedIndex, 0);
+
+  Key(kKeyDown);
+  EXPECT_EQ(menu()->highlightedIndex, 1);
+  Key(kKeyDown); // not past the last
+  EXPECT_EQ(menu()->highlightedIndex, 1);
+  EXPECT_EQ(area->GetCursorPosition(), (TextPosition{2, 0}));
+
+  const std::size_t steps = area->mUndoStack.actions.size();
+  Key(kKeyTab);
+  EXPECT_EQ(area->GetText(), "textureSize\n");
+  EXPECT_EQ(area->GetCursorPosition(), (TextPosition{11, 0}));
+  EXPECT_FALSE(MenuShown());
+  EXPECT_EQ(area->mUndoStack.actions.size(), steps + 2);
+
+  area->Undo(); // the insertion
+  EXPECT_EQ(area->GetText(), "\n");
+  area->Undo(); // the removal: the typed part back, selected
+  EXPECT_EQ(area->GetText(), "te\n");
+  EXPECT_EQ(area->GetSelectedText(), "te");
+  EXPECT_FALSE(MenuShown());
+}
+
+TEST_F(Completion, EnterAcceptsWithoutALineBreakAndUpStopsAtTheFirstItem) {
+  Type("x te");
+  ASSERT_TRUE(MenuShown());
+  Key(kKeyUp);
+  EXPECT_EQ(menu()->highlightedIndex, 0);
+  EXPECT_TRUE(MenuShown());
+  Key(kKeyEnter);
+  EXPECT_EQ(area->GetText(), "x texture\n");
+  EXPECT_FALSE(MenuShown());
+}
+
+TEST_F(Completion, ASpaceClosesTheMenuAndBackspaceReopensIt) {
+  Type("tex");
+  ASSERT_TRUE(MenuShown());
+  Type(" ");
+  EXPECT_FALSE(MenuShown());
+  Key(kKeyBackspace);
+  EXPECT_TRUE(MenuShown());
+  Key(kKeyBackspace);
+  ASSERT_TRUE(MenuShown());
+  EXPECT_EQ(source.mPrefix, "te");
+  Type(".");
+  EXPECT_FALSE(MenuShown());
+}
+
+TEST_F(Completion, ChoosingAnItemInTheMenuAcceptsIt) {
+  Type("tex");
+  menu()->SetHighlightedItem(1);
+  menu()->itemChosenEvent.Notify(menu());
+  EXPECT_EQ(area->GetText(), "textureSize\n");
+  EXPECT_FALSE(MenuShown());
+}
+
+TEST_F(Completion, NothingShowsWithoutASourceOrDuringUndo) {
+  area->mCompletion = nullptr;
+  Type("te");
+  EXPECT_FALSE(MenuShown());
+
+  area->mCompletion = &source;
+  area->SetText("");
+  Type("te");
+  Type(" ");
+  area->Undo(); // the space goes; undo shows no menu
+  EXPECT_EQ(area->GetText(), "te\n");
+  EXPECT_FALSE(MenuShown());
+}
+
 } // namespace

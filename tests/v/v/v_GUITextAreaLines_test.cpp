@@ -168,6 +168,45 @@ TEST_F(LineOperations, CommentKeyNeedsItsSwitch) {
   EXPECT_EQ(area->GetText(), "a\n");
 }
 
+TEST_F(LineOperations, DuplicatingALineIsTwoStepsAndKeepsTheCursorColumn) {
+  area->mSmartHome = true;
+  area->mAutoIndent = true;
+  area->SetText("  abcd\nz");
+  area->SetCursorPosition({2, 0}, false);
+  Key(kKeyD, kCtrl);
+  EXPECT_EQ(area->GetText(), "  abcd\n  abcd\nz\n");
+  EXPECT_EQ(area->GetCursorPosition(), (TextPosition{2, 1}));
+  EXPECT_FALSE(area->HasSelection());
+  EXPECT_EQ(UndoSteps(), 2u);
+  EXPECT_TRUE(area->mSmartHome);
+  EXPECT_TRUE(area->mAutoIndent);
+
+  area->Undo(); // the copied text
+  EXPECT_EQ(area->GetText(), "  abcd\n\nz\n");
+  area->Undo(); // the line break
+  EXPECT_EQ(area->GetText(), "  abcd\nz\n");
+}
+
+TEST_F(LineOperations, DuplicatingAWrappedLinePutsTheCursorInTheCopy) {
+  area->mWordWrap = true;
+  area->mLines = {{"abc ", true, 4}, {"def", false, 3}};
+  area->SetCursorPosition({1, 1}, false); // the e
+  area->DuplicateLineOrSelection();
+  EXPECT_EQ(area->GetText(), "abc def\nabc def\n");
+  // The copy starts at offset 8; the e is 5 into it.
+  EXPECT_EQ(area->GetCursorOffset(), 13u);
+}
+
+TEST_F(LineOperations, DuplicatingASelectionIsOneStepAndSelectsTheCopy) {
+  area->SetText("abcd\nef");
+  Select({1, 0}, {1, 1});
+  Key(kKeyD, kCtrl);
+  EXPECT_EQ(area->GetText(), "abcd\nebcd\nef\n");
+  EXPECT_EQ(area->GetSelectedText(), "bcd\ne");
+  EXPECT_EQ(area->GetSelection(), (TextRange{{1, 1}, {1, 2}, 2}));
+  EXPECT_EQ(UndoSteps(), 1u);
+}
+
 TEST_F(LineOperations, DuplicationNeedsItsSwitchAnEditableAreaAndNoComposition) {
   struct Case {
     const char *name;
