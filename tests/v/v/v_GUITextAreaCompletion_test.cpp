@@ -2,9 +2,12 @@
 // menu that the completion source fills for it, moving through the menu by
 // keys and accepting a word by key or by the menu's item-chosen event.
 
+#include "v_Graphics2DTestSupport.h"
+
 #include "v/v_CodeCompletion.h"
 #include "v/v_GUIMenu.h"
 #include "v/v_GUITextArea.h"
+#include "v/v_Graphics2DResources.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +261,45 @@ TEST_F(Completion, NothingShowsWithoutASourceOrDuringUndo) {
   area->Undo(); // the space goes; undo shows no menu
   EXPECT_EQ(area->GetText(), "te\n");
   EXPECT_FALSE(MenuShown());
+}
+
+// Drawn with DejaVu Sans Mono on the 2D renderer over a fake device: the
+// menu's words line up under the typed part of the word.
+class CompletionDrawn : public g2dtest::Graphics2DTest {
+protected:
+  void SetUp() override {
+    g2dtest::Graphics2DTest::SetUp();
+    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    ASSERT_GT(font, 0);
+    area.reset(new GUITextArea);
+    area->SetFont(font);
+    area->SetFrame({0, 0, 400, 300});
+    area->LayoutIfNeeded();
+    source.AddWord("texture");
+    area->mCompletion = &source;
+  }
+  void TearDown() override {
+    area.reset();
+    g2dtest::Graphics2DTest::TearDown();
+  }
+
+  CodeCompletion source{"test"};
+  std::int32_t font = -1;
+  std::unique_ptr<GUITextArea, ViewDeleter> area;
+};
+
+TEST_F(CompletionDrawn, TheMenuStandsLeftOfTheCursorByTheTypedPart) {
+  for (const char *c : {" ", " ", "t", "e"})
+    area->OnTextInput(c);
+  ASSERT_TRUE(area->mCompletionMenu->GetFlag(Flag::Visible));
+  area->mFocused = true; // the cursor and the menu's place are drawn while focused
+  area->Draw(*g);
+  const float advance = g->MeasureText(area->mFontSize, "a", font);
+  const float cursorX = area->mTextRect.x + 4.0f * advance;
+  EXPECT_NEAR(area->mCompletionMenu->frame.x, cursorX - 20.0f - 2.0f * advance, 0.01f);
+  EXPECT_NEAR(area->mCompletionMenu->frame.y,
+              area->mTextRect.y + area->mCursorPixel.y + area->mLineHeight + 2.0f, 0.01f);
 }
 
 } // namespace
