@@ -14,6 +14,7 @@
 
 #include "v/v_GUITextArea.h"
 
+#include "v/v_CodeCompletion.h"
 #include "v/v_EventHandler.h"
 #include "v/v_FactoryBase.h"
 #include "v/v_GUI.h"
@@ -91,6 +92,7 @@ constexpr int kKeyLeftShift = 340;
 constexpr int kKeyRightShift = 344;
 
 using BarHandler = EventHandler<GUITextArea, VoidEventArg>;
+using MenuHandler = EventHandler<GUITextArea, VoidEventArg>;
 
 std::int64_t NowMicroseconds() {
   return static_cast<std::int64_t>(GetElapsedMilliseconds() * 1000.0);
@@ -258,6 +260,8 @@ GUITextArea::GUITextArea()
   mCompletionMenu->SetSize({200.0f, 100.0f});
   mCompletionMenu->SetVisible(false);
   mCompletionMenu->SetFont(mFontId);
+  mCompletionMenu->itemChosenEvent.AddHandler(
+      MenuHandler(this, &GUITextArea::OnCompletionChosen));
   AddView(mCompletionMenu);
   mCompletionMenu->Release();
 }
@@ -268,6 +272,8 @@ GUITextArea::~GUITextArea() {
       BarHandler(this, &GUITextArea::OnScrollbarValueChanged));
   mScrollbarH->valueChangedEvent.RemoveHandler(
       BarHandler(this, &GUITextArea::OnScrollbarValueChanged));
+  mCompletionMenu->itemChosenEvent.RemoveHandler(
+      MenuHandler(this, &GUITextArea::OnCompletionChosen));
 }
 
 bool GUITextArea::OnScrollbarValueChanged(void *, VoidEventArg &) {
@@ -775,8 +781,6 @@ void GUITextArea::Redo() {
   const SuppressUndoScope replaying(mSuppressUndo);
   mUndoStack.Redo();
 }
-
-void GUITextArea::UpdateCompletions() {}
 
 // --- cursor and selection ---------------------------------------------------------
 
@@ -1892,8 +1896,9 @@ void GUITextArea::DrawCursor(Graphics2D &g, float strength) {
   }
   const float localX = x - frame.x;
   const float localY = y - frame.y;
-  // The completion source's prefix width joins once word completion exists.
-  const float prefixWidth = 0.0f;
+  // The menu's words line up with the typed part of the word.
+  const float prefixWidth =
+      mCompletion ? g.MeasureText(mFontSize, mCompletion->mPrefix, mFontId) : 0.0f;
   glm::vec4 menu = mCompletionMenu->frame;
   menu.x = localX - 20.0f * scale - prefixWidth;
   menu.y = localY + mLineHeight + 2.0f * scale;

@@ -133,8 +133,10 @@ public:
   // mUndoStack; nothing when none were recorded. Every changing operation
   // calls it once, at its end.
   void CommitUndoGroup();
-  // Refreshes the word-completion menu after typing and deleting (empty
-  // until word completion exists).
+  // Refreshes the word-completion menu after typing and deleting: with a
+  // source, no selection and outside undo, the source's words that begin
+  // with the word at the cursor fill the menu (item 0 highlighted; more than
+  // four scroll at a fixed height); no word or no suggestion hides it.
   void UpdateCompletions();
 
   // --- cursor and selection ---------------------------------------------------------
@@ -280,13 +282,53 @@ public:
   void OnTextInput(const std::string &text) override;
 
   // --- operations the keys reach beyond the protocol ----------------------------------
-  // Accepts the completion menu's highlighted word.
-  virtual void AcceptCompletion() {}
+  // While the completion menu shows a highlighted item: the word that ends
+  // at the cursor (GetCompletionRange) is replaced by that suggestion (two
+  // undo steps: the removal, the insertion) and the menu is hidden.
+  // Otherwise nothing.
+  virtual void AcceptCompletion();
   // Steps through the search results.
   virtual void FindNext() {}
   virtual void FindPrevious() {}
-  // Duplicates the selection or the cursor's line (only with mDuplicateEnabled).
-  virtual void DuplicateLineOrSelection() {}
+  // Only with mDuplicateEnabled, editable and not composing. Without a
+  // selection the cursor's logical line is copied below itself (two undo
+  // steps: the line break, the text) and the cursor keeps its place in the
+  // copy; a selection is copied right after itself (one step) and the copy
+  // is selected.
+  virtual void DuplicateLineOrSelection();
+
+  // --- line operations ------------------------------------------------------------------
+  // They change the affected lines: the rows from the selection's start row
+  // to its end row, but not an end row the selection reaches only at column
+  // 0 (when it spans several rows); without a selection the cursor's row.
+  // With word wrap on, each logical line changes once, at its first row.
+  // Each hides the completion menu and records one undo step holding the
+  // selection before and after; the cursor or the selection ends move with
+  // the text of their rows. Outdenting and uncommenting are all or nothing:
+  // when one affected line lacks the indentation or the prefix, nothing
+  // changes and nothing is recorded.
+  //
+  // mTabSize spaces before each affected line.
+  void IncreaseIndent() override;
+  // mTabSize spaces off each affected line; nothing while composing.
+  void DecreaseIndent() override;
+  // mCommentPrefix at column 0 of each affected line, before any
+  // indentation; nothing while composing.
+  void CommentLines() override;
+  // The prefix off the start of each affected line; nothing while composing.
+  void UncommentLines() override;
+  // Uncomments when every affected line starts with the prefix, else
+  // comments them all (a commented line gets a second prefix).
+  void ToggleComment() override;
+
+  // --- word completion ----------------------------------------------------------------
+  // The range of the word that ends at the cursor, on its row, direction 2:
+  // back to the first non-word character (word characters: ASCII letters,
+  // digits, '_'), or, right after a Unicode separator, back to the first
+  // word character; never past the row's start. All zero with a selection.
+  TextRange GetCompletionRange() const;
+  // The completion menu's item-chosen handler: accepts, answers true.
+  bool OnCompletionChosen(void *sender, VoidEventArg &arg);
 
   // The text viewport from frame, padding, gutter and the visible bars;
   // marks the layout dirty when it moved, the scroll bars always.
@@ -431,6 +473,21 @@ protected:
   static bool StartsWithSeparator(const std::string &text);
 
 private:
+  // A selection as (start offset, length in characters); the cursor's
+  // offset and 0 without a selection. What the line operations record.
+  struct SelectionSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+  };
+  SelectionSpan CurrentSelectionSpan() const;
+  // The affected lines of the line operations, as rows in order.
+  std::vector<std::uint64_t> AffectedRows() const;
+  // Puts `prefix` before every affected line, or with `remove` takes it off
+  // their starts (nothing at all unless every one starts with it), and moves
+  // the cursor or the selection's ends with the text of the changed rows.
+  // Fills the spans before and after; false when nothing changed.
+  bool ChangeLineStarts(const std::string &prefix, bool remove, SelectionSpan &before,
+                        SelectionSpan &after);
   bool OnScrollbarValueChanged(void *sender, VoidEventArg &arg);
   // Length of a row; 0 for a row that does not exist.
   std::uint64_t RowLength(std::uint64_t row) const;
