@@ -23,6 +23,7 @@ class Texture;
 class Texture2D;
 class GUIButton;
 class GUICheckbox;
+class GUIColorChooser;
 class GUIImage;
 class GUILabel;
 class GUIPopup;
@@ -245,6 +246,7 @@ public:
   std::vector<GUICheckbox *> AddCheckboxPairRow(const std::string &caption,
                                                 const std::string &text1,
                                                 const std::string &text2);
+  GUIColorChooser *AddColorChooserRow(const std::string &caption);
   GUIImage *AddImageRow(const std::string &caption);
   GUILabel *AddLabelRow(const std::string &caption);
   std::vector<GUILabel *> AddLabelPairRow(const std::string &caption);

@@ -5,6 +5,7 @@
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUIColorChooser.h"
 #include "v/v_GUIImage.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILayoutHorizontal.h"
@@ -139,6 +140,10 @@ std::vector<GUICheckbox *> GUIView::AddCheckboxPairRow(const std::string &captio
   auto *second = new GUICheckbox;
   second->title = text2;
   return {first, AddFurtherValue(*this, caption, second, 1)};
+}
+
+GUIColorChooser *GUIView::AddColorChooserRow(const std::string &caption) {
+  return AddSingle(*this, caption, new GUIColorChooser);
 }
 
 GUIImage *GUIView::AddImageRow(const std::string &caption) {
