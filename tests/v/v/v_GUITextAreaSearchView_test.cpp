@@ -236,6 +236,30 @@ TEST_F(SearchBar, ButtonsActOnThePressOnly) {
   EXPECT_FALSE(bar->GetFlag(v::GUIViewFlag::Visible));
 }
 
+TEST_F(SearchBar, EnterInTheReplaceFieldReplacesOneAndTheButtonsReplaceOneOrAll) {
+  area->SetText("ab ab ab ab");
+  gui->SetFocus(area);
+  display.Key(kKeyH, 2, kCtrl);
+  Type("ab");
+  gui->SetFocus(bar->mReplaceField);
+  Type("X");
+  EXPECT_EQ(area->GetText(), "ab ab ab ab\n") << "typing in the replace field searches nothing";
+  display.Key(kEnter);
+  EXPECT_EQ(area->GetText(), "X ab ab ab\n");
+  EXPECT_EQ(Selected(), (std::pair<std::uint64_t, std::uint64_t>{2, 4}));
+  Click(*bar->mReplaceButton);
+  EXPECT_EQ(area->GetText(), "X X ab ab\n");
+  EXPECT_EQ(Selected(), (std::pair<std::uint64_t, std::uint64_t>{4, 6}));
+  Click(*bar->mReplaceAllButton);
+  EXPECT_EQ(area->GetText(), "X X X X\n");
+  // Leaving the replace field replaces nothing more.
+  gui->SetFocus(bar->mReplaceField);
+  Type("Z");
+  ASSERT_EQ(gui->GetFocus(), bar->mReplaceField);
+  gui->SetFocus(area);
+  EXPECT_EQ(area->GetText(), "X X X X\n");
+}
+
 TEST_F(SearchBar, TheBarOrTheAreaMayGoFirst) {
   // The bar first: the area's requests reach nothing any more.
   gui->RemoveView(bar);

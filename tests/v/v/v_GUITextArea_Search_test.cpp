@@ -247,4 +247,114 @@ TEST_F(TextAreaSearch, SetTextDropsTheResults) {
   EXPECT_EQ(area->GetSelection(), (TextRange{{0, 0}, {3, 0}, 2}));
 }
 
+// --- replace ------------------------------------------------------------------------------------
+
+class TextAreaReplace : public TextAreaSearch {
+protected:
+  std::string Text() const {
+    std::string text = area->GetText();
+    text.pop_back(); // the final line feed every text ends with
+    return text;
+  }
+};
+
+TEST_F(TextAreaReplace, ReplaceAllReplacesEachResultOfTheLastSearchOnce) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string find;
+    std::string replacement;
+    std::string result;
+    std::uint64_t cursor; // after the leftmost replacement
+  };
+  const Case cases[] = {
+      {"growing replacement", "a a a", "a", "aa", "aa aa aa", 2},
+      {"overlapping results: the leftmost of each run", "aaa", "aa", "b", "ba", 1},
+      {"four in a row", "aaaa", "aa", "b", "bb", 1},
+      {"empty replacement deletes", "xaxbx", "x", "", "ab", 0},
+      {"over rows", "ab\nxab\n\xC3\xA9 ab", "ab", "[ab]", "[ab]\nx[ab]\n\xC3\xA9 [ab]", 4},
+      {"the case rule of the search", "Ab ab", "AB", "c", "c c", 1},
+  };
+  for (const Case &c : cases) {
+    area->SetText(c.text);
+    area->mSearchText.clear();
+    area->Search(c.find);
+    area->ReplaceAll("not looked at", c.replacement);
+    EXPECT_EQ(Text(), c.result) << c.name;
+    EXPECT_TRUE(area->mSearchResults.empty()) << c.name;
+    EXPECT_EQ(area->GetCursorOffset(), c.cursor) << c.name;
+  }
+}
+
+TEST_F(TextAreaReplace, ReplaceAllNeedsResultsAndIsOneEditPerReplacement) {
+  area->SetText("a a a");
+  area->Search("a");
+  area->InsertText("b"); // an edit drops the results
+  const std::string edited = Text();
+  area->ReplaceAll("a", "x");
+  EXPECT_EQ(Text(), edited);
+
+  area->SetText("a a a");
+  area->Search("a");
+  area->ReplaceAll("a", "xy");
+  ASSERT_EQ(Text(), "xy xy xy");
+  // Typing over a selection is two undo steps: each replacement is undone
+  // by two, the leftmost first.
+  area->Undo();
+  area->Undo();
+  EXPECT_EQ(Text(), "a xy xy");
+  for (int i = 0; i < 4; ++i)
+    area->Undo();
+  EXPECT_EQ(Text(), "a a a");
+}
+
+TEST_F(TextAreaReplace, ReplaceReplacesTheCurrentResultAndSelectsTheNextMatch) {
+  area->SetText("one two one two one");
+  area->mSearchAnchor = 5;
+  area->Search("one"); // current: 8
+  area->Replace("one", "1");
+  EXPECT_EQ(Text(), "one two 1 two one");
+  EXPECT_EQ(area->mSearchAnchor, 9u);
+  EXPECT_EQ(area->GetSelection(), (TextRange{{14, 0}, {17, 0}, 2}));
+  // No match after the replacement: the first one of the text.
+  area->Replace("one", "1");
+  EXPECT_EQ(Text(), "one two 1 two 1");
+  EXPECT_EQ(area->GetSelection(), (TextRange{{0, 0}, {3, 0}, 2}));
+  // An empty replacement deletes the match and selects the next.
+  area->Replace("one", "");
+  EXPECT_EQ(Text(), " two 1 two 1");
+  EXPECT_TRUE(area->mSearchResults.empty());
+  EXPECT_FALSE(area->HasSelection());
+}
+
+TEST_F(TextAreaReplace, ReplaceWithANewFindTextSearchesFromTheCursorFirst) {
+  area->SetText("ab cd ab cd");
+  area->Search("ab");
+  area->ClearSelection();
+  area->SetCursorOffset(4, false);
+  area->Replace("CD", "x"); // adopted, searched from the cursor at 4: the match at 9
+  EXPECT_EQ(area->mSearchText, "cd");
+  EXPECT_EQ(Text(), "ab cd ab x");
+  // After an edit (no results) Replace searches first, from the cursor.
+  area->ClearSelection();
+  area->SetCursorOffset(0, false);
+  area->InsertText("-");
+  area->Replace("cd", "y");
+  EXPECT_EQ(Text(), "-ab y ab x");
+}
+
+TEST_F(TextAreaReplace, NothingIsReplacedDuringACompositionOrWithoutAMatch) {
+  area->SetText("abc abc");
+  area->Search("abc");
+  area->mComposition = "k";
+  area->Replace("abc", "x");
+  area->ReplaceAll("abc", "x");
+  area->mComposition.clear();
+  EXPECT_EQ(Text(), "abc abc");
+  area->Replace("zzz", "x");
+  area->Replace("", "x");
+  EXPECT_EQ(Text(), "abc abc");
+  EXPECT_TRUE(area->mSearchText.empty());
+}
+
 } // namespace
