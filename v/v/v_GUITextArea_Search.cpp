@@ -177,10 +177,32 @@ void GUITextArea::ReplaceAll(const std::string & /*find*/, const std::string &re
     if (results.empty() || result >= results.back() + length)
       results.push_back(result);
 
-  // From the last to the first, so the offsets still to come stay valid.
-  for (auto it = results.rbegin(); it != results.rend(); ++it) {
-    SetCursorOffset(*it, true);
-    SetSelection(*it, length);
+  // Where each result lies, found in one walk over the rows. The edits go
+  // from the last result to the first, so the rows and columns before the
+  // one being replaced are untouched and the positions still to come stay
+  // valid; converting every offset on its own would walk the rows once per
+  // result.
+  std::vector<TextPosition> positions;
+  positions.reserve(results.size());
+  std::uint64_t rowStart = 0;
+  for (std::size_t y = 0; y < mLines.size() && positions.size() < results.size(); ++y) {
+    const Line &line = mLines[y];
+    while (positions.size() < results.size() &&
+           results[positions.size()] < rowStart + line.length)
+      positions.push_back({results[positions.size()] - rowStart, y});
+    rowStart += line.length + (line.soft ? 0 : 1);
+  }
+
+  for (std::size_t i = results.size(); i-- > 0;) {
+    if (i < positions.size()) {
+      const TextPosition &at = positions[i];
+      SetCursorPosition(at, true);
+      SetSelectionRange({at, {at.column + length, at.line}, 2});
+    } else {
+      // Results set from outside that lie past the rows: by offset.
+      SetCursorOffset(results[i], true);
+      SetSelection(results[i], length);
+    }
     if (!replacement.empty())
       InsertText(replacement);
     else
