@@ -103,7 +103,7 @@ GUIColorChooserDialog::GUIColorChooserDialog() {
     GUITextField *entry = AddChild(*row, new GUITextField);
     entry->SetWidth(kEntryWidth);
     entry->SetTextAlignment({GUIAlignment::RIGHT, GUIAlignment::MIDDLE});
-    entry->commitEvent.AddHandler(DialogHandler(this, &GUIColorChooserDialog::OnFieldCommitted));
+    entry->mEditEndedEvent.AddHandler(DialogHandler(this, &GUIColorChooserDialog::OnFieldCommitted));
     channelFields[i] = entry;
   }
 
@@ -113,7 +113,7 @@ GUIColorChooserDialog::GUIColorChooserDialog() {
   hexField->SetSizeMode({GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f});
   hexField->SetHeight(kRowHeight);
   hexField->SetTextAlignment({GUIAlignment::LEFT, GUIAlignment::MIDDLE});
-  hexField->commitEvent.AddHandler(DialogHandler(this, &GUIColorChooserDialog::OnFieldCommitted));
+  hexField->mEditEndedEvent.AddHandler(DialogHandler(this, &GUIColorChooserDialog::OnFieldCommitted));
   // So the hex entry ends where the sliders end.
   GUIView *spacer = AddChild(*hexRow, new GUIView);
   spacer->backgroundColor = kTransparent;

@@ -47,7 +47,7 @@ GUISliderInput::GUISliderInput() {
   textField->name = "textField";
   textField->SetSizeMode({GUISizeMode::FIXED, GUISizeMode::FILL, 1.0f, 1.0f});
   textField->SetWidth(35.0f);
-  textField->commitEvent.AddHandler(ChildHandler(this, &GUISliderInput::OnChildChanged));
+  textField->mEditEndedEvent.AddHandler(ChildHandler(this, &GUISliderInput::OnChildChanged));
   AddView(textField);
   textField->Release();
 }

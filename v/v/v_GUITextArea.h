@@ -287,9 +287,11 @@ public:
   // undo steps: the removal, the insertion) and the menu is hidden.
   // Otherwise nothing.
   virtual void AcceptCompletion();
-  // Steps through the search results.
-  virtual void FindNext() {}
-  virtual void FindPrevious() {}
+  // Steps to the next (previous) search result, wrapping after the last
+  // (before the first); without results searches first from the cursor.
+  // Nothing while the search text is empty.
+  virtual void FindNext();
+  virtual void FindPrevious();
   // Only with mDuplicateEnabled, editable and not composing. Without a
   // selection the cursor's logical line is copied below itself (two undo
   // steps: the line break, the text) and the cursor keeps its place in the
@@ -329,6 +331,39 @@ public:
   TextRange GetCompletionRange() const;
   // The completion menu's item-chosen handler: accepts, answers true.
   bool OnCompletionChosen(void *sender, VoidEventArg &arg);
+
+  // --- search and replace ----------------------------------------------------------------
+  // Plain text, no patterns. Without mSearchMatchCase the search text is
+  // stored lower-cased and every row is compared lower-cased, ASCII letters
+  // only. A match lies inside one row (never across a line break or a soft
+  // wrap); overlapping matches are all found. mSearchResults holds their
+  // offsets in ascending order until the next edit, SetText or change of
+  // search text; mSearchIndex is the current one. None of these tests
+  // mSearchEnabled, and none reports anything while a composition is pending
+  // or the search text is empty: they do nothing.
+  //
+  // Adopts a new search text (dropping the results); false when it equals
+  // the current one under the case rule.
+  bool SetSearchText(const std::string &text);
+  // A new search for `text`, whose current result is the first at or after
+  // mSearchAnchor (the first of all when none is), selected; or, when `text`
+  // is the current search text and results exist, FindNext. Without results
+  // the selection is cleared and the cursor goes to mSearchAnchor.
+  void Search(const std::string &text);
+  // Selects the current result with the cursor after it and scrolls to it;
+  // without results clears the selection and puts the cursor at
+  // mSearchAnchor.
+  void SelectSearchResult();
+  // Adopts `find`, searches from the cursor when there are no results,
+  // replaces the current result (an empty replacement deletes it) and
+  // searches again from just after the replacement.
+  void Replace(const std::string &find, const std::string &replacement);
+  // Replaces the results of the last search (`find` is not looked at),
+  // right to left so the offsets still to come stay valid. Of overlapping
+  // results only those that do not overlap an earlier kept one are replaced,
+  // scanning from the left. Nothing without results; the results are empty
+  // afterwards, and every replacement is an undo step of its own.
+  void ReplaceAll(const std::string &find, const std::string &replacement);
 
   // The text viewport from frame, padding, gutter and the visible bars;
   // marks the layout dirty when it moved, the scroll bars always.
@@ -435,7 +470,7 @@ public:
   bool mSearchEnabled = false;
   std::string mSearchText;
   std::uint64_t mSearchAnchor = 0;
-  std::uint32_t mSearchIndex = 0;
+  std::size_t mSearchIndex = 0;
   std::vector<std::uint64_t> mSearchResults;
   bool mSearchMatchCase = false;
   glm::vec4 mOutlineColor;
@@ -552,6 +587,7 @@ private:
   float mLaidOutWidth = -1.0f;
   bool mLaidOutWrap = true;
   std::string mColoredRow;   // scratch: a row's copy coloured by the highlighter
+  std::string mSearchRow;    // scratch: a row lower-cased for a search
   std::string mGutterNumber; // scratch: a line number as text
   bool mHoverCursorPushed = false;
   // The width of the viewport and of the frame's text area without bars.

@@ -103,7 +103,7 @@ TEST_F(PropertyRows, MultiValueRowsNameTheirWidgetsAndShowPlaceholders) {
   EXPECT_EQ(pair[1]->GetText(), "value2");
   ASSERT_EQ(quad.size(), 4u);
   EXPECT_EQ(quad[3]->GetText(), "value4");
-  EXPECT_EQ(quad[3]->GetTextAlignment(),
+  EXPECT_EQ(quad[3]->mTextAlignment,
             (v::GUIAlignment{v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE}));
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(labels[0]->text, "value1");
