@@ -14,6 +14,7 @@
 #include "v/v_SyntaxHighlighting.h"
 #include "v/v_Text.h"
 #include "v/v_Time.h"
+#include "v/v_UndoableActionGroup.h"
 
 #include <Poco/Format.h>
 
@@ -225,8 +226,9 @@ std::string GUITextArea::GetText() const {
 }
 
 void GUITextArea::SetText(const std::string &newText) {
-  // 1. Selection and cursor back to the start.
+  // 1. A new history, selection and cursor back to the start.
   HideCompletionMenu();
+  mUndoStack.Clear();
   ClearSelection();
   SetCursorPosition({0, 0}, false);
 
@@ -263,6 +265,54 @@ void GUITextArea::SetText(const std::string &newText) {
   mSearchResults.clear();
   mModifiedTime = NowMicroseconds();
 }
+
+// --- undo ---------------------------------------------------------------------------
+
+void GUITextArea::ClampCursor() {
+  if (!mLines.empty() && mCursor.line >= mLines.size())
+    mCursor.line = mLines.size() - 1;
+  mCursor.column = std::min(mCursor.column, RowLength(mCursor.line));
+  mCursorDirty = true;
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::RecordUndo(RefPtr<UndoableAction> action) {
+  if (!mSuppressUndo)
+    mUndoGroup.push_back(std::move(action));
+}
+
+void GUITextArea::FinishEdit() {
+  mLayoutDirty = true;
+  mModified = true;
+  mSearchResults.clear();
+  mModifiedTime = NowMicroseconds();
+  CommitUndoGroup();
+}
+
+void GUITextArea::CommitUndoGroup() {
+  if (mUndoGroup.empty())
+    return;
+  mUndoStack.AddAction(MakeRef<UndoableActionGroup>(std::move(mUndoGroup)));
+  mUndoGroup.clear();
+}
+
+void GUITextArea::Undo() {
+  if (!mComposition.empty() || !mEditable)
+    return;
+  mSuppressUndo = true;
+  mUndoStack.Undo();
+  mSuppressUndo = false;
+}
+
+void GUITextArea::Redo() {
+  if (!mComposition.empty() || !mEditable)
+    return;
+  mSuppressUndo = true;
+  mUndoStack.Redo();
+  mSuppressUndo = false;
+}
+
+void GUITextArea::UpdateCompletions() {}
 
 // --- cursor and selection ---------------------------------------------------------
 

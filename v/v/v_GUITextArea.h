@@ -2,11 +2,15 @@
 
 #include "v/v_Event.h"
 #include "v/v_GUITextResponder.h"
+#include "v/v_GUITextUndoStack.h"
+#include "v/v_RefPtr.h"
+#include "v/v_UndoableAction.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,20 @@ public:
   // are emptied, mModified is set and the scroll bars, cursor and layout are
   // marked dirty.
   void SetText(const std::string &text) override;
+
+  // --- undo ---------------------------------------------------------------------------
+  // One undo step back (forward); nothing while composing or not editable.
+  // The actions replay through the operations above with mSuppressUndo set,
+  // so replaying records nothing.
+  void Undo() override;
+  void Redo() override;
+  // Turns the actions recorded since the last commit into one group on
+  // mUndoStack; nothing when none were recorded. Every changing operation
+  // calls it once, at its end.
+  void CommitUndoGroup();
+  // Refreshes the word-completion menu after typing and deleting (empty
+  // until word completion exists).
+  void UpdateCompletions();
 
   // --- cursor and selection ---------------------------------------------------------
   // Readers limit the cursor's column to its row's length (it may exceed it
@@ -201,7 +219,10 @@ public:
   bool mFocused = false;
   bool mModified = false;              // the application reads and clears it
   std::int64_t mModifiedTime = 0;      // microseconds of the framework clock
+  GUITextUndoStack mUndoStack;         // the history; SetText clears it
   bool mSuppressUndo = false;          // true while undo, redo or a composition are applied
+  // What the running edit recorded; the edit commits it before it returns.
+  std::list<RefPtr<UndoableAction>> mUndoGroup;
   glm::vec4 mTextRect{0.0f, 0.0f, 0.0f, 0.0f}; // the viewport, in frame space
   GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
   glm::vec2 mContentSize{0.0f, 0.0f};
@@ -296,6 +317,15 @@ private:
   TextPosition PosFromPoint(const glm::vec2 &point, Graphics2D *g) const;
   // The key table of OnKey for a press or repeat.
   void DispatchKey(int key, int modifiers);
+  // Clamping the cursor, which edits and moves start with: its row to the
+  // last row, its column to the row's length; marks the cursor dirty and
+  // the preferred x to be taken from it.
+  void ClampCursor();
+  // Appends an action to mUndoGroup unless mSuppressUndo.
+  void RecordUndo(RefPtr<UndoableAction> action);
+  // The end of every changing operation: layout dirty, mModified,
+  // mModifiedTime, search results emptied, the undo group committed.
+  void FinishEdit();
   // Whether Shift (either) is held on the area's display.
   bool ShiftHeld();
   // The drawing passes of Draw.
