@@ -17,6 +17,8 @@
 #include "v/v_UndoableActionGroup.h"
 
 #include <Poco/Format.h>
+#include <Poco/RegularExpression.h>
+#include <Poco/Unicode.h>
 
 #include <utf8.h>
 
@@ -418,6 +420,387 @@ std::string GUITextArea::GetSelectedText() const {
   if (e.line < mLines.size())
     text += Utf8Substring(mLines[e.line].text, 0, e.column);
   return text;
+}
+
+// --- moves and selection ---------------------------------------------------------------
+
+namespace {
+
+// The word patterns, compiled once at start-up. Subjects are rows, which are
+// valid UTF-8 (SetText and the edits replace invalid bytes), so the
+// library's own UTF-8 check is skipped. \w stays ASCII: no Unicode
+// properties.
+constexpr int kWordRegexOptions =
+    Poco::RegularExpression::RE_UTF8 | Poco::RegularExpression::RE_NO_UTF8_CHECK;
+const Poco::RegularExpression gWordRegex("\\w+", kWordRegexOptions, true);
+const Poco::RegularExpression gWordOrEndRegex("\\w|$", kWordRegexOptions, true);
+const Poco::RegularExpression gNonWordOrEndRegex("\\W|$", kWordRegexOptions, true);
+
+// The text of a row as the word patterns may read it: a row that is not
+// valid UTF-8 (length 0 with bytes) reads as empty.
+const std::string &PatternText(const GUITextArea::Line &line) {
+  static const std::string kEmpty;
+  return line.length == 0 ? kEmpty : line.text;
+}
+
+} // namespace
+
+Graphics2D *GUITextArea::MeasuringRenderer() {
+  GUI *gui = GetGUI();
+  return gui ? gui->GetGraphics() : nullptr;
+}
+
+bool GUITextArea::FindWordPattern(WordPattern pattern, const std::string &text,
+                                  std::uint64_t &distance, std::uint64_t &length) {
+  const Poco::RegularExpression *re = &gWordRegex;
+  if (pattern == WordPattern::WordOrEnd)
+    re = &gWordOrEndRegex;
+  else if (pattern == WordPattern::NonWordOrEnd)
+    re = &gNonWordOrEndRegex;
+  Poco::RegularExpression::Match match{std::string::npos, 0};
+  if (re->match(text, 0, match, Poco::RegularExpression::RE_NO_UTF8_CHECK) == 0 ||
+      match.offset == std::string::npos)
+    return false;
+  // The library reports bytes; positions in the area count code points.
+  const auto begin = text.begin() + static_cast<std::ptrdiff_t>(match.offset);
+  distance = static_cast<std::uint64_t>(utf8::unchecked::distance(text.begin(), begin));
+  length = static_cast<std::uint64_t>(
+      utf8::unchecked::distance(begin, begin + static_cast<std::ptrdiff_t>(match.length)));
+  return true;
+}
+
+bool GUITextArea::StartsWithSeparator(const std::string &text) {
+  if (text.empty())
+    return false;
+  auto it = text.begin();
+  std::uint32_t code = 0;
+  try {
+    code = utf8::next(it, text.end());
+  } catch (const utf8::exception &) {
+    return false;
+  }
+  Poco::Unicode::CharacterProperties properties;
+  Poco::Unicode::properties(static_cast<int>(code), properties);
+  return properties.category == Poco::Unicode::UCP_SEPARATOR;
+}
+
+void GUITextArea::StepLeft() {
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  if (c > 0)
+    SetCursorPosition({c - 1, r}, true);
+  else if (r > 0)
+    SetCursorPosition({mLines[r - 1].length, r - 1}, true);
+}
+
+void GUITextArea::StepRight() {
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  if (c < mLines[r].length)
+    SetCursorPosition({c + 1, r}, true);
+  else if (r + 1 < mLines.size())
+    SetCursorPosition({0, r + 1}, true);
+}
+
+void GUITextArea::MoveLeft() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (!mSelectionEmpty) {
+    const TextRange range = GetSelection();
+    ClearSelection();
+    SetCursorPosition(range.start, true);
+    return;
+  }
+  StepLeft();
+}
+
+void GUITextArea::MoveRight() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (!mSelectionEmpty) {
+    const TextRange range = GetSelection();
+    ClearSelection();
+    SetCursorPosition(range.end, true);
+    return;
+  }
+  StepRight();
+}
+
+std::uint64_t GUITextArea::ColumnTowardPreferredX(std::uint64_t row) {
+  if (mFontFixedWidth)
+    return mCursor.column;
+  Graphics2D *g = MeasuringRenderer();
+  if (!g) {
+    LogDebug("GUITextArea: no renderer to measure with, the column is kept");
+    return mCursor.column;
+  }
+  // A horizontal move since the last layout pass has not stored its x yet:
+  // take it now, or this move would aim at the x before it.
+  if (mUpdatePreferredX) {
+    mUpdatePreferredX = false;
+    const Line &line = mLines[std::min<std::uint64_t>(mCursor.line, mLines.size() - 1)];
+    mPreferredX = g->MeasureText(
+        mFontSize, Utf8Substring(line.text, 0, std::min(mCursor.column, line.length)), mFontId);
+  }
+  std::uint64_t count = 0;
+  float width = 0.0f;
+  bool found = false;
+  g->GetCharacterIndexAt(mFontSize, mLines[row].text, mPreferredX, count, width, found, 2,
+                         mFontId);
+  return found ? count : mCursor.column;
+}
+
+void GUITextArea::MoveUp() {
+  if (mCompletionMenu->GetFlag(GUIViewFlag::Visible)) {
+    mCompletionMenu->SetHighlightedItem(std::max(mCompletionMenu->highlightedIndex - 1, 0));
+    return;
+  }
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  const std::uint64_t row = std::min<std::uint64_t>(mCursor.line, mLines.size() - 1);
+  if (row == 0) {
+    SetCursorPosition({0, 0}, true);
+    return;
+  }
+  SetCursorPosition({ColumnTowardPreferredX(row - 1), row - 1}, true);
+}
+
+void GUITextArea::MoveDown() {
+  if (mCompletionMenu->GetFlag(GUIViewFlag::Visible)) {
+    // An index past the last item leaves the highlight where it is.
+    mCompletionMenu->SetHighlightedItem(mCompletionMenu->highlightedIndex + 1);
+    return;
+  }
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  const std::uint64_t last = mLines.size() - 1;
+  const std::uint64_t row = std::min<std::uint64_t>(mCursor.line, last);
+  if (row == last) {
+    SetCursorPosition({mLines[last].length, last}, true);
+    return;
+  }
+  SetCursorPosition({ColumnTowardPreferredX(row + 1), row + 1}, true);
+}
+
+void GUITextArea::MovePageUp() {
+  HideCompletionMenu();
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    MoveUp();
+}
+
+void GUITextArea::MovePageDown() {
+  HideCompletionMenu();
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    MoveDown();
+}
+
+void GUITextArea::MoveToLineStart(bool logicalLine) {
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  mCursor.line = std::min<std::uint64_t>(mCursor.line, mLines.size() - 1);
+  if (logicalLine) {
+    while (mCursor.line > 0 && mLines[mCursor.line - 1].soft)
+      MoveUp();
+  }
+  const Line &line = mLines[mCursor.line];
+  std::uint64_t column = 0;
+  if (mSmartHome) {
+    const std::size_t indent = line.text.find_first_not_of(' ');
+    const std::uint64_t n = indent == std::string::npos ? line.text.size() : indent;
+    if (std::min(mCursor.column, line.length) > n)
+      column = n;
+  }
+  SetCursorPosition({column, mCursor.line}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveToLineEnd(bool logicalLine) {
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  mCursor.line = std::min<std::uint64_t>(mCursor.line, mLines.size() - 1);
+  if (logicalLine) {
+    while (mCursor.line + 1 < mLines.size() && mLines[mCursor.line].soft)
+      MoveDown();
+  }
+  const Line &line = mLines[mCursor.line];
+  std::uint64_t column = line.length;
+  if (mSmartHome) {
+    const std::size_t lastText = line.text.find_last_not_of(' ');
+    const std::uint64_t t =
+        lastText == std::string::npos ? line.text.size() : line.text.size() - lastText - 1;
+    const std::uint64_t end = line.length >= t ? line.length - t : 0;
+    if (std::min(mCursor.column, line.length) < end)
+      column = end;
+  }
+  SetCursorPosition({column, mCursor.line}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveToDocumentStart() {
+  HideCompletionMenu();
+  ClearSelection();
+  SetCursorPosition({0, 0}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveToDocumentEnd() {
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  SetCursorPosition({mLines.back().length, mLines.size() - 1}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveWordRight() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClearSelection();
+  ClampCursor();
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  const Line &line = mLines[r];
+  const bool lastRow = r + 1 == mLines.size();
+  if (c == line.length) {
+    if (!lastRow)
+      SetCursorPosition({0, r + 1}, true);
+    return;
+  }
+  std::uint64_t distance = 0;
+  std::uint64_t length = 0;
+  if (FindWordPattern(WordPattern::Word, Utf8Substring(PatternText(line), c), distance, length))
+    SetCursorPosition({c + distance + length, r}, true);
+  else if (lastRow)
+    SetCursorPosition({line.length, r}, true);
+  else
+    SetCursorPosition({0, r + 1}, true);
+}
+
+void GUITextArea::MoveWordLeft() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClearSelection();
+  ClampCursor();
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  if (c == 0) {
+    if (r > 0)
+      SetCursorPosition({mLines[r - 1].length, r - 1}, true);
+    return;
+  }
+  std::uint64_t distance = 0;
+  std::uint64_t length = 0;
+  const std::string before = Utf8Reverse(Utf8Substring(PatternText(mLines[r]), 0, c));
+  if (FindWordPattern(WordPattern::Word, before, distance, length))
+    SetCursorPosition({c - distance - length, r}, true);
+  else if (r == 0)
+    SetCursorPosition({0, 0}, true);
+  else
+    SetCursorPosition({mLines[r - 1].length, r - 1}, true);
+}
+
+void GUITextArea::ExtendSelection(void (GUITextArea::*move)()) {
+  HideCompletionMenu();
+  if (mSelectionEmpty)
+    mAnchor = Limit(mCursor);
+  (this->*move)();
+  // The limited cursor: a column past a short row's end shows at the end.
+  mSelectionEmpty = GetCursorPosition() == mAnchor;
+}
+
+void GUITextArea::ExtendSelection(void (GUITextArea::*move)(bool), bool logicalLine) {
+  HideCompletionMenu();
+  if (mSelectionEmpty)
+    mAnchor = Limit(mCursor);
+  (this->*move)(logicalLine);
+  mSelectionEmpty = GetCursorPosition() == mAnchor;
+}
+
+void GUITextArea::SelectLeft() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (mSelectionEmpty)
+    mAnchor = mCursor;
+  StepLeft();
+  mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::SelectRight() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (mSelectionEmpty)
+    mAnchor = mCursor;
+  StepRight();
+  mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::SelectUp() { ExtendSelection(&GUITextArea::MoveUp); }
+void GUITextArea::SelectDown() { ExtendSelection(&GUITextArea::MoveDown); }
+void GUITextArea::SelectToLineEnd(bool logicalLine) {
+  ExtendSelection(&GUITextArea::MoveToLineEnd, logicalLine);
+}
+void GUITextArea::SelectToLineStart(bool logicalLine) {
+  ExtendSelection(&GUITextArea::MoveToLineStart, logicalLine);
+}
+void GUITextArea::SelectToDocumentEnd() { ExtendSelection(&GUITextArea::MoveToDocumentEnd); }
+void GUITextArea::SelectToDocumentStart() { ExtendSelection(&GUITextArea::MoveToDocumentStart); }
+void GUITextArea::SelectWordRight() { ExtendSelection(&GUITextArea::MoveWordRight); }
+void GUITextArea::SelectWordLeft() { ExtendSelection(&GUITextArea::MoveWordLeft); }
+
+void GUITextArea::SelectPageUp() {
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    SelectUp();
+}
+
+void GUITextArea::SelectPageDown() {
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    SelectDown();
+}
+
+void GUITextArea::SelectWord() {
+  if (!mComposition.empty() || mLines.empty())
+    return;
+  HideCompletionMenu();
+  const TextPosition cursor = Limit(mCursor);
+  const std::string &text = PatternText(mLines[cursor.line]);
+  const std::string after = Utf8Substring(text, cursor.column);
+  const std::string before = Utf8Reverse(Utf8Substring(text, 0, cursor.column));
+  const WordPattern pattern = StartsWithSeparator(after) || StartsWithSeparator(before)
+                                  ? WordPattern::WordOrEnd
+                                  : WordPattern::NonWordOrEnd;
+  std::uint64_t toEnd = 0;
+  std::uint64_t toStart = 0;
+  std::uint64_t length = 0;
+  FindWordPattern(pattern, after, toEnd, length);
+  FindWordPattern(pattern, before, toStart, length);
+  SetSelectionRange({{cursor.column - toStart, cursor.line}, {cursor.column + toEnd, cursor.line}, 2});
+}
+
+void GUITextArea::SelectAll() {
+  if (!mComposition.empty())
+    return;
+  HideCompletionMenu();
+  mAnchor = {0, 0};
+  MoveToDocumentEnd();
+  mSelectionEmpty = mCursor == mAnchor;
 }
 
 // --- positions -----------------------------------------------------------------------

@@ -112,6 +112,62 @@ public:
   std::string GetSelectedText() const override;
   bool AcceptsTab() const override { return true; }
 
+  // --- moves and selection ------------------------------------------------------------
+  // Every move first hides the completion menu (MoveUp and MoveDown while it
+  // shows move its highlight instead and do nothing else) and sets the
+  // cursor with scrolling. All but MoveLeft and MoveRight drop the selection
+  // first; those two collapse it to its start or end.
+  //
+  // Preferred x: the horizontal, word, line and document moves mark the
+  // cursor's x to be kept; vertical and page moves aim at it, so a run of
+  // them keeps its x. With a fixed-width font they keep the column itself,
+  // which may lie past a short row's end (readers limit it).
+  //
+  // Word characters are ASCII letters, digits and "_"; columns count code
+  // points. Crossing a soft row end (word wrap) passes no character.
+  void MoveRight() override;
+  void MoveLeft() override;
+  void MoveUp() override;
+  void MoveDown() override;
+  // With mSmartHome the first press stops at the indentation (start) or
+  // before the trailing spaces (end), the next goes all the way. With
+  // logicalLine the move first walks the wrapped rows of the logical line.
+  void MoveToLineEnd(bool logicalLine) override;
+  void MoveToLineStart(bool logicalLine) override;
+  void MoveToDocumentEnd() override;
+  void MoveToDocumentStart() override;
+  // To the end of the next word in the row, else to the next row.
+  void MoveWordRight() override;
+  // To the start of the previous word in the row, else to the previous row's end.
+  void MoveWordLeft() override;
+  // mVisibleRows vertical moves (none before the first draw).
+  void MovePageUp() override;
+  void MovePageDown() override;
+
+  // The selecting moves keep the anchor (set to the cursor when there was no
+  // selection), move as their plain move does and leave a selection unless
+  // the cursor came back to the anchor. SelectLeft and SelectRight step one
+  // character even over an existing selection.
+  void SelectRight() override;
+  void SelectLeft() override;
+  void SelectUp() override;
+  void SelectDown() override;
+  void SelectToLineEnd(bool logicalLine) override;
+  void SelectToLineStart(bool logicalLine) override;
+  void SelectToDocumentEnd() override;
+  void SelectToDocumentStart() override;
+  void SelectWordRight() override;
+  void SelectWordLeft() override;
+  void SelectPageUp() override;
+  void SelectPageDown() override;
+  // Inside a word: the word. Next to a separator (a space): the run of
+  // spaces and punctuation up to the neighbouring words. Nothing while a
+  // composition is pending.
+  void SelectWord() override;
+  // The anchor at the start, the cursor at the end; no selection for an
+  // empty text. Nothing while a composition is pending.
+  void SelectAll() override;
+
   // --- positions ----------------------------------------------------------------------
   // The offset of a position; the column is limited to the row's length + 1
   // on a hard row and to its length on a soft one. A row past the last gives
@@ -306,6 +362,18 @@ protected:
   void UnwrapLines(Graphics2D &g);
   void UpdateScrollbars();
 
+  // The word patterns of the moves, SelectWord and completion, on ASCII
+  // word characters: Word "\w+", WordOrEnd "\w|$", NonWordOrEnd "\W|$".
+  enum class WordPattern { Word, WordOrEnd, NonWordOrEnd };
+  // The first match of the pattern in valid UTF-8 text: its distance from
+  // the start and its length, both in code points. False when nothing
+  // matches (the "$" patterns always match).
+  static bool FindWordPattern(WordPattern pattern, const std::string &text,
+                              std::uint64_t &distance, std::uint64_t &length);
+  // Whether the text's first code point is a Unicode separator (category Z,
+  // a space for example).
+  static bool StartsWithSeparator(const std::string &text);
+
 private:
   bool OnScrollbarValueChanged(void *sender, VoidEventArg &arg);
   // Length of a row; 0 for a row that does not exist.
@@ -313,6 +381,19 @@ private:
   // A position limited to the rows: the row to the last, the column to its
   // row's length.
   TextPosition Limit(const TextPosition &position) const;
+  // One character left or right from the (clamped) cursor, ignoring any
+  // selection; at row ends onto the neighbouring row.
+  void StepLeft();
+  void StepRight();
+  // The column a vertical move lands on in `row`: the cursor's own with a
+  // fixed-width font, else the boundary nearest to mPreferredX.
+  std::uint64_t ColumnTowardPreferredX(std::uint64_t row);
+  // A selecting move: the anchor kept (set to the cursor when there is no
+  // selection), the move, then a selection unless the cursor is back on it.
+  void ExtendSelection(void (GUITextArea::*move)());
+  void ExtendSelection(void (GUITextArea::*move)(bool), bool logicalLine);
+  // The renderer of the area's GUI, or null.
+  Graphics2D *MeasuringRenderer();
   // GetPosFromPoint; without a renderer every column is 0.
   TextPosition PosFromPoint(const glm::vec2 &point, Graphics2D *g) const;
   // The key table of OnKey for a press or repeat.
