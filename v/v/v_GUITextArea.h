@@ -75,6 +75,48 @@ public:
   // marked dirty.
   void SetText(const std::string &text) override;
 
+  // --- editing ----------------------------------------------------------------------
+  // Every operation that changes the text finishes once: layout marked
+  // dirty, mModified set, mModifiedTime now, the search results emptied, and
+  // the undo actions it recorded (none while mSuppressUndo) committed as one
+  // undo step. An operation that runs another changing operation (typing
+  // over a selection deletes it first) gives one step per operation. None of
+  // them looks at mEditable: the key and text input handlers do. Each starts
+  // by limiting the cursor's column to its row.
+  //
+  // Inserts at the cursor, deleting a selection first. Invalid UTF-8 becomes
+  // U+FFFD; tabs become spaces up to the next multiple of mTabSize, columns
+  // counted in characters from the cursor's column (0 after a line feed).
+  // An empty text changes nothing.
+  void InsertText(const std::string &text) override;
+  // Breaks the row at the cursor (deleting a selection first); a break at a
+  // soft row end turns it hard. With mAutoIndent, a break after column 0
+  // gives the new line the indentation of the broken logical line, as a
+  // second undo step.
+  void InsertNewline() override;
+  // Spaces up to the next tab stop (deleting a selection first).
+  void InsertTab() override;
+  // The selection, else the character before the cursor; at column 0 the
+  // line break before the row (at a soft row start: the previous row's last
+  // character). With mAutoIndent, at the end of an indentation that is a
+  // multiple of mTabSize, a whole step of spaces. At the start of the text
+  // nothing changes.
+  void DeleteBackward() override;
+  // The selection, else the character after the cursor (the line break at a
+  // row end). With mAutoIndent, at a tab stop followed by a step of spaces,
+  // the whole step. At the end of the text nothing changes.
+  void DeleteForward() override;
+  // From the row's (logical line's) start to the cursor; the selection when
+  // there is one.
+  void DeleteToLineStart(bool logicalLine) override;
+  // From the cursor to the row's (logical line's) end; the selection when
+  // there is one.
+  void DeleteToLineEnd(bool logicalLine) override;
+  // The word before (after) the cursor, the line break at a row's start
+  // (end), or the selection.
+  void DeleteWordBackward() override;
+  void DeleteWordForward() override;
+
   // --- undo ---------------------------------------------------------------------------
   // One undo step back (forward); nothing while composing or not editable.
   // The actions replay through the operations above with mSuppressUndo set,
@@ -407,6 +449,10 @@ private:
   // The end of every changing operation: layout dirty, mModified,
   // mModifiedTime, search results emptied, the undo group committed.
   void FinishEdit();
+  // Removes the selection's text and puts the cursor at its start.
+  void RemoveSelection(const TextRange &range);
+  // Inserts text holding line feeds at the cursor; the cursor goes after it.
+  void InsertLines(const std::string &text);
   // Whether Shift (either) is held on the area's display.
   bool ShiftHeld();
   // The drawing passes of Draw.
