@@ -1,25 +1,27 @@
 // A busy monitor: 1,000 lines added to a full 100-line log view within one
-// frame (time stamps on, word wrap on, an 800 x 600 view in DejaVu Sans
-// Mono 12), then the one draw of that frame, which re-lays out the log.
+// frame (word wrap on, an 800 x 600 view in DejaVu Sans Mono 12), then the
+// one draw of that frame, which re-lays out the log.
 //
 //   BM_LogViewAddLines          1,000 AddLine calls on a full log (each one
-//                               removes the oldest line); the log is drawn,
-//                               untimed, before each batch so the batch
-//                               starts from wrapped rows as in a real frame
+//                               removes the oldest line), time stamps off
+//                               and on; the log is drawn, untimed, before
+//                               each batch so the batch starts from wrapped
+//                               rows as in a real frame
 //   BM_LogViewFrameAfterLines   the draw after such a batch: the frame's
 //                               single re-layout of the 100 lines plus the
 //                               drawing of the rows in view
 //
 // References in the same run:
-//   BM_ReferenceRingOfLines     the same 1,000 lines, stamped and formatted
-//                               the same way, pushed into a plain 100-entry
+//   BM_ReferenceRingOfLines     the same 1,000 lines, stamped the same way
+//                               or not, pushed into a plain 100-entry
 //                               deque of strings: the least a bounded log
 //                               costs
 //   BM_ReferenceSetTextFrame    the same 100 lines set at once with SetText
 //                               on a plain text area, then one draw: the
 //                               layout built from scratch
-// Ratios: AddLines / RingOfLines (per line) and FrameAfterLines /
-// SetTextFrame. The render context draws nothing: CPU side only.
+// Ratios: AddLines / RingOfLines (per line, stamps off and on) and
+// FrameAfterLines (stamps on) / SetTextFrame. The render context draws
+// nothing: CPU side only.
 
 #include "v/v_BuiltInResources.h"
 #include "v/v_GUILogView.h"
@@ -84,12 +86,12 @@ struct ViewDeleter {
 };
 
 // A log view filled to its limit and drawn once.
-std::unique_ptr<v::GUILogView, ViewDeleter> MakeFullLog(Scene &scene) {
+std::unique_ptr<v::GUILogView, ViewDeleter> MakeFullLog(Scene &scene, bool stamps) {
   std::unique_ptr<v::GUILogView, ViewDeleter> log(new v::GUILogView);
   log->SetFont(scene.font);
   log->SetFrame({0, 0, 800, 600});
   log->OnLayout();
-  log->mShowTimestamps = true;
+  log->mShowTimestamps = stamps;
   log->SetMaxLines(kMaxLines);
   for (std::uint64_t i = 0; i < kMaxLines; ++i)
     log->AddLine(scene.lines[i], Poco::Timestamp());
@@ -109,7 +111,7 @@ void BM_LogViewAddLines(benchmark::State &state) {
     state.SkipWithError("DejaVu Sans Mono is not installed");
     return;
   }
-  auto log = MakeFullLog(scene);
+  auto log = MakeFullLog(scene, state.range(0) != 0);
   for (auto _ : state) {
     AddBatch(scene, *log);
     state.PauseTiming();
@@ -122,7 +124,7 @@ void BM_LogViewAddLines(benchmark::State &state) {
       static_cast<double>(kBatch), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LogViewAddLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogViewAddLines)->Arg(0)->Arg(1)->ArgName("stamps")->Unit(benchmark::kMillisecond);
 
 void BM_LogViewFrameAfterLines(benchmark::State &state) {
   Scene &scene = GetScene();
@@ -130,7 +132,7 @@ void BM_LogViewFrameAfterLines(benchmark::State &state) {
     state.SkipWithError("DejaVu Sans Mono is not installed");
     return;
   }
-  auto log = MakeFullLog(scene);
+  auto log = MakeFullLog(scene, true);
   for (auto _ : state) {
     state.PauseTiming();
     AddBatch(scene, *log);
@@ -144,15 +146,19 @@ BENCHMARK(BM_LogViewFrameAfterLines)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceRingOfLines(benchmark::State &state) {
   Scene &scene = GetScene();
+  const bool stamps = state.range(0) != 0;
   std::deque<std::string> ring;
   for (auto _ : state) {
     for (const std::string &line : scene.lines) {
       if (ring.size() >= kMaxLines)
         ring.pop_front();
-      ring.push_back(Poco::DateTimeFormatter::format(
-                         Poco::LocalDateTime(Poco::DateTime(Poco::Timestamp())),
-                         "%H:%M:%S.%i | ") +
-                     line);
+      if (stamps)
+        ring.push_back(Poco::DateTimeFormatter::format(
+                           Poco::LocalDateTime(Poco::DateTime(Poco::Timestamp())),
+                           "%H:%M:%S.%i | ") +
+                       line);
+      else
+        ring.push_back(line);
     }
     benchmark::DoNotOptimize(ring.back().data());
   }
@@ -160,7 +166,7 @@ void BM_ReferenceRingOfLines(benchmark::State &state) {
       static_cast<double>(kBatch), benchmark::Counter::kIsIterationInvariantRate |
                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReferenceRingOfLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceRingOfLines)->Arg(0)->Arg(1)->ArgName("stamps")->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceSetTextFrame(benchmark::State &state) {
   Scene &scene = GetScene();
