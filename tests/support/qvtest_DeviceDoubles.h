@@ -7,6 +7,7 @@
 #include "QVSharingClients.h"
 
 #include "v/v_AVPlayer.h"
+#include "v/v_App.h"
 #include "v/v_Audio.h"
 #include "v/v_GamePad.h"
 #include "v/v_MIDI.h"
@@ -14,6 +15,9 @@
 #include "v/v_Webcam.h"
 #include "v/v_Webcams.h"
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +51,14 @@ public:
     AddEndpoint(endpoint);
     return endpoint;
   }
+  // The port goes away: removal announced, endpoint deleted after that.
+  void RemovePort(v::MIDIEndpoint *endpoint) { RemoveEndpoint(endpoint); }
+  // The bytes arrive on the input, decoded as the port service decodes
+  // them; any thread.
+  static void Receive(v::MIDIEndpoint *input, const std::vector<std::uint8_t> &bytes) {
+    input->DeliverMessage(
+        Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(bytes.data(), bytes.size())));
+  }
   void Send(v::MIDIEndpoint *output, const v::MIDIMessage &message) override {
     if (output && !output->IsInput()) {
       sent.emplace_back(output, message);
@@ -60,6 +72,77 @@ class FakeGamePads : public v::GamePads {
 public:
   void Update() override {}
   void Connect(int slot) { SetConnected(slot, "fake-guid", "Fake Pad", true); }
+};
+
+// Four slots driven by a script: installed as the process-wide game-pad
+// service while it lives, and registered first among the application's
+// updateables, so that each frame of the application runs the next step of
+// the script before the adapters look at the records. Raw axes and buttons
+// are what the test sets per slot.
+class ScriptedGamePads : public v::GamePads {
+public:
+  using Step = std::function<void(ScriptedGamePads &)>;
+
+  ScriptedGamePads() {
+    SetInstance(this);
+    if (v::App *app = v::App::GetInstance()) {
+      app->AddUpdateableFirst(this);
+    }
+  }
+  ~ScriptedGamePads() override {
+    v::App *app = v::App::GetInstance();
+    if (app && !app->IsExiting()) {
+      app->RemoveUpdateable(this);
+    }
+  }
+  // Runs the next step, if any.
+  void Update() override {
+    if (steps.empty()) {
+      return;
+    }
+    Step step = std::move(steps.front());
+    steps.pop_front();
+    step(*this);
+  }
+  void Then(Step step) { steps.push_back(std::move(step)); }
+
+  // A pad plugged into the slot; mapped: the mapping database knows it.
+  void Connect(int slot, const std::string &name, const std::string &guid, bool mapped = true) {
+    SetConnected(slot, guid.c_str(), name.c_str(), mapped);
+  }
+  void Disconnect(int slot) {
+    if (v::GamePad *pad = GetGamePad(slot)) {
+      pad->Reset();
+    }
+    raw[slot] = {};
+  }
+  void SetInput(int slot, v::GamePadInput::Type input, float value) {
+    GetGamePad(slot)->SetInput(input, value);
+  }
+
+  const std::uint8_t *GetJoystickButtons(int slot, int &count) override {
+    auto found = raw.find(slot);
+    if (found == raw.end() || found->second.buttons.empty()) {
+      return nullptr;
+    }
+    count = static_cast<int>(found->second.buttons.size());
+    return found->second.buttons.data();
+  }
+  const float *GetJoystickAxes(int slot, int &count) override {
+    auto found = raw.find(slot);
+    if (found == raw.end() || found->second.axes.empty()) {
+      return nullptr;
+    }
+    count = static_cast<int>(found->second.axes.size());
+    return found->second.axes.data();
+  }
+
+  struct Raw {
+    std::vector<float> axes;
+    std::vector<std::uint8_t> buttons;
+  };
+  std::map<int, Raw> raw;
+  std::deque<Step> steps;
 };
 
 class FakeWebcams : public v::Webcams {

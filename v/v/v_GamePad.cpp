@@ -1,5 +1,6 @@
 #include "v/v_GamePad.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -15,6 +16,8 @@ bool IsStickAxis(int input) {
 
 std::mutex gConfPathLock;
 std::string gConfPath;
+
+std::atomic<GamePads *> gSubstitute{nullptr};
 
 } // namespace
 
@@ -94,7 +97,18 @@ GamePads::GamePads() {
     pads_[static_cast<std::size_t>(slot)] = std::make_unique<GamePad>(*this, slot);
 }
 
-GamePads::~GamePads() = default;
+GamePads::~GamePads() {
+  GamePads *self = this;
+  gSubstitute.compare_exchange_strong(self, nullptr);
+}
+
+void GamePads::SetInstance(GamePads *substitute) {
+  gSubstitute.store(substitute);
+}
+
+GamePads *GamePads::GetSubstitute() {
+  return gSubstitute.load();
+}
 
 const std::uint8_t *GamePads::GetJoystickButtons(int, int &) {
   return nullptr;

@@ -83,8 +83,12 @@ private:
 class GamePads : public Updateable {
 public:
   // The process-wide service on the window library, made on the first call
-  // and destroyed at process exit.
+  // and destroyed at process exit; while a substitute is installed, the
+  // substitute instead.
   static GamePads &GetInstance();
+  // Installs a service that GetInstance returns in place of the process-wide
+  // one (null removes it). A service removes itself when it is destroyed.
+  static void SetInstance(GamePads *substitute);
 
   // The configuration folder the process-wide service reads its mapping
   // database from. Takes effect only before the first GetInstance.
@@ -124,6 +128,8 @@ protected:
   void SetConnected(int slot, const char *guid, const char *name, bool isGamepad);
 
 private:
+  static GamePads *GetSubstitute();
+
   Event<GamePadSlot::Type> connected_;
   Event<GamePadSlot::Type> disconnected_;
   std::array<std::unique_ptr<GamePad>, GamePadSlot::COUNT> pads_;

@@ -27,6 +27,9 @@ public:
   void Update() override;
 
   int GetSlot() const { return slot_; }
+  // The slot's record (owned by the game-pad service), or null for a slot
+  // number that is no slot.
+  const GamePad *GetRecord() const { return record_; }
   bool IsConnected() const { return connected_; }
   const std::string &GetName() const { return name_; }
   const std::string &GetGUID() const { return guid_; }

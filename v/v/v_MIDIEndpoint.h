@@ -2,12 +2,18 @@
 
 #include "v/v_Event.h"
 #include "v/v_MIDIMessage.h"
+#include "v/v_MIDIRPNMessage.h"
 
 #include <Poco/SharedPtr.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace juce {
+class MidiRPNDetector;
+} // namespace juce
 
 namespace v {
 
@@ -16,9 +22,9 @@ class MIDIEndpoint {
 public:
   enum Direction : std::int32_t { INPUT = 0, OUTPUT = 1 };
 
-  // The message event is attached to the application's event queue when
-  // there is an application, so messages received on MIDI threads reach
-  // the handlers on the main thread.
+  // Both events are attached to the application's event queue when there is
+  // an application, so messages received on MIDI threads reach the handlers
+  // on the main thread.
   MIDIEndpoint(Direction direction, const std::string &name, const std::string &identifier,
                bool isVirtual);
   MIDIEndpoint(const MIDIEndpoint &) = delete;
@@ -27,6 +33,9 @@ public:
 
   // Fired once per received message, with the endpoint as sender.
   Event<Poco::SharedPtr<MIDIMessage>> MessageEvent;
+  // Fired once per parameter change the decoder completes, with the
+  // endpoint as sender; only while rpnDetection is on.
+  Event<MIDIRPNMessage> RPNMessageEvent;
 
   Direction GetDirection() const { return direction_; }
   bool IsInput() const { return direction_ == INPUT; }
@@ -39,9 +48,15 @@ public:
 
   // Whether the user wants the port open; any thread.
   std::atomic<bool> enabled{true};
+  // The decoding switch: while on, control changes are also fed to the
+  // RPN/NRPN decoder. Off at creation; whoever listens to RPNMessageEvent
+  // switches it on, and nothing switches it off.
+  std::atomic<bool> rpnDetection{false};
 
-  // Called by the service (on any thread) for each decoded message of an
-  // input; messages of type 0 are dropped.
+  // Called by the service (on one MIDI thread at a time) for each decoded
+  // message of an input: fires MessageEvent, then, while rpnDetection is on,
+  // feeds a control change to the decoder and fires RPNMessageEvent when it
+  // completes a change. Messages of type 0 are dropped.
   void DeliverMessage(const Poco::SharedPtr<MIDIMessage> &message);
 
 private:
@@ -49,6 +64,8 @@ private:
   std::string name_;
   std::string identifier_;
   bool isVirtual_;
+  // Assembly state of the 16 channels; only the delivering thread uses it.
+  std::unique_ptr<juce::MidiRPNDetector> rpnDetector_;
 };
 
 } // namespace v

@@ -7,6 +7,9 @@
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
+#include <Poco/Timespan.h>
+
+#include <vector>
 
 namespace v {
 
@@ -19,6 +22,12 @@ std::size_t CheckedSize(std::size_t size) {
   }
   return size;
 }
+
+// The largest UDP payload; a datagram never exceeds it.
+constexpr int kMaxDatagram = 65536;
+// How long the receive thread waits for a datagram before it looks at its
+// stop flag again.
+const Poco::Timespan kPollInterval(0, 50000);
 
 } // namespace
 
@@ -39,19 +48,46 @@ OSCSocket::OSCSocket() {
 
 OSCSocket::~OSCSocket() = default;
 
+void OSCSocket::ProcessBundle(const osc::ReceivedBundle &bundle,
+                              const Poco::Net::SocketAddress &sender) {
+  for (auto it = bundle.ElementsBegin(); it != bundle.ElementsEnd(); ++it) {
+    if (it->IsBundle()) {
+      ProcessBundle(osc::ReceivedBundle(*it), sender);
+    } else {
+      Poco::SharedPtr<OSCReceivedMessage> message(
+          new OSCReceivedMessage(it->Contents(), static_cast<std::size_t>(it->Size()), sender));
+      receiveEvent.Notify(this, message);
+    }
+  }
+}
+
 OSCUDPSocket::OSCUDPSocket(std::uint16_t port, Poco::Net::SocketAddress::Family family) {
   try {
     socket_ = Poco::Net::DatagramSocket(family);
-    socket_.bind(Poco::Net::SocketAddress(family, port), true);
+    const Poco::Net::SocketAddress address(family, port);
+    if (family == Poco::Net::SocketAddress::IPv6) {
+      // Dual stack: IPv4 senders arrive as mapped addresses.
+      socket_.impl()->bind6(address, false, false, false);
+    } else {
+      socket_.bind(address, false);
+    }
     open_ = true;
   } catch (const Poco::Exception &e) {
     poco_warning(GetFrameworkLogger(),
                  Poco::format("v::OSCUDPSocket: Could not bind port %hu: '%s'", port,
                               e.displayText()));
   }
+  if (open_) {
+    thread_.setName("OSCUDPSocket");
+    thread_.start(*this);
+  }
 }
 
 OSCUDPSocket::~OSCUDPSocket() {
+  stopping_.store(true);
+  if (thread_.isRunning()) {
+    thread_.join();
+  }
   std::lock_guard<std::mutex> lock(lock_);
   if (open_) {
     socket_.close();
@@ -80,6 +116,52 @@ void OSCUDPSocket::SendTo(const std::string &host, std::uint16_t port,
   try {
     SendTo(Poco::Net::SocketAddress(host, port), packet);
   } catch (const Poco::Exception &) {
+  }
+}
+
+void OSCUDPSocket::OnReceive(const char *bytes, std::size_t size,
+                             const Poco::Net::SocketAddress &sender) {
+  // Nobody listens: not worth parsing.
+  if (receiveEvent.HandlerCount() == 0) {
+    return;
+  }
+  try {
+    CheckedSize(size);
+    if (bytes[0] == '#') {
+      const osc::ReceivedPacket packet(bytes, static_cast<osc::osc_bundle_element_size_t>(size));
+      ProcessBundle(osc::ReceivedBundle(packet), sender);
+    } else {
+      Poco::SharedPtr<OSCReceivedMessage> message(new OSCReceivedMessage(bytes, size, sender));
+      receiveEvent.Notify(this, message);
+    }
+  } catch (const osc::Exception &e) {
+    Poco::Logger &logger = GetFrameworkLogger();
+    if (logger.information()) {
+      logger.information(
+          Poco::format("v::OSCUDPSocket::OnReceiveEvent: Exception: '%s'", std::string(e.what())));
+    }
+  }
+}
+
+void OSCUDPSocket::run() {
+  std::vector<char> buffer(kMaxDatagram);
+  while (!stopping_.load()) {
+    try {
+      if (!socket_.poll(kPollInterval, Poco::Net::Socket::SELECT_READ)) {
+        continue;
+      }
+      Poco::Net::SocketAddress sender;
+      const int received = socket_.receiveFrom(buffer.data(), kMaxDatagram, sender);
+      // A datagram of 0 bytes carries no packet.
+      if (received > 0) {
+        OnReceive(buffer.data(), static_cast<std::size_t>(received), sender);
+      }
+    } catch (const Poco::Exception &e) {
+      // An ICMP error from an earlier send shows up here; the socket stays
+      // usable.
+      poco_debug(GetFrameworkLogger(),
+                 Poco::format("v::OSCUDPSocket: receive failed: '%s'", e.displayText()));
+    }
   }
 }
 

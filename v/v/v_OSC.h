@@ -5,12 +5,15 @@
 #include <Poco/Buffer.h>
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/Runnable.h>
 #include <Poco/SharedPtr.h>
+#include <Poco/Thread.h>
 #include <Poco/Timestamp.h>
 
 #include <osc/OscOutboundPacketStream.h>
 #include <osc/OscReceivedElements.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -71,20 +74,37 @@ public:
 
   Event<Poco::SharedPtr<OSCReceivedMessage>> receiveEvent;
 
+  // Fires the receive event once for every message of the bundle, in
+  // element order, nested bundles walked in place; all messages carry the
+  // sender and the time they were parsed (the bundle's time tag is not
+  // used). The library's exception from an element ends the walk and
+  // reaches the caller; the messages before it stay delivered.
+  virtual void ProcessBundle(const osc::ReceivedBundle &bundle,
+                             const Poco::Net::SocketAddress &sender);
+
 protected:
   ~OSCSocket();
 };
 
-// OSC over UDP: one datagram per packet, no framing. A port that cannot be
-// bound leaves a socket that sends nothing. Send errors are swallowed: a
-// controller that went away is no failure of the sender.
-class OSCUDPSocket : public OSCSocket {
+// OSC over UDP: one datagram per packet, no framing. A receive thread reads
+// the datagrams, parses them and fires the receive event once per message
+// (bundles split in order); malformed packets are logged at information
+// level on the framework channel and dropped, and while the event has no
+// handler packets are dropped unparsed. The port is bound without address
+// reuse, so a port another socket holds stays its own: the socket then
+// exists without a network socket, receives nothing and sends nothing.
+// Send errors are swallowed: a controller that went away is no failure of
+// the sender.
+class OSCUDPSocket : public OSCSocket, private Poco::Runnable {
 public:
-  // Binds the family's wildcard address and the port (0: any free port).
+  // Binds the family's wildcard address and the port (0: any free port) and
+  // starts the receive thread. The IPv6 wildcard also accepts IPv4 senders.
   OSCUDPSocket(std::uint16_t port, Poco::Net::SocketAddress::Family family);
+  // Stops the receive thread and closes the socket; messages already queued
+  // on the receive event stay queued.
   ~OSCUDPSocket();
 
-  // Whether the port was bound.
+  // Whether the port was bound (then the socket has a local address).
   bool IsOpen() const { return open_; }
   // The bound address (port 0 when not open).
   Poco::Net::SocketAddress GetAddress() const;
@@ -92,10 +112,18 @@ public:
   void SendTo(const Poco::Net::SocketAddress &address, const OSCOutboundPacket &packet);
   void SendTo(const std::string &host, std::uint16_t port, const OSCOutboundPacket &packet);
 
+  // Parses one datagram and fires the receive event (the receive thread's
+  // step; public so that a test can feed bytes without a network).
+  void OnReceive(const char *bytes, std::size_t size, const Poco::Net::SocketAddress &sender);
+
 private:
+  void run() override;
+
   mutable std::mutex lock_;
   Poco::Net::DatagramSocket socket_;
   bool open_ = false;
+  std::atomic<bool> stopping_{false};
+  Poco::Thread thread_;
 };
 
 } // namespace v

@@ -5,6 +5,7 @@
 #include <Poco/Exception.h>
 #include <Poco/FileStream.h>
 #include <Poco/LineEndingConverter.h>
+#include <Poco/NumberFormatter.h>
 #include <Poco/Path.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/UnicodeConverter.h>
@@ -67,6 +68,33 @@ std::string Utf8ReplaceInvalid(const std::string &text) {
   result.reserve(text.size());
   utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(result));
   return result;
+}
+
+std::string Utf8LogField(const std::string &text, std::size_t maxCodePoints) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  const std::string valid = Utf8ReplaceInvalid(text);
+  std::string result;
+  result.reserve(valid.size());
+  std::size_t codePoints = 0;
+  for (char c : valid) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool lead = (byte & 0xC0) != 0x80;
+    if (lead && codePoints++ == maxCodePoints)
+      break;
+    if (byte < 0x20)
+      result += kReplacement;
+    else
+      result += c;
+  }
+  return result;
+}
+
+std::string FloatToText(float value) {
+  return Poco::NumberFormatter::format(value);
+}
+
+std::string DoubleToText(double value) {
+  return Poco::NumberFormatter::format(value);
 }
 
 std::string Utf8Reverse(const std::string &text) {

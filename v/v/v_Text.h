@@ -32,6 +32,19 @@ std::string ConvertLineEndings(const std::string &text, const std::string &lineE
 // The text with each invalid UTF-8 sequence replaced by U+FFFD.
 std::string Utf8ReplaceInvalid(const std::string &text);
 
+// The text made fit for one line of a log view: each invalid UTF-8 sequence
+// and each C0 control character (U+0000 to U+001F: ESC would start colour
+// markup, a line feed would add a line) becomes U+FFFD, and the text is cut
+// after its first maxCodePoints code points.
+std::string Utf8LogField(const std::string &text, std::size_t maxCodePoints = 1024);
+
+// The shortest decimal text that reads back as the same value, as Poco's
+// number formatter writes it: plain notation while the decimal exponent lies
+// from -6 to 5 (float) or -15 to 14 (double), else "e" with a signed exponent
+// (1000000 as a float gives "1e+6"); "0" for zero, "inf", "-inf", "nan".
+std::string FloatToText(float value);
+std::string DoubleToText(double value);
+
 // The code points of the text in reverse order. Texts of 0 or 1 bytes come
 // back unchanged. Continuation bytes that belong to no sequence (behind a
 // complete one, or at the start) are left out; a lead byte that does not

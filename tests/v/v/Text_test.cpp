@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,50 @@ TEST(TextTest, Utf8ReplaceInvalid) {
   };
   for (const TextCase &c : cases)
     EXPECT_EQ(v::Utf8ReplaceInvalid(c.input), c.expected) << c.name;
+}
+
+TEST(TextTest, Utf8LogFieldKeepsOneCleanLine) {
+  const std::string r = kReplacement;
+  const TextCase cases[] = {
+      {"plain text is kept", "USB Gamepad", "USB Gamepad"},
+      {"ESC would start colour markup", "a\x1b" "c00ff00ff\x1b" "b", "a" + r + "c00ff00ff" + r + "b"},
+      {"line feed, carriage return and tab", "1\n2\r3\t4", "1" + r + "2" + r + "3" + r + "4"},
+      {"NUL inside", std::string("x\0y", 3), "x" + r + "y"},
+      {"DEL and non-ASCII are kept", "\x7f\xC3\xA9", "\x7f\xC3\xA9"},
+      {"invalid bytes", "a\xFF" "b", "a" + r + "b"},
+  };
+  for (const TextCase &c : cases)
+    EXPECT_EQ(v::Utf8LogField(c.input), c.expected) << c.name;
+
+  // The cap counts code points, not bytes, and never splits a sequence.
+  EXPECT_EQ(v::Utf8LogField("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
+  EXPECT_EQ(v::Utf8LogField(std::string(5000, 'a')).size(), 1024u);
+  EXPECT_EQ(v::Utf8LogField("abc", 0), "");
+}
+
+TEST(TextTest, FloatAndDoubleTextAreShortestAsPocoWritesThem) {
+  const struct {
+    float value;
+    const char *text;
+  } floats[] = {
+      {0.0f, "0"},          {0.75f, "0.75"},   {-0.5f, "-0.5"},     {1.0f, "1"},
+      {0.1f, "0.1"},        {1e6f, "1e+6"},    {123456.0f, "123456"}, {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},      {0.21f, "0.21"},   {3.4028235e38f, "3.4028235e+38"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  for (const auto &c : floats)
+    EXPECT_EQ(v::FloatToText(c.value), c.text) << c.text;
+  const struct {
+    double value;
+    const char *text;
+  } doubles[] = {
+      {0.0, "0"},   {0.1, "0.1"}, {2.5, "2.5"}, {1e15, "1e+15"}, {123456789012345.0, "123456789012345"},
+      {1e-15, "0.000000000000001"}, {1e-16, "1e-16"},
+  };
+  for (const auto &c : doubles)
+    EXPECT_EQ(v::DoubleToText(c.value), c.text) << c.text;
 }
 
 TEST(TextTest, Utf8Substring) {

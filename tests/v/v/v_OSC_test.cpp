@@ -1,10 +1,22 @@
 #include "v/v_OSC.h"
 
+#include "qvtest_LogCapture.h"
+
+#include "v/v_EventHandler.h"
+#include "v/v_EventQueue.h"
+#include "v/v_Log.h"
+
 #include <osc/OscException.h>
+
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Thread.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +62,150 @@ TEST(OSC, SocketOnAPortInUseSendsNothing) {
   holder.setReceiveTimeout(Poco::Timespan(0, 200000));
   char buffer[64];
   EXPECT_THROW(holder.receiveBytes(buffer, sizeof(buffer)), Poco::TimeoutException);
+}
+
+TEST(OSC, TwoSocketsDoNotShareAPort) {
+  v::OSCUDPSocket first(0, Poco::Net::SocketAddress::IPv6);
+  ASSERT_TRUE(first.IsOpen());
+  v::OSCUDPSocket second(first.GetAddress().port(), Poco::Net::SocketAddress::IPv6);
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(second.GetAddress().port(), 0);
+}
+
+// Receiving ----------------------------------------------------------------------------------
+
+// Each received message as "address sender", in order of delivery.
+struct Received {
+  bool On(void *, Poco::SharedPtr<v::OSCReceivedMessage> &message) {
+    messages.push_back(message);
+    return false;
+  }
+  std::vector<std::string> Addresses() const {
+    std::vector<std::string> out;
+    for (const auto &m : messages)
+      out.push_back(m->GetAddressPattern());
+    return out;
+  }
+  std::vector<Poco::SharedPtr<v::OSCReceivedMessage>> messages;
+};
+
+// A bundle element: its size, then its bytes.
+void AppendElement(std::string &bundle, const std::string &element) {
+  const auto n = static_cast<std::uint32_t>(element.size());
+  bundle += static_cast<char>(n >> 24);
+  bundle += static_cast<char>(n >> 16);
+  bundle += static_cast<char>(n >> 8);
+  bundle += static_cast<char>(n);
+  bundle += element;
+}
+std::string BundleHead() {
+  return std::string("#bundle\0", 8) + std::string("\0\0\0\0\0\0\0\1", 8);
+}
+std::string Message(const char *address, float value) {
+  char buffer[128];
+  osc::OutboundPacketStream stream(buffer, sizeof(buffer));
+  stream << osc::BeginMessage(address) << value << osc::EndMessage;
+  return std::string(stream.Data(), stream.Size());
+}
+
+class OSCReceive : public ::testing::Test {
+protected:
+  OSCReceive() {
+    socket.receiveEvent.SetEventQueue(&queue);
+    socket.receiveEvent.AddHandler(
+        v::EventHandler<Received, Poco::SharedPtr<v::OSCReceivedMessage>>(&received, &Received::On));
+  }
+  // Delivers the queue until `count` messages arrived or two seconds passed.
+  void WaitFor(std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (received.messages.size() < count && std::chrono::steady_clock::now() < end) {
+      Poco::Thread::sleep(5);
+      queue.Dispatch();
+    }
+  }
+  v::EventQueue queue;
+  v::OSCUDPSocket socket{0, Poco::Net::SocketAddress::IPv6};
+  Received received;
+};
+
+TEST_F(OSCReceive, ABundleOverLoopbackArrivesAsItsMessagesInOrderOnTheQueue) {
+  ASSERT_TRUE(socket.IsOpen());
+  EXPECT_EQ(socket.GetAddress().host().toString(), "::");
+  char buffer[512];
+  osc::OutboundPacketStream stream(buffer, sizeof(buffer));
+  const char blob[] = {0x01, static_cast<char>(0xAB)};
+  stream << osc::BeginBundleImmediate << osc::BeginMessage("/fader/1") << 0.75f
+         << osc::EndMessage << osc::BeginMessage("/pad") << 3 << "on" << true << osc::EndMessage
+         << osc::BeginMessage("/blob") << osc::Blob(blob, 2) << osc::EndMessage
+         << osc::EndBundle;
+  Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress::IPv6);
+  sender.sendTo(stream.Data(), static_cast<int>(stream.Size()),
+                Poco::Net::SocketAddress("::1", socket.GetAddress().port()));
+
+  Poco::Thread::sleep(100);
+  EXPECT_TRUE(received.messages.empty()) << "handlers run only when the queue is delivered";
+  WaitFor(3);
+  ASSERT_EQ(received.Addresses(), (std::vector<std::string>{"/fader/1", "/pad", "/blob"}));
+  EXPECT_EQ(received.messages[0]->GetSender().host().toString(), "::1");
+  EXPECT_EQ(received.messages[0]->GetSender().port(), sender.address().port());
+  EXPECT_FLOAT_EQ(received.messages[0]->GetMessage().ArgumentsBegin()->AsFloat(), 0.75f);
+  EXPECT_EQ(received.messages[1]->GetMessage().TypeTags(), std::string("isT"));
+  EXPECT_EQ(received.messages[2]->GetMessage().TypeTags(), std::string("b"));
+}
+
+TEST_F(OSCReceive, TheIPv6WildcardAlsoAcceptsIPv4Senders) {
+  Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress::IPv4);
+  const std::string message = Message("/v4", 1.0f);
+  sender.sendTo(message.data(), static_cast<int>(message.size()),
+                Poco::Net::SocketAddress("127.0.0.1", socket.GetAddress().port()));
+  WaitFor(1);
+  EXPECT_EQ(received.Addresses(), (std::vector<std::string>{"/v4"}));
+}
+
+TEST_F(OSCReceive, NestedBundlesAreWalkedInPlace) {
+  std::string inner = BundleHead();
+  AppendElement(inner, Message("/b", 2.0f));
+  AppendElement(inner, Message("/c", 3.0f));
+  std::string outer = BundleHead();
+  AppendElement(outer, Message("/a", 1.0f));
+  AppendElement(outer, inner);
+  AppendElement(outer, Message("/d", 4.0f));
+  const Poco::Net::SocketAddress from("10.0.0.2", 57120);
+  socket.OnReceive(outer.data(), outer.size(), from);
+  queue.Dispatch();
+  EXPECT_EQ(received.Addresses(), (std::vector<std::string>{"/a", "/b", "/c", "/d"}));
+  for (const auto &m : received.messages)
+    EXPECT_EQ(m->GetSender(), from);
+}
+
+TEST_F(OSCReceive, MalformedPacketsAreLoggedAndDropped) {
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
+  const Poco::Net::SocketAddress from("10.0.0.2", 57120);
+  const char five[8] = {'/', 'a', 0, 0, ','};
+  socket.OnReceive(five, 5, from);
+  EXPECT_TRUE(log.Contains("v::OSCUDPSocket::OnReceiveEvent: Exception: '"));
+
+  // A bad message inside a bundle ends the walk; the one before it stays.
+  std::string bundle = BundleHead();
+  AppendElement(bundle, Message("/first", 1.0f));
+  AppendElement(bundle, std::string("/abc", 4)); // no terminator, no type tags
+  AppendElement(bundle, Message("/never", 2.0f));
+  log.Clear();
+  socket.OnReceive(bundle.data(), bundle.size(), from);
+  queue.Dispatch();
+  EXPECT_EQ(received.Addresses(), (std::vector<std::string>{"/first"}));
+  EXPECT_TRUE(log.Contains("v::OSCUDPSocket::OnReceiveEvent: Exception: '"));
+}
+
+TEST_F(OSCReceive, NothingIsParsedWhileNobodyListens) {
+  socket.receiveEvent.RemoveAllHandlers();
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
+  const char five[8] = {'/', 'a', 0, 0, ','};
+  socket.OnReceive(five, 5, Poco::Net::SocketAddress("10.0.0.2", 57120));
+  EXPECT_FALSE(log.Contains("OnReceiveEvent"));
+  EXPECT_FALSE(socket.receiveEvent.IsPending());
 }
 
 } // namespace

@@ -40,6 +40,8 @@ const ButtonInput kButtonInputs[] = {
 } // namespace
 
 GamePads &GamePads::GetInstance() {
+  if (GamePads *substitute = GetSubstitute())
+    return *substitute;
   // The mapping database lives in the application's configuration folder.
   static PdrGamePads instance(std::make_unique<GLFWJoystickSource>(),
                               App::GetInstance() != nullptr ? App::GetInstance()->GetConfPath()
