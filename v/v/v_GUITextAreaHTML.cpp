@@ -5,6 +5,7 @@
 
 #include <Poco/Exception.h>
 #include <Poco/RegularExpression.h>
+#include <Poco/String.h>
 
 #include <array>
 #include <memory>
@@ -125,12 +126,6 @@ void ConvertTags(std::string &text, bool preserveLineBreaks) {
   Substitute(text, kAnyTag, "");
 }
 
-void ReplaceAll(std::string &text, const std::string &from, const std::string &to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 } // namespace
 
 GUITextAreaHTML::GUITextAreaHTML() {
@@ -145,9 +140,9 @@ void GUITextAreaHTML::SetText(const std::string &html) {
   ConvertTags(text, mPreserveLineBreaks);
 
   // Only these entities are decoded; an ampersand entity stays as written.
-  ReplaceAll(text, "&lt;", "<");
-  ReplaceAll(text, "&gt;", ">");
-  ReplaceAll(text, "\xE2\x80\xA2", "-"); // U+2022 bullet
+  Poco::replaceInPlace(text, "&lt;", "<");
+  Poco::replaceInPlace(text, "&gt;", ">");
+  Poco::replaceInPlace(text, "\xE2\x80\xA2", "-"); // U+2022 bullet
 
   const char *const space = " \t\n\v\f\r";
   const std::size_t first = text.find_first_not_of(space);
