@@ -122,8 +122,11 @@ void GUITextArea::CommentLines() {
   SelectionSpan after;
   if (!ChangeLineStarts(mCommentPrefix, false, before, after))
     return;
+  // The direction is kept so that undoing cannot toggle the wrong way: after
+  // uncommenting "////a" the lines still start with the prefix.
   RecordUndo(MakeRef<GUITextUndoToggleComment>(this, before.offset, before.length,
-                                               after.offset, after.length));
+                                               after.offset, after.length,
+                                               GUITextUndoToggleComment::Direction::Comment));
   FinishEdit();
 }
 
@@ -137,7 +140,8 @@ void GUITextArea::UncommentLines() {
   if (!ChangeLineStarts(mCommentPrefix, true, before, after))
     return;
   RecordUndo(MakeRef<GUITextUndoToggleComment>(this, before.offset, before.length,
-                                               after.offset, after.length));
+                                               after.offset, after.length,
+                                               GUITextUndoToggleComment::Direction::Uncomment));
   FinishEdit();
 }
 

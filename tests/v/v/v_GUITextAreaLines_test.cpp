@@ -147,6 +147,19 @@ TEST_F(LineOperations, ToggleCommentTwiceThenUndoAndRedo) {
   EXPECT_EQ(area->GetText(), "//a\nb\n");
 }
 
+TEST_F(LineOperations, UndoingAnUncommentThatLeavesAPrefixCommentsAgain) {
+  // After the toggle the line still starts with the prefix; undo must put the
+  // removed prefix back, not take a second one off.
+  area->SetText("////a");
+  area->SetCursorPosition({0, 4}, false);
+  Key(kKeySlash, kCtrl);
+  EXPECT_EQ(area->GetText(), "//a\n");
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "////a\n");
+  area->Redo();
+  EXPECT_EQ(area->GetText(), "//a\n");
+}
+
 TEST_F(LineOperations, UncommentNeedsThePrefixOnEveryLine) {
   area->SetText("//a\nb");
   Select({0, 0}, {1, 1});
