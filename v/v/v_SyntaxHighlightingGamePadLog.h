@@ -1,32 +1,13 @@
 #pragma once
 
-#include "v/v_SyntaxHighlighting.h"
+#include "v/v_SyntaxHighlightingLog.h"
 
 namespace v {
 
-// Colours the lines of the game-pad monitor. Five substitution rules, each wrapping
-// every match whole, in this order: the direction words, the connection
-// words, the input names (with WARNING), the field names, and the
-// parentheses with MARKER. Words inside addresses, names and values are
-// coloured like the same words anywhere else.
-class SyntaxHighlightingGamePadLog : public SyntaxHighlighting {
+// Colours the lines of the game-pad monitor.
+class SyntaxHighlightingGamePadLog : public SyntaxHighlightingLog {
 public:
   SyntaxHighlightingGamePadLog();
-
-  void Highlight(std::string &line) override;
-
-private:
-  Poco::RegularExpression mDirections;
-  Poco::RegularExpression mConnections;
-  Poco::RegularExpression mTypes;
-  Poco::RegularExpression mFields;
-  Poco::RegularExpression mMarks;
-
-  std::string mDirectionTemplate;
-  std::string mConnectionTemplate;
-  std::string mTypeTemplate;
-  std::string mFieldTemplate;
-  std::string mMarkTemplate;
 };
 
 } // namespace v
