@@ -28,20 +28,25 @@ QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : document(docu
     auto *stages = new v::GUITabPanel;
     stages->name = "passEditor";
     MakeSeeThrough(*stages);
+    std::int32_t selected = 0;
     for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
       if (pass->GetShaderStage(static_cast<std::size_t>(type)) == nullptr)
         continue;
+      if (pass->GetSelectedShaderStage() == static_cast<std::size_t>(type))
+        selected = static_cast<std::int32_t>(stages->GetTabCount());
       auto *editor = new QVEditorShaderStageTextView(pass, type);
       stages->AddTab(StageTitle(type), editor);
       editor->Release();
     }
     if (stages->GetTabCount() > 0)
-      stages->SelectTab(0);
+      stages->SelectTab(selected);
     AddTab(pass->GetName(), stages);
     stages->Release();
   }
   if (GetTabCount() > 0)
-    SelectTab(0);
+    SelectTab(document->GetSelectedPassIndex() < GetTabCount()
+                  ? static_cast<std::int32_t>(document->GetSelectedPassIndex())
+                  : 0);
 }
 
 QVEditorDocumentView::~QVEditorDocumentView() = default;

@@ -10,7 +10,8 @@ class QVEditorShaderStageTextView;
 // The editors of one document: a tab per pass, titled with the pass's name;
 // each pass tab is a tab panel with a tab per stage slot that holds a stage,
 // titled with the stage's kind, whose page is that stage's code editor. The
-// first pass and each pass's first stage are selected. The pages are
+// document's selected pass and each pass's selected stage are selected (the
+// first when the selection holds none). The pages are
 // transparent, so the output shows through behind the code.
 //
 // The document is not owned and must outlive the view. Main thread only.

@@ -587,8 +587,9 @@ void Quorvane::LoadFonts() {
   for (const auto &[name, id] : {std::pair{"DejaVuSansMono", mFontMono}, {"DejaVuSans", mFontUI},
                                  {kCJKFamily, mFontCJK}, {"Symbola", mFontEmoji},
                                  {"IcoMoonFree", mFontIcons}}) {
-    if (id == -1)
+    if (id == -1) {
       poco_warning(mLogger, Poco::format("Font '%s' not loaded", std::string(name)));
+    }
   }
 }
 
