@@ -13,14 +13,22 @@
 #include "v/v_Shortcut.h"
 #include "v/v_SyntaxHighlighting.h"
 #include "v/v_Text.h"
+#include "v/v_GUITextUndoDeleteBackward.h"
+#include "v/v_GUITextUndoDeleteNewline.h"
+#include "v/v_GUITextUndoInsertNewline.h"
+#include "v/v_GUITextUndoInsertText.h"
 #include "v/v_Time.h"
+#include "v/v_UndoableActionGroup.h"
 
 #include <Poco/Format.h>
+#include <Poco/RegularExpression.h>
+#include <Poco/Unicode.h>
 
 #include <utf8.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace v {
@@ -110,6 +118,38 @@ std::size_t PrefixBytes(const std::string &text, std::size_t count) {
     }
   }
   return static_cast<std::size_t>(it - text.begin());
+}
+
+// Tabs replaced by spaces up to the next multiple of the tab size, the
+// column counted in characters (code points) from `column`, back to 0 after
+// a line feed. Typed and pasted text lands at a cursor column that counts
+// characters, so a tab after an accented letter still reaches the stop the
+// cursor shows.
+std::string ExpandTabsByCharacter(const std::string &text, std::size_t tabSize,
+                                  std::uint64_t column) {
+  const std::size_t step = std::max<std::size_t>(tabSize, 1);
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    if (ch == '\t') {
+      const std::size_t spaces = step - column % step;
+      out.append(spaces, ' ');
+      column += spaces;
+      continue;
+    }
+    out += ch;
+    if (ch == '\n')
+      column = 0;
+    else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+      ++column; // a lead byte or ASCII: one character
+  }
+  return out;
+}
+
+// The number of spaces a row starts with.
+std::uint64_t LeadingSpaces(const std::string &text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? text.size() : first;
 }
 
 } // namespace
@@ -225,8 +265,9 @@ std::string GUITextArea::GetText() const {
 }
 
 void GUITextArea::SetText(const std::string &newText) {
-  // 1. Selection and cursor back to the start.
+  // 1. A new history, selection and cursor back to the start.
   HideCompletionMenu();
+  mUndoStack.Clear();
   ClearSelection();
   SetCursorPosition({0, 0}, false);
 
@@ -263,6 +304,407 @@ void GUITextArea::SetText(const std::string &newText) {
   mSearchResults.clear();
   mModifiedTime = NowMicroseconds();
 }
+
+// --- editing ------------------------------------------------------------------------
+
+void GUITextArea::InsertText(const std::string &text) {
+  // 1. Typing over a selection deletes it first, as an undo step of its own.
+  ClampCursor();
+  if (HasSelection())
+    DeleteBackward();
+
+  // 2. Tabs to spaces from the cursor's column, after mending invalid UTF-8
+  // (rows must stay valid for their code-point lengths to hold).
+  const std::string expanded =
+      ExpandTabsByCharacter(utf8::is_valid(text.begin(), text.end()) ? text : Utf8ReplaceInvalid(text),
+                            mTabSize, mCursor.column);
+  if (expanded.empty()) {
+    // Nothing to insert: no edit, and no undo step whose undo would delete
+    // the character before the cursor.
+    UpdateCompletions();
+    return;
+  }
+  const std::uint64_t length = Utf8Length(expanded);
+
+  // 3.
+  RecordUndo(MakeRef<GUITextUndoInsertText>(this, expanded, GetCursorOffset(), length));
+
+  // 4. and 5.
+  if (expanded.find('\n') != std::string::npos) {
+    InsertLines(expanded);
+  } else {
+    Line &row = mLines[mCursor.line];
+    Utf8Insert(row.text, expanded, mCursor.column);
+    row.length += length;
+    for (std::uint64_t k = 0; k < length; ++k)
+      MoveRight();
+  }
+
+  // 6.
+  FinishEdit();
+  UpdateCompletions();
+}
+
+void GUITextArea::InsertLines(const std::string &text) {
+  // The pieces between line feeds; a final line feed leaves an empty last
+  // piece.
+  std::vector<std::string> pieces;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) {
+      pieces.emplace_back(text, begin);
+      break;
+    }
+    pieces.emplace_back(text, begin, end - begin);
+    begin = end + 1;
+  }
+
+  // The cursor's row: head + first piece, ending in a hard break; the middle
+  // pieces as rows of their own; the last piece + tail keeps the row's soft
+  // flag.
+  const std::uint64_t r = mCursor.line;
+  Line &row = mLines[r];
+  const std::size_t cut = PrefixBytes(row.text, mCursor.column);
+  std::string tail = row.text.substr(cut);
+  const bool soft = row.soft;
+  row.text.resize(cut);
+  row.text += pieces.front();
+  row.soft = false;
+  row.length = Utf8Length(row.text);
+
+  std::vector<Line> added;
+  added.reserve(pieces.size() - 1);
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    Line line;
+    line.length = Utf8Length(pieces[i]);
+    line.text = std::move(pieces[i]);
+    added.push_back(std::move(line));
+  }
+  const std::uint64_t column = Utf8Length(pieces.back());
+  Line last;
+  last.text = std::move(pieces.back());
+  last.text += tail;
+  last.soft = soft;
+  last.length = Utf8Length(last.text);
+  added.push_back(std::move(last));
+  mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(r + 1),
+                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+
+  SetCursorPosition({column, r + added.size()}, false);
+}
+
+void GUITextArea::InsertNewline() {
+  // 1.
+  HideCompletionMenu();
+  ClampCursor();
+  if (HasSelection())
+    DeleteBackward();
+
+  // 2.
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  RecordUndo(MakeRef<GUITextUndoInsertNewline>(this, GetCursorOffset()));
+
+  // 3. Break the row. The cursor lands at column 0 of the next row, scrolled
+  // into view, whatever mSmartHome says.
+  const auto below = static_cast<std::ptrdiff_t>(r + 1);
+  if (c > 0 && c == mLines[r].length) {
+    // At the end: a word-wrap break becomes a real one, else a new empty row.
+    if (mLines[r].soft)
+      mLines[r].soft = false;
+    else
+      mLines.insert(mLines.begin() + below, Line{});
+    SetCursorPosition({0, r + 1}, true);
+  } else if (c > 0) {
+    // Inside: the rest moves to a new row that takes over the soft flag.
+    Line &row = mLines[r];
+    const std::size_t cut = PrefixBytes(row.text, c);
+    Line rest;
+    rest.text = row.text.substr(cut);
+    rest.soft = row.soft;
+    rest.length = row.length - c;
+    row.text.resize(cut);
+    row.soft = false;
+    row.length = c;
+    mLines.insert(mLines.begin() + below, std::move(rest));
+    SetCursorPosition({0, r + 1}, true);
+  } else if (r > 0 && mLines[r - 1].soft) {
+    // At the start of a continuation row: the wrap break becomes real.
+    mLines[r - 1].soft = false;
+  } else {
+    mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(r), Line{});
+    SetCursorPosition({0, r + 1}, true);
+  }
+
+  // 4.
+  FinishEdit();
+
+  // 5. The new line takes the indentation of the broken one, as a second
+  // undo step. Replaying (mSuppressUndo) leaves it to that step's own redo.
+  if (c == 0 || !mAutoIndent || mSuppressUndo)
+    return;
+  std::uint64_t first = r;
+  while (first > 0 && mLines[first - 1].soft)
+    --first;
+  const std::uint64_t n = LeadingSpaces(mLines[first].text);
+  if (n == 0)
+    return;
+  Line &row = mLines[mCursor.line];
+  const std::uint64_t m = LeadingSpaces(row.text);
+  if (m > 0) {
+    RecordUndo(MakeRef<GUITextUndoDeleteBackward>(this, std::string(m, ' '), GetCursorOffset(), m));
+    row.text.erase(0, m);
+    row.length -= m;
+  }
+  InsertText(std::string(n, ' '));
+}
+
+void GUITextArea::InsertTab() {
+  ClampCursor();
+  if (HasSelection())
+    DeleteBackward();
+  const std::size_t step = std::max<std::size_t>(mTabSize, 1);
+  InsertText(std::string(step - mCursor.column % step, ' '));
+}
+
+void GUITextArea::RemoveSelection(const TextRange &range) {
+  const TextPosition &s = range.start;
+  const TextPosition &e = range.end;
+  if (s.line == e.line) {
+    Line &row = mLines[s.line];
+    Utf8Erase(row.text, s.column, e.column - s.column);
+    row.length -= e.column - s.column;
+  } else {
+    // The start row keeps its head and takes the end row's tail and flag.
+    Line &row = mLines[s.line];
+    const Line &end = mLines[e.line];
+    const bool endSoft = end.soft;
+    row.text.resize(PrefixBytes(row.text, s.column));
+    row.text.append(end.text, PrefixBytes(end.text, e.column), std::string::npos);
+    row.soft = endSoft;
+    row.length = s.column + (end.length - e.column);
+    mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(s.line + 1),
+                 mLines.begin() + static_cast<std::ptrdiff_t>(e.line + 1));
+    // An empty piece of a wrapped line is no row.
+    if (row.text.empty() && endSoft)
+      mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(s.line));
+  }
+  if (mLines.empty())
+    mLines.push_back(Line{});
+  // The start row may have gone as the last row: the end of the one before.
+  TextPosition cursor = s;
+  if (cursor.line >= mLines.size())
+    cursor = {mLines.back().length, mLines.size() - 1};
+  SetCursorPosition(cursor, false);
+}
+
+void GUITextArea::DeleteBackward() {
+  // 1.
+  ClampCursor();
+  const std::size_t step = std::max<std::size_t>(mTabSize, 1);
+
+  if (HasSelection()) {
+    // 2. The selection, restored selected by its undo.
+    const TextRange range = GetSelection();
+    const std::uint64_t start = GetOffsetFromPos(range.start);
+    const std::uint64_t end = GetOffsetFromPos(range.end);
+    RecordUndo(MakeRef<GUITextUndoDeleteBackward>(this, GetSelectedText(), start, end - start));
+    RemoveSelection(range);
+  } else if (mCursor.column == 0) {
+    // 3. The break before the row.
+    const std::uint64_t r = mCursor.line;
+    if (r == 0) {
+      // The start of the text: nothing changes, nothing is recorded.
+      mAnchor = mCursor;
+      mSelectionEmpty = true;
+      UpdateCompletions();
+      return;
+    }
+    if (mLines[r - 1].text.empty()) {
+      // An empty row before: it goes, this row moves up into its place. An
+      // open completion menu would take the move for itself.
+      HideCompletionMenu();
+      MoveUp();
+      mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(r - 1));
+      RecordUndo(MakeRef<GUITextUndoDeleteNewline>(this, GetCursorOffset()));
+    } else if (mLines[r - 1].soft) {
+      // One logical line: the character before the wrap goes.
+      MoveLeft();
+      MoveLeft();
+      Line &row = mLines[mCursor.line];
+      RecordUndo(MakeRef<GUITextUndoDeleteBackward>(
+          this, Utf8Substring(row.text, mCursor.column, 1), GetCursorOffset(), 0));
+      Utf8Erase(row.text, mCursor.column, 1);
+      row.length -= 1;
+    } else {
+      // Join: the row before becomes soft; the next layout pass merges.
+      MoveLeft();
+      mLines[r - 1].soft = true;
+      RecordUndo(MakeRef<GUITextUndoDeleteNewline>(this, GetCursorOffset()));
+    }
+  } else {
+    // 4. A character, or a whole indentation step at its end.
+    const std::uint64_t c = mCursor.column;
+    Line &row = mLines[mCursor.line];
+    if (mAutoIndent && c % step == 0 && LeadingSpaces(row.text) == c) {
+      SetCursorPosition({c - step, mCursor.line}, true);
+      RecordUndo(
+          MakeRef<GUITextUndoDeleteBackward>(this, std::string(step, ' '), GetCursorOffset(), step));
+      row.text.erase(c - step, step);
+      row.length -= step;
+    } else {
+      MoveLeft();
+      RecordUndo(MakeRef<GUITextUndoDeleteBackward>(
+          this, Utf8Substring(row.text, mCursor.column, 1), GetCursorOffset(), 0));
+      Utf8Erase(row.text, mCursor.column, 1);
+      row.length -= 1;
+    }
+  }
+
+  // 5.
+  mAnchor = mCursor;
+  mSelectionEmpty = true;
+  FinishEdit();
+  UpdateCompletions();
+}
+
+void GUITextArea::DeleteForward() {
+  // 1. The selection.
+  if (HasSelection()) {
+    DeleteBackward();
+    UpdateCompletions();
+    return;
+  }
+
+  // 2. The end of the text: nothing.
+  ClampCursor();
+  const std::uint64_t r = mCursor.line;
+  const std::uint64_t c = mCursor.column;
+  Line &row = mLines[r];
+  if (r + 1 == mLines.size() && c == row.length) {
+    UpdateCompletions();
+    return;
+  }
+
+  // 3. Smart delete: a whole step of spaces from a tab stop.
+  const std::size_t step = std::max<std::size_t>(mTabSize, 1);
+  const std::size_t at = PrefixBytes(row.text, c);
+  if (mAutoIndent && c % step == 0 && row.length >= c + step &&
+      row.text.compare(at, step, std::string(step, ' ')) == 0) {
+    RecordUndo(
+        MakeRef<GUITextUndoDeleteBackward>(this, std::string(step, ' '), GetCursorOffset(), step));
+    row.text.erase(at, step);
+    row.length -= step;
+    mAnchor = mCursor;
+    mSelectionEmpty = true;
+    FinishEdit();
+    UpdateCompletions();
+    return;
+  }
+
+  // 4. The character after the cursor; at a soft row end that is the first
+  // character of the next row (stepping right there passes none).
+  if (c == row.length && row.soft)
+    SetCursorPosition({0, r + 1}, false);
+  MoveRight();
+  DeleteBackward();
+  UpdateCompletions();
+}
+
+void GUITextArea::DeleteToLineStart(bool logicalLine) {
+  HideCompletionMenu();
+  ClampCursor();
+  if (!logicalLine && mCursor.column == 0)
+    return;
+  if (HasSelection()) {
+    DeleteBackward();
+    return;
+  }
+  SelectToLineStart(logicalLine);
+  // Already at the line's start: deleting forward would take the wrong side.
+  if (HasSelection())
+    DeleteForward();
+}
+
+void GUITextArea::DeleteToLineEnd(bool logicalLine) {
+  HideCompletionMenu();
+  ClampCursor();
+  if (!logicalLine && mCursor.column == mLines[mCursor.line].length)
+    return;
+  if (!HasSelection())
+    SelectToLineEnd(logicalLine);
+  DeleteForward();
+}
+
+void GUITextArea::DeleteWordBackward() {
+  HideCompletionMenu();
+  ClampCursor();
+  if (HasSelection() || mCursor.column == 0) {
+    DeleteBackward();
+    return;
+  }
+  SelectWordLeft();
+  // Only what the word move selected; never the character after the cursor.
+  if (HasSelection())
+    DeleteForward();
+}
+
+void GUITextArea::DeleteWordForward() {
+  HideCompletionMenu();
+  ClampCursor();
+  if (!HasSelection() && mCursor.column != mLines[mCursor.line].length)
+    SelectWordRight();
+  DeleteForward();
+}
+
+// --- undo ---------------------------------------------------------------------------
+
+void GUITextArea::ClampCursor() {
+  if (!mLines.empty() && mCursor.line >= mLines.size())
+    mCursor.line = mLines.size() - 1;
+  mCursor.column = std::min(mCursor.column, RowLength(mCursor.line));
+  mCursorDirty = true;
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::RecordUndo(RefPtr<UndoableAction> action) {
+  if (!mSuppressUndo)
+    mUndoGroup.push_back(std::move(action));
+}
+
+void GUITextArea::FinishEdit() {
+  mLayoutDirty = true;
+  mModified = true;
+  mSearchResults.clear();
+  mModifiedTime = NowMicroseconds();
+  CommitUndoGroup();
+}
+
+void GUITextArea::CommitUndoGroup() {
+  if (mUndoGroup.empty())
+    return;
+  mUndoStack.AddAction(MakeRef<UndoableActionGroup>(std::move(mUndoGroup)));
+  mUndoGroup.clear();
+}
+
+void GUITextArea::Undo() {
+  if (!mComposition.empty() || !mEditable)
+    return;
+  mSuppressUndo = true;
+  mUndoStack.Undo();
+  mSuppressUndo = false;
+}
+
+void GUITextArea::Redo() {
+  if (!mComposition.empty() || !mEditable)
+    return;
+  mSuppressUndo = true;
+  mUndoStack.Redo();
+  mSuppressUndo = false;
+}
+
+void GUITextArea::UpdateCompletions() {}
 
 // --- cursor and selection ---------------------------------------------------------
 
@@ -368,6 +810,387 @@ std::string GUITextArea::GetSelectedText() const {
   if (e.line < mLines.size())
     text += Utf8Substring(mLines[e.line].text, 0, e.column);
   return text;
+}
+
+// --- moves and selection ---------------------------------------------------------------
+
+namespace {
+
+// The word patterns, compiled once at start-up. Subjects are rows, which are
+// valid UTF-8 (SetText and the edits replace invalid bytes), so the
+// library's own UTF-8 check is skipped. \w stays ASCII: no Unicode
+// properties.
+constexpr int kWordRegexOptions =
+    Poco::RegularExpression::RE_UTF8 | Poco::RegularExpression::RE_NO_UTF8_CHECK;
+const Poco::RegularExpression gWordRegex("\\w+", kWordRegexOptions, true);
+const Poco::RegularExpression gWordOrEndRegex("\\w|$", kWordRegexOptions, true);
+const Poco::RegularExpression gNonWordOrEndRegex("\\W|$", kWordRegexOptions, true);
+
+// The text of a row as the word patterns may read it: a row that is not
+// valid UTF-8 (length 0 with bytes) reads as empty.
+const std::string &PatternText(const GUITextArea::Line &line) {
+  static const std::string kEmpty;
+  return line.length == 0 ? kEmpty : line.text;
+}
+
+} // namespace
+
+Graphics2D *GUITextArea::MeasuringRenderer() {
+  GUI *gui = GetGUI();
+  return gui ? gui->GetGraphics() : nullptr;
+}
+
+bool GUITextArea::FindWordPattern(WordPattern pattern, const std::string &text,
+                                  std::uint64_t &distance, std::uint64_t &length) {
+  const Poco::RegularExpression *re = &gWordRegex;
+  if (pattern == WordPattern::WordOrEnd)
+    re = &gWordOrEndRegex;
+  else if (pattern == WordPattern::NonWordOrEnd)
+    re = &gNonWordOrEndRegex;
+  Poco::RegularExpression::Match match{std::string::npos, 0};
+  if (re->match(text, 0, match, Poco::RegularExpression::RE_NO_UTF8_CHECK) == 0 ||
+      match.offset == std::string::npos)
+    return false;
+  // The library reports bytes; positions in the area count code points.
+  const auto begin = text.begin() + static_cast<std::ptrdiff_t>(match.offset);
+  distance = static_cast<std::uint64_t>(utf8::unchecked::distance(text.begin(), begin));
+  length = static_cast<std::uint64_t>(
+      utf8::unchecked::distance(begin, begin + static_cast<std::ptrdiff_t>(match.length)));
+  return true;
+}
+
+bool GUITextArea::StartsWithSeparator(const std::string &text) {
+  if (text.empty())
+    return false;
+  auto it = text.begin();
+  std::uint32_t code = 0;
+  try {
+    code = utf8::next(it, text.end());
+  } catch (const utf8::exception &) {
+    return false;
+  }
+  Poco::Unicode::CharacterProperties properties;
+  Poco::Unicode::properties(static_cast<int>(code), properties);
+  return properties.category == Poco::Unicode::UCP_SEPARATOR;
+}
+
+void GUITextArea::StepLeft() {
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  if (c > 0)
+    SetCursorPosition({c - 1, r}, true);
+  else if (r > 0)
+    SetCursorPosition({mLines[r - 1].length, r - 1}, true);
+}
+
+void GUITextArea::StepRight() {
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  if (c < mLines[r].length)
+    SetCursorPosition({c + 1, r}, true);
+  else if (r + 1 < mLines.size())
+    SetCursorPosition({0, r + 1}, true);
+}
+
+void GUITextArea::MoveLeft() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (!mSelectionEmpty) {
+    const TextRange range = GetSelection();
+    ClearSelection();
+    SetCursorPosition(range.start, true);
+    return;
+  }
+  StepLeft();
+}
+
+void GUITextArea::MoveRight() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (!mSelectionEmpty) {
+    const TextRange range = GetSelection();
+    ClearSelection();
+    SetCursorPosition(range.end, true);
+    return;
+  }
+  StepRight();
+}
+
+std::uint64_t GUITextArea::ColumnTowardPreferredX(std::uint64_t row) {
+  if (mFontFixedWidth)
+    return mCursor.column;
+  Graphics2D *g = MeasuringRenderer();
+  if (!g) {
+    LogDebug("GUITextArea: no renderer to measure with, the column is kept");
+    return mCursor.column;
+  }
+  // A horizontal move since the last layout pass has not stored its x yet:
+  // take it now, or this move would aim at the x before it.
+  if (mUpdatePreferredX) {
+    mUpdatePreferredX = false;
+    const Line &line = mLines[std::min<std::uint64_t>(mCursor.line, mLines.size() - 1)];
+    mPreferredX = g->MeasureText(
+        mFontSize, Utf8Substring(line.text, 0, std::min(mCursor.column, line.length)), mFontId);
+  }
+  std::uint64_t count = 0;
+  float width = 0.0f;
+  bool found = false;
+  g->GetCharacterIndexAt(mFontSize, mLines[row].text, mPreferredX, count, width, found, 2,
+                         mFontId);
+  return found ? count : mCursor.column;
+}
+
+void GUITextArea::MoveUp() {
+  if (mCompletionMenu->GetFlag(GUIViewFlag::Visible)) {
+    mCompletionMenu->SetHighlightedItem(std::max(mCompletionMenu->highlightedIndex - 1, 0));
+    return;
+  }
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  const std::uint64_t row = std::min<std::uint64_t>(mCursor.line, mLines.size() - 1);
+  if (row == 0) {
+    SetCursorPosition({0, 0}, true);
+    return;
+  }
+  SetCursorPosition({ColumnTowardPreferredX(row - 1), row - 1}, true);
+}
+
+void GUITextArea::MoveDown() {
+  if (mCompletionMenu->GetFlag(GUIViewFlag::Visible)) {
+    // An index past the last item leaves the highlight where it is.
+    mCompletionMenu->SetHighlightedItem(mCompletionMenu->highlightedIndex + 1);
+    return;
+  }
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  const std::uint64_t last = mLines.size() - 1;
+  const std::uint64_t row = std::min<std::uint64_t>(mCursor.line, last);
+  if (row == last) {
+    SetCursorPosition({mLines[last].length, last}, true);
+    return;
+  }
+  SetCursorPosition({ColumnTowardPreferredX(row + 1), row + 1}, true);
+}
+
+void GUITextArea::MovePageUp() {
+  HideCompletionMenu();
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    MoveUp();
+}
+
+void GUITextArea::MovePageDown() {
+  HideCompletionMenu();
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    MoveDown();
+}
+
+void GUITextArea::MoveToLineStart(bool logicalLine) {
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  mCursor.line = std::min<std::uint64_t>(mCursor.line, mLines.size() - 1);
+  if (logicalLine) {
+    while (mCursor.line > 0 && mLines[mCursor.line - 1].soft)
+      MoveUp();
+  }
+  const Line &line = mLines[mCursor.line];
+  std::uint64_t column = 0;
+  if (mSmartHome) {
+    const std::size_t indent = line.text.find_first_not_of(' ');
+    const std::uint64_t n = indent == std::string::npos ? line.text.size() : indent;
+    if (std::min(mCursor.column, line.length) > n)
+      column = n;
+  }
+  SetCursorPosition({column, mCursor.line}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveToLineEnd(bool logicalLine) {
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  mCursor.line = std::min<std::uint64_t>(mCursor.line, mLines.size() - 1);
+  if (logicalLine) {
+    while (mCursor.line + 1 < mLines.size() && mLines[mCursor.line].soft)
+      MoveDown();
+  }
+  const Line &line = mLines[mCursor.line];
+  std::uint64_t column = line.length;
+  if (mSmartHome) {
+    const std::size_t lastText = line.text.find_last_not_of(' ');
+    const std::uint64_t t =
+        lastText == std::string::npos ? line.text.size() : line.text.size() - lastText - 1;
+    const std::uint64_t end = line.length >= t ? line.length - t : 0;
+    if (std::min(mCursor.column, line.length) < end)
+      column = end;
+  }
+  SetCursorPosition({column, mCursor.line}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveToDocumentStart() {
+  HideCompletionMenu();
+  ClearSelection();
+  SetCursorPosition({0, 0}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveToDocumentEnd() {
+  HideCompletionMenu();
+  ClearSelection();
+  if (mLines.empty())
+    return;
+  SetCursorPosition({mLines.back().length, mLines.size() - 1}, true);
+  mUpdatePreferredX = true;
+}
+
+void GUITextArea::MoveWordRight() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClearSelection();
+  ClampCursor();
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  const Line &line = mLines[r];
+  const bool lastRow = r + 1 == mLines.size();
+  if (c == line.length) {
+    if (!lastRow)
+      SetCursorPosition({0, r + 1}, true);
+    return;
+  }
+  std::uint64_t distance = 0;
+  std::uint64_t length = 0;
+  if (FindWordPattern(WordPattern::Word, Utf8Substring(PatternText(line), c), distance, length))
+    SetCursorPosition({c + distance + length, r}, true);
+  else if (lastRow)
+    SetCursorPosition({line.length, r}, true);
+  else
+    SetCursorPosition({0, r + 1}, true);
+}
+
+void GUITextArea::MoveWordLeft() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClearSelection();
+  ClampCursor();
+  const std::uint64_t c = mCursor.column;
+  const std::uint64_t r = mCursor.line;
+  if (c == 0) {
+    if (r > 0)
+      SetCursorPosition({mLines[r - 1].length, r - 1}, true);
+    return;
+  }
+  std::uint64_t distance = 0;
+  std::uint64_t length = 0;
+  const std::string before = Utf8Reverse(Utf8Substring(PatternText(mLines[r]), 0, c));
+  if (FindWordPattern(WordPattern::Word, before, distance, length))
+    SetCursorPosition({c - distance - length, r}, true);
+  else if (r == 0)
+    SetCursorPosition({0, 0}, true);
+  else
+    SetCursorPosition({mLines[r - 1].length, r - 1}, true);
+}
+
+void GUITextArea::ExtendSelection(void (GUITextArea::*move)()) {
+  HideCompletionMenu();
+  if (mSelectionEmpty)
+    mAnchor = Limit(mCursor);
+  (this->*move)();
+  // The limited cursor: a column past a short row's end shows at the end.
+  mSelectionEmpty = GetCursorPosition() == mAnchor;
+}
+
+void GUITextArea::ExtendSelection(void (GUITextArea::*move)(bool), bool logicalLine) {
+  HideCompletionMenu();
+  if (mSelectionEmpty)
+    mAnchor = Limit(mCursor);
+  (this->*move)(logicalLine);
+  mSelectionEmpty = GetCursorPosition() == mAnchor;
+}
+
+void GUITextArea::SelectLeft() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (mSelectionEmpty)
+    mAnchor = mCursor;
+  StepLeft();
+  mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::SelectRight() {
+  if (mLines.empty())
+    return;
+  HideCompletionMenu();
+  ClampCursor();
+  if (mSelectionEmpty)
+    mAnchor = mCursor;
+  StepRight();
+  mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::SelectUp() { ExtendSelection(&GUITextArea::MoveUp); }
+void GUITextArea::SelectDown() { ExtendSelection(&GUITextArea::MoveDown); }
+void GUITextArea::SelectToLineEnd(bool logicalLine) {
+  ExtendSelection(&GUITextArea::MoveToLineEnd, logicalLine);
+}
+void GUITextArea::SelectToLineStart(bool logicalLine) {
+  ExtendSelection(&GUITextArea::MoveToLineStart, logicalLine);
+}
+void GUITextArea::SelectToDocumentEnd() { ExtendSelection(&GUITextArea::MoveToDocumentEnd); }
+void GUITextArea::SelectToDocumentStart() { ExtendSelection(&GUITextArea::MoveToDocumentStart); }
+void GUITextArea::SelectWordRight() { ExtendSelection(&GUITextArea::MoveWordRight); }
+void GUITextArea::SelectWordLeft() { ExtendSelection(&GUITextArea::MoveWordLeft); }
+
+void GUITextArea::SelectPageUp() {
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    SelectUp();
+}
+
+void GUITextArea::SelectPageDown() {
+  for (std::int32_t i = 0; i < mVisibleRows; ++i)
+    SelectDown();
+}
+
+void GUITextArea::SelectWord() {
+  if (!mComposition.empty() || mLines.empty())
+    return;
+  HideCompletionMenu();
+  const TextPosition cursor = Limit(mCursor);
+  const std::string &text = PatternText(mLines[cursor.line]);
+  const std::string after = Utf8Substring(text, cursor.column);
+  const std::string before = Utf8Reverse(Utf8Substring(text, 0, cursor.column));
+  const WordPattern pattern = StartsWithSeparator(after) || StartsWithSeparator(before)
+                                  ? WordPattern::WordOrEnd
+                                  : WordPattern::NonWordOrEnd;
+  std::uint64_t toEnd = 0;
+  std::uint64_t toStart = 0;
+  std::uint64_t length = 0;
+  FindWordPattern(pattern, after, toEnd, length);
+  FindWordPattern(pattern, before, toStart, length);
+  SetSelectionRange({{cursor.column - toStart, cursor.line}, {cursor.column + toEnd, cursor.line}, 2});
+}
+
+void GUITextArea::SelectAll() {
+  if (!mComposition.empty())
+    return;
+  HideCompletionMenu();
+  mAnchor = {0, 0};
+  MoveToDocumentEnd();
+  mSelectionEmpty = mCursor == mAnchor;
 }
 
 // --- positions -----------------------------------------------------------------------

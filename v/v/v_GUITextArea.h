@@ -2,11 +2,15 @@
 
 #include "v/v_Event.h"
 #include "v/v_GUITextResponder.h"
+#include "v/v_GUITextUndoStack.h"
+#include "v/v_RefPtr.h"
+#include "v/v_UndoableAction.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,62 @@ public:
   // marked dirty.
   void SetText(const std::string &text) override;
 
+  // --- editing ----------------------------------------------------------------------
+  // Every operation that changes the text finishes once: layout marked
+  // dirty, mModified set, mModifiedTime now, the search results emptied, and
+  // the undo actions it recorded (none while mSuppressUndo) committed as one
+  // undo step. An operation that runs another changing operation (typing
+  // over a selection deletes it first) gives one step per operation. None of
+  // them looks at mEditable: the key and text input handlers do. Each starts
+  // by limiting the cursor's column to its row.
+  //
+  // Inserts at the cursor, deleting a selection first. Invalid UTF-8 becomes
+  // U+FFFD; tabs become spaces up to the next multiple of mTabSize, columns
+  // counted in characters from the cursor's column (0 after a line feed).
+  // An empty text changes nothing.
+  void InsertText(const std::string &text) override;
+  // Breaks the row at the cursor (deleting a selection first); a break at a
+  // soft row end turns it hard. With mAutoIndent, a break after column 0
+  // gives the new line the indentation of the broken logical line, as a
+  // second undo step.
+  void InsertNewline() override;
+  // Spaces up to the next tab stop (deleting a selection first).
+  void InsertTab() override;
+  // The selection, else the character before the cursor; at column 0 the
+  // line break before the row (at a soft row start: the previous row's last
+  // character). With mAutoIndent, at the end of an indentation that is a
+  // multiple of mTabSize, a whole step of spaces. At the start of the text
+  // nothing changes.
+  void DeleteBackward() override;
+  // The selection, else the character after the cursor (the line break at a
+  // row end). With mAutoIndent, at a tab stop followed by a step of spaces,
+  // the whole step. At the end of the text nothing changes.
+  void DeleteForward() override;
+  // From the row's (logical line's) start to the cursor; the selection when
+  // there is one.
+  void DeleteToLineStart(bool logicalLine) override;
+  // From the cursor to the row's (logical line's) end; the selection when
+  // there is one.
+  void DeleteToLineEnd(bool logicalLine) override;
+  // The word before (after) the cursor, the line break at a row's start
+  // (end), or the selection.
+  void DeleteWordBackward() override;
+  void DeleteWordForward() override;
+
+  // --- undo ---------------------------------------------------------------------------
+  // One undo step back (forward); nothing while composing or not editable.
+  // The actions replay through the operations above with mSuppressUndo set,
+  // so replaying records nothing.
+  void Undo() override;
+  void Redo() override;
+  // Turns the actions recorded since the last commit into one group on
+  // mUndoStack; nothing when none were recorded. Every changing operation
+  // calls it once, at its end.
+  void CommitUndoGroup();
+  // Refreshes the word-completion menu after typing and deleting (empty
+  // until word completion exists).
+  void UpdateCompletions();
+
   // --- cursor and selection ---------------------------------------------------------
   // Readers limit the cursor's column to its row's length (it may exceed it
   // after vertical moves); SetCursorPosition stores the position as given.
@@ -93,6 +153,62 @@ public:
   // break, except the last one.
   std::string GetSelectedText() const override;
   bool AcceptsTab() const override { return true; }
+
+  // --- moves and selection ------------------------------------------------------------
+  // Every move first hides the completion menu (MoveUp and MoveDown while it
+  // shows move its highlight instead and do nothing else) and sets the
+  // cursor with scrolling. All but MoveLeft and MoveRight drop the selection
+  // first; those two collapse it to its start or end.
+  //
+  // Preferred x: the horizontal, word, line and document moves mark the
+  // cursor's x to be kept; vertical and page moves aim at it, so a run of
+  // them keeps its x. With a fixed-width font they keep the column itself,
+  // which may lie past a short row's end (readers limit it).
+  //
+  // Word characters are ASCII letters, digits and "_"; columns count code
+  // points. Crossing a soft row end (word wrap) passes no character.
+  void MoveRight() override;
+  void MoveLeft() override;
+  void MoveUp() override;
+  void MoveDown() override;
+  // With mSmartHome the first press stops at the indentation (start) or
+  // before the trailing spaces (end), the next goes all the way. With
+  // logicalLine the move first walks the wrapped rows of the logical line.
+  void MoveToLineEnd(bool logicalLine) override;
+  void MoveToLineStart(bool logicalLine) override;
+  void MoveToDocumentEnd() override;
+  void MoveToDocumentStart() override;
+  // To the end of the next word in the row, else to the next row.
+  void MoveWordRight() override;
+  // To the start of the previous word in the row, else to the previous row's end.
+  void MoveWordLeft() override;
+  // mVisibleRows vertical moves (none before the first draw).
+  void MovePageUp() override;
+  void MovePageDown() override;
+
+  // The selecting moves keep the anchor (set to the cursor when there was no
+  // selection), move as their plain move does and leave a selection unless
+  // the cursor came back to the anchor. SelectLeft and SelectRight step one
+  // character even over an existing selection.
+  void SelectRight() override;
+  void SelectLeft() override;
+  void SelectUp() override;
+  void SelectDown() override;
+  void SelectToLineEnd(bool logicalLine) override;
+  void SelectToLineStart(bool logicalLine) override;
+  void SelectToDocumentEnd() override;
+  void SelectToDocumentStart() override;
+  void SelectWordRight() override;
+  void SelectWordLeft() override;
+  void SelectPageUp() override;
+  void SelectPageDown() override;
+  // Inside a word: the word. Next to a separator (a space): the run of
+  // spaces and punctuation up to the neighbouring words. Nothing while a
+  // composition is pending.
+  void SelectWord() override;
+  // The anchor at the start, the cursor at the end; no selection for an
+  // empty text. Nothing while a composition is pending.
+  void SelectAll() override;
 
   // --- positions ----------------------------------------------------------------------
   // The offset of a position; the column is limited to the row's length + 1
@@ -201,7 +317,10 @@ public:
   bool mFocused = false;
   bool mModified = false;              // the application reads and clears it
   std::int64_t mModifiedTime = 0;      // microseconds of the framework clock
+  GUITextUndoStack mUndoStack;         // the history; SetText clears it
   bool mSuppressUndo = false;          // true while undo, redo or a composition are applied
+  // What the running edit recorded; the edit commits it before it returns.
+  std::list<RefPtr<UndoableAction>> mUndoGroup;
   glm::vec4 mTextRect{0.0f, 0.0f, 0.0f, 0.0f}; // the viewport, in frame space
   GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
   glm::vec2 mContentSize{0.0f, 0.0f};
@@ -285,6 +404,18 @@ protected:
   void UnwrapLines(Graphics2D &g);
   void UpdateScrollbars();
 
+  // The word patterns of the moves, SelectWord and completion, on ASCII
+  // word characters: Word "\w+", WordOrEnd "\w|$", NonWordOrEnd "\W|$".
+  enum class WordPattern { Word, WordOrEnd, NonWordOrEnd };
+  // The first match of the pattern in valid UTF-8 text: its distance from
+  // the start and its length, both in code points. False when nothing
+  // matches (the "$" patterns always match).
+  static bool FindWordPattern(WordPattern pattern, const std::string &text,
+                              std::uint64_t &distance, std::uint64_t &length);
+  // Whether the text's first code point is a Unicode separator (category Z,
+  // a space for example).
+  static bool StartsWithSeparator(const std::string &text);
+
 private:
   bool OnScrollbarValueChanged(void *sender, VoidEventArg &arg);
   // Length of a row; 0 for a row that does not exist.
@@ -292,10 +423,36 @@ private:
   // A position limited to the rows: the row to the last, the column to its
   // row's length.
   TextPosition Limit(const TextPosition &position) const;
+  // One character left or right from the (clamped) cursor, ignoring any
+  // selection; at row ends onto the neighbouring row.
+  void StepLeft();
+  void StepRight();
+  // The column a vertical move lands on in `row`: the cursor's own with a
+  // fixed-width font, else the boundary nearest to mPreferredX.
+  std::uint64_t ColumnTowardPreferredX(std::uint64_t row);
+  // A selecting move: the anchor kept (set to the cursor when there is no
+  // selection), the move, then a selection unless the cursor is back on it.
+  void ExtendSelection(void (GUITextArea::*move)());
+  void ExtendSelection(void (GUITextArea::*move)(bool), bool logicalLine);
+  // The renderer of the area's GUI, or null.
+  Graphics2D *MeasuringRenderer();
   // GetPosFromPoint; without a renderer every column is 0.
   TextPosition PosFromPoint(const glm::vec2 &point, Graphics2D *g) const;
   // The key table of OnKey for a press or repeat.
   void DispatchKey(int key, int modifiers);
+  // Clamping the cursor, which edits and moves start with: its row to the
+  // last row, its column to the row's length; marks the cursor dirty and
+  // the preferred x to be taken from it.
+  void ClampCursor();
+  // Appends an action to mUndoGroup unless mSuppressUndo.
+  void RecordUndo(RefPtr<UndoableAction> action);
+  // The end of every changing operation: layout dirty, mModified,
+  // mModifiedTime, search results emptied, the undo group committed.
+  void FinishEdit();
+  // Removes the selection's text and puts the cursor at its start.
+  void RemoveSelection(const TextRange &range);
+  // Inserts text holding line feeds at the cursor; the cursor goes after it.
+  void InsertLines(const std::string &text);
   // Whether Shift (either) is held on the area's display.
   bool ShiftHeld();
   // The drawing passes of Draw.

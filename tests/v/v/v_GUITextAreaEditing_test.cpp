@@ -1,0 +1,469 @@
+// The text area's editing operations and their undo history: rows, cursor
+// and undo steps after typing, pasting, line breaks with automatic
+// indentation, smart backspace and delete; undoing and redoing them.
+//
+// Rows are written as one string: "|" ends a row with a hard line break,
+// "~" ends a soft (word-wrapped) row; the last row ends in a hard break.
+
+#include "v_Graphics2DTestSupport.h"
+
+#include "qvtest_FakeClock.h"
+
+#include "v/v_GUITextArea.h"
+#include "v/v_GUITextUndoInsertText.h"
+#include "v/v_Graphics2DResources.h"
+#include "v/v_Text.h"
+#include "v/v_UndoableActionGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using v::GUITextArea;
+using v::TextPosition;
+using Line = GUITextArea::Line;
+
+struct ViewDeleter {
+  void operator()(v::GUIView *view) const { view->Release(); }
+};
+using AreaPtr = std::unique_ptr<GUITextArea, ViewDeleter>;
+
+std::vector<Line> Rows(const std::string &notation) {
+  std::vector<Line> rows(1);
+  for (const char ch : notation) {
+    if (ch == '|' || ch == '~') {
+      rows.back().soft = ch == '~';
+      rows.emplace_back();
+    } else {
+      rows.back().text += ch;
+    }
+  }
+  for (Line &row : rows)
+    row.length = v::Utf8Length(row.text);
+  return rows;
+}
+
+std::string Describe(const std::vector<Line> &rows) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out += rows[i].text;
+    if (rows[i].length != v::Utf8Length(rows[i].text))
+      out += "<bad length " + std::to_string(rows[i].length) + ">";
+    if (i + 1 < rows.size())
+      out += rows[i].soft ? "~" : "|";
+    else if (rows[i].soft)
+      out += "<soft last row>";
+  }
+  return out;
+}
+
+std::string Pos(const TextPosition &p) {
+  return "{" + std::to_string(p.column) + ", " + std::to_string(p.line) + "}";
+}
+
+std::int64_t Steps(const GUITextArea &area) {
+  return static_cast<std::int64_t>(area.mUndoStack.actions.size());
+}
+
+using Ops = std::function<void(GUITextArea &)>;
+
+struct EditCase {
+  const char *name;
+  const char *rows;
+  TextPosition cursor;
+  bool autoIndent;
+  Ops ops;
+  const char *expectedRows;
+  TextPosition expectedCursor;
+  std::int64_t expectedSteps;
+};
+
+std::ostream &operator<<(std::ostream &out, const EditCase &c) {
+  return out << c.name;
+}
+
+class Edit : public testing::TestWithParam<EditCase> {};
+
+// Every case also undoes all its steps back to the text it started from and
+// redoes them all to the text it ended with.
+TEST_P(Edit, RowsCursorAndUndoSteps) {
+  const EditCase &c = GetParam();
+  AreaPtr area(new GUITextArea);
+  area->mLines = Rows(c.rows);
+  area->mAutoIndent = c.autoIndent;
+  area->SetCursorPosition(c.cursor, false);
+  const std::string before = area->GetText();
+
+  c.ops(*area);
+  EXPECT_EQ(Describe(area->mLines), c.expectedRows);
+  EXPECT_EQ(Pos(area->GetCursorPosition()), Pos(c.expectedCursor));
+  EXPECT_EQ(Steps(*area), c.expectedSteps);
+  EXPECT_TRUE(area->mUndoGroup.empty());
+  const std::string after = area->GetText();
+
+  for (std::int64_t k = 0; k < c.expectedSteps; ++k)
+    area->Undo();
+  EXPECT_EQ(area->GetText(), before);
+  for (std::int64_t k = 0; k < c.expectedSteps; ++k)
+    area->Redo();
+  EXPECT_EQ(area->GetText(), after);
+  EXPECT_EQ(Steps(*area), c.expectedSteps); // replaying recorded nothing
+}
+
+Ops Type(std::vector<std::string> inputs) {
+  return [inputs](GUITextArea &a) {
+    for (const std::string &text : inputs)
+      a.OnTextInput(text);
+  };
+}
+Ops Select(std::uint64_t offset, std::uint64_t length, Ops then) {
+  return [=](GUITextArea &a) {
+    a.SetSelection(offset, length);
+    then(a);
+  };
+}
+Ops Call(void (GUITextArea::*op)()) {
+  return [op](GUITextArea &a) { (a.*op)(); };
+}
+Ops SmartHomeThen(Ops then) {
+  return [then](GUITextArea &a) {
+    a.mSmartHome = true;
+    then(a);
+  };
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    GUITextArea, Edit,
+    testing::Values(
+        // Typing and pasting.
+        EditCase{"TypedCharactersAreAStepEach", "", {0, 0}, false, Type({"a", "b", "c"}),
+                 "abc", {3, 0}, 3},
+        EditCase{"PastedTextIsOneStep", "", {0, 0}, false, Type({"abc"}),
+                 "abc", {3, 0}, 1},
+        EditCase{"PastingOverASelectionIsTwoSteps", "hello world", {0, 0}, false, Select(0, 5, Type({"bye"})),
+                 "bye world", {3, 0}, 2},
+        EditCase{"PastedLinesSplitASoftRowWhoseTailKeepsTheFlag", "0123~45", {2, 0}, false, Type({"x\ny\n"}),
+                 "01x|y|23~45", {0, 2}, 1},
+        EditCase{"PastedLinesInTheLastRow", "ab", {1, 0}, false, Type({"1\n22"}),
+                 "a1|22b", {2, 1}, 1},
+        EditCase{"TypedTabReachesTheNextStop", "abcde", {5, 0}, false, Call(&GUITextArea::InsertTab),
+                 "abcde   ", {8, 0}, 1},
+        EditCase{"PastedTabExpandsFromColumnZero", "", {0, 0}, false, Type({"a\tb"}),
+                 "a   b", {5, 0}, 1},
+        EditCase{"TabsCountCharactersFromTheCursorNotBytes", "\xC3\xA9", {1, 0}, false, Type({"\tx\n\ty"}),
+                 "\xC3\xA9   x|    y", {5, 1}, 1},
+        EditCase{"InvalidUtf8BecomesTheReplacementCharacter", "", {0, 0}, false, Type({"a\xFF"}),
+                 "a\xEF\xBF\xBD", {2, 0}, 1},
+        EditCase{"EmptyTextChangesNothing", "ab", {1, 0}, false, Type({""}),
+                 "ab", {1, 0}, 0},
+        // Line breaks.
+        EditCase{"EnterInsideAnIndentedLineIndentsAsASecondStep", "    foobar", {7, 0}, true, Call(&GUITextArea::InsertNewline),
+                 "    foo|    bar", {4, 1}, 2},
+        EditCase{"EnterIndentsTheSameWithSmartHome", "    foobar", {7, 0}, true, SmartHomeThen(Call(&GUITextArea::InsertNewline)),
+                 "    foo|    bar", {4, 1}, 2},
+        EditCase{"EnterReplacesTheSpacesTheNewRowStartsWith", "    ab  cd", {6, 0}, true, Call(&GUITextArea::InsertNewline),
+                 "    ab|    cd", {4, 1}, 2},
+        EditCase{"EnterAtColumnZeroNeverIndents", "    foobar", {0, 0}, true, Call(&GUITextArea::InsertNewline),
+                 "|    foobar", {0, 1}, 1},
+        EditCase{"EnterWithoutAutoIndent", "    foobar", {7, 0}, false, Call(&GUITextArea::InsertNewline),
+                 "    foo|bar", {0, 1}, 1},
+        EditCase{"EnterTakesTheIndentOfTheLogicalLinesFirstRow", "  ab~cd", {1, 1}, true, Call(&GUITextArea::InsertNewline),
+                 "  ab~c|  d", {2, 2}, 2},
+        EditCase{"EnterAtASoftRowEndMakesTheBreakReal", "abc~def", {3, 0}, false, Call(&GUITextArea::InsertNewline),
+                 "abc|def", {0, 1}, 1},
+        EditCase{"EnterAtAContinuationRowStartMakesTheBreakReal", "abc~def", {0, 1}, false, Call(&GUITextArea::InsertNewline),
+                 "abc|def", {0, 1}, 1},
+        EditCase{"EnterAtARowEndAddsAnEmptyRow", "abc|def", {3, 0}, false, Call(&GUITextArea::InsertNewline),
+                 "abc||def", {0, 1}, 1},
+        EditCase{"EnterReplacesASelection", "abcdef", {0, 0}, false, Select(2, 2, Call(&GUITextArea::InsertNewline)),
+                 "ab|ef", {0, 1}, 2},
+        // Backspace.
+        EditCase{"SmartBackspaceAtTheIndentsEndRemovesAStep", "        ", {8, 0}, true, Call(&GUITextArea::DeleteBackward),
+                 "    ", {4, 0}, 1},
+        EditCase{"BackspaceOffAStopRemovesOneSpace", "        ", {6, 0}, true, Call(&GUITextArea::DeleteBackward),
+                 "       ", {5, 0}, 1},
+        EditCase{"BackspaceWithoutAutoIndentRemovesOneSpace", "        ", {8, 0}, false, Call(&GUITextArea::DeleteBackward),
+                 "       ", {7, 0}, 1},
+        EditCase{"BackspaceRemovesAnEmptyRowBefore", "a||b", {0, 2}, false, Call(&GUITextArea::DeleteBackward),
+                 "a|b", {0, 1}, 1},
+        EditCase{"BackspaceAtAContinuationRowDeletesThePreviousRowsLastCharacter", "abc~def", {0, 1}, false, Call(&GUITextArea::DeleteBackward),
+                 "ab~def", {2, 0}, 1},
+        EditCase{"BackspaceAtARowStartJoinsTheLines", "abc|def", {0, 1}, false, Call(&GUITextArea::DeleteBackward),
+                 "abc~def", {3, 0}, 1},
+        EditCase{"BackspaceAtTheStartChangesNothing", "abc", {0, 0}, false, Call(&GUITextArea::DeleteBackward),
+                 "abc", {0, 0}, 0},
+        EditCase{"BackspaceDeletesAMultiRowSelection", "abc|def|ghi", {0, 0}, false, Select(1, 9, Call(&GUITextArea::DeleteBackward)),
+                 "ai", {1, 0}, 1},
+        EditCase{"BackspaceJoinsAWrappedSelectionsEndsKeepingTheSoftFlag", "abc~def~ghi", {0, 0}, false, Select(3, 3, Call(&GUITextArea::DeleteBackward)),
+                 "abc~ghi", {3, 0}, 1},
+        EditCase{"BackspaceDropsTheEmptyPieceOfAWrappedSelection", "ab~cd~ef~gh", {0, 0}, false,
+                 [](GUITextArea &a) { a.SetSelectionRange({{0, 1}, {2, 2}, 2}); a.DeleteBackward(); },
+                 "ab~gh", {0, 1}, 1},
+        EditCase{"BackspaceDeletesAMultiByteCharacter", "a\xC3\xA9z", {2, 0}, false, Call(&GUITextArea::DeleteBackward),
+                 "az", {1, 0}, 1},
+        // Delete.
+        EditCase{"SmartDeleteRemovesAStepOfSpaces", "        x", {4, 0}, true, Call(&GUITextArea::DeleteForward),
+                 "    x", {4, 0}, 1},
+        EditCase{"DeleteOffAStopRemovesOneSpace", "        x", {3, 0}, true, Call(&GUITextArea::DeleteForward),
+                 "       x", {3, 0}, 1},
+        EditCase{"DeleteAtTheEndChangesNothing", "abc", {3, 0}, false, Call(&GUITextArea::DeleteForward),
+                 "abc", {3, 0}, 0},
+        EditCase{"DeleteAtASoftRowEndTakesTheNextRowsFirstCharacter", "abc~def", {3, 0}, false, Call(&GUITextArea::DeleteForward),
+                 "abc~ef", {0, 1}, 1},
+        EditCase{"DeleteAtARowEndJoinsTheLines", "abc|def", {3, 0}, false, Call(&GUITextArea::DeleteForward),
+                 "abc~def", {3, 0}, 1},
+        EditCase{"DeleteDeletesTheSelection", "abcdef", {0, 0}, false, Select(1, 3, Call(&GUITextArea::DeleteForward)),
+                 "aef", {1, 0}, 1},
+        // Words and line parts.
+        EditCase{"CtrlBackspaceAtColumnZeroJoins", "abc|def", {0, 1}, false, Call(&GUITextArea::DeleteWordBackward),
+                 "abc~def", {3, 0}, 1},
+        EditCase{"CtrlDeleteAtARowEndJoins", "abc|def", {3, 0}, false, Call(&GUITextArea::DeleteWordForward),
+                 "abc~def", {3, 0}, 1},
+        EditCase{"CtrlBackspaceDeletesTheWordBefore", "foo bar", {7, 0}, false, Call(&GUITextArea::DeleteWordBackward),
+                 "foo ", {4, 0}, 1},
+        EditCase{"CtrlDeleteDeletesToTheWordsEnd", "foo bar", {3, 0}, false, Call(&GUITextArea::DeleteWordForward),
+                 "foo", {3, 0}, 1},
+        EditCase{"DeleteToLineStart", "abc|def", {2, 1}, false, [](GUITextArea &a) { a.DeleteToLineStart(false); },
+                 "abc|f", {0, 1}, 1},
+        EditCase{"DeleteToLineStartAtTheLinesStartChangesNothing", "abc|def", {0, 1}, false, [](GUITextArea &a) { a.DeleteToLineStart(true); },
+                 "abc|def", {0, 1}, 0},
+        EditCase{"DeleteToLineEnd", "abc|def", {1, 0}, false, [](GUITextArea &a) { a.DeleteToLineEnd(false); },
+                 "a|def", {1, 0}, 1}),
+    [](const testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
+// clang-format on
+
+// --- undo history ------------------------------------------------------------------------
+
+class EditUndo : public testing::Test {
+protected:
+  void SetUp() override { area->mAutoIndent = true; }
+  AreaPtr area{new GUITextArea};
+};
+
+TEST_F(EditUndo, ThreeUndosTwoRedosThenTypingDropsTheRest) {
+  for (const char *letter : {"a", "b", "c"})
+    area->OnTextInput(letter);
+  area->Undo();
+  area->Undo();
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "\n");
+  area->Undo(); // nothing left
+  EXPECT_EQ(area->mUndoStack.index, -1);
+  area->Redo();
+  area->Redo();
+  EXPECT_EQ(area->GetText(), "ab\n");
+  area->OnTextInput("d");
+  EXPECT_EQ(area->GetText(), "abd\n");
+  area->Redo(); // c is gone from the history
+  EXPECT_EQ(area->GetText(), "abd\n");
+  EXPECT_EQ(Steps(*area), 3);
+}
+
+TEST_F(EditUndo, UndoingAPasteOverASelectionRestoresTheOldTextSelected) {
+  area->SetText("hello world");
+  area->SetSelection(0, 5);
+  area->OnTextInput("bye");
+  area->Undo();
+  EXPECT_EQ(area->GetText(), " world\n");
+  EXPECT_FALSE(area->HasSelection());
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "hello world\n");
+  EXPECT_TRUE(area->HasSelection());
+  EXPECT_EQ(area->GetSelectedText(), "hello");
+}
+
+TEST_F(EditUndo, UndoingOneDeletedCharacterLeavesTheCursorAfterIt) {
+  area->SetText("abc");
+  area->SetCursorPosition({2, 0}, false);
+  area->DeleteBackward();
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "abc\n");
+  EXPECT_EQ(Pos(area->GetCursorPosition()), Pos({2, 0}));
+  EXPECT_FALSE(area->HasSelection());
+}
+
+TEST_F(EditUndo, EnterWithIndentationUndoesTheIndentThenTheBreak) {
+  area->SetText("    foobar");
+  area->SetCursorPosition({7, 0}, false);
+  area->InsertNewline();
+  area->Undo();
+  EXPECT_EQ(Describe(area->mLines), "    foo|bar");
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "    foobar\n");
+  area->Redo();
+  area->Redo();
+  EXPECT_EQ(area->GetText(), "    foo\n    bar\n");
+}
+
+TEST_F(EditUndo, SetTextStartsANewHistory) {
+  area->OnTextInput("a");
+  area->SetText("b");
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "b\n");
+  EXPECT_EQ(area->mUndoStack.index, -1);
+  EXPECT_TRUE(area->mUndoStack.actions.empty());
+}
+
+TEST_F(EditUndo, NothingWhileNotEditableOrComposing) {
+  area->OnTextInput("a");
+  area->mEditable = false;
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "a\n");
+  area->mEditable = true;
+  area->mComposition = "x";
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "a\n");
+  area->mComposition.clear();
+  area->Undo();
+  EXPECT_EQ(area->GetText(), "\n");
+}
+
+TEST_F(EditUndo, SwitchedOffStackKeepsNoHistory) {
+  area->mUndoStack.enabled = false;
+  area->OnTextInput("a");
+  EXPECT_TRUE(area->mUndoStack.actions.empty());
+  EXPECT_TRUE(area->mUndoGroup.empty());
+}
+
+TEST_F(EditUndo, SuppressedEditsRecordNothing) {
+  area->mSuppressUndo = true;
+  area->InsertText("a\nb");
+  area->InsertNewline();
+  area->DeleteBackward();
+  area->mSuppressUndo = false;
+  EXPECT_EQ(area->GetText(), "a\nb\n");
+  EXPECT_TRUE(area->mUndoStack.actions.empty());
+}
+
+TEST_F(EditUndo, AnInsertRecordsTheExpandedTextItsOffsetAndLength) {
+  area->SetText("x\n\xC3\xA9");
+  area->SetCursorPosition({1, 1}, false);
+  area->InsertText("\ta");
+  ASSERT_EQ(Steps(*area), 1);
+  auto *group = dynamic_cast<v::UndoableActionGroup *>(area->mUndoStack.actions[0].Get());
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->mActions.size(), 1u);
+  auto *insert = dynamic_cast<v::GUITextUndoInsertText *>(group->mActions.front().Get());
+  ASSERT_NE(insert, nullptr);
+  EXPECT_EQ(insert->mText, "   a");
+  EXPECT_EQ(insert->mOffset, 3u);
+  EXPECT_EQ(insert->mLength, 4u);
+}
+
+TEST(EditFinish, AnEditMarksTheTextModifiedAndDropsTheSearchResults) {
+  qvtest::FakeClock clock(1000.0);
+  AreaPtr area(new GUITextArea);
+  area->SetText("abc");
+  area->mModified = false;
+  area->mLayoutDirty = false;
+  area->mSearchResults = {1, 2};
+  clock.Set(2000.0);
+  area->SetCursorPosition({3, 0}, false);
+  area->DeleteBackward();
+  EXPECT_TRUE(area->mModified);
+  EXPECT_TRUE(area->mLayoutDirty);
+  EXPECT_TRUE(area->mSearchResults.empty());
+  EXPECT_EQ(area->mModifiedTime, 2000000);
+
+  // Backspace at the start of the text is no edit.
+  area->mModified = false;
+  area->mSearchResults = {1};
+  area->SetCursorPosition({0, 0}, false);
+  area->DeleteBackward();
+  EXPECT_FALSE(area->mModified);
+  EXPECT_EQ(area->mSearchResults.size(), 1u);
+}
+
+// --- a random edit sequence over wrapped text ---------------------------------------------
+
+class WrappedEdits : public g2dtest::Graphics2DTest {
+protected:
+  void SetUp() override {
+    g2dtest::Graphics2DTest::SetUp();
+    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    ASSERT_GT(font, 0);
+    area.reset(new GUITextArea);
+    area->SetFont(font);
+    const float advance = g->MeasureText(area->mFontSize, "a", font);
+    area->SetFrame({0, 0, 12 * advance + 8.0f, 400.0f}); // about 12 columns
+    area->LayoutIfNeeded();
+  }
+  void TearDown() override {
+    area.reset();
+    g2dtest::Graphics2DTest::TearDown();
+  }
+  void Pass() { area->UpdateLayout(*g); }
+
+  std::int32_t font = -1;
+  AreaPtr area;
+};
+
+TEST_F(WrappedEdits, UndoingEverythingRestoresTheTextAndRedoingRebuildsIt) {
+  const std::string start = "void main() {\n    gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0);\n}\n"
+                            "    float t = \xC3\xA9t\xC3\xA9 + time * 2.0; // a comment\n";
+  area->mAutoIndent = true;
+  area->SetText(start);
+  Pass();
+  ASSERT_GT(area->mLines.size(), 4u); // some lines wrap
+
+  std::mt19937 random(54);
+  const std::vector<std::string> pieces = {"x",      " ",  "\xC3\xA9", "\t",
+                                           "ab\ncd", "\n", "    ",     "long_identifier_"};
+  for (int step = 0; step < 300; ++step) {
+    const std::uint64_t total = area->GetOffsetFromPos({0, area->mLines.size()});
+    const std::uint64_t offset = random() % (total + 1);
+    switch (random() % 8) {
+    case 0:
+      area->SetCursorOffset(offset, false);
+      break;
+    case 1:
+      area->SetSelection(offset, random() % 12);
+      break;
+    case 2:
+    case 3:
+      area->OnTextInput(pieces[random() % pieces.size()]);
+      break;
+    case 4:
+      area->InsertNewline();
+      break;
+    case 5:
+      area->DeleteBackward();
+      break;
+    case 6:
+      area->DeleteForward();
+      break;
+    default:
+      area->InsertTab();
+      break;
+    }
+    Pass();
+    for (const Line &row : area->mLines)
+      ASSERT_EQ(row.length, v::Utf8Length(row.text)) << "step " << step;
+  }
+  const std::string end = area->GetText();
+  ASSERT_NE(end, start);
+  const std::int64_t steps = Steps(*area);
+  ASSERT_GT(steps, 100);
+
+  while (area->mUndoStack.index >= 0) {
+    area->Undo();
+    Pass();
+  }
+  EXPECT_EQ(area->GetText(), start);
+  for (std::int64_t k = 0; k < steps; ++k) {
+    area->Redo();
+    Pass();
+  }
+  EXPECT_EQ(area->GetText(), end);
+  EXPECT_EQ(Steps(*area), steps);
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+#include "v/v_UndoableAction.h"
+
+namespace v {
+
+UndoableAction::~UndoableAction() = default;
+
+} // namespace v
