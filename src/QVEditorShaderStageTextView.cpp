@@ -39,7 +39,7 @@ const std::string *const kEditorKeys[] = {
     &v::Pref::EditorTextShadowColor,    &v::Pref::EditorPaddingTop,
     &v::Pref::EditorScrollV,            &v::Pref::EditorFontSize,
     &v::Pref::EditorTabSize,            &v::Pref::EditorCodeHighlight,
-    &v::Pref::EditorBackgroundColor,
+    &v::Pref::EditorCodeComplete,       &v::Pref::EditorBackgroundColor,
 };
 
 Quorvane *App() {
@@ -78,6 +78,8 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVPass *pass, std::int3
   messageArea->name = "messages";
   messageArea->SetFrame({0.0f, 0.0f, 100.0f, kMessagePanelHeight});
   messageArea->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1.0f, 1.0f});
+  messageArea->mUndoStack.enabled = false;
+  messageArea->mUndoStack.Clear();
   messageArea->mEditable = false;
   messageArea->SetVisible(false);
   AddView(messageArea);
@@ -234,9 +236,11 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
     area.SetFontSize(std::max(8, config.GetInt(key, 13)));
   } else if (key == P::EditorTabSize) {
     area.mTabSize = static_cast<std::size_t>(std::clamp(config.GetInt(key, 4), 1, 16));
-  } else if (key == P::EditorCodeHighlight || key == P::GeneralRenderer) {
+  } else if (key == P::EditorCodeHighlight || key == P::EditorCodeComplete ||
+             key == P::GeneralRenderer) {
     area.mHighlighter =
         config.GetBool(P::EditorCodeHighlight, true) ? app->mHighlighter : nullptr;
+    area.mCompletion = config.GetBool(P::EditorCodeComplete, true) ? app->mCompletion : nullptr;
   } else if (key == P::EditorBackgroundColor || key == P::GeneralDisplayMode) {
     const int mode = config.GetInt(P::GeneralDisplayMode, 0);
     backgroundColor = mode == 1 || mode == 2

@@ -17,8 +17,9 @@ class QVPass;
 //
 // The source area is fed from the "editor." preferences when the view is
 // built and again on every configuration notification of the application's
-// own queue (font size at least 8, tab size 1..16, the highlighter of the
-// application while "editor.code.highlight" is set, the view's background
+// own queue (font size at least 8, tab size 1..16, the highlighter and the
+// completion word source of the application while "editor.code.highlight"
+// and "editor.code.complete" are set, the view's background
 // only in the display modes that split the editor from the output). It
 // toggles comments with "//", indents automatically, duplicates lines and
 // jumps smartly to the line start; it is editable unless the stage is

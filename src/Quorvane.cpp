@@ -19,6 +19,7 @@
 #include "QVRenderer.h"
 
 #include "v/v_Audio.h"
+#include "v/v_CodeCompletion.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
 #include "v/v_GUIButton.h"
@@ -419,12 +420,18 @@ void Quorvane::OnInit() {
   mPreValidate = config.GetBool(v::Pref::ShaderValidatePre, false);
   mMarkErrorLine = config.GetBool(v::Pref::EditorLineError, true);
 
-  // 16. Highlighters, then the image-flip switch of the GUI's images.
+  // 16. Highlighters and completion word sources, then the image-flip
+  // switch of the GUI's images.
   mHighlighterGLSL = std::make_unique<v::SyntaxHighlightingGLSL>();
   mHighlighterHLSL = std::make_unique<v::SyntaxHighlightingHLSL>();
   mHighlighterMetal = std::make_unique<v::SyntaxHighlightingMTLSL>();
   mHighlighter = mHighlighterGLSL.get();
   SelectHighlighter();
+  mCompletionGL = v::CodeCompletion::Create("GL");
+  mCompletionDX = v::CodeCompletion::Create("DX");
+  mCompletionMTL = v::CodeCompletion::Create("MTL");
+  mCompletion = mCompletionGL.get();
+  SelectCompletion();
   v::GUIImage::FlipVertically.store(1);
 
   // 17-19. The main window, its fonts and its shortcuts.
@@ -741,6 +748,15 @@ void Quorvane::SelectHighlighter() {
     mHighlighter = mHighlighterHLSL.get();
   else
     mHighlighter = mHighlighterGLSL.get();
+}
+
+void Quorvane::SelectCompletion() {
+  if (mRendererName == "MTL")
+    mCompletion = mCompletionMTL.get();
+  else if (mRendererName == "DX9")
+    mCompletion = mCompletionDX.get();
+  else
+    mCompletion = mCompletionGL.get();
 }
 
 std::uint32_t Quorvane::UpdateSupportedStages() {

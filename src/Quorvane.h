@@ -34,6 +34,7 @@ class Audio;
 class GamePads;
 class GUI;
 class GUIMenu;
+class CodeCompletion;
 class MIDI;
 class SyntaxHighlighting;
 class SyntaxHighlightingGLSL;
@@ -161,8 +162,10 @@ public:
   // "Quorvane β", then " - " and the current document's display name.
   void UpdateWindowTitle();
   // mHighlighter from the back-end's name: Metal for "MTL", HLSL for "DX9",
-  // GLSL otherwise; every stage editor takes it.
+  // GLSL otherwise.
   void SelectHighlighter();
+  // mCompletion the same way: the "MTL", "DX" or "GL" word source.
+  void SelectCompletion();
   // Vertex and fragment always; tessellation, geometry and compute as the
   // device's capabilities allow. Stored in mSupportedStages and returned.
   std::uint32_t UpdateSupportedStages();
@@ -204,6 +207,12 @@ public:
   std::unique_ptr<v::SyntaxHighlightingGLSL> mHighlighterGLSL;
   std::unique_ptr<v::SyntaxHighlightingHLSL> mHighlighterHLSL;
   std::unique_ptr<v::SyntaxHighlightingMTLSL> mHighlighterMetal;
+  // The completion word source that matches the back-end (one of the three
+  // owned ones).
+  v::CodeCompletion *mCompletion = nullptr;
+  std::unique_ptr<v::CodeCompletion> mCompletionGL;
+  std::unique_ptr<v::CodeCompletion> mCompletionDX;
+  std::unique_ptr<v::CodeCompletion> mCompletionMTL;
   v::Shortcut mEvaluateShortcut;    // Ctrl+R
   v::Shortcut mEvaluateShortcutAlt; // F5
   std::int32_t mShaderEvalMode = 1; // "shader.eval"

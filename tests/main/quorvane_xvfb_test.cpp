@@ -722,4 +722,33 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Keys reach the code: a click on an empty line of the shown stage puts the
+// cursor there, and typed text is drawn on that line.
+TEST_F(Program, TypedTextAppearsInTheCode) {
+  Start({"--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  // Line 2 of the fragment stage is empty: rows are 16 high from y 52.
+  const int top = 68, bottom = 84;
+  const Screenshot before = Grab(window, "before");
+  EXPECT_TRUE(CodePixels(before, 30, top, 640, bottom).empty());
+  Click(window, 200, (top + bottom) / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Capture("xdotool", {"type", "--delay", "50", "float typed;"});
+  Screenshot after;
+  const bool typed = WaitFor(
+      [&] {
+        after = Grab(window, "after");
+        return CodePixels(after, 30, top, 640, bottom).size() > 50;
+      },
+      10);
+  EXPECT_TRUE(typed);
+  // The text went into that line alone: the next one is drawn as before.
+  EXPECT_EQ(CodePixels(after, 30, bottom, 640, bottom + 16),
+            CodePixels(before, 30, bottom, 640, bottom + 16));
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "QVRenderTestSupport.h"
 #include "QVStrings.h"
 
+#include "v/v_CodeCompletion.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
@@ -64,6 +65,7 @@ TEST_F(StageEditor, SetsUpItsAreasAndShowsTheStageSource) {
     EXPECT_TRUE(source.mSmartHome);
     EXPECT_EQ(source.mEditable, !locked);
     EXPECT_FALSE(view->messageArea->mEditable);
+    EXPECT_FALSE(view->messageArea->mUndoStack.enabled);
     EXPECT_EQ(view->GetText(), "void main() {}\n");
     // Loading is no edit.
     EXPECT_FALSE(view->IsSourceChanged());
@@ -137,16 +139,24 @@ TEST_F(StageEditor, PreferencesFeedTheSourceArea) {
   view->Release();
 }
 
-TEST_F(StageEditor, HighlighterIsTheApplicationsWhileSwitchedOn) {
+TEST_F(StageEditor, HighlighterAndCompletionAreTheApplicationsWhileSwitchedOn) {
   v::SyntaxHighlightingGLSL glsl;
+  v::CodeCompletion words("GL");
   app->mHighlighter = &glsl;
+  app->mCompletion = &words;
   auto *view = new QVEditorShaderStageTextView(pass, v::ShaderStage::Fragment);
   EXPECT_EQ(view->sourceArea->mHighlighter, &glsl);
+  EXPECT_EQ(view->sourceArea->mCompletion, &words);
   app->GetConfig().SetBool(v::Pref::EditorCodeHighlight, false);
   Deliver();
   EXPECT_EQ(view->sourceArea->mHighlighter, nullptr);
+  EXPECT_EQ(view->sourceArea->mCompletion, &words);
+  app->GetConfig().SetBool(v::Pref::EditorCodeComplete, false);
+  Deliver();
+  EXPECT_EQ(view->sourceArea->mCompletion, nullptr);
   view->Release();
   app->mHighlighter = nullptr;
+  app->mCompletion = nullptr;
 }
 
 TEST_F(StageEditor, MessagePanelShowsByItsPreferences) {
