@@ -751,4 +751,22 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// A font that cannot be found or opened is logged and left out; the start
+// goes on (here fontconfig knows no fonts, so the Japanese family is
+// missing).
+TEST_F(Program, MissingJapaneseFontIsLoggedAndTheStartGoesOn) {
+  const std::string config = std::string(std::getenv("HOME")) + "no-fonts.conf";
+  qvtest::WriteFile(config, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  env.Set("FONTCONFIG_FILE", config);
+  Start({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("Could not find the font family 'Noto Sans CJK JP'"));
+  EXPECT_THAT(log, HasSubstr("Font 'Noto Sans CJK JP' not loaded"));
+  // The embedded ones are there.
+  EXPECT_THAT(log, Not(HasSubstr("Font 'DejaVuSansMono' not loaded")));
+  EXPECT_FALSE(WaitForWindow().empty());
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace
