@@ -1,3 +1,15 @@
+// The application object.
+//
+// Sections:
+//   construction      constructor, destructor, AddFallbackFont
+//   documents         current document, AddDocument, RemoveDocument, passes,
+//                     linked files
+//   services          audio, MIDI, game pads, language, render back-end
+//   start-up          OnInit in its numbered order and its helpers (command
+//                     line, device, window, fonts, GUI, menus, scale)
+//   window and views  window events, shortcuts, toggles, title, highlighter,
+//                     completion, supported stages, stage views
+//   frame and exit    OnRender, OnConfig, OnExit
 #include "Quorvane.h"
 
 #include "QVBuiltInResources.h"
@@ -76,6 +88,8 @@ namespace {
 constexpr const char *kCJKFamily = "Noto Sans CJK JP";
 } // namespace
 
+// --- construction ------------------------------------------------------------------------
+
 Quorvane::Quorvane()
     // A number in a compiler's message: the failing line.
     : mFileWatcher(&GetNotificationQueue()), mErrorLineExpression("([1-9]\\d*)", 0, true),
@@ -143,6 +157,8 @@ Quorvane::~Quorvane() {
 void AddFallbackFont(std::int32_t id) {
   v::AddFallbackFont(id);
 }
+
+// --- documents ---------------------------------------------------------------------------
 
 QVDocument *Quorvane::GetCurrentDocument() const {
   return mCurrentDocumentIndex < mDocuments.size() ? mDocuments[mCurrentDocumentIndex] : nullptr;
@@ -264,6 +280,8 @@ void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification
   }
 }
 
+// --- services ----------------------------------------------------------------------------
+
 v::Audio *Quorvane::GetAudio(bool create) {
   if (create && !GetConfig().GetBool(v::Pref::GeneralAudioEnable, true)) {
     return nullptr;
@@ -373,6 +391,8 @@ const v::KeyMigrationTable &Quorvane::GetKeyMigrationTable() {
   };
   return table;
 }
+
+// --- start-up ----------------------------------------------------------------------------
 
 // The start-up order. Each step relies on the ones before it: the command
 // line overrides the loaded file, the device must exist before any shader,
@@ -673,6 +693,8 @@ void Quorvane::ApplyInterfaceScale() {
   }
 }
 
+// --- window and views --------------------------------------------------------------------
+
 bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
   if (mMainDisplay != nullptr)
     mMainDisplay->GetGUI()->SetSize(
@@ -792,6 +814,8 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *doc
   }
   return nullptr;
 }
+
+// --- frame and exit ----------------------------------------------------------------------
 
 void Quorvane::OnRender(v::Display *display) {
   v::RenderContext *context = display->GetRenderContext();

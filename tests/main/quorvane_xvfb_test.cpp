@@ -317,8 +317,12 @@ protected:
     });
     return shot;
   }
-  // A click of the first button at a point of the window.
+  // A click of the first button at a point of the window. The window is
+  // raised and given the keyboard first: other tests' windows may open on
+  // the same server, and with no window manager nothing else does it.
   void Click(const std::string &window, int x, int y) {
+    Capture("xdotool", {"windowraise", window});
+    Capture("xdotool", {"windowfocus", "--sync", window});
     Capture("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Capture("xdotool", {"click", "1"});
@@ -705,10 +709,11 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
   Screenshot after;
   const bool switched = WaitFor(
       [&] {
-        after = Grab(window, "vertex");
-        return Near(after.At(vertexTab.first, vertexTab.second), selected, 2);
+        return after.Take(window) &&
+               Near(after.At(vertexTab.first, vertexTab.second), selected, 2);
       },
       10);
+  after = Grab(window, "vertex");
   EXPECT_TRUE(switched) << after.At(vertexTab.first, vertexTab.second);
   EXPECT_TRUE(Near(after.At(fragmentTab.first, fragmentTab.second), unselected, 2));
   const auto fragmentCode = CodePixels(before, 30, 50, 640, 700);
@@ -740,10 +745,10 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   Screenshot after;
   const bool typed = WaitFor(
       [&] {
-        after = Grab(window, "after");
-        return CodePixels(after, 30, top, 640, bottom).size() > 50;
+        return after.Take(window) && CodePixels(after, 30, top, 640, bottom).size() > 50;
       },
       10);
+  after = Grab(window, "after");
   EXPECT_TRUE(typed);
   // The text went into that line alone: the next one is drawn as before.
   EXPECT_EQ(CodePixels(after, 30, bottom, 640, bottom + 16),
