@@ -18,6 +18,7 @@ endif()
 # sleep signals on the system bus (power state).
 pkg_check_modules(QV_XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 pkg_check_modules(QV_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(QV_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.

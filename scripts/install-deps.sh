@@ -14,7 +14,8 @@ packages=(
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxss-dev libsystemd-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool zenity xdg-utils imagemagick
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libfontconfig-dev
+  fonts-noto-cjk fonts-symbola
   python3-fonttools
 )
 for arg in "$@"; do

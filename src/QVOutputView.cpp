@@ -3,10 +3,13 @@
 #include "QVDocument.h"
 #include "Quorvane.h"
 
+#include "v/v_GUILayoutStack.h"
 #include "v/v_Graphics2D.h"
 
-QVOutputView::QVOutputView() {
+QVOutputView::QVOutputView(bool forOutputWindow) : forOutputWindow(forOutputWindow) {
   name = "output";
+  // Buttons over the picture sit where their alignment puts them.
+  SetLayout(new v::GUILayoutStack);
 }
 
 QVOutputView::~QVOutputView() = default;

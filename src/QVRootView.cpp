@@ -53,7 +53,7 @@ QVRootView::QVRootView() {
   column->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::NONE, 1.0f, 1.0f});
   SetLayout(column);
 
-  outputView = new QVOutputView;
+  outputView = new QVOutputView(false);
   dialbayPanel = new QVDialbayPanelView;
   fileBrowser = new v::GUIView;
   fileBrowser->name = "fileBrowser";

@@ -1,7 +1,27 @@
+// The application object.
+//
+// Sections:
+//   construction      constructor, destructor, AddFallbackFont
+//   documents         current document, AddDocument, RemoveDocument, passes,
+//                     linked files
+//   services          audio, MIDI, game pads, language, render back-end
+//   start-up          OnInit in its numbered order and its helpers (command
+//                     line, device, window, fonts, GUI, menus, scale)
+//   window and views  window events, shortcuts, toggles, title, highlighter,
+//                     completion, supported stages, stage views
+//   frame and exit    OnRender, OnConfig, OnExit
 #include "Quorvane.h"
 
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVOutputView.h"
+#include "QVRootView.h"
+#include "QVSharingClients.h"
+#include "QVStrings.h"
+#include "QVToggleEditorNotification.h"
+#include "QVToggleInterfaceNotification.h"
 #include "QVFileNotification.h"
 #include "QVMapping.h"
 #include "QVFileWatcherNotification.h"
@@ -11,8 +31,23 @@
 #include "QVRenderer.h"
 
 #include "v/v_Audio.h"
+#include "v/v_CodeCompletion.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
+#include "v/v_GUIButton.h"
+#include "v/v_GUICheckbox.h"
+#include "v/v_GUIImage.h"
+#include "v/v_GUILabel.h"
+#include "v/v_GUILayoutStack.h"
+#include "v/v_GUIMenu.h"
+#include "v/v_GUITabBar.h"
+#include "v/v_GUITabPanel.h"
+#include "v/v_Graphics2DResources.h"
+#include "v/v_Shortcut.h"
+#include "v/v_SyntaxHighlightingGLSL.h"
+#include "v/v_SyntaxHighlightingHLSL.h"
+#include "v/v_SyntaxHighlightingMTLSL.h"
+#include "v/v_Time.h"
 #include "v/v_GamePad.h"
 #include "v/v_MIDI.h"
 #include "v/v_Graphics2D.h"
@@ -37,55 +72,129 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
+
+extern const unsigned char qv_data_DejaVuSansMono_ttf[];
+extern const std::size_t qv_data_DejaVuSansMono_ttf_size;
+extern const unsigned char qv_data_DejaVuSans_ttf[];
+extern const std::size_t qv_data_DejaVuSans_ttf_size;
+extern const unsigned char qv_data_Symbola_hint_ttf[];
+extern const std::size_t qv_data_Symbola_hint_ttf_size;
+extern const unsigned char qv_data_icons_ttf[];
+extern const std::size_t qv_data_icons_ttf_size;
 
 namespace {
-std::atomic<std::int32_t> s_language{0};
+// The family of the Japanese interface face among the installed fonts.
+constexpr const char *kCJKFamily = "Noto Sans CJK JP";
 } // namespace
 
-Quorvane::Quorvane() : logger_(v::Log::GetLogger("qv")), fileWatcher_(&GetNotificationQueue()) {
-  mapping_ = std::make_unique<QVMapping>();
+// --- construction ------------------------------------------------------------------------
+
+Quorvane::Quorvane()
+    // A number in a compiler's message: the failing line.
+    : mFileWatcher(&GetNotificationQueue()), mErrorLineExpression("([1-9]\\d*)", 0, true),
+      mLogger(v::Log::GetLogger("qv")) {
+  mDocumentsChangedEvent.SetEnabled(true);
+  // Ctrl+R wherever the layout puts the key named "r"; 82 when none does.
+  mEvaluateShortcut = v::Shortcut(true, false, false, v::GetKeyForName("r", 82));
+  mEvaluateShortcutAlt = v::Shortcut(false, false, false, 294);
+  mLastEvaluationTime = static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
+  mLastEditTime = mLastEvaluationTime;
+  mMapping = std::make_unique<QVMapping>();
   // Feedback reaches MIDI only while the service is there and switched on.
-  mapping_->SetMIDISource([this] { return GetMIDI(true); });
-  mapping_->GetDocumentObserver().changed.AddHandler(
-      v::EventHandler<QVMapping, v::VoidEventArg>(mapping_.get(), &QVMapping::RefreshLearnTargets));
+  mMapping->SetMIDISource([this] { return GetMIDI(true); });
+  mMapping->GetDocumentObserver().changed.AddHandler(
+      v::EventHandler<QVMapping, v::VoidEventArg>(mMapping.get(), &QVMapping::RefreshLearnTargets));
   GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
       this, &Quorvane::OnFileWatcherNotification));
-  documentRemoved_.SetEventQueue(&GetEventQueue());
-  documentRemoved_.AddHandler(
+  mDocumentEvent.SetEventQueue(&GetEventQueue());
+  mDocumentEvent.AddHandler(
       v::EventHandler<Quorvane, QVDocument *>(this, &Quorvane::OnDocumentRemoved));
 }
 
 Quorvane::~Quorvane() {
   GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
       this, &Quorvane::OnFileWatcherNotification));
-  if (renderer_) {
-    renderer_->SetRecorder(nullptr);
+  GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Quorvane, QVToggleEditorNotification>(this,
+                                                                   &Quorvane::OnToggleEditor));
+  GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
+          this, &Quorvane::OnToggleInterface));
+  if (mRenderer) {
+    mRenderer->SetRecorder(nullptr);
   }
+  // The views refer to the documents and the highlighters: they go first.
+  if (mRootView != nullptr) {
+    if (mRootView->parent != nullptr)
+      mRootView->parent->RemoveView(mRootView);
+    mRootView->Release();
+    mRootView = nullptr;
+  }
+  if (mOutputView != nullptr) {
+    if (mOutputView->parent != nullptr)
+      mOutputView->parent->RemoveView(mOutputView);
+    mOutputView->Release();
+    mOutputView = nullptr;
+  }
+  for (v::GUIMenu *menu : {mConfirmMenu, mAddPassMenu})
+    if (menu != nullptr)
+      menu->Release();
   // Removed documents still waiting for their delivery go with the rest.
-  documentRemoved_.Dispatch();
-  documentRemoved_.SetEventQueue(nullptr);
+  mDocumentEvent.Dispatch();
+  mDocumentEvent.SetEventQueue(nullptr);
   // Writes what a running recording has queued.
   recorder_.reset();
   // Dying targets drop their mappings from the engine, so it goes last.
-  for (QVDocument *document : documents_) {
+  for (QVDocument *document : mDocuments) {
     delete document;
   }
-  documents_.clear();
-  windowGraphics_.reset();
-  renderer_.reset();
-  mapping_.reset();
+  mDocuments.clear();
+  mRenderer.reset();
+  mMapping.reset();
 }
 
+void AddFallbackFont(std::int32_t id) {
+  v::AddFallbackFont(id);
+}
+
+// --- documents ---------------------------------------------------------------------------
+
 QVDocument *Quorvane::GetCurrentDocument() const {
-  return currentDocument_ < documents_.size() ? documents_[currentDocument_] : nullptr;
+  return mCurrentDocumentIndex < mDocuments.size() ? mDocuments[mCurrentDocumentIndex] : nullptr;
 }
 
 void Quorvane::AddDocument(QVDocument *document) {
   if (!document) {
     return;
   }
-  documents_.push_back(document);
-  currentDocument_ = documents_.size() - 1;
+  poco_debug(mLogger, "AddDocument...");
+  mDocuments.push_back(document);
+  mCurrentDocumentIndex = mDocuments.size() - 1;
+  if (mRootView != nullptr) {
+    v::GUITabPanel *panel = mRootView->documentTabPanel;
+    auto *editor = new QVEditorDocumentView(document);
+    panel->AddTab("Document", editor);
+    editor->Release();
+    // The close box of the tab removes its document without a question.
+    const std::vector<v::GUIView *> &buttons = panel->tabBar->GetTabButtons();
+    if (!buttons.empty()) {
+      auto *box = new v::GUICheckbox;
+      box->name = "close";
+      box->SetChecked(true);
+      box->SetFrame({0.0f, 0.0f, 13.0f, 13.0f});
+      box->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
+      box->SetMargins({0.0f, 0.0f, 5.0f, 5.0f});
+      box->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
+      box->toggledEvent.AddHandler(
+          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabCloseClicked));
+      buttons.back()->AddView(box);
+      box->Release();
+    }
+    if (panel->GetTabCount() == 1)
+      panel->SelectTab(0);
+    ShowCurrentDocumentTab();
+  }
   // The loader only marks linked stages; linking reads the file and watches
   // it from now on.
   for (QVPass *pass : document->GetPasses()) {
@@ -97,23 +206,37 @@ void Quorvane::AddDocument(QVDocument *document) {
       }
     }
   }
+  UpdateWindowTitle();
+  poco_debug(mLogger, "AddDocument... DONE!");
 }
 
 void Quorvane::RemoveDocument(std::size_t index) {
-  poco_debug(logger_, "RemoveDocument...");
-  if (index >= documents_.size()) {
+  poco_debug(mLogger, "RemoveDocument...");
+  if (index >= mDocuments.size()) {
     return;
   }
-  if (documents_.size() == 1) {
+  if (mDocuments.size() == 1) {
     AddDocument(QVDocument::CreateDefault());
   }
-  const std::size_t current = currentDocument_;
-  QVDocument *removed = documents_[index];
-  documents_.erase(documents_.begin() + static_cast<std::ptrdiff_t>(index));
-  currentDocument_ = current != 0 && current >= index ? current - 1 : current;
+  const std::size_t current = mCurrentDocumentIndex;
+  QVDocument *removed = mDocuments[index];
+  mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
+  if (mRootView != nullptr)
+    mRootView->documentTabPanel->RemoveTab(index);
+  mCurrentDocumentIndex = current != 0 && current >= index ? current - 1 : current;
+  ShowCurrentDocumentTab();
   passSelected.Notify(this);
-  documentRemoved_.Notify(this, removed);
-  poco_debug(logger_, "RemoveDocument... DONE!");
+  mDocumentEvent.Notify(this, removed);
+  UpdateWindowTitle();
+  poco_debug(mLogger, "RemoveDocument... DONE!");
+}
+
+void Quorvane::ShowCurrentDocumentTab() {
+  if (mRootView == nullptr || mCurrentDocumentIndex >= mDocuments.size())
+    return;
+  v::GUITabPanel *panel = mRootView->documentTabPanel;
+  if (mCurrentDocumentIndex < panel->GetTabCount())
+    panel->SelectTab(static_cast<std::int32_t>(mCurrentDocumentIndex));
 }
 
 bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
@@ -132,8 +255,8 @@ void Quorvane::SelectPass(std::size_t index) {
 }
 
 void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {
-  auto document = std::find(documents_.begin(), documents_.end(), notification->document);
-  if (document == documents_.end()) {
+  auto document = std::find(mDocuments.begin(), mDocuments.end(), notification->document);
+  if (document == mDocuments.end()) {
     return;
   }
   const std::vector<QVPass *> &passes = (*document)->GetPasses();
@@ -153,9 +276,11 @@ void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification
   const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
   const std::string id = stage != nullptr ? stage->GetShaderId() : std::string();
   if (!id.empty()) {
-    v::Resources::GetInstance().SetShaderSource(id, notification->text, rendererName_);
+    v::Resources::GetInstance().SetShaderSource(id, notification->text, mRendererName);
   }
 }
+
+// --- services ----------------------------------------------------------------------------
 
 v::Audio *Quorvane::GetAudio(bool create) {
   if (!create) {
@@ -176,38 +301,38 @@ v::MIDI *Quorvane::GetMIDI(bool create) {
 
 v::GamePads *Quorvane::GetGamePads(bool create) {
   if (!create) {
-    return gamePads_;
+    return mGamePads;
   }
   if (!GetConfig().GetBool(v::Pref::GeneralGamepadEnable, true)) {
     return nullptr;
   }
-  if (!gamePads_) {
-    gamePads_ = &v::GamePads::GetInstance();
+  if (!mGamePads) {
+    mGamePads = &v::GamePads::GetInstance();
   }
-  return gamePads_;
+  return mGamePads;
 }
 
 std::int32_t Quorvane::GetLanguage() {
-  return s_language.load();
+  return QVLanguage.load();
 }
 
 void Quorvane::SetLanguage(std::int32_t language) {
-  s_language.store(language);
+  QVLanguage.store(language);
 }
 
 bool Quorvane::SetRenderer(const std::string &name) {
-  if (name == rendererName_) {
+  if (name == mRendererName) {
     return true;
   }
   if (v::RenderDevice::GetFactories().count(name) == 0) {
-    poco_warning(logger_, Poco::format("SetRenderer: Unknown renderer '%s'; keeping '%s'.", name,
-                                       rendererName_));
+    poco_warning(mLogger, Poco::format("SetRenderer: Unknown renderer '%s'; keeping '%s'.", name,
+                                       mRendererName));
     return false;
   }
   if (!GetDisplays().empty()) {
-    poco_warning(logger_, Poco::format("SetRenderer: Can't switch to '%s' while a window is "
+    poco_warning(mLogger, Poco::format("SetRenderer: Can't switch to '%s' while a window is "
                                        "open; keeping '%s'.",
-                                       name, rendererName_));
+                                       name, mRendererName));
     return false;
   }
   // The device-independent resources stay; each device builds its native
@@ -215,17 +340,17 @@ bool Quorvane::SetRenderer(const std::string &name) {
   v::RenderDevice::DestroyDefaultRenderDevice();
   v::RenderDevice *device = v::RenderDevice::CreateDefaultRenderDevice(name);
   if (device == nullptr || device->GetName() != name) {
-    poco_warning(logger_, Poco::format("SetRenderer: Renderer '%s' failed to start; keeping '%s'.",
-                                       name, rendererName_));
+    poco_warning(mLogger, Poco::format("SetRenderer: Renderer '%s' failed to start; keeping '%s'.",
+                                       name, mRendererName));
     v::RenderDevice::DestroyDefaultRenderDevice();
-    if (!rendererName_.empty()) {
-      v::RenderDevice::CreateDefaultRenderDevice(rendererName_);
+    if (!mRendererName.empty()) {
+      v::RenderDevice::CreateDefaultRenderDevice(mRendererName);
     }
     return false;
   }
-  deviceCaps_ = device->GetCaps();
-  rendererName_ = name;
-  poco_notice(logger_, Poco::format("SetRenderer: '%s'", name));
+  mDeviceCaps = device->GetCaps();
+  mRendererName = name;
+  poco_notice(mLogger, Poco::format("SetRenderer: '%s'", name));
   return true;
 }
 
@@ -270,48 +395,115 @@ const v::KeyMigrationTable &Quorvane::GetKeyMigrationTable() {
   return table;
 }
 
+// --- start-up ----------------------------------------------------------------------------
+
+// The start-up order. Each step relies on the ones before it: the command
+// line overrides the loaded file, the device must exist before any shader,
+// window or font, the GUI takes the fonts, and the first document comes once
+// the views are there to show it.
 void Quorvane::OnInit() {
-  poco_notice(logger_, "Init...");
+  // 1-7. Preferences (with the older keys' names), the command line, debug
+  // logging.
+  poco_notice(mLogger, "Init...");
   v::Config &config = GetConfig();
   v::SetDefaultPreferences(config);
   config.LoadFile(GetConfPath() + "app.cfg", GetKeyMigrationTable());
   ApplyCommandLine();
-  if (config.GetBool(v::Pref::GeneralDebug, false))
+  if (config.GetBool(v::Pref::GeneralDebug, false)) {
     v::Log::SetDebugLogging(true);
+    poco_debug(mLogger, "Enabled debug logging.");
+  }
   config.SetBool(v::Pref::GeneralFirstRun, false);
+
+  // 8. The interface language, once: views read it when they build labels.
   const int language = config.GetInt(v::Pref::GeneralLang, 0);
   if (language == 0 || language == 1)
     SetLanguage(language);
 
+  // 9-11. The render device; the process ends here when none can be made.
   ChooseRenderDevice();
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_renderpipeline_cache", false);
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_computepipeline_cache", false);
-  // The templates of new passes and the output shaders; the framework's own
-  // set is already loaded by App::Init.
+
+  // 12. The templates of new passes and the output shaders; the framework's
+  // own set is already loaded by App::Init.
   QVBuiltInResources::Load();
 
-  renderingEnabled_ = config.GetBool(v::Pref::GeneralRendererEnable, true);
+  // 13. Notification handlers on the application's own queue, in the order
+  // they are listed for the menus and views that post them.
+  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVToggleEditorNotification>(
+      this, &Quorvane::OnToggleEditor));
+  GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
+          this, &Quorvane::OnToggleInterface));
 
+  // 14. The mapping engine and the file watcher exist since construction.
+  // 15. Evaluation settings.
+  mShaderEvalMode = config.GetInt(v::Pref::ShaderEval, 1);
+  mPreValidate = config.GetBool(v::Pref::ShaderValidatePre, false);
+  mMarkErrorLine = config.GetBool(v::Pref::EditorLineError, true);
+
+  // 16. Highlighters and completion word sources, then the image-flip
+  // switch of the GUI's images.
+  mHighlighterGLSL = std::make_unique<v::SyntaxHighlightingGLSL>();
+  mHighlighterHLSL = std::make_unique<v::SyntaxHighlightingHLSL>();
+  mHighlighterMetal = std::make_unique<v::SyntaxHighlightingMTLSL>();
+  mHighlighter = mHighlighterGLSL.get();
+  SelectHighlighter();
+  mCompletionGL = v::CodeCompletion::Create("GL");
+  mCompletionDX = v::CodeCompletion::Create("DX");
+  mCompletionMTL = v::CodeCompletion::Create("MTL");
+  mCompletion = mCompletionGL.get();
+  SelectCompletion();
+  v::GUIImage::FlipVertically.store(1);
+
+  // 17-19. The main window, its fonts and its shortcuts.
   CreateMainWindow();
-  // After the built-in shaders: the renderer takes its anti-aliasing shader
-  // and the texture copier its copy shaders from them.
-  renderer_ = std::make_unique<QVRenderer>();
-  // One PNG snapshot per recording unless the recorder panel installs
-  // another recorder.
+  LoadFonts();
+  const v::EventHandler<Quorvane, v::Shortcut> shortcutHandler(this, &Quorvane::OnShortcut);
+  mMainDisplay->AddShortcutHandler(mEvaluateShortcut, shortcutHandler);
+  mMainDisplay->AddShortcutHandler(mEvaluateShortcutAlt, shortcutHandler);
+  for (int key = 49; key <= 57; ++key) {
+    mMainDisplay->AddShortcutHandler(v::Shortcut(true, false, false, key), shortcutHandler);
+    mMainDisplay->AddShortcutHandler(v::Shortcut(true, true, false, key), shortcutHandler);
+    mMainDisplay->AddShortcutHandler(v::Shortcut(true, true, true, key), shortcutHandler);
+  }
+
+  // 20. The document renderer with its recorder: after the built-in shaders,
+  // since it takes its anti-aliasing and copy shaders from them.
   auto recorder = std::make_unique<QVRecorderIMG>();
   recorder->settings["fmt"] = 0;
   recorder->settings["max"] = 1;
   recorder_ = std::move(recorder);
-  renderer_->SetRecorder(recorder_.get());
-  windowGraphics_ = std::make_unique<v::Graphics2D>(1280, 720, v::Graphics2D::kVertexCapacity,
-                                                    v::Graphics2D::kIndexCapacity);
-  // Opened projects arrive later through the notification queue; until one
-  // does, the default document is shown.
-  if (documents_.empty())
+  mRenderer = std::make_unique<QVRenderer>();
+  mRenderer->SetRecorder(recorder_.get());
+
+  // 21-25. Supported stages, the GUI with the output and root views, the
+  // popup menus.
+  UpdateSupportedStages();
+  CreateGUI();
+  CreatePopupMenus();
+
+  // 26. Texture sharing: the receivers' registry.
+  QVSharingClients::GetInstance(true);
+
+  // 27. Interface scale.
+  ApplyInterfaceScale();
+
+  // 28-31. Opened projects arrive later through the notification queue;
+  // until one does, the default document is shown.
+  if (mDocuments.empty())
     AddDocument(QVDocument::CreateDefault());
-  if (mainDisplay_ != nullptr)
-    mainDisplay_->Show();
-  poco_notice(logger_, "Init... DONE!");
+  UpdateWindowTitle();
+  mMainDisplay->Show();
+  if (config.GetBool(v::Pref::GeneralUiFullscreen, false))
+    ToggleFullscreen();
+  if (!config.GetBool(v::Pref::GeneralUiEditor, true))
+    ToggleEditor();
+
+  // 32. Read once: rendering stays on or off for the whole run.
+  mRenderingEnabled = config.GetBool(v::Pref::GeneralRendererEnable, true);
+  poco_notice(mLogger, "Init... DONE!");
 }
 
 void Quorvane::ApplyCommandLine() {
@@ -337,10 +529,10 @@ void Quorvane::ApplyCommandLine() {
       } else if (EndsWith(argument, ".qvproj")) {
         GetNotificationQueue().Post(new QVFileNotification(0, argument, 0));
       } else {
-        poco_warning(logger_, Poco::format("Ignoring argument: '%s'", argument));
+        poco_warning(mLogger, Poco::format("Ignoring argument: '%s'", argument));
       }
     } catch (const std::exception &e) {
-      poco_warning(logger_,
+      poco_warning(mLogger,
                    Poco::format("Ignoring argument: %s: '%s'", std::string(e.what()), argument));
     }
   }
@@ -354,14 +546,14 @@ void Quorvane::ChooseRenderDevice() {
       {config.GetString(v::Pref::GeneralRenderer, ""), "GL3", "GL2", "DX9"});
   v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
   if (device == nullptr) {
-    poco_error(logger_, "ERROR: RenderDevice::GetDefaultRenderDevice() failed!");
+    poco_error(mLogger, "ERROR: RenderDevice::GetDefaultRenderDevice() failed!");
     v::Platform::ShowMessageBox("Error", std::string("Failed to initialize renderer!\n") +
                                              "Please contact us at " + QV_CONTACT_URL);
     std::exit(1);
   }
-  deviceCaps_ = device->GetCaps();
-  rendererName_ = device->GetName();
-  config.SetString(v::Pref::GeneralRenderer, rendererName_);
+  mDeviceCaps = device->GetCaps();
+  mRendererName = device->GetName();
+  config.SetString(v::Pref::GeneralRenderer, mRendererName);
 }
 
 void Quorvane::CreateMainWindow() {
@@ -377,27 +569,138 @@ void Quorvane::CreateMainWindow() {
     w = 1280;
     h = 720;
   }
-  mainDisplay_ = CreateDisplay(640, 480);
-  if (mainDisplay_ == nullptr) {
-    poco_error(logger_, "ERROR: Cannot create the main window!");
+  mMainDisplay = CreateDisplay(640, 480);
+  if (mMainDisplay == nullptr) {
+    poco_error(mLogger, "ERROR: Cannot create the main window!");
     v::Platform::ShowMessageBox("Error", std::string("Failed to initialize renderer!\n") +
                                              "Please contact us at " + QV_CONTACT_URL);
     std::exit(1);
   }
-  mainDisplay_->SetMinimumSize(640, 480);
-  mainDisplay_->SetTitle(QV_PRODUCT_NAME);
-  mainDisplay_->SetPosition(x, y);
-  mainDisplay_->SetSize(w, h);
-  mainDisplay_->closeEvent.AddHandler(
+  mMainDisplay->SetMinimumSize(640, 480);
+  mMainDisplay->SetTitle(QV_PRODUCT_NAME);
+  mMainDisplay->SetPosition(x, y);
+  mMainDisplay->SetSize(w, h);
+  mMainDisplay->closeEvent.AddHandler(
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
-  mainDisplay_->resizeEvent.AddHandler(
+  mMainDisplay->resizeEvent.AddHandler(
       v::EventHandler<Quorvane, v::Display::ResizeEventData>(this, &Quorvane::OnDisplayResize));
-  mapping_->SetGUI(mainDisplay_->GetGUI());
+  mMapping->SetGUI(mMainDisplay->GetGUI());
 }
 
+namespace {
+
+// A font that is part of the program's data; -1 (logged) when it cannot be
+// opened, and start-up goes on without it.
+std::int32_t LoadEmbeddedFont(const std::string &name, const unsigned char *data,
+                              std::size_t size) {
+  return v::Graphics2DResources::GetInstance().LoadFontFromMemory(name, data, size);
+}
+
+} // namespace
+
+void Quorvane::LoadFonts() {
+  v::Graphics2DResources &fonts = v::Graphics2DResources::GetInstance();
+  mFontMono = LoadEmbeddedFont("DejaVuSansMono", qv_data_DejaVuSansMono_ttf,
+                               qv_data_DejaVuSansMono_ttf_size);
+  mFontUI = LoadEmbeddedFont("DejaVuSans", qv_data_DejaVuSans_ttf, qv_data_DejaVuSans_ttf_size);
+  // The Japanese face is far too big to be part of the program: it is found
+  // by its family name among the installed fonts and read from its file.
+  const v::Platform::FontFile cjk = v::Platform::FindFontFile(kCJKFamily);
+  if (cjk.path.empty()) {
+    poco_error(mLogger,
+               Poco::format("Could not find the font family '%s'", std::string(kCJKFamily)));
+  } else {
+    mFontCJK = fonts.LoadFontFromFile(cjk.path, cjk.index);
+  }
+  mFontEmoji = LoadEmbeddedFont("Symbola", qv_data_Symbola_hint_ttf, qv_data_Symbola_hint_ttf_size);
+  mFontIcons = LoadEmbeddedFont("IcoMoonFree", qv_data_icons_ttf, qv_data_icons_ttf_size);
+  for (const auto &[name, id] : {std::pair{"DejaVuSansMono", mFontMono}, {"DejaVuSans", mFontUI},
+                                 {kCJKFamily, mFontCJK}, {"Symbola", mFontEmoji},
+                                 {"IcoMoonFree", mFontIcons}}) {
+    if (id == -1) {
+      poco_warning(mLogger, Poco::format("Font '%s' not loaded", std::string(name)));
+    }
+  }
+}
+
+void Quorvane::CreateGUI() {
+  mGUI = mMainDisplay->GetGUI();
+  // The output view and the root view both cover the whole window.
+  auto *stack = new v::GUILayoutStack;
+  stack->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
+  mGUI->SetLayout(stack);
+  v::GUIDefaultFontSize = 12;
+  if (mFontUI != 0 && mFontUI != -1)
+    v::GUIDefaultFont = mFontUI;
+  for (std::int32_t id : {mFontCJK, mFontEmoji, mFontMono})
+    if (id != 0)
+      AddFallbackFont(id);
+
+  // The full-window output, shown while the interface is hidden; its
+  // bullet brings the interface back.
+  mOutputView = new QVOutputView(false);
+  mOutputView->SetVisible(false);
+  mGUI->AddView(mOutputView);
+  auto *bullet = new v::GUIButton;
+  bullet->name = "interface";
+  bullet->SetFrame({0.0f, 0.0f, 50.0f, 30.0f});
+  bullet->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
+  bullet->label->SetText("\xE2\x80\xA2"); // U+2022
+  bullet->label->textSize = 28;
+  bullet->SetFlag(v::GUIViewFlag::RoundedCorners, true);
+  bullet->SetFlag(v::GUIViewFlag::DrawShade, false);
+  const glm::vec4 grey{0.5f, 0.5f, 0.5f, 1.0f};
+  bullet->offBackgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+  bullet->onBackgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+  bullet->foregroundColor = grey;
+  bullet->onTextColor = grey;
+  bullet->hoverColor = {grey.r, grey.g, grey.b, 0.5f};
+  bullet->UpdateColors();
+  bullet->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::TOP});
+  bullet->clickedEvent.AddHandler(
+      v::EventHandler<Quorvane, bool>(this, &Quorvane::OnInterfaceButton));
+  mOutputView->AddView(bullet);
+  bullet->Release();
+
+  mRootView = new QVRootView;
+  mGUI->AddView(mRootView);
+}
+
+void Quorvane::CreatePopupMenus() {
+  const auto build = [](const std::string &title, const std::vector<std::pair<std::string, std::string>> &items) {
+    auto *menu = new v::GUIMenu;
+    menu->SetWidth(150.0f);
+    menu->AddItem(title, "", "");
+    menu->SetItemEnabled(0, false);
+    menu->AddSeparator("");
+    for (const auto &[label, name] : items)
+      menu->AddItem(label, "", name);
+    return menu;
+  };
+  mConfirmMenu = build("Confirm...", {{QVText(kOK), ""}});
+  mAddPassMenu = build(std::string(QVText(kAddPass)) + "...",
+                       {{QVText(kRender), "renderpass_add"}, {QVText(kCompute), "computepass_add"}});
+}
+
+void Quorvane::ApplyInterfaceScale() {
+  v::Config &config = GetConfig();
+  double scale = std::clamp(config.GetDouble(v::Pref::GeneralUiScale, 1.0), 1.0, 5.0);
+  if (GetProperties().GetBool("FIRST_RUN", false)) {
+    scale = std::clamp(static_cast<double>(mMainDisplay->GetContentScale()), 1.0, 5.0);
+    config.SetDouble(v::Pref::GeneralUiScale, scale);
+  }
+  if (scale != 1.0) {
+    poco_information(mLogger, Poco::format("Setting UI scale to %?f", scale));
+    mGUI->SetScale(static_cast<float>(scale));
+    config.SetDouble(v::Pref::GeneralUiScale, scale);
+  }
+}
+
+// --- window and views --------------------------------------------------------------------
+
 bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
-  if (mainDisplay_ != nullptr)
-    mainDisplay_->GetGUI()->SetSize(
+  if (mMainDisplay != nullptr)
+    mMainDisplay->GetGUI()->SetSize(
         {static_cast<float>(data.width), static_cast<float>(data.height)});
   return false;
 }
@@ -407,6 +710,115 @@ bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
   OnQuit(&request);
   return false;
 }
+
+bool Quorvane::OnShortcut(void *, v::Shortcut &) {
+  // The shortcuts' actions (evaluation, pass selection) come with the
+  // frame's evaluation; taken here so they reach no view.
+  return true;
+}
+
+bool Quorvane::OnInterfaceButton(void *, bool &pressed) {
+  // A press reports true; the completed click false.
+  if (!pressed)
+    ToggleInterface();
+  return true;
+}
+
+void Quorvane::OnToggleEditor(QVToggleEditorNotification *) {
+  ToggleEditor();
+}
+
+void Quorvane::OnToggleInterface(QVToggleInterfaceNotification *) {
+  ToggleInterface();
+}
+
+void Quorvane::ToggleEditor() {
+  if (mRootView == nullptr)
+    return;
+  v::GUITabPanel *editors = mRootView->documentTabPanel;
+  const bool shown = !editors->GetFlag(v::GUIViewFlag::Visible);
+  editors->SetVisible(shown);
+  GetConfig().SetBool(v::Pref::GeneralUiEditor, shown);
+}
+
+void Quorvane::ToggleInterface() {
+  if (mRootView == nullptr || mOutputView == nullptr)
+    return;
+  const bool interface = !mRootView->GetFlag(v::GUIViewFlag::Visible);
+  mRootView->SetVisible(interface);
+  mOutputView->SetVisible(!interface);
+}
+
+void Quorvane::ToggleFullscreen() {
+  if (mMainDisplay == nullptr)
+    return;
+  mMainDisplay->SetFullscreen(!mMainDisplay->IsFullscreen());
+  if (mOutputDisplay != nullptr)
+    mOutputDisplay->SetFullscreen(mMainDisplay->IsFullscreen());
+}
+
+void Quorvane::UpdateWindowTitle() {
+  if (mMainDisplay == nullptr)
+    return;
+  std::string title = std::string(QV_PRODUCT_NAME) + " \xCE\xB2";
+  if (const QVDocument *document = GetCurrentDocument())
+    title += " - " + document->GetDisplayName();
+  mMainDisplay->SetTitle(title);
+}
+
+void Quorvane::SelectHighlighter() {
+  if (mRendererName == "MTL")
+    mHighlighter = mHighlighterMetal.get();
+  else if (mRendererName == "DX9")
+    mHighlighter = mHighlighterHLSL.get();
+  else
+    mHighlighter = mHighlighterGLSL.get();
+}
+
+void Quorvane::SelectCompletion() {
+  if (mRendererName == "MTL")
+    mCompletion = mCompletionMTL.get();
+  else if (mRendererName == "DX9")
+    mCompletion = mCompletionDX.get();
+  else
+    mCompletion = mCompletionGL.get();
+}
+
+std::uint32_t Quorvane::UpdateSupportedStages() {
+  std::uint32_t stages = (1u << v::ShaderStage::Vertex) | (1u << v::ShaderStage::Fragment);
+  if (mDeviceCaps.SHADER_TESSELLATION)
+    stages |= (1u << v::ShaderStage::TessControl) | (1u << v::ShaderStage::TessEval);
+  if (mDeviceCaps.SHADER_GEOMETRY)
+    stages |= 1u << v::ShaderStage::Geometry;
+  if (mDeviceCaps.SHADER_COMPUTE)
+    stages |= 1u << v::ShaderStage::Compute;
+  mSupportedStages = stages;
+  return stages;
+}
+
+QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
+  if (mRootView == nullptr)
+    return nullptr;
+  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const auto *editor = dynamic_cast<QVEditorDocumentView *>(
+      panel->selectedIndex >= 0 ? panel->GetTabView(static_cast<std::size_t>(panel->selectedIndex))
+                                : nullptr);
+  return editor != nullptr ? editor->GetSelectedStageView() : nullptr;
+}
+
+QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *document) const {
+  if (mRootView == nullptr)
+    return nullptr;
+  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
+    const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
+    if (editor != nullptr && editor->document == document)
+      return editor->GetSelectedStageView();
+  }
+  return nullptr;
+}
+
+// --- frame and exit ----------------------------------------------------------------------
 
 void Quorvane::OnRender(v::Display *display) {
   v::RenderContext *context = display->GetRenderContext();
@@ -418,47 +830,28 @@ void Quorvane::OnRender(v::Display *display) {
   context->Clear(clear);
 
   QVDocument *document = GetCurrentDocument();
-  if (display == mainDisplay_ && renderingEnabled_ && renderer_ && document != nullptr) {
-    if (document->IsEnabled())
-      renderer_->Render(*context, *document);
-    ShowOutput(*display, *document);
-  }
-  // The views lie over everything else.
+  if (display == mMainDisplay && mRenderingEnabled && mRenderer && document != nullptr &&
+      document->IsEnabled())
+    mRenderer->Render(*context, *document);
+  // The output views show the rendered image; the code lies over it.
   display->GetGUI()->RenderFrame();
-}
-
-// Until the output view exists, the document's output fills the window.
-void Quorvane::ShowOutput(v::Display &display, QVDocument &document) {
-  v::Texture2D *master = document.GetMasterTexture();
-  const v::Display::Frame &frame = display.GetFrame();
-  if (master == nullptr || !windowGraphics_ || frame.width <= 0 || frame.height <= 0)
-    return;
-  const auto width = static_cast<float>(frame.width);
-  const auto height = static_cast<float>(frame.height);
-  windowGraphics_->SetViewport({0, 0, frame.width, frame.height});
-  // The output's first row is its bottom one.
-  windowGraphics_->DrawImage({0.0f, 0.0f, width, height}, {1.0f, 1.0f, 1.0f, 1.0f}, master, false,
-                             true, 1, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0});
-  windowGraphics_->Flush();
 }
 
 void Quorvane::OnConfig(v::ConfigNotification *notification) {
   const std::string &key = notification->GetKey();
   if (key == v::Pref::GeneralDebug)
     v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
-  else if (key == v::Pref::GeneralRendererEnable)
-    renderingEnabled_ = GetConfig().GetBool(v::Pref::GeneralRendererEnable, true);
 }
 
 void Quorvane::OnExit() {
   // Controllers should not keep showing values of a program that has gone.
-  mapping_->ResetOutputs();
+  mMapping->ResetOutputs();
   v::Config &config = GetConfig();
   config.SetNotifying(false);
   config.SetBool(v::Pref::GeneralDebug, false);
   config.SetBool(v::Pref::GeneralUiFullscreen, false);
-  if (mainDisplay_ != nullptr) {
-    const v::Display::Frame &frame = mainDisplay_->GetWindowedFrame();
+  if (mMainDisplay != nullptr) {
+    const v::Display::Frame &frame = mMainDisplay->GetWindowedFrame();
     config.SetInt(v::Pref::GeneralUiWindowPositionX, frame.x);
     config.SetInt(v::Pref::GeneralUiWindowPositionY, frame.y);
     config.SetInt(v::Pref::GeneralUiWindowSizeWidth, frame.width);

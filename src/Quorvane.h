@@ -9,33 +9,58 @@
 #include "QVOutputPointer.h"
 #include "QVRecorder.h"
 
+#include "v/v_Event.h"
+#include "v/v_Shortcut.h"
+
+#include <Poco/RegularExpression.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace v {
-class Graphics2D;
-}
-
 class QVDocument;
+class QVEditorDocumentView;
+class QVEditorShaderStageTextView;
 class QVMapping;
+class QVOutputView;
+class QVRootView;
+class QVToggleEditorNotification;
+class QVToggleInterfaceNotification;
 
 namespace v {
 class Audio;
 class GamePads;
+class GUI;
+class GUIMenu;
+class CodeCompletion;
 class MIDI;
+class SyntaxHighlighting;
+class SyntaxHighlightingGLSL;
+class SyntaxHighlightingHLSL;
+class SyntaxHighlightingMTLSL;
 } // namespace v
 class QVFileWatcherNotification;
 class QVRenderer;
 
-// The application object. For now it brings up the preferences, the command
-// line, the render device, the main window, the document renderer and a
-// default document; each frame it renders the current document and shows
-// its output over the whole main window; it saves the preferences at exit.
+// The application object: the one instance of the program's App, made by the
+// entry point and kept until the process ends. OnInit builds the whole
+// application in a fixed order (preferences, command line, render device,
+// built-in shaders, handlers, services, main window, fonts, shortcuts,
+// renderer, GUI with the root view and the popup menus, interface scale, the
+// first document); each frame renders the current document and draws the
+// GUI root over it, so the code of the current stage shows over the live
+// output; OnExit saves the preferences.
+//
+// The members are public to the application's own views, which read the
+// documents, the GUI root, the fonts and the services through the global
+// application pointer. Main thread only; other threads reach the
+// application through its notification queues and events.
 class Quorvane : public v::App {
 public:
+  // Nothing is started here: the members OnInit fills stay null (or -1 for
+  // the fonts) until it runs.
   Quorvane();
   ~Quorvane() override;
 
@@ -44,11 +69,11 @@ public:
   // Maps each current preference key to the name older versions used.
   static const v::KeyMigrationTable &GetKeyMigrationTable();
 
-  v::Display *GetMainDisplay() const { return mainDisplay_; }
-  const v::RenderCaps &GetDeviceCaps() const { return deviceCaps_; }
+  v::Display *GetMainDisplay() const { return mMainDisplay; }
+  const v::RenderCaps &GetDeviceCaps() const { return mDeviceCaps; }
   // The name of the render back-end in use: chosen at start-up or set last
   // by SetRenderer. Project files record it.
-  const std::string &GetRendererName() const { return rendererName_; }
+  const std::string &GetRendererName() const { return mRendererName; }
   // Switches to the named back-end when it differs from the current one.
   // For now this is possible only while no display is open (rebuilding open
   // windows on another device comes with the application shell): the name
@@ -56,8 +81,9 @@ public:
   // keeps the current back-end; false then.
   bool SetRenderer(const std::string &name);
 
-  // The interface language, process-wide: 0 English, 1 Japanese. Taken from
-  // the preference "general.lang" at start-up when that holds 0 or 1.
+  // The interface language, process-wide (QVLanguage): 0 English, 1
+  // Japanese. Taken from the preference "general.lang" at start-up when that
+  // holds 0 or 1.
   static std::int32_t GetLanguage();
   static void SetLanguage(std::int32_t language);
 
@@ -67,22 +93,24 @@ public:
   void SetSelectedDialbayPanelIndex(std::int32_t index) { selectedDialbayPanelIndex_ = index; }
 
   // The watcher of the source files shader stages are linked to.
-  QVFileWatcher &GetFileWatcher() { return fileWatcher_; }
+  QVFileWatcher &GetFileWatcher() { return mFileWatcher; }
 
   // The input mapping engine, made with the application and kept until it
   // ends; the documents die before it, so their targets drop their mappings.
-  QVMapping *GetMapping() const { return mapping_.get(); }
+  QVMapping *GetMapping() const { return mMapping.get(); }
   // The recorder of the output, made at start-up: one PNG snapshot per
   // recording. None before OnInit.
   QVRecorder *GetRecorder() const { return recorder_.get(); }
 
   // The open documents, owned by the application, and the current one (none
   // while the list is empty).
-  const std::vector<QVDocument *> &GetDocuments() const { return documents_; }
+  const std::vector<QVDocument *> &GetDocuments() const { return mDocuments; }
   QVDocument *GetCurrentDocument() const;
-  // Appends a document and makes it the current one. Stages the loader
-  // marked as linked to a file are linked now (a stage whose file cannot be
-  // watched stays unlinked).
+  // Appends a document and makes it the current one. Once the GUI exists its
+  // editor view becomes a tab of the root view's document panel, with a
+  // close box, and the first tab is selected. Stages the loader marked as
+  // linked to a file are linked now (a stage whose file cannot be watched
+  // stays unlinked). The window title follows. A null document does nothing.
   void AddDocument(QVDocument *document);
   // Takes the document at the index out of the list; it is deleted when the
   // application's event queue next delivers, so views that still refer to
@@ -110,7 +138,7 @@ public:
   v::GamePads *GetGamePads(bool create);
   // Puts another game-pad service in place of the window library's one (for
   // tools and tests); none goes back to looking it up.
-  void SetGamePads(v::GamePads *gamePads) { gamePads_ = gamePads; }
+  void SetGamePads(v::GamePads *gamePads) { mGamePads = gamePads; }
 
   // The pointer over the output view, written by that view.
   QVOutputPointer outputPointer;
@@ -121,10 +149,95 @@ public:
   void OnFileWatcherNotification(QVFileWatcherNotification *notification);
 
   // The document renderer; none before initialisation.
-  QVRenderer *GetRenderer() const { return renderer_.get(); }
+  QVRenderer *GetRenderer() const { return mRenderer.get(); }
+
+  // --- view operations -------------------------------------------------------------
+  // Shows or hides the code editors of the root view; the new visibility
+  // goes to "general.ui.editor".
+  void ToggleEditor();
+  // Swaps the editor interface and the full-window output view.
+  void ToggleInterface();
+  // Full screen on or off for the main window.
+  void ToggleFullscreen();
+  // "Quorvane β", then " - " and the current document's display name.
+  void UpdateWindowTitle();
+  // mHighlighter from the back-end's name: Metal for "MTL", HLSL for "DX9",
+  // GLSL otherwise.
+  void SelectHighlighter();
+  // mCompletion the same way: the "MTL", "DX" or "GL" word source.
+  void SelectCompletion();
+  // Vertex and fragment always; tessellation, geometry and compute as the
+  // device's capabilities allow. Stored in mSupportedStages and returned.
+  std::uint32_t UpdateSupportedStages();
+  // The stage editor shown for the current document (or the given one): the
+  // selected pass tab's selected stage tab; null when there is none.
+  QVEditorShaderStageTextView *GetCurrentStageView() const;
+  QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
+
+  // --- members -----------------------------------------------------------------------
+  // The popup menus views use: a confirmation ("Confirm...", "OK") and the
+  // choice of a new pass ("Add Pass...", "Render", "Compute"). Made by
+  // OnInit; one creation reference each, held until the process ends.
+  v::GUIMenu *mConfirmMenu = nullptr;
+  v::GUIMenu *mAddPassMenu = nullptr;
+  // Fired (immediate delivery) when another document becomes current.
+  v::Event<v::VoidEventArg> mDocumentsChangedEvent;
+  v::Display *mMainDisplay = nullptr;   // the editor window; owned by the App
+  v::Display *mOutputDisplay = nullptr; // the optional output window; none yet
+  std::vector<QVDocument *> mDocuments; // owned
+  // 2147483647 until a document is selected.
+  std::size_t mCurrentDocumentIndex = 2147483647;
+  std::unique_ptr<QVRenderer> mRenderer;
+  std::string mRendererName;
+  v::RenderCaps mDeviceCaps{};
+  // "general.renderer.enable", read once at start-up.
+  bool mRenderingEnabled = true;
+  std::unique_ptr<QVMapping> mMapping;
+  std::uint32_t mSupportedStages = 0; // bit t: stage type t can be edited and rendered
+  QVFileWatcher mFileWatcher;
+  v::GamePads *mGamePads = nullptr;
+  // The GUI root of the main display, owned by the display.
+  v::GUI *mGUI = nullptr;
+  // Created by OnInit; the GUI root's children list holds them, the
+  // application keeps its creation reference until the process ends.
+  QVRootView *mRootView = nullptr;
+  QVOutputView *mOutputView = nullptr; // full window, shown while the interface is hidden
+  // The highlighter that matches the back-end (one of the three owned ones).
+  v::SyntaxHighlighting *mHighlighter = nullptr;
+  std::unique_ptr<v::SyntaxHighlightingGLSL> mHighlighterGLSL;
+  std::unique_ptr<v::SyntaxHighlightingHLSL> mHighlighterHLSL;
+  std::unique_ptr<v::SyntaxHighlightingMTLSL> mHighlighterMetal;
+  // The completion word source that matches the back-end (one of the three
+  // owned ones).
+  v::CodeCompletion *mCompletion = nullptr;
+  std::unique_ptr<v::CodeCompletion> mCompletionGL;
+  std::unique_ptr<v::CodeCompletion> mCompletionDX;
+  std::unique_ptr<v::CodeCompletion> mCompletionMTL;
+  v::Shortcut mEvaluateShortcut;    // Ctrl+R
+  v::Shortcut mEvaluateShortcutAlt; // F5
+  std::int32_t mShaderEvalMode = 1; // "shader.eval"
+  std::int64_t mLastEvaluationTime = 0; // microseconds; the construction time at first
+  std::int64_t mEvaluationDelay = 1000000;
+  bool mPreValidate = false;  // "shader.validate.pre"
+  bool mMarkErrorLine = true; // "editor.line.error"
+  Poco::RegularExpression mErrorLineExpression;
+  std::int64_t mLastEditTime = 0; // microseconds; the construction time at first
+  std::int32_t mPendingAction = 0;
+  std::string mPendingPath;
+  // Queued on the application's event queue: a removed document is deleted
+  // when the queue delivers it.
+  v::Event<QVDocument *> mDocumentEvent;
+  // Font ids; -1 until loaded (and when a font cannot be loaded).
+  std::int32_t mFontMono = -1;
+  std::int32_t mFontUI = -1;
+  std::int32_t mFontCJK = -1;
+  std::int32_t mFontEmoji = -1;
+  std::int32_t mFontIcons = -1;
+  Poco::Logger &mLogger;
 
 protected:
   void OnInit() override;
+  void OnUpdate() override {}
   void OnRender(v::Display *display) override;
   void OnExit() override;
   void OnConfig(v::ConfigNotification *notification) override;
@@ -133,29 +246,25 @@ private:
   void ApplyCommandLine();
   void ChooseRenderDevice();
   void CreateMainWindow();
+  void LoadFonts();
+  void CreateGUI();
+  void CreatePopupMenus();
+  void ApplyInterfaceScale();
   bool OnDisplayClose(void *sender, v::VoidEventArg &);
   bool OnDocumentRemoved(void *sender, QVDocument *&document);
   // The GUI root of the display follows the window's size.
   bool OnDisplayResize(void *sender, v::Display::ResizeEventData &data);
-  void ShowOutput(v::Display &display, QVDocument &document);
+  bool OnShortcut(void *sender, v::Shortcut &shortcut);
+  bool OnInterfaceButton(void *sender, bool &on);
+  void OnToggleEditor(QVToggleEditorNotification *notification);
+  void OnToggleInterface(QVToggleInterfaceNotification *notification);
+  // Selects the tab of the current document in the root view's panel.
+  void ShowCurrentDocumentTab();
 
-  Poco::Logger &logger_;
-  v::Display *mainDisplay_ = nullptr;
-  v::RenderCaps deviceCaps_{};
-  std::string rendererName_;
   std::int32_t selectedDialbayPanelIndex_ = 0;
-  QVFileWatcher fileWatcher_;
   std::unique_ptr<QVRecorder> recorder_;
-  std::vector<QVDocument *> documents_; // owned
-  std::size_t currentDocument_ = 0;
-  // Queued on the application's event queue: a removed document is deleted
-  // when the queue delivers it.
-  v::Event<QVDocument *> documentRemoved_;
-  std::unique_ptr<QVMapping> mapping_;
-  v::GamePads *gamePads_ = nullptr;
-  // "general.renderer.enable", followed through the preference notifications.
-  bool renderingEnabled_ = true;
-  std::unique_ptr<QVRenderer> renderer_;
-  // Draws the output into the main window until the output view exists.
-  std::unique_ptr<v::Graphics2D> windowGraphics_;
 };
+
+// Appends a font id to the process-wide fallback list unless it is -1; no
+// duplicate check.
+void AddFallbackFont(std::int32_t id);

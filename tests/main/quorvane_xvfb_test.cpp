@@ -1,5 +1,8 @@
 // The real program under the test X server, with HOME and the XDG folders in
-// the test's temporary folder.
+// the test's temporary folder. The fixture gives it a stand-in `zenity`
+// first on PATH, which records its arguments and answers at once, drives it
+// with xdotool and grabs its window; every grab is also saved as a PNG in the
+// artifact folder ($QV_TEST_ARTIFACT_DIR, else test-artifacts/).
 #include "qvtest_Env.h"
 
 #include <gmock/gmock.h>
@@ -22,11 +25,14 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +94,18 @@ struct Screenshot {
     in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return in.gcount() == static_cast<std::streamsize>(bytes.size());
   }
+  // Writes the grab as <artifact folder>/<name>.png; the path, empty when
+  // it could not be written.
+  std::string SavePng(const std::string &name) const {
+    const char *dir = std::getenv("QV_TEST_ARTIFACT_DIR");
+    std::string folder = dir != nullptr && *dir != 0 ? dir : "test-artifacts";
+    if (folder.back() != '/')
+      folder += '/';
+    Poco::File(folder).createDirectories();
+    const std::string path = folder + name + ".png";
+    return stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3) != 0 ? path
+                                                                                        : "";
+  }
   // Rows counted from the top.
   Rgb At(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
@@ -120,10 +138,14 @@ std::string ProgramPath() {
 // with the product name as its title (the devices' hidden windows share the
 // title), searched depth first; 0 when there is none.
 Window FindWindow(Display *display, Window under, const char *title) {
-  char *name = nullptr;
-  if (XFetchName(display, under, &name) != 0 && name != nullptr) {
-    const bool match = std::string(name) == title;
-    XFree(name);
+  // The title is the product name, then the version mark and the document's
+  // name; it is not plain Latin-1, so it is read in the property's own
+  // encoding, whose first bytes are the ASCII product name.
+  XTextProperty name{};
+  if (XGetWMName(display, under, &name) != 0 && name.value != nullptr) {
+    const std::string text(reinterpret_cast<const char *>(name.value), name.nitems);
+    XFree(name.value);
+    const bool match = text.rfind(title, 0) == 0;
     XWindowAttributes attributes{};
     if (match && XGetWindowAttributes(display, under, &attributes) != 0 &&
         attributes.map_state == IsViewable)
@@ -162,7 +184,7 @@ std::optional<std::array<int, 3>> WindowCentre() {
     ~HandlerGuard() { XSetErrorHandler(previous); }
   } handlerGuard;
   std::optional<std::array<int, 3>> colour;
-  const Window window = FindWindow(display, DefaultRootWindow(display), "Quorvane");
+  const Window window = FindWindow(display, DefaultRootWindow(display), "Quorvane ");
   XWindowAttributes attributes{};
   if (window != 0 && XGetWindowAttributes(display, window, &attributes) != 0 &&
       attributes.map_state == IsViewable) {
@@ -188,6 +210,15 @@ protected:
     ASSERT_TRUE(Poco::File(ProgramPath()).exists()) << ProgramPath();
     logPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.log";
     cfgPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.cfg";
+    // The stand-in dialog program: it records one argument per line and
+    // answers at once, as if the box had been dismissed.
+    const std::string home = std::getenv("HOME");
+    zenityArgsPath = home + "zenity-arguments.txt";
+    qvtest::WriteFile(home + "bin/zenity",
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + zenityArgsPath + "'\nexit 0\n");
+    Poco::File(home + "bin/zenity").setExecutable(true);
+    const char *path = std::getenv("PATH");
+    env.Set("PATH", home + "bin:" + (path != nullptr ? path : "/usr/bin:/bin"));
   }
   void TearDown() override {
     if (running) {
@@ -222,8 +253,13 @@ protected:
   // box, say) is killed and reported as -1, so a hang fails this test alone
   // instead of outliving it and holding the hand-off port.
   int Stop() {
+    kill(static_cast<pid_t>(running->id()), SIGTERM);
+    return WaitForExit();
+  }
+  // The running instance's exit code once it has ended by itself; killed
+  // and -1 when it does not end within 30 s.
+  int WaitForExit() {
     const auto pid = static_cast<pid_t>(running->id());
-    kill(pid, SIGTERM);
     int status = 0;
     pid_t done = 0;
     for (int i = 0; i < 600 && done == 0; ++i) {
@@ -235,7 +271,7 @@ protected:
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       running.reset();
-      ADD_FAILURE() << "the program did not end within 30 s of a termination request\n" << Log();
+      ADD_FAILURE() << "the program did not end within 30 s\n" << Log();
       return -1;
     }
     running.reset();
@@ -248,9 +284,129 @@ protected:
     return n;
   }
 
-  std::string logPath, cfgPath;
+  // The running instance's visible window (its id as xdotool gives it);
+  // empty when none shows within 30 s.
+  std::string WaitForWindow() {
+    std::string window;
+    const bool shown = WaitFor([&] {
+      window = Poco::trim(
+          Capture("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(running->id())})
+              .second);
+      return !window.empty() && window.find('\n') == std::string::npos;
+    });
+    return shown ? window : std::string();
+  }
+  // A grab of the window, also saved as <test name>-<name>.png.
+  Screenshot Grab(const std::string &window, const std::string &name) {
+    Screenshot shot;
+    EXPECT_TRUE(shot.Take(window)) << name;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (shot.width > 0)
+      shot.SavePng(std::string(info->test_suite_name()) + "." + info->name() + "-" + name);
+    return shot;
+  }
+  // Waits until the window shows more than black at the point: the window
+  // shows before its first frame (which compiles the shaders) is drawn.
+  Screenshot WaitForFirstFrame(const std::string &window, int x, int y) {
+    Screenshot shot;
+    WaitFor([&] {
+      if (!shot.Take(window) || shot.width <= x || shot.height <= y)
+        return false;
+      const Rgb p = shot.At(x, y);
+      return p.r + p.g + p.b > 0;
+    });
+    return shot;
+  }
+  // A click of the first button at a point of the window. The window is
+  // raised and given the keyboard first: other tests' windows may open on
+  // the same server, and with no window manager nothing else does it.
+  void Click(const std::string &window, int x, int y) {
+    Capture("xdotool", {"windowraise", window});
+    Capture("xdotool", {"windowfocus", "--sync", window});
+    Capture("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Capture("xdotool", {"click", "1"});
+  }
+  // What the window system sends when the user closes the window.
+  static void RequestClose(const std::string &window) {
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+  }
+  std::string ZenityArguments() const {
+    return Poco::File(zenityArgsPath).exists() ? qvtest::ReadFile(zenityArgsPath) : std::string();
+  }
+
+  std::string logPath, cfgPath, zenityArgsPath;
+  qvtest::ScopedEnv env;
   std::unique_ptr<Poco::ProcessHandle> running;
 };
+
+// An X server of the test's own, for settings that would disturb the other
+// tests on the shared one: resources, missing extensions. DISPLAY points at
+// it while the object lives.
+class PrivateXServer {
+public:
+  // Extra arguments for the server ("-extension", "GLX"); the resource
+  // text, when given, is put in the screen's RESOURCE_MANAGER property, where
+  // clients read settings such as "Xft.dpi".
+  PrivateXServer(const std::vector<std::string> &extra, const std::string &resources) {
+    std::vector<std::string> args = {"-displayfd", "1", "-screen", "0", "1920x1080x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Poco::Pipe out;
+    handle = std::make_unique<Poco::ProcessHandle>(
+        Poco::Process::launch("Xvfb", args, nullptr, &out, nullptr));
+    Poco::PipeInputStream stream(out);
+    std::string number;
+    std::getline(stream, number);
+    if (number.empty())
+      return;
+    name = ":" + number;
+    env.Set("DISPLAY", name);
+    if (!resources.empty()) {
+      Display *display = XOpenDisplay(name.c_str());
+      if (display == nullptr)
+        return;
+      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
+                      static_cast<int>(resources.size()));
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+  }
+  ~PrivateXServer() {
+    Poco::Process::kill(*handle);
+    handle->wait();
+  }
+  bool IsRunning() const { return !name.empty(); }
+
+private:
+  std::unique_ptr<Poco::ProcessHandle> handle;
+  std::string name;
+  qvtest::ScopedEnv env;
+};
+
+// Pixels of code: the output of the default shader has no blue at all; the
+// cores of the white glyphs are (almost) pure white, so the output behind
+// them changes them by less than a step.
+std::vector<std::pair<int, int>> CodePixels(const Screenshot &shot, int x0, int y0, int x1,
+                                            int y1) {
+  std::vector<std::pair<int, int>> pixels;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (shot.At(x, y).b > 250)
+        pixels.emplace_back(x, y);
+  return pixels;
+}
 
 TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
   Start({"--general.debug=true"});
@@ -272,7 +428,9 @@ TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
 }
 
 TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
-  Start({});
+  // Without the Dialbay panel beside it, the output fills the window under
+  // the code.
+  Start({"--general.ui.dialbaypanel=false"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   // The visible window of this process.
   std::string window;
@@ -373,7 +531,7 @@ TEST_F(Program, ES3WindowShowsWhatGL3Shows) {
     SCOPED_TRACE(names[i]);
     if (Poco::File(logPath).exists())
       Poco::File(logPath).remove();
-    Start({std::string("--general.renderer=") + names[i]});
+    Start({std::string("--general.renderer=") + names[i], "--general.ui.dialbaypanel=false"});
     ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
     // Both back-ends show the live default shader: at the centre red |sin t|
     // and green |cos t| (so their length is 1 whatever the time), blue 0.
@@ -410,6 +568,210 @@ TEST_F(Program, ES3FallsBackWhenItCannotBeCreated) {
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("[v.gl3.PdrRenderDevice]"));
   EXPECT_THAT(log, Not(HasSubstr("[v.es3.PdrRenderDevice]")));
+}
+
+// --- start-up into the editor ---------------------------------------------------------
+
+// A first start in fresh folders: the arguments that are neither options nor
+// projects are logged, the window opens at its default place and size, and
+// the code of the first stage is drawn over the live output.
+TEST_F(Program, FirstStartOpensTheEditorOverTheLiveOutput) {
+  Start({"--shader.eval=0", "notes.txt", "--nokey=1"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("Ignoring argument: 'notes.txt'"));
+  EXPECT_THAT(log, ::testing::ContainsRegex("Ignoring argument: [^\n]+: '--nokey=1'"));
+
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  const std::string geometry =
+      Capture("xdotool", {"getwindowgeometry", "--shell", window}).second;
+  EXPECT_THAT(geometry, HasSubstr("X=100\n"));
+  EXPECT_THAT(geometry, HasSubstr("Y=50\n"));
+  EXPECT_THAT(geometry, HasSubstr("WIDTH=1280\n"));
+  EXPECT_THAT(geometry, HasSubstr("HEIGHT=720\n"));
+
+  // Points of the output right of and below the code, inside the editor
+  // area (the Dialbay panel takes the right quarter).
+  const std::vector<std::pair<int, int>> outputPoints = {{700, 600}, {800, 400}, {400, 650}};
+  WaitForFirstFrame(window, 700, 600);
+  const Screenshot first = Grab(window, "first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Screenshot second = Grab(window, "second");
+  ASSERT_EQ(first.width, 1280);
+  ASSERT_EQ(second.width, 1280);
+
+  // The code: glyphs in the upper left, the same in both grabs (within one
+  // step of rounding).
+  const auto code = CodePixels(first, 30, 50, 640, 540);
+  EXPECT_GT(code.size(), 500u);
+  std::size_t steady = 0;
+  for (const auto &[x, y] : code)
+    steady += Near(first.At(x, y), second.At(x, y), 2) ? 1 : 0;
+  EXPECT_GE(steady * 100, code.size() * 95) << steady << " of " << code.size();
+  // The output under it runs on, and has no code over it there.
+  bool moved = false;
+  for (const auto &[x, y] : outputPoints) {
+    EXPECT_LE(first.At(x, y).b, 3) << x << "," << y << " " << first.At(x, y);
+    moved = moved || !Near(first.At(x, y), second.At(x, y), 2);
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Closing the window takes the normal exit path: a preference given on the
+// command line is saved.
+TEST_F(Program, CloseRequestSavesTheCommandLinePreference) {
+  Start({"--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("shader.eval: 0\r\n"));
+}
+
+// A preference file of an older version names the font size by its older
+// key; the value is taken and saved under the current one.
+TEST_F(Program, OlderFontSizeKeyIsSavedUnderItsCurrentName) {
+  qvtest::WriteFile(cfgPath, "editor.fontSize: 18\n");
+  Start({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_EQ(Stop(), 0);
+  const std::string saved = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(saved, HasSubstr("editor.font.size: 18\r\n"));
+}
+
+// On the very first start the interface takes the window system's content
+// scale (Xft.dpi / 96) and remembers it; at 96 dpi the scale stays 1 and is
+// not announced.
+TEST_F(Program, FirstStartTakesTheContentScale) {
+  const struct {
+    const char *dpi;
+    const char *stored;
+    bool announced;
+  } cases[] = {{"192", "general.ui.scale: 2\r\n", true}, {"96", "general.ui.scale: 1\r\n", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.dpi);
+    Poco::File folder(Poco::Path(cfgPath).parent());
+    if (folder.exists())
+      folder.remove(true);
+    PrivateXServer server({}, std::string("Xft.dpi:\t") + c.dpi + "\n");
+    ASSERT_TRUE(server.IsRunning());
+    Start({});
+    ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr(c.stored));
+    EXPECT_EQ(Log().find("Setting UI scale to ") != std::string::npos, c.announced) << Log();
+  }
+}
+
+// With no OpenGL (no GLX on the server, no EGL vendor) no back-end can be
+// created: the program says so in its log and in a message box and ends
+// with exit code 1.
+TEST_F(Program, NoCreatableRenderBackEndEndsWithTheMessageBox) {
+  PrivateXServer server({"-extension", "GLX"}, "");
+  ASSERT_TRUE(server.IsRunning());
+  env.Set("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/vendor.json");
+  Start({});
+  EXPECT_EQ(WaitForExit(), 1);
+  const std::string log = Log();
+  for (const char *name : {"gl2", "gl3", "es2", "es3"}) {
+    EXPECT_THAT(log, HasSubstr(std::string("v.") + name + ".CheckAndRegisterRenderDevice..."));
+    EXPECT_THAT(log, Not(HasSubstr(std::string("v.") + name +
+                                   ".CheckAndRegisterRenderDevice... SUCCESS!")));
+  }
+  EXPECT_THAT(log, HasSubstr("[E][qv] ERROR: RenderDevice::GetDefaultRenderDevice() failed!"));
+  const std::string box = ZenityArguments();
+  EXPECT_THAT(box, HasSubstr("--title=Error\n"));
+  EXPECT_THAT(box, HasSubstr("--text=Failed to initialize renderer!\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Init... DONE!")));
+}
+
+// A click on a stage tab shows that stage's code: the tab takes the
+// selected look and the code drawn changes.
+TEST_F(Program, ClickOnAStageTabShowsItsCode) {
+  Start({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  // The stage tabs sit below the pass tab, 110 wide from the left: vertex
+  // first, fragment fifth. The default document opens on its fragment
+  // stage.
+  const std::pair<int, int> vertexTab{20, 32}, fragmentTab{460, 32};
+  const Screenshot before = Grab(window, "fragment");
+  const Rgb selected = before.At(fragmentTab.first, fragmentTab.second);
+  const Rgb unselected = before.At(vertexTab.first, vertexTab.second);
+  ASSERT_FALSE(Near(selected, unselected, 2)) << selected << " " << unselected;
+
+  Click(window, vertexTab.first, vertexTab.second);
+  Screenshot after;
+  const bool switched = WaitFor(
+      [&] {
+        return after.Take(window) &&
+               Near(after.At(vertexTab.first, vertexTab.second), selected, 2);
+      },
+      10);
+  after = Grab(window, "vertex");
+  EXPECT_TRUE(switched) << after.At(vertexTab.first, vertexTab.second);
+  EXPECT_TRUE(Near(after.At(fragmentTab.first, fragmentTab.second), unselected, 2));
+  const auto fragmentCode = CodePixels(before, 30, 50, 640, 700);
+  const auto vertexCode = CodePixels(after, 30, 50, 640, 700);
+  const std::set<std::pair<int, int>> fragmentSet(fragmentCode.begin(), fragmentCode.end());
+  std::size_t same = 0;
+  for (const auto &p : vertexCode)
+    same += fragmentSet.count(p);
+  EXPECT_GT(vertexCode.size(), 500u);
+  EXPECT_LT(same * 2, vertexCode.size()) << same << " of " << vertexCode.size();
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Keys reach the code: a click on an empty line of the shown stage puts the
+// cursor there, and typed text is drawn on that line.
+TEST_F(Program, TypedTextAppearsInTheCode) {
+  Start({"--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  // Line 2 of the fragment stage is empty: rows are 16 high from y 52.
+  const int top = 68, bottom = 84;
+  const Screenshot before = Grab(window, "before");
+  EXPECT_TRUE(CodePixels(before, 30, top, 640, bottom).empty());
+  Click(window, 200, (top + bottom) / 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Capture("xdotool", {"type", "--delay", "50", "float typed;"});
+  Screenshot after;
+  const bool typed = WaitFor(
+      [&] {
+        return after.Take(window) && CodePixels(after, 30, top, 640, bottom).size() > 50;
+      },
+      10);
+  after = Grab(window, "after");
+  EXPECT_TRUE(typed);
+  // The text went into that line alone: the next one is drawn as before.
+  EXPECT_EQ(CodePixels(after, 30, bottom, 640, bottom + 16),
+            CodePixels(before, 30, bottom, 640, bottom + 16));
+  EXPECT_EQ(Stop(), 0);
+}
+
+// A font that cannot be found or opened is logged and left out; the start
+// goes on (here fontconfig knows no fonts, so the Japanese family is
+// missing).
+TEST_F(Program, MissingJapaneseFontIsLoggedAndTheStartGoesOn) {
+  const std::string config = std::string(std::getenv("HOME")) + "no-fonts.conf";
+  qvtest::WriteFile(config, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  env.Set("FONTCONFIG_FILE", config);
+  Start({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("Could not find the font family 'Noto Sans CJK JP'"));
+  EXPECT_THAT(log, HasSubstr("Font 'Noto Sans CJK JP' not loaded"));
+  // The embedded ones are there.
+  EXPECT_THAT(log, Not(HasSubstr("Font 'DejaVuSansMono' not loaded")));
+  EXPECT_FALSE(WaitForWindow().empty());
+  EXPECT_EQ(Stop(), 0);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include "v/v_Audio.h"
 #include "v/v_EventHandler.h"
+#include "v/v_Graphics2DResources.h"
+#include "v/v_Shortcut.h"
 #include "v/v_Link.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+
+#include <Poco/RegularExpression.h>
 
 #include <chrono>
 #include <string>
@@ -250,6 +254,82 @@ TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
   app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
   EXPECT_EQ(app->GetAudio(false), audio) << "made once, it stays";
   juce::DeletedAtShutdown::deleteAll(); // as the application's exit does
+}
+
+} // namespace
+
+namespace {
+
+class QuorvaneObject : public modeltest::ModelTest {};
+
+TEST_F(QuorvaneObject, StartsWithNothingSelectedAndTheEvaluationShortcuts) {
+  EXPECT_EQ(app->mCurrentDocumentIndex, 2147483647u);
+  EXPECT_TRUE(app->mDocuments.empty());
+  EXPECT_EQ(app->GetCurrentDocument(), nullptr);
+  // Ctrl+R (key code 82 on any layout that names no key "r") and plain F5.
+  EXPECT_EQ(app->mEvaluateShortcut.GetCode(),
+            v::Shortcut(true, false, false, v::GetKeyForName("r", 82)).GetCode());
+  EXPECT_EQ(app->mEvaluateShortcutAlt.GetCode(), v::Shortcut(false, false, false, 294).GetCode());
+  EXPECT_EQ(app->mEvaluationDelay, 1000000);
+  EXPECT_EQ(app->mLastEditTime, app->mLastEvaluationTime);
+  for (std::int32_t id : {app->mFontMono, app->mFontUI, app->mFontCJK, app->mFontEmoji,
+                          app->mFontIcons})
+    EXPECT_EQ(id, -1);
+  EXPECT_EQ(app->mRenderer, nullptr);
+  EXPECT_EQ(app->mRootView, nullptr);
+  EXPECT_EQ(app->mConfirmMenu, nullptr);
+  EXPECT_EQ(app->mSupportedStages, 0u);
+  EXPECT_TRUE(app->mRenderingEnabled);
+  EXPECT_EQ(app->mPendingAction, 0);
+  // The failing line in a compiler's message.
+  Poco::RegularExpression::MatchVec match;
+  ASSERT_EQ(app->mErrorLineExpression.match("0(12) : error C0000", 0, match), 2);
+  EXPECT_EQ(match[1].offset, 2u);
+  EXPECT_EQ(match[1].length, 2u);
+}
+
+TEST_F(QuorvaneObject, FallbackFontsAreAppendedWithoutDuplicateCheckButNotMinusOne) {
+  const std::vector<std::int32_t> before = v::Graphics2DResources::GetInstance().GetFallbackFonts();
+  AddFallbackFont(-1);
+  EXPECT_EQ(v::Graphics2DResources::GetInstance().GetFallbackFonts(), before);
+  AddFallbackFont(1);
+  AddFallbackFont(1);
+  std::vector<std::int32_t> expected = before;
+  expected.insert(expected.end(), {1, 1});
+  EXPECT_EQ(v::Graphics2DResources::GetInstance().GetFallbackFonts(), expected);
+}
+
+TEST_F(QuorvaneObject, EndsWithComparesBytes) {
+  const struct {
+    const char *text, *suffix;
+    bool result;
+  } cases[] = {
+      {"dir/scene.qvproj", ".qvproj", true}, {"DIR/SCENE.QVPROJ", ".qvproj", false},
+      {"anything", "", true},                 {".qvproj", ".qvproj", true},
+      {"proj", ".qvproj", false},             {"", "", true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Quorvane::EndsWith(c.text, c.suffix), c.result) << c.text << " " << c.suffix;
+}
+
+TEST_F(QuorvaneObject, SupportedStagesFollowTheCapabilities) {
+  const struct {
+    bool tessellation, geometry, compute;
+    std::uint32_t stages;
+  } cases[] = {
+      {false, false, false, 0b010001},
+      {true, false, false, 0b010111},
+      {false, true, false, 0b011001},
+      {false, false, true, 0b110001},
+      {true, true, true, 0b111111},
+  };
+  for (const auto &c : cases) {
+    app->mDeviceCaps.SHADER_TESSELLATION = c.tessellation;
+    app->mDeviceCaps.SHADER_GEOMETRY = c.geometry;
+    app->mDeviceCaps.SHADER_COMPUTE = c.compute;
+    EXPECT_EQ(app->UpdateSupportedStages(), c.stages);
+    EXPECT_EQ(app->mSupportedStages, c.stages);
+  }
 }
 
 } // namespace

@@ -121,15 +121,16 @@ std::int32_t Graphics2DResources::LoadFontFromMemory(const std::string &name, co
   return RegisterFace(name, face);
 }
 
-std::int32_t Graphics2DResources::LoadFontFromFile(const std::string &path) {
-  if (const auto it = fontIds_.find(path); it != fontIds_.end())
+std::int32_t Graphics2DResources::LoadFontFromFile(const std::string &path, long faceIndex) {
+  const std::string name = faceIndex == 0 ? path : path + "#" + std::to_string(faceIndex);
+  if (const auto it = fontIds_.find(name); it != fontIds_.end())
     return it->second;
   FT_Face face = nullptr;
-  if (!library_ || FT_New_Face(library_, path.c_str(), 0, &face) != 0) {
+  if (!library_ || faceIndex < 0 || FT_New_Face(library_, path.c_str(), faceIndex, &face) != 0) {
     poco_error(logger_, Poco::format("Could not open font file: '%s'", path));
     return -1;
   }
-  return RegisterFace(path, face);
+  return RegisterFace(name, face);
 }
 
 std::int32_t Graphics2DResources::RegisterFace(const std::string &name, FT_Face face) {

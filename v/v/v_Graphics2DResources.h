@@ -60,8 +60,10 @@ public:
   // it (it is not copied). The font id, or -1 on failure. A name registered
   // before returns its id and loads nothing.
   std::int32_t LoadFontFromMemory(const std::string &name, const void *data, std::size_t size);
-  // The same for a font file; the path is the name.
-  std::int32_t LoadFontFromFile(const std::string &path);
+  // The same for a font file; the path is the name. `faceIndex` picks the
+  // face of a font collection; a collection's faces are registered as
+  // "<path>#<index>" beyond the first.
+  std::int32_t LoadFontFromFile(const std::string &path, long faceIndex = 0);
 
   // The font of an id, or none.
   Graphics2DFont *GetFont(std::int32_t id) const;

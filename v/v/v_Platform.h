@@ -82,6 +82,17 @@ public:
   // Lower-case language code of the user, for example "en".
   static std::string GetUserLocale();
 
+  // An installed font file: its path and the index of the face inside it
+  // (font collections hold several).
+  struct FontFile {
+    std::string path;
+    int index = 0;
+  };
+  // The installed font whose family is exactly the given name; an empty
+  // path when no installed font has that family (the system's substitutes
+  // for a missing family do not count).
+  static FontFile FindFontFile(const std::string &family);
+
   // Keeps the display from blanking while keep is true; one system call per
   // change of the request.
   static void KeepDisplayAwake(bool keep);

@@ -295,4 +295,13 @@ void PdrDisplay::OnWindowIconify(GLFWwindow *window, int iconified) {
     d->iconified_ = iconified == GLFW_TRUE;
 }
 
+float PdrDisplay::GetContentScale() const {
+  if (window_ == nullptr)
+    return 1.0f;
+  float x = 1.0f;
+  float y = 1.0f;
+  glfwGetWindowContentScale(window_, &x, &y);
+  return x > 0.0f ? x : 1.0f;
+}
+
 } // namespace v

@@ -39,6 +39,9 @@ public:
   void SetFullscreen(bool on) override;
   void UpdateCursor() override;
 
+  // The window system's content scale of the window, horizontally (Xft.dpi
+  // / 96 on X11); 1 without a window.
+  float GetContentScale() const override;
   GLFWwindow *GetWindow() const { return window_; }
   bool HasWindow() const { return window_ != nullptr; }
   int GetModifiers() const { return modifiers_; }

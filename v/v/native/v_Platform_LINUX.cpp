@@ -11,6 +11,7 @@
 
 #include <GLFW/glfw3.h>
 #include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
 #include <X11/extensions/scrnsaver.h>
 #include <sys/utsname.h>
 
@@ -139,6 +140,39 @@ std::string Platform::GetOSVersion() {
 
 std::string Platform::GetOSArchitecture() {
   return Poco::Environment::osArchitecture();
+}
+
+Platform::FontFile Platform::FindFontFile(const std::string &family) {
+  FontFile found;
+  if (FcInit() == FcFalse)
+    return found;
+  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(""));
+  if (pattern == nullptr)
+    return found;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr)
+    return found;
+  // The match is the best substitute when the family is missing: accept it
+  // only when one of its family names is the one asked for.
+  bool sameFamily = false;
+  FcChar8 *name = nullptr;
+  for (int i = 0; !sameFamily && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch;
+       ++i)
+    sameFamily = family == reinterpret_cast<const char *>(name);
+  FcChar8 *file = nullptr;
+  int index = 0;
+  if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    found.path = reinterpret_cast<const char *>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+      found.index = index;
+  }
+  FcPatternDestroy(match);
+  return found;
 }
 
 std::string Platform::GetUserLocale() {

@@ -1,0 +1,82 @@
+#include "QVEditorDocumentView.h"
+
+#include "QVDocument.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVPass.h"
+#include "QVShaderStage.h"
+#include "QVStrings.h"
+
+#include "v/v_ShaderTypes.h"
+
+namespace {
+
+constexpr glm::vec4 kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
+
+void MakeSeeThrough(v::GUITabPanel &panel) {
+  panel.backgroundColor = kTransparent;
+  panel.pageContainer->backgroundColor = kTransparent;
+}
+
+} // namespace
+
+QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : document(document) {
+  name = "documentEditor";
+  MakeSeeThrough(*this);
+  if (document == nullptr)
+    return;
+  for (QVPass *pass : document->GetPasses()) {
+    auto *stages = new v::GUITabPanel;
+    stages->name = "passEditor";
+    MakeSeeThrough(*stages);
+    std::int32_t selected = 0;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      if (pass->GetShaderStage(static_cast<std::size_t>(type)) == nullptr)
+        continue;
+      if (pass->GetSelectedShaderStage() == static_cast<std::size_t>(type))
+        selected = static_cast<std::int32_t>(stages->GetTabCount());
+      auto *editor = new QVEditorShaderStageTextView(pass, type);
+      stages->AddTab(StageTitle(type), editor);
+      editor->Release();
+    }
+    if (stages->GetTabCount() > 0)
+      stages->SelectTab(selected);
+    AddTab(pass->GetName(), stages);
+    stages->Release();
+  }
+  if (GetTabCount() > 0)
+    SelectTab(document->GetSelectedPassIndex() < GetTabCount()
+                  ? static_cast<std::int32_t>(document->GetSelectedPassIndex())
+                  : 0);
+}
+
+QVEditorDocumentView::~QVEditorDocumentView() = default;
+
+QVEditorShaderStageTextView *QVEditorDocumentView::GetSelectedStageView() const {
+  if (selectedIndex < 0)
+    return nullptr;
+  const auto *stages =
+      dynamic_cast<v::GUITabPanel *>(GetTabView(static_cast<std::size_t>(selectedIndex)));
+  if (stages == nullptr || stages->selectedIndex < 0)
+    return nullptr;
+  return dynamic_cast<QVEditorShaderStageTextView *>(
+      stages->GetTabView(static_cast<std::size_t>(stages->selectedIndex)));
+}
+
+const char *QVEditorDocumentView::StageTitle(std::int32_t type) {
+  switch (type) {
+  case v::ShaderStage::Vertex:
+    return QVText(kVertex);
+  case v::ShaderStage::TessControl:
+    return QVText(kTessControl);
+  case v::ShaderStage::TessEval:
+    return QVText(kTessEval);
+  case v::ShaderStage::Geometry:
+    return QVText(kGeometry);
+  case v::ShaderStage::Fragment:
+    return QVText(kFragment);
+  case v::ShaderStage::Compute:
+    return QVText(kCompute);
+  default:
+    return "";
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "v/v_GUITabPanel.h"
+
+#include <cstdint>
+
+class QVDocument;
+class QVEditorShaderStageTextView;
+
+// The editors of one document: a tab per pass, titled with the pass's name;
+// each pass tab is a tab panel with a tab per stage slot that holds a stage,
+// titled with the stage's kind, whose page is that stage's code editor. The
+// document's selected pass and each pass's selected stage are selected (the
+// first when the selection holds none). The pages are
+// transparent, so the output shows through behind the code.
+//
+// The document is not owned and must outlive the view. Main thread only.
+class QVEditorDocumentView : public v::GUITabPanel {
+public:
+  explicit QVEditorDocumentView(QVDocument *document);
+  ~QVEditorDocumentView() override;
+
+  // The selected pass tab's selected stage editor; null when there is none.
+  QVEditorShaderStageTextView *GetSelectedStageView() const;
+  // The tab title of a stage kind (v::ShaderStage::Type) in the interface
+  // language; empty for an unknown kind.
+  static const char *StageTitle(std::int32_t type);
+
+  QVDocument *const document;
+};
