@@ -31,6 +31,8 @@ public:
   void IncreaseIndent() override { calls.push_back("IncreaseIndent"); }
   void DecreaseIndent() override { calls.push_back("DecreaseIndent"); }
   void ToggleComment() override { calls.push_back("ToggleComment"); }
+  void CommentLines() override { calls.push_back("CommentLines"); }
+  void UncommentLines() override { calls.push_back("UncommentLines"); }
   void ClearSelection() override { calls.push_back("ClearSelection"); }
   void SetCursorOffset(std::uint64_t offset, bool scroll) override {
     calls.push_back("SetCursorOffset(" + std::to_string(offset) + (scroll ? ",true)" : ",false)"));
@@ -52,7 +54,9 @@ struct ActionCase {
   std::vector<std::string> redo;
 };
 
-std::ostream &operator<<(std::ostream &out, const ActionCase &c) { return out << c.name; }
+std::ostream &operator<<(std::ostream &out, const ActionCase &c) {
+  return out << c.name;
+}
 
 class TextUndoAction : public testing::TestWithParam<ActionCase> {};
 
@@ -77,40 +81,50 @@ template <class T, class... Args> auto Make(Args... args) {
 
 INSTANTIATE_TEST_SUITE_P(
     GUITextUndo, TextUndoAction,
-    testing::Values(ActionCase{"InsertText",
-                               Make<v::GUITextUndoInsertText>(std::string("ab\ncd"), 3ull, 5ull),
-                               {"ClearSelection", "SetSelection(3,5)", "DeleteBackward"},
-                               {"ClearSelection", "SetCursorOffset(3,false)",
-                                "InsertText(ab\ncd)"}},
-                    ActionCase{"DeleteBackwardOneCharacter",
-                               Make<v::GUITextUndoDeleteBackward>(std::string("x"), 7ull, 0ull),
-                               {"ClearSelection", "SetCursorOffset(7,false)", "InsertText(x)"},
-                               {"ClearSelection", "SetCursorOffset(8,false)", "DeleteBackward"}},
-                    ActionCase{"DeleteBackwardSelection",
-                               Make<v::GUITextUndoDeleteBackward>(std::string("xy"), 7ull, 2ull),
-                               {"ClearSelection", "SetCursorOffset(7,false)", "InsertText(xy)",
-                                "SetSelection(7,2)"},
-                               {"ClearSelection", "SetSelection(7,2)", "DeleteBackward"}},
-                    ActionCase{"InsertNewline",
-                               Make<v::GUITextUndoInsertNewline>(4ull),
-                               {"ClearSelection", "SetCursorOffset(5,false)", "DeleteBackward"},
-                               {"ClearSelection", "SetCursorOffset(4,false)", "InsertNewline"}},
-                    ActionCase{"DeleteNewline",
-                               Make<v::GUITextUndoDeleteNewline>(4ull),
-                               {"ClearSelection", "SetCursorOffset(4,false)", "InsertNewline"},
-                               {"ClearSelection", "SetCursorOffset(5,false)", "DeleteBackward"}},
-                    ActionCase{"IncreaseIndent",
-                               Make<v::GUITextUndoIncreaseIndent>(1ull, 2ull, 3ull, 4ull),
-                               {"SetSelection(3,4)", "DecreaseIndent"},
-                               {"SetSelection(1,2)", "IncreaseIndent"}},
-                    ActionCase{"DecreaseIndent",
-                               Make<v::GUITextUndoDecreaseIndent>(1ull, 2ull, 3ull, 4ull),
-                               {"SetSelection(3,4)", "IncreaseIndent"},
-                               {"SetSelection(1,2)", "DecreaseIndent"}},
-                    ActionCase{"ToggleComment",
-                               Make<v::GUITextUndoToggleComment>(1ull, 2ull, 3ull, 4ull),
-                               {"SetSelection(3,4)", "ToggleComment"},
-                               {"SetSelection(1,2)", "ToggleComment"}}),
+    testing::Values(
+        ActionCase{"InsertText",
+                   Make<v::GUITextUndoInsertText>(std::string("ab\ncd"), 3ull, 5ull),
+                   {"ClearSelection", "SetSelection(3,5)", "DeleteBackward"},
+                   {"ClearSelection", "SetCursorOffset(3,false)", "InsertText(ab\ncd)"}},
+        ActionCase{"DeleteBackwardOneCharacter",
+                   Make<v::GUITextUndoDeleteBackward>(std::string("x"), 7ull, 0ull),
+                   {"ClearSelection", "SetCursorOffset(7,false)", "InsertText(x)"},
+                   {"ClearSelection", "SetCursorOffset(8,false)", "DeleteBackward"}},
+        ActionCase{
+            "DeleteBackwardSelection",
+            Make<v::GUITextUndoDeleteBackward>(std::string("xy"), 7ull, 2ull),
+            {"ClearSelection", "SetCursorOffset(7,false)", "InsertText(xy)", "SetSelection(7,2)"},
+            {"ClearSelection", "SetSelection(7,2)", "DeleteBackward"}},
+        ActionCase{"InsertNewline",
+                   Make<v::GUITextUndoInsertNewline>(4ull),
+                   {"ClearSelection", "SetCursorOffset(5,false)", "DeleteBackward"},
+                   {"ClearSelection", "SetCursorOffset(4,false)", "InsertNewline"}},
+        ActionCase{"DeleteNewline",
+                   Make<v::GUITextUndoDeleteNewline>(4ull),
+                   {"ClearSelection", "SetCursorOffset(4,false)", "InsertNewline"},
+                   {"ClearSelection", "SetCursorOffset(5,false)", "DeleteBackward"}},
+        ActionCase{"IncreaseIndent",
+                   Make<v::GUITextUndoIncreaseIndent>(1ull, 2ull, 3ull, 4ull),
+                   {"SetSelection(3,4)", "DecreaseIndent"},
+                   {"SetSelection(1,2)", "IncreaseIndent"}},
+        ActionCase{"DecreaseIndent",
+                   Make<v::GUITextUndoDecreaseIndent>(1ull, 2ull, 3ull, 4ull),
+                   {"SetSelection(3,4)", "IncreaseIndent"},
+                   {"SetSelection(1,2)", "DecreaseIndent"}},
+        ActionCase{"ToggleComment",
+                   Make<v::GUITextUndoToggleComment>(1ull, 2ull, 3ull, 4ull),
+                   {"SetSelection(3,4)", "ToggleComment"},
+                   {"SetSelection(1,2)", "ToggleComment"}},
+        ActionCase{"CommentGoesBackByUncommenting",
+                   Make<v::GUITextUndoToggleComment>(
+                       1ull, 2ull, 3ull, 4ull, v::GUITextUndoToggleComment::Direction::Comment),
+                   {"SetSelection(3,4)", "UncommentLines"},
+                   {"SetSelection(1,2)", "CommentLines"}},
+        ActionCase{"UncommentGoesBackByCommenting",
+                   Make<v::GUITextUndoToggleComment>(
+                       1ull, 2ull, 3ull, 4ull, v::GUITextUndoToggleComment::Direction::Uncomment),
+                   {"SetSelection(3,4)", "CommentLines"},
+                   {"SetSelection(1,2)", "UncommentLines"}}),
     [](const testing::TestParamInfo<ActionCase> &info) { return std::string(info.param.name); });
 
 } // namespace
