@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -523,6 +524,12 @@ private:
   // Fills the spans before and after; false when nothing changed.
   bool ChangeLineStarts(const std::string &prefix, bool remove, SelectionSpan &before,
                         SelectionSpan &after);
+  // One line operation: hides the completion menu, changes the line starts
+  // and, when something changed, records the undo step `makeUndo` builds
+  // from the spans before and after.
+  void EditLineStarts(const std::string &prefix, bool remove,
+                      const std::function<RefPtr<UndoableAction>(const SelectionSpan &,
+                                                                 const SelectionSpan &)> &makeUndo);
   bool OnScrollbarValueChanged(void *sender, VoidEventArg &arg);
   // Length of a row; 0 for a row that does not exist.
   std::uint64_t RowLength(std::uint64_t row) const;

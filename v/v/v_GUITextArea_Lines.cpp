@@ -87,62 +87,56 @@ bool GUITextArea::ChangeLineStarts(const std::string &prefix, bool remove,
   return true;
 }
 
-void GUITextArea::IncreaseIndent() {
+void GUITextArea::EditLineStarts(
+    const std::string &prefix, bool remove,
+    const std::function<RefPtr<UndoableAction>(const SelectionSpan &, const SelectionSpan &)>
+        &makeUndo) {
   HideCompletionMenu();
   ClampCursor();
   SelectionSpan before;
   SelectionSpan after;
-  if (!ChangeLineStarts(std::string(mTabSize, ' '), false, before, after))
+  if (!ChangeLineStarts(prefix, remove, before, after))
     return;
-  RecordUndo(MakeRef<GUITextUndoIncreaseIndent>(this, before.offset, before.length,
-                                                after.offset, after.length));
+  RecordUndo(makeUndo(before, after));
   FinishEdit();
+}
+
+void GUITextArea::IncreaseIndent() {
+  EditLineStarts(std::string(mTabSize, ' '), false, [this](const auto &before, const auto &after) {
+    return RefPtr<UndoableAction>(MakeRef<GUITextUndoIncreaseIndent>(
+        this, before.offset, before.length, after.offset, after.length));
+  });
 }
 
 void GUITextArea::DecreaseIndent() {
   if (!mComposition.empty())
     return;
-  HideCompletionMenu();
-  ClampCursor();
-  SelectionSpan before;
-  SelectionSpan after;
-  if (!ChangeLineStarts(std::string(mTabSize, ' '), true, before, after))
-    return;
-  RecordUndo(MakeRef<GUITextUndoDecreaseIndent>(this, before.offset, before.length,
-                                                after.offset, after.length));
-  FinishEdit();
+  EditLineStarts(std::string(mTabSize, ' '), true, [this](const auto &before, const auto &after) {
+    return RefPtr<UndoableAction>(MakeRef<GUITextUndoDecreaseIndent>(
+        this, before.offset, before.length, after.offset, after.length));
+  });
 }
 
+// The direction is kept in the undo step so that undoing cannot toggle the
+// wrong way: after uncommenting "////a" the line still starts with the prefix.
 void GUITextArea::CommentLines() {
   if (!mComposition.empty())
     return;
-  HideCompletionMenu();
-  ClampCursor();
-  SelectionSpan before;
-  SelectionSpan after;
-  if (!ChangeLineStarts(mCommentPrefix, false, before, after))
-    return;
-  // The direction is kept so that undoing cannot toggle the wrong way: after
-  // uncommenting "////a" the lines still start with the prefix.
-  RecordUndo(MakeRef<GUITextUndoToggleComment>(this, before.offset, before.length,
-                                               after.offset, after.length,
-                                               GUITextUndoToggleComment::Direction::Comment));
-  FinishEdit();
+  EditLineStarts(mCommentPrefix, false, [this](const auto &before, const auto &after) {
+    return RefPtr<UndoableAction>(MakeRef<GUITextUndoToggleComment>(
+        this, before.offset, before.length, after.offset, after.length,
+        GUITextUndoToggleComment::Direction::Comment));
+  });
 }
 
 void GUITextArea::UncommentLines() {
   if (!mComposition.empty())
     return;
-  HideCompletionMenu();
-  ClampCursor();
-  SelectionSpan before;
-  SelectionSpan after;
-  if (!ChangeLineStarts(mCommentPrefix, true, before, after))
-    return;
-  RecordUndo(MakeRef<GUITextUndoToggleComment>(this, before.offset, before.length,
-                                               after.offset, after.length,
-                                               GUITextUndoToggleComment::Direction::Uncomment));
-  FinishEdit();
+  EditLineStarts(mCommentPrefix, true, [this](const auto &before, const auto &after) {
+    return RefPtr<UndoableAction>(MakeRef<GUITextUndoToggleComment>(
+        this, before.offset, before.length, after.offset, after.length,
+        GUITextUndoToggleComment::Direction::Uncomment));
+  });
 }
 
 void GUITextArea::ToggleComment() {
