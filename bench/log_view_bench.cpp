@@ -30,7 +30,7 @@
 #include "v/v_Graphics2DResources.h"
 #include "v/v_RenderContext.h"
 
-#include "qvbench_CountingContext.h"
+#include "qvbench_TextScene.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormatter.h>
@@ -47,19 +47,12 @@
 
 namespace {
 
-using qvbench::CountingContext;
 
 constexpr int kBatch = 1000;
 constexpr std::uint64_t kMaxLines = 100;
 
-struct Scene {
+struct Scene : qvbench::TextScene {
   Scene() {
-    v::LoadBuiltInResources();
-    v::RenderContext::SetCurrent(&context);
-    g = std::make_unique<v::Graphics2D>(1920, 1080, v::Graphics2D::kVertexCapacity,
-                                        v::Graphics2D::kIndexCapacity);
-    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     // Monitor-like lines; every seventh is wider than the view and wraps.
     for (int i = 0; i < kBatch; ++i) {
       std::string line = "RECEIVE    | ADDRESS(/1/fader" + std::to_string(i % 16) +
@@ -70,9 +63,6 @@ struct Scene {
       lines.push_back(line);
     }
   }
-  CountingContext context;
-  std::unique_ptr<v::Graphics2D> g;
-  std::int32_t font = -1;
   std::vector<std::string> lines;
 };
 

@@ -18,7 +18,7 @@
 #include "v/v_Graphics2DResources.h"
 #include "v/v_RenderContext.h"
 
-#include "qvbench_CountingContext.h"
+#include "qvbench_TextScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,6 @@
 
 namespace {
 
-using qvbench::CountingContext;
 
 // A fragment shader's worth of lines, repeated; a few are longer than the
 // view so that word wrap has work to do.
@@ -53,29 +52,9 @@ const char *const kGlsl[] = {
     "}",
 };
 
-std::string MakeSource(std::int64_t lines) {
-  std::string text;
-  constexpr std::int64_t kCount = sizeof(kGlsl) / sizeof(kGlsl[0]);
-  for (std::int64_t i = 0; i < lines; ++i) {
-    text += kGlsl[i % kCount];
-    text += '\n';
-  }
-  return text;
-}
+std::string MakeSource(std::int64_t lines) { return qvbench::RepeatLines(kGlsl, lines); }
 
-struct Scene {
-  Scene() {
-    v::LoadBuiltInResources();
-    v::RenderContext::SetCurrent(&context);
-    g = std::make_unique<v::Graphics2D>(1920, 1080, v::Graphics2D::kVertexCapacity,
-                                        v::Graphics2D::kIndexCapacity);
-    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-  }
-  CountingContext context;
-  std::unique_ptr<v::Graphics2D> g;
-  std::int32_t font = -1;
-};
+struct Scene : qvbench::TextScene {};
 
 Scene &GetScene() {
   static Scene scene;

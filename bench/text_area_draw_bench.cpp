@@ -19,7 +19,7 @@
 #include "v/v_RenderContext.h"
 #include "v/v_SyntaxHighlightingGLSL.h"
 
-#include "qvbench_CountingContext.h"
+#include "qvbench_TextScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,6 @@
 
 namespace {
 
-using qvbench::CountingContext;
 
 const char *const kGlsl[] = {
     "#version 330 core",
@@ -50,22 +49,8 @@ constexpr std::size_t kGlslCount = sizeof(kGlsl) / sizeof(kGlsl[0]);
 constexpr std::int64_t kLines = 10000;
 constexpr std::int64_t kVisibleRows = 80;
 
-struct Scene {
-  Scene() {
-    v::LoadBuiltInResources();
-    v::RenderContext::SetCurrent(&context);
-    g = std::make_unique<v::Graphics2D>(1920, 1080, v::Graphics2D::kVertexCapacity,
-                                        v::Graphics2D::kIndexCapacity);
-    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-    for (std::int64_t i = 0; i < kLines; ++i) {
-      source += kGlsl[static_cast<std::size_t>(i) % kGlslCount];
-      source += '\n';
-    }
-  }
-  CountingContext context;
-  std::unique_ptr<v::Graphics2D> g;
-  std::int32_t font = -1;
+struct Scene : qvbench::TextScene {
+  Scene() : source(qvbench::RepeatLines(kGlsl, kLines)) {}
   std::string source;
 };
 

@@ -24,7 +24,7 @@
 #include "v/v_RenderContext.h"
 #include "v/v_Text.h"
 
-#include "qvbench_CountingContext.h"
+#include "qvbench_TextScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,6 @@
 
 namespace {
 
-using qvbench::CountingContext;
 
 const char *const kGlsl[] = {
     "#version 330 core",
@@ -58,12 +57,7 @@ const char *const kGlsl[] = {
 constexpr std::size_t kGlslCount = sizeof(kGlsl) / sizeof(kGlsl[0]);
 
 std::string MakeSource(std::size_t lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines; ++i) {
-    text += kGlsl[i % kGlslCount];
-    text += '\n';
-  }
-  return text;
+  return qvbench::RepeatLines(kGlsl, static_cast<std::int64_t>(lines));
 }
 
 // About 1 MB of whole lines.
@@ -76,19 +70,7 @@ std::string MakeMegabyte() {
   return text;
 }
 
-struct Scene {
-  Scene() {
-    v::LoadBuiltInResources();
-    v::RenderContext::SetCurrent(&context);
-    g = std::make_unique<v::Graphics2D>(1920, 1080, v::Graphics2D::kVertexCapacity,
-                                        v::Graphics2D::kIndexCapacity);
-    font = v::Graphics2DResources::GetInstance().LoadFontFromFile(
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-  }
-  CountingContext context;
-  std::unique_ptr<v::Graphics2D> g;
-  std::int32_t font = -1;
-};
+struct Scene : qvbench::TextScene {};
 
 Scene &GetScene() {
   static Scene scene;

@@ -19,6 +19,8 @@
 
 #include "v/v_GUITextArea.h"
 
+#include "qvbench_TextScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -41,15 +43,7 @@ const char *const kGlsl[] = {
     "}",
 };
 
-std::string MakeSource(std::int64_t lines) {
-  std::string text;
-  constexpr std::int64_t kCount = sizeof(kGlsl) / sizeof(kGlsl[0]);
-  for (std::int64_t i = 0; i < lines; ++i) {
-    text += kGlsl[i % kCount];
-    text += '\n';
-  }
-  return text;
-}
+std::string MakeSource(std::int64_t lines) { return qvbench::RepeatLines(kGlsl, lines); }
 
 // Lines of ten "a" each; nothing else in them matches.
 std::string MakeMatches(std::int64_t matches) {
