@@ -62,6 +62,22 @@ QVEditorShaderStageTextView *QVEditorDocumentView::GetSelectedStageView() const 
       stages->GetTabView(static_cast<std::size_t>(stages->selectedIndex)));
 }
 
+QVEditorShaderStageTextView *QVEditorDocumentView::GetStageView(std::size_t passIndex,
+                                                                 std::int32_t type) const {
+  if (passIndex >= GetTabCount())
+    return nullptr;
+  const auto *stages = dynamic_cast<v::GUITabPanel *>(GetTabView(passIndex));
+  if (stages == nullptr)
+    return nullptr;
+  // A pass shows tabs only for the stages it has, so tab and type differ.
+  for (std::size_t i = 0; i < stages->GetTabCount(); ++i) {
+    auto *editor = dynamic_cast<QVEditorShaderStageTextView *>(stages->GetTabView(i));
+    if (editor != nullptr && editor->stageType == type)
+      return editor;
+  }
+  return nullptr;
+}
+
 const char *QVEditorDocumentView::StageTitle(std::int32_t type) {
   switch (type) {
   case v::ShaderStage::Vertex:

@@ -824,16 +824,34 @@ void Quorvane::OnRender(v::Display *display) {
   v::RenderContext *context = display->GetRenderContext();
   if (context == nullptr)
     return;
+  // 1. Colour, depth and stencil, the colour dark grey.
   v::ClearState clear;
-  clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH;
+  clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH | v::ClearState::STENCIL;
   clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
   context->Clear(clear);
 
-  QVDocument *document = GetCurrentDocument();
-  if (display == mMainDisplay && mRenderingEnabled && mRenderer && document != nullptr &&
-      document->IsEnabled())
-    mRenderer->Render(*context, *document);
-  // The output views show the rendered image; the code lies over it.
+  // 2. Evaluation and the document, once a loop: in the main window's frame.
+  if (mRenderingEnabled && display == mMainDisplay) {
+    switch (mShaderEvalMode) {
+    case 1:
+      EvaluateShaders();
+      break;
+    case 2: {
+      // Once a burst of edits has been quiet for the delay.
+      CollectLastEditTime();
+      const auto now = static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
+      if (mLastEvaluationTime < mLastEditTime && now - mLastEditTime > mEvaluationDelay)
+        EvaluateShaders();
+      break;
+    }
+    default:
+      break; // on request only
+    }
+    QVDocument *document = GetCurrentDocument();
+    if (mRenderer && document != nullptr && document->IsEnabled())
+      mRenderer->Render(*context, *document);
+  }
+  // 3. The output views show the image just rendered; the code lies over it.
   display->GetGUI()->RenderFrame();
 }
 
@@ -841,6 +859,10 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
   const std::string &key = notification->GetKey();
   if (key == v::Pref::GeneralDebug)
     v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+  else if (key == v::Pref::ShaderEval)
+    mShaderEvalMode = GetConfig().GetInt(v::Pref::ShaderEval, mShaderEvalMode);
+  else if (key == v::Pref::ShaderValidatePre)
+    mPreValidate = GetConfig().GetBool(v::Pref::ShaderValidatePre, mPreValidate);
 }
 
 void Quorvane::OnExit() {

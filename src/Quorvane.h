@@ -151,6 +151,21 @@ public:
   // The document renderer; none before initialisation.
   QVRenderer *GetRenderer() const { return mRenderer.get(); }
 
+  // --- shader evaluation -------------------------------------------------------------
+  // Evaluates every stage of the current document whose editor text changed
+  // since the last evaluation (enabled passes and stages only): the changed
+  // flag is cleared first, so a failing text is compiled once per edit. A
+  // compute stage on the OpenGL family gets its work-group size defined
+  // after its "#version" line; with "shader.validate.pre" the front-end
+  // checks the text first. A stage that compiles becomes the stage's source
+  // and loses its error mark; one that does not keeps the previous source,
+  // and the line its first error names is marked (as "editor.line.error"
+  // was at start-up). The editor shows the log either way. Main thread.
+  void EvaluateShaders();
+  // Raises mLastEditTime to the newest edit of the current document's
+  // enabled, supported stages.
+  void CollectLastEditTime();
+
   // --- view operations -------------------------------------------------------------
   // Shows or hides the code editors of the root view; the new visibility
   // goes to "general.ui.editor".
