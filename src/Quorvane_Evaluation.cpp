@@ -106,8 +106,13 @@ void Quorvane::EvaluateShaders() {
       if (compiled)
         compiled = device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log);
       if (compiled) {
-        if (!stage->GetShaderId().empty())
-          v::Resources::GetInstance().SetShaderSource(stage->GetShaderId(), text, "");
+        // Through the resource, so the device drops the program it built
+        // from the old text and the next draw builds the new one.
+        v::Resources &resources = v::Resources::GetInstance();
+        if (v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId()))
+          shader->SetSource(text, "");
+        else if (!stage->GetShaderId().empty())
+          resources.SetShaderSource(stage->GetShaderId(), text, "");
         view->SetErrorLineShown(false);
         view->SetErrorLine(-1);
       } else {

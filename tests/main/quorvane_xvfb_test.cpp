@@ -756,6 +756,42 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Evaluation every frame: a constant red fragment shader typed over the
+// whole text turns the output red (code left, output right).
+TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
+  Start({"--shader.eval=1", "--editor.code.complete=false", "--general.displayMode=2",
+         "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  const int cx = 960, cy = 400; // the output's centre
+  WaitForFirstFrame(window, cx, cy);
+  Click(window, 200, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Capture("xdotool", {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"});
+  Capture("xdotool", {"type", "--delay", "20", "#version 330"});
+  Capture("xdotool", {"key", "Return"});
+  Capture("xdotool",
+          {"type", "--delay", "20", "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"});
+  Screenshot after;
+  const bool red = WaitFor(
+      [&] {
+        if (!after.Take(window))
+          return false;
+        // The default shader is never red at all of these at once.
+        for (const auto &[x, y] : {std::pair{cx, cy}, {700, 100}, {1200, 650}, {900, 600}}) {
+          const auto p = after.At(x, y);
+          if (p.r < 250 || p.g > 5 || p.b > 5)
+            return false;
+        }
+        return true;
+      },
+      15);
+  after = Grab(window, "after");
+  EXPECT_TRUE(red) << after.At(cx, cy) << " " << after.At(700, 100);
+  EXPECT_EQ(Stop(), 0);
+}
+
 // A font that cannot be found or opened is logged and left out; the start
 // goes on (here fontconfig knows no fonts, so the Japanese family is
 // missing).
