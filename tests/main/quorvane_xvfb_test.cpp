@@ -757,7 +757,8 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
 }
 
 // Evaluation every frame: a constant red fragment shader typed over the
-// whole text turns the output red (code left, output right).
+// whole text turns the output red (code left, output right); an error marks
+// its row and keeps the red.
 TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
   Start({"--shader.eval=1", "--editor.code.complete=false", "--general.displayMode=2",
          "--general.ui.dialbaypanel=false"});
@@ -789,6 +790,25 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
       15);
   after = Grab(window, "after");
   EXPECT_TRUE(red) << after.At(cx, cy) << " " << after.At(700, 100);
+
+  // A syntax error at the end of line 2 tints that row's gutter; the last
+  // good shader stays; erasing it takes the tint away.
+  const auto tinted = [](const Screenshot &shot) {
+    const auto p = shot.At(5, 76);
+    return p.r > 100 && p.g < 60 && p.b < 60;
+  };
+  EXPECT_FALSE(tinted(after)) << after.At(5, 76);
+  Capture("xdotool", {"type", "--delay", "20", " x"});
+  Screenshot broken;
+  EXPECT_TRUE(WaitFor([&] { return broken.Take(window) && tinted(broken); }, 10));
+  broken = Grab(window, "broken");
+  EXPECT_TRUE(tinted(broken)) << broken.At(5, 76);
+  EXPECT_GE(broken.At(cx, cy).r, 250) << broken.At(cx, cy);
+  Capture("xdotool", {"key", "--delay", "50", "BackSpace", "BackSpace"});
+  Screenshot mended;
+  EXPECT_TRUE(WaitFor([&] { return mended.Take(window) && !tinted(mended); }, 10));
+  mended = Grab(window, "mended");
+  EXPECT_FALSE(tinted(mended)) << mended.At(5, 76);
   EXPECT_EQ(Stop(), 0);
 }
 
