@@ -820,6 +820,24 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *doc
 
 // --- frame and exit ----------------------------------------------------------------------
 
+void Quorvane::EvaluateForFrame() {
+  switch (mShaderEvalMode) {
+  case 1:
+    EvaluateShaders();
+    break;
+  case 2: {
+    // Once a burst of edits has been quiet for the delay.
+    CollectLastEditTime();
+    const auto now = static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
+    if (mLastEvaluationTime < mLastEditTime && now - mLastEditTime > mEvaluationDelay)
+      EvaluateShaders();
+    break;
+  }
+  default:
+    break; // on request only
+  }
+}
+
 void Quorvane::OnRender(v::Display *display) {
   v::RenderContext *context = display->GetRenderContext();
   if (context == nullptr)
@@ -832,21 +850,7 @@ void Quorvane::OnRender(v::Display *display) {
 
   // 2. Evaluation and the document, once a loop: in the main window's frame.
   if (mRenderingEnabled && display == mMainDisplay) {
-    switch (mShaderEvalMode) {
-    case 1:
-      EvaluateShaders();
-      break;
-    case 2: {
-      // Once a burst of edits has been quiet for the delay.
-      CollectLastEditTime();
-      const auto now = static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
-      if (mLastEvaluationTime < mLastEditTime && now - mLastEditTime > mEvaluationDelay)
-        EvaluateShaders();
-      break;
-    }
-    default:
-      break; // on request only
-    }
+    EvaluateForFrame();
     QVDocument *document = GetCurrentDocument();
     if (mRenderer && document != nullptr && document->IsEnabled())
       mRenderer->Render(*context, *document);

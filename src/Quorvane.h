@@ -165,6 +165,10 @@ public:
   // Raises mLastEditTime to the newest edit of the current document's
   // enabled, supported stages.
   void CollectLastEditTime();
+  // The frame's evaluation by "shader.eval": 1 every frame, 2 once the
+  // newest edit is older than mEvaluationDelay and not yet evaluated, any
+  // other value never (on request only).
+  void EvaluateForFrame();
 
   // --- view operations -------------------------------------------------------------
   // Shows or hides the code editors of the root view; the new visibility

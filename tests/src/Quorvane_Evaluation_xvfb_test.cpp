@@ -15,6 +15,7 @@
 #include "v/v_GUITextArea.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
+#include "v/v_Time.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,56 @@ TEST_F(Evaluation, PreValidationFailureNeverAsksTheDevice) {
   EXPECT_TRUE(device->checked.empty());
   EXPECT_NE(view->GetLog().find("ERROR: 0:2:"), std::string::npos) << view->GetLog();
   EXPECT_EQ(view->sourceArea->mErrorLine, 1);
+}
+
+// The framework clock stands still at `now` (milliseconds) while it lives.
+struct StoppedClock {
+  static double &Now() {
+    static double now = 0.0;
+    return now;
+  }
+  static double Read() { return Now(); }
+  explicit StoppedClock(double start) {
+    Now() = start;
+    v::SetClockSource(&Read);
+  }
+  ~StoppedClock() { v::SetClockSource(nullptr); }
+};
+
+TEST_F(Evaluation, FrameEvaluationFollowsTheMode) {
+  app->mSupportedStages = 0x3f;
+  device->checkResult = true;
+  // Far beyond the construction time the evaluation times start at.
+  StoppedClock clock(1.0e9);
+  const auto frameAt = [&](double ms) {
+    StoppedClock::Now() = 1.0e9 + ms;
+    app->EvaluateForFrame();
+    return device->checked.size();
+  };
+  const auto editAt = [&](double ms) {
+    StoppedClock::Now() = 1.0e9 + ms;
+    Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* " + std::to_string(ms) + " */ }\n");
+  };
+
+  // Mode 2: a burst of edits 300 ms apart for 3 s evaluates nothing, then
+  // once a little over 1 s after the last edit, and not again.
+  app->mShaderEvalMode = 2;
+  for (double t = 0; t <= 3000; t += 300) {
+    editAt(t);
+    EXPECT_EQ(frameAt(t + 150), 0u) << t;
+  }
+  EXPECT_EQ(frameAt(3000 + 1000), 0u);
+  EXPECT_EQ(frameAt(3000 + 1001), 1u);
+  EXPECT_EQ(frameAt(3000 + 2000), 1u);
+  EXPECT_EQ(frameAt(9000), 1u);
+
+  // Mode 0 never evaluates in the frame; mode 1 in the next frame, once.
+  app->mShaderEvalMode = 0;
+  editAt(10000);
+  EXPECT_EQ(frameAt(20000), 1u);
+  app->mShaderEvalMode = 1;
+  EXPECT_EQ(frameAt(20001), 2u);
+  EXPECT_EQ(frameAt(20002), 2u);
 }
 
 } // namespace
