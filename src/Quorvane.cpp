@@ -861,12 +861,18 @@ void Quorvane::OnRender(v::Display *display) {
 
 void Quorvane::OnConfig(v::ConfigNotification *notification) {
   const std::string &key = notification->GetKey();
-  if (key == v::Pref::GeneralDebug)
-    v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
-  else if (key == v::Pref::ShaderEval)
-    mShaderEvalMode = GetConfig().GetInt(v::Pref::ShaderEval, mShaderEvalMode);
-  else if (key == v::Pref::ShaderValidatePre)
-    mPreValidate = GetConfig().GetBool(v::Pref::ShaderValidatePre, mPreValidate);
+  // A value the store cannot convert must not throw out of the dispatch; the
+  // setting then stays as it was.
+  try {
+    if (key == v::Pref::GeneralDebug)
+      v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+    else if (key == v::Pref::ShaderEval)
+      mShaderEvalMode = GetConfig().GetInt(v::Pref::ShaderEval, mShaderEvalMode);
+    else if (key == v::Pref::ShaderValidatePre)
+      mPreValidate = GetConfig().GetBool(v::Pref::ShaderValidatePre, mPreValidate);
+  } catch (const Poco::Exception &e) {
+    poco_warning(mLogger, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));
+  }
 }
 
 void Quorvane::OnExit() {

@@ -13,6 +13,7 @@
 
 #include "v/v_GUITabPanel.h"
 #include "v/v_GUITextArea.h"
+#include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 #include "v/v_Time.h"
@@ -207,6 +208,24 @@ TEST_F(Evaluation, FrameEvaluationFollowsTheMode) {
   app->mShaderEvalMode = 1;
   EXPECT_EQ(frameAt(20001), 2u);
   EXPECT_EQ(frameAt(20002), 2u);
+}
+
+TEST_F(Evaluation, EvaluationPreferencesTakeEffectWhenDelivered) {
+  v::Config &config = app->GetConfig();
+  for (const int mode : {0, 2, 1}) {
+    config.SetInt(v::Pref::ShaderEval, mode);
+    app->GetNotificationQueue().Dispatch();
+    EXPECT_EQ(app->mShaderEvalMode, mode);
+  }
+  for (const bool on : {true, false}) {
+    config.SetBool(v::Pref::ShaderValidatePre, on);
+    app->GetNotificationQueue().Dispatch();
+    EXPECT_EQ(app->mPreValidate, on);
+  }
+  // A value that is no number is ignored.
+  config.SetString(v::Pref::ShaderEval, "often");
+  EXPECT_NO_THROW(app->GetNotificationQueue().Dispatch());
+  EXPECT_EQ(app->mShaderEvalMode, 1);
 }
 
 } // namespace
