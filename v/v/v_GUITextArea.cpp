@@ -2003,23 +2003,6 @@ void GUITextArea::OnScroll(float, float, float, float dy) {
   mScrollbarsDirty = true;
 }
 
-void GUITextArea::OnHoverEnter() {
-  GUI *gui = GetGUI();
-  if (Display *display = gui ? gui->GetDisplay() : nullptr) {
-    display->PushCursor(Display::CURSOR_IBEAM);
-    mHoverCursorPushed = true;
-  }
-}
-
-void GUITextArea::OnHoverExit() {
-  // Only what this area pushed comes off the stack.
-  GUI *gui = GetGUI();
-  Display *display = gui ? gui->GetDisplay() : nullptr;
-  if (display && mHoverCursorPushed)
-    display->PopCursor();
-  mHoverCursorPushed = false;
-}
-
 void GUITextArea::OnTextEdit(const std::string &text, std::int32_t, std::int32_t) {
   if (!mEditable)
     return;

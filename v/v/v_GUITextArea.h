@@ -265,9 +265,6 @@ public:
   // The wheel moves the vertical bar, or the horizontal one when only the
   // width overflows, by dy x the bar's proportion; dx is not used.
   void OnScroll(float x, float y, float dx, float dy) override;
-  // The I-beam on the display's cursor stack while hovered.
-  void OnHoverEnter() override;
-  void OnHoverExit() override;
   // Input-method composition: the text is inserted and kept selected until
   // the committed text replaces it.
   void OnTextEdit(const std::string &text, std::int32_t start, std::int32_t length) override;
@@ -596,7 +593,6 @@ private:
   std::string mColoredRow;   // scratch: a row's copy coloured by the highlighter
   std::string mSearchRow;    // scratch: a row lower-cased for a search
   std::string mGutterNumber; // scratch: a line number as text
-  bool mHoverCursorPushed = false;
   // The width of the viewport and of the frame's text area without bars.
   float FreeWidth() const;
   float FreeHeight() const;

@@ -570,23 +570,6 @@ void GUITextField::OnPointerMove(std::uint32_t, std::uint32_t, float x, float y)
   mSelectionEmpty = mCursor.column == mAnchor.column;
 }
 
-void GUITextField::OnHoverEnter() {
-  GUI *gui = GetGUI();
-  if (Display *display = gui ? gui->GetDisplay() : nullptr) {
-    display->PushCursor(Display::CURSOR_IBEAM);
-    mHoverCursorPushed = true;
-  }
-}
-
-void GUITextField::OnHoverExit() {
-  // Only what this field pushed comes off the stack.
-  GUI *gui = GetGUI();
-  Display *display = gui ? gui->GetDisplay() : nullptr;
-  if (display && mHoverCursorPushed)
-    display->PopCursor();
-  mHoverCursorPushed = false;
-}
-
 void GUITextField::OnLayout() {
   const glm::vec4 rect{frame.x + mPadding.left, frame.y + mPadding.top,
                        frame.z - mPadding.left - mPadding.right,

@@ -144,8 +144,6 @@ public:
   // end that stays.
   void OnPointerDown(std::uint32_t id, std::uint32_t button, float x, float y) override;
   void OnPointerMove(std::uint32_t id, std::uint32_t button, float x, float y) override;
-  void OnHoverEnter() override;
-  void OnHoverExit() override;
   void OnLayout() override;
   // The key bindings; answers true for every key.
   bool OnKey(const Display::KeyEventData &key) override;
@@ -235,8 +233,6 @@ private:
   // The stretch from `from` to `to` removed (columns, from < to).
   void Remove(std::uint64_t from, std::uint64_t to);
   bool ShiftHeld();
-
-  bool mHoverCursorPushed = false;
 };
 
 } // namespace v

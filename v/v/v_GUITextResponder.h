@@ -133,7 +133,15 @@ public:
   bool IsEditable() const { return mEditable; }
   void SetEditable(bool on) { mEditable = on; }
 
+  // The I-beam on the display's cursor stack while hovered; only what this
+  // widget pushed comes off again.
+  void OnHoverEnter() override;
+  void OnHoverExit() override;
+
   bool mEditable = true;
+
+private:
+  bool mHoverCursorPushed = false;
 };
 
 } // namespace v
