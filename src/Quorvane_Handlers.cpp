@@ -6,6 +6,9 @@
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageTextView.h"
+#include "QVExportImageNotification.h"
+#include "QVExportProjectXMLNotification.h"
+#include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVFileWatcherNotification.h"
 #include "QVFindNotification.h"
@@ -45,6 +48,14 @@ void ToFocusedText(v::GUI *gui, v::Notification *notification) {
 
 } // namespace
 
+void Quorvane::OnNew(v::NewNotification *) {
+  ConfirmIfModified(2, "");
+}
+
+void Quorvane::OnQuit(v::QuitNotification *) {
+  ConfirmIfModified(1, "");
+}
+
 void Quorvane::OnUndo(v::UndoNotification *notification) {
   ToFocusedText(mGUI, notification);
 }
@@ -71,28 +82,39 @@ void Quorvane::OnHelp(v::HelpNotification *) {
 
 // --- application notifications -----------------------------------------------------------
 
+namespace {
+
+template <class N>
+void Observe(v::NotificationQueue &queue, bool add, Quorvane *app,
+             void (Quorvane::*method)(N *)) {
+  const v::NotificationHandler<Quorvane, N> handler(app, method);
+  if (add)
+    queue.AddObserver(handler);
+  else
+    queue.RemoveObserver(handler);
+}
+
+} // namespace
+
 // In the order the menus and views that post them are listed; the queue
 // offers every notification to each handler, which acts on its own type.
-void Quorvane::RegisterNotificationHandlers() {
+void Quorvane::ObserveNotifications(bool add) {
   v::NotificationQueue &queue = GetNotificationQueue();
-  queue.AddObserver(
-      v::NotificationHandler<Quorvane, QVToggleEditorNotification>(this, &Quorvane::OnToggleEditor));
-  queue.AddObserver(v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-      this, &Quorvane::OnToggleInterface));
-  queue.AddObserver(
-      v::NotificationHandler<Quorvane, QVFileWatcherNotification>(this, &Quorvane::OnFileWatcher));
-  queue.AddObserver(v::NotificationHandler<Quorvane, QVFindNotification>(this, &Quorvane::OnFind));
+  Observe(queue, add, this, &Quorvane::OnToggleEditor);
+  Observe(queue, add, this, &Quorvane::OnToggleInterface);
+  Observe(queue, add, this, &Quorvane::OnExportImage);
+  Observe(queue, add, this, &Quorvane::OnExportProjectXML);
+  Observe(queue, add, this, &Quorvane::OnFileMenu);
+  Observe(queue, add, this, &Quorvane::OnFileWatcher);
+  Observe(queue, add, this, &Quorvane::OnFind);
+}
+
+void Quorvane::RegisterNotificationHandlers() {
+  ObserveNotifications(true);
 }
 
 void Quorvane::UnregisterNotificationHandlers() {
-  v::NotificationQueue &queue = GetNotificationQueue();
-  queue.RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleEditorNotification>(this, &Quorvane::OnToggleEditor));
-  queue.RemoveObserver(v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-      this, &Quorvane::OnToggleInterface));
-  queue.RemoveObserver(
-      v::NotificationHandler<Quorvane, QVFileWatcherNotification>(this, &Quorvane::OnFileWatcher));
-  queue.RemoveObserver(v::NotificationHandler<Quorvane, QVFindNotification>(this, &Quorvane::OnFind));
+  ObserveNotifications(false);
 }
 
 void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
@@ -161,6 +183,12 @@ void Quorvane::OnFind(QVFindNotification *notification) {
 }
 
 // --- display events ----------------------------------------------------------------------
+
+bool Quorvane::OnDisplayFocus(void *, bool &focused) {
+  if (focused)
+    FocusEditor();
+  return false;
+}
 
 bool Quorvane::OnDisplayClose(void *sender, v::VoidEventArg &) {
   if (sender == mMainDisplay) {

@@ -104,6 +104,7 @@ TEST_F(Handlers, CtrlAltDigitSelectsAPassTheLastForALargerDigit) {
   auto *twoPasses = QVDocument::CreateDefault();
   twoPasses->AddRenderPass();
   app->AddDocument(twoPasses);
+  app->SelectDocument(1);
   doc = app->GetCurrentDocument();
   ASSERT_EQ(doc, twoPasses);
   ASSERT_NE(app->GetDocumentEditor(doc), nullptr);
