@@ -324,7 +324,8 @@ public:
   bool OnDisplayOrientation(void *sender, v::DisplayOrientation::Type &orientation);
   // Ctrl+digit d selects the d-th stage of the selected pass that the
   // back-end supports and that is not hidden (d at most 6), Ctrl+Alt+digit
-  // the d-th pass (the last when there are fewer); Ctrl+R and F5 evaluate.
+  // the d-th pass (the last when there are fewer), Ctrl+Alt+Shift+digit the
+  // d-th document the same way; Ctrl+R and F5 evaluate.
   // Consumes every code it is registered for.
   bool OnShortcut(void *sender, v::Shortcut &shortcut);
 

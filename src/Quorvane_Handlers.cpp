@@ -255,8 +255,10 @@ bool Quorvane::OnShortcut(void *, v::Shortcut &shortcut) {
           break;
         }
       }
+    } else if (alt && shift) {
+      // Ctrl+Alt+Shift+digit: a document, the last one for a digit past them.
+      SelectDocument(std::min(a, mDocuments.size() - 1));
     }
-    // Ctrl+Alt+Shift+digit (a document) comes with SelectDocument.
   } else if (shortcut == mEvaluateShortcut || shortcut == mEvaluateShortcutAlt) {
     EvaluateShaders();
   }

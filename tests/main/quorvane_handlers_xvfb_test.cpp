@@ -16,6 +16,8 @@ bool Row2Tinted(const Screenshot &shot) {
 // With evaluation on request only, a syntax error is marked only once F5
 // asks for an evaluation; Ctrl+R evaluates the mended text and the mark goes.
 TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
+  // Keys, clicks and a resize of its own: on a server of its own.
+  const PrivateXServer server({}, "");
   Start({"--shader.eval=0", "--editor.code.complete=false"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
@@ -55,6 +57,8 @@ TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
 // On a back-end with only vertex and fragment stages, Ctrl+1 and Ctrl+2
 // show those stages' code; Ctrl+3 counts no stage and changes nothing.
 TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
+  // Keys, clicks and a resize of its own: on a server of its own.
+  const PrivateXServer server({}, "");
   Start({"--general.renderer=GL2"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
@@ -103,6 +107,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // begins left of where the old layout had it and still reaches the new
 // right edge.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
+  // Keys, clicks and a resize of its own: on a server of its own.
+  const PrivateXServer server({}, "");
   Start({"--shader.eval=0"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();

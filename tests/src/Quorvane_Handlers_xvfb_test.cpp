@@ -132,6 +132,24 @@ TEST_F(Handlers, CtrlAltDigitSelectsAPassTheLastForALargerDigit) {
       v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
 }
 
+TEST_F(Handlers, CtrlAltShiftDigitSelectsADocumentTheLastForALargerDigit) {
+  app->AddDocument(QVDocument::CreateDefault());
+  app->AddDocument(QVDocument::CreateDefault());
+  const std::vector<QVDocument *> documents = app->GetDocuments();
+  ASSERT_EQ(documents.size(), 3u);
+  const struct {
+    char digit;
+    std::size_t document;
+  } steps[] = {{'2', 1}, {'9', 2}, {'1', 0}, {'3', 2}};
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.digit);
+    EXPECT_TRUE(Press(true, true, step.digit));
+    EXPECT_EQ(app->GetCurrentDocument(), documents[step.document]);
+    EXPECT_EQ(app->mRootView->documentTabPanel->selectedIndex,
+              static_cast<std::int32_t>(step.document));
+  }
+}
+
 TEST_F(Handlers, CtrlRAndF5EvaluateAndEveryRegisteredCodeIsConsumed) {
   auto edit = [&] {
     QVEditorShaderStageTextView *view = app->GetCurrentStageView();
@@ -147,9 +165,8 @@ TEST_F(Handlers, CtrlRAndF5EvaluateAndEveryRegisteredCodeIsConsumed) {
     ASSERT_EQ(device->checked.size(), 1u);
     EXPECT_EQ(device->checked[0].second.find("/* edited */") != std::string::npos, true);
   }
-  // Ctrl+Alt+Shift+digit and codes it is not registered for: taken all the same.
+  // Codes it is not registered for: taken all the same, and nothing runs.
   device->checked.clear();
-  EXPECT_TRUE(Press(true, true, '1'));
   v::Shortcut other(false, false, false, 'Q');
   EXPECT_TRUE(app->OnShortcut(nullptr, other));
   EXPECT_TRUE(device->checked.empty());
