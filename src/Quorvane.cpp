@@ -2,13 +2,15 @@
 //
 // Sections:
 //   construction      constructor, destructor, AddFallbackFont
-//   documents         current document, AddDocument, RemoveDocument, passes,
-//                     linked files
+//   documents         current document, passes, linked files (the list
+//                     itself: Quorvane_Documents.cpp)
 //   services          audio, MIDI, game pads, language, render back-end
 //   start-up          OnInit in its numbered order and its helpers (command
 //                     line, device, window, fonts, GUI, menus, scale)
-//   window and views  window events, shortcuts, toggles, title, highlighter,
+//   window and views  interface button, toggles, title, highlighter,
 //                     completion, supported stages, stage views
+// The notification, display-event and shortcut handlers are in
+// Quorvane_Handlers.cpp.
 //   frame and exit    OnRender, OnConfig, OnExit
 #include "Quorvane.h"
 
@@ -22,6 +24,9 @@
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
+#include "QVExportImageNotification.h"
+#include "QVExportProjectXMLNotification.h"
+#include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVMapping.h"
 #include "QVFileWatcherNotification.h"
@@ -36,6 +41,7 @@
 #include "v/v_GUI.h"
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUIDialogAlert.h"
 #include "v/v_GUIImage.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILayoutStack.h"
@@ -105,22 +111,15 @@ Quorvane::Quorvane()
   mMapping->SetMIDISource([this] { return GetMIDI(true); });
   mMapping->GetDocumentObserver().changed.AddHandler(
       v::EventHandler<QVMapping, v::VoidEventArg>(mMapping.get(), &QVMapping::RefreshLearnTargets));
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
-      this, &Quorvane::OnFileWatcherNotification));
   mDocumentEvent.SetEventQueue(&GetEventQueue());
   mDocumentEvent.AddHandler(
       v::EventHandler<Quorvane, QVDocument *>(this, &Quorvane::OnDocumentRemoved));
 }
 
 Quorvane::~Quorvane() {
-  GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
-      this, &Quorvane::OnFileWatcherNotification));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleEditorNotification>(this,
-                                                                   &Quorvane::OnToggleEditor));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-          this, &Quorvane::OnToggleInterface));
+  UnregisterNotificationHandlers();
+  if (mSaveAlert != nullptr)
+    mSaveAlert->Release();
   if (mRenderer) {
     mRenderer->SetRecorder(nullptr);
   }
@@ -164,87 +163,6 @@ QVDocument *Quorvane::GetCurrentDocument() const {
   return mCurrentDocumentIndex < mDocuments.size() ? mDocuments[mCurrentDocumentIndex] : nullptr;
 }
 
-void Quorvane::AddDocument(QVDocument *document) {
-  if (!document) {
-    return;
-  }
-  poco_debug(mLogger, "AddDocument...");
-  mDocuments.push_back(document);
-  mCurrentDocumentIndex = mDocuments.size() - 1;
-  if (mRootView != nullptr) {
-    v::GUITabPanel *panel = mRootView->documentTabPanel;
-    auto *editor = new QVEditorDocumentView(document);
-    panel->AddTab("Document", editor);
-    editor->Release();
-    // The close box of the tab removes its document without a question.
-    const std::vector<v::GUIView *> &buttons = panel->tabBar->GetTabButtons();
-    if (!buttons.empty()) {
-      auto *box = new v::GUICheckbox;
-      box->name = "close";
-      box->SetChecked(true);
-      box->SetFrame({0.0f, 0.0f, 13.0f, 13.0f});
-      box->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
-      box->SetMargins({0.0f, 0.0f, 5.0f, 5.0f});
-      box->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
-      box->toggledEvent.AddHandler(
-          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabCloseClicked));
-      buttons.back()->AddView(box);
-      box->Release();
-    }
-    if (panel->GetTabCount() == 1)
-      panel->SelectTab(0);
-    ShowCurrentDocumentTab();
-  }
-  // The loader only marks linked stages; linking reads the file and watches
-  // it from now on.
-  for (QVPass *pass : document->GetPasses()) {
-    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
-      QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-      if (stage != nullptr && stage->fileWatch) {
-        stage->fileWatch = false;
-        pass->SetShaderStageFileWatched(type, true);
-      }
-    }
-  }
-  UpdateWindowTitle();
-  poco_debug(mLogger, "AddDocument... DONE!");
-}
-
-void Quorvane::RemoveDocument(std::size_t index) {
-  poco_debug(mLogger, "RemoveDocument...");
-  if (index >= mDocuments.size()) {
-    return;
-  }
-  if (mDocuments.size() == 1) {
-    AddDocument(QVDocument::CreateDefault());
-  }
-  const std::size_t current = mCurrentDocumentIndex;
-  QVDocument *removed = mDocuments[index];
-  mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
-  if (mRootView != nullptr)
-    mRootView->documentTabPanel->RemoveTab(index);
-  mCurrentDocumentIndex = current != 0 && current >= index ? current - 1 : current;
-  ShowCurrentDocumentTab();
-  passSelected.Notify(this);
-  mDocumentEvent.Notify(this, removed);
-  UpdateWindowTitle();
-  poco_debug(mLogger, "RemoveDocument... DONE!");
-}
-
-void Quorvane::ShowCurrentDocumentTab() {
-  if (mRootView == nullptr || mCurrentDocumentIndex >= mDocuments.size())
-    return;
-  v::GUITabPanel *panel = mRootView->documentTabPanel;
-  if (mCurrentDocumentIndex < panel->GetTabCount())
-    panel->SelectTab(static_cast<std::int32_t>(mCurrentDocumentIndex));
-}
-
-bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
-  delete document;
-  document = nullptr;
-  return true;
-}
-
 void Quorvane::SelectPass(std::size_t index) {
   QVDocument *document = GetCurrentDocument();
   if (document == nullptr || index >= document->GetPasses().size()) {
@@ -252,32 +170,6 @@ void Quorvane::SelectPass(std::size_t index) {
   }
   document->SelectPass(index);
   passSelected.Notify(this);
-}
-
-void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {
-  auto document = std::find(mDocuments.begin(), mDocuments.end(), notification->document);
-  if (document == mDocuments.end()) {
-    return;
-  }
-  const std::vector<QVPass *> &passes = (*document)->GetPasses();
-  if (std::find(passes.begin(), passes.end(), notification->pass) == passes.end()) {
-    return;
-  }
-  QVPass *pass = notification->pass;
-  const int type = notification->stage;
-  if (notification->kind == QVFileWatcherNotification::UNLINK) {
-    pass->SetShaderStageFileWatched(type, false);
-    return;
-  }
-  if (notification->kind != QVFileWatcherNotification::TEXT ||
-      !pass->IsShaderStageFileWatched(type)) {
-    return;
-  }
-  const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-  const std::string id = stage != nullptr ? stage->GetShaderId() : std::string();
-  if (!id.empty()) {
-    v::Resources::GetInstance().SetShaderSource(id, notification->text, mRendererName);
-  }
 }
 
 // --- services ----------------------------------------------------------------------------
@@ -431,11 +323,7 @@ void Quorvane::OnInit() {
 
   // 13. Notification handlers on the application's own queue, in the order
   // they are listed for the menus and views that post them.
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVToggleEditorNotification>(
-      this, &Quorvane::OnToggleEditor));
-  GetNotificationQueue().AddObserver(
-      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-          this, &Quorvane::OnToggleInterface));
+  RegisterNotificationHandlers();
 
   // 14. The mapping engine and the file watcher exist since construction.
   // 15. Evaluation settings.
@@ -580,10 +468,16 @@ void Quorvane::CreateMainWindow() {
   mMainDisplay->SetTitle(QV_PRODUCT_NAME);
   mMainDisplay->SetPosition(x, y);
   mMainDisplay->SetSize(w, h);
+  mMainDisplay->focusEvent.AddHandler(
+      v::EventHandler<Quorvane, bool>(this, &Quorvane::OnDisplayFocus));
   mMainDisplay->closeEvent.AddHandler(
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
   mMainDisplay->resizeEvent.AddHandler(
       v::EventHandler<Quorvane, v::Display::ResizeEventData>(this, &Quorvane::OnDisplayResize));
+  mMainDisplay->dropEvent.AddHandler(
+      v::EventHandler<Quorvane, std::vector<std::string>>(this, &Quorvane::OnDisplayDrop));
+  mMainDisplay->orientationEvent.AddHandler(v::EventHandler<Quorvane, v::DisplayOrientation::Type>(
+      this, &Quorvane::OnDisplayOrientation));
   mMapping->SetGUI(mMainDisplay->GetGUI());
 }
 
@@ -698,25 +592,6 @@ void Quorvane::ApplyInterfaceScale() {
 
 // --- window and views --------------------------------------------------------------------
 
-bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
-  if (mMainDisplay != nullptr)
-    mMainDisplay->GetGUI()->SetSize(
-        {static_cast<float>(data.width), static_cast<float>(data.height)});
-  return false;
-}
-
-bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
-  v::QuitNotification request(1);
-  OnQuit(&request);
-  return false;
-}
-
-bool Quorvane::OnShortcut(void *, v::Shortcut &) {
-  // The shortcuts' actions (evaluation, pass selection) come with the
-  // frame's evaluation; taken here so they reach no view.
-  return true;
-}
-
 bool Quorvane::OnInterfaceButton(void *, bool &pressed) {
   // A press reports true; the completed click false.
   if (!pressed)
@@ -820,27 +695,59 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *doc
 
 // --- frame and exit ----------------------------------------------------------------------
 
+void Quorvane::EvaluateForFrame() {
+  switch (mShaderEvalMode) {
+  case 1:
+    EvaluateShaders();
+    break;
+  case 2: {
+    // Once a burst of edits has been quiet for the delay.
+    CollectLastEditTime();
+    const auto now = static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
+    if (mLastEvaluationTime < mLastEditTime && now - mLastEditTime > mEvaluationDelay)
+      EvaluateShaders();
+    break;
+  }
+  default:
+    break; // on request only
+  }
+}
+
 void Quorvane::OnRender(v::Display *display) {
   v::RenderContext *context = display->GetRenderContext();
   if (context == nullptr)
     return;
+  // 1. Colour, depth and stencil, the colour dark grey.
   v::ClearState clear;
-  clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH;
+  clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH | v::ClearState::STENCIL;
   clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
   context->Clear(clear);
 
-  QVDocument *document = GetCurrentDocument();
-  if (display == mMainDisplay && mRenderingEnabled && mRenderer && document != nullptr &&
-      document->IsEnabled())
-    mRenderer->Render(*context, *document);
-  // The output views show the rendered image; the code lies over it.
+  // 2. Evaluation and the document, once a loop: in the main window's frame.
+  if (mRenderingEnabled && display == mMainDisplay) {
+    EvaluateForFrame();
+    QVDocument *document = GetCurrentDocument();
+    if (mRenderer && document != nullptr && document->IsEnabled())
+      mRenderer->Render(*context, *document);
+  }
+  // 3. The output views show the image just rendered; the code lies over it.
   display->GetGUI()->RenderFrame();
 }
 
 void Quorvane::OnConfig(v::ConfigNotification *notification) {
   const std::string &key = notification->GetKey();
-  if (key == v::Pref::GeneralDebug)
-    v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+  // A value the store cannot convert must not throw out of the dispatch; the
+  // setting then stays as it was.
+  try {
+    if (key == v::Pref::GeneralDebug)
+      v::Log::SetDebugLogging(GetConfig().GetBool(v::Pref::GeneralDebug, false));
+    else if (key == v::Pref::ShaderEval)
+      mShaderEvalMode = GetConfig().GetInt(v::Pref::ShaderEval, mShaderEvalMode);
+    else if (key == v::Pref::ShaderValidatePre)
+      mPreValidate = GetConfig().GetBool(v::Pref::ShaderValidatePre, mPreValidate);
+  } catch (const Poco::Exception &e) {
+    poco_warning(mLogger, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));
+  }
 }
 
 void Quorvane::OnExit() {

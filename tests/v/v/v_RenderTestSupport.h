@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rdtest {
@@ -50,9 +51,16 @@ public:
   void ReleaseVertexBuffer(v::VertexBuffer *b) override {
     calls_.push_back({"ReleaseVertexBuffer", b});
   }
-  bool CheckShaderStage(v::ShaderStage::Type, const std::string &, std::string &) override {
-    return false;
+  // Answers with checkResult and checkLog, recording the stage and the text.
+  bool CheckShaderStage(v::ShaderStage::Type stage, const std::string &source,
+                        std::string &log) override {
+    checked.emplace_back(stage, source);
+    log = checkLog;
+    return checkResult;
   }
+  bool checkResult = false;
+  std::string checkLog;
+  std::vector<std::pair<v::ShaderStage::Type, std::string>> checked;
   bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
                           std::array<std::string, v::ShaderStage::kCount> &,
                           std::string &) override {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Poco {
+class RegularExpression;
+} // namespace Poco
+
+// The text work of shader evaluation that needs no device: preparing an
+// edited compute stage for the OpenGL family and reading the line to mark
+// from a compiler's log. Pure functions; any thread.
+namespace QVShaderEvaluation {
+
+// Puts the pass's work-group size after the first "#version" line of a
+// compute stage as LOCAL_SIZE_X, _Y and _Z defines, followed by a "#line"
+// directive that gives the user's next line its own number again, so the
+// compiler's messages name the lines the user sees. The directive sets the
+// number of the line that follows it (the convention of the GLSL versions
+// that have compute shaders). A text without "#version" comes back
+// unchanged.
+std::string InsertLocalSize(const std::string &text, std::uint32_t x, std::uint32_t y,
+                            std::uint32_t z);
+
+// What a compiler log says about the line to mark.
+struct ErrorLine {
+  enum class Kind {
+    None,    // no message mentions an error: clear the mark
+    Unknown, // an error without a usable line number: keep the mark as it is
+    Line,    // an error on `line` (0-based)
+  };
+  Kind kind = Kind::None;
+  std::int32_t line = -1;
+};
+
+// Reads the first line of the log (lines trimmed) that contains "error" in
+// any letter case. Its line number comes from the known message forms
+// first: "0:L(C):", "ERROR: 0:L:" and "0(L)" at the line's start, where L 0
+// names no line. A line in none of these forms is searched with `fallback`,
+// whose first capture (or whole match) is the 1-based line number. The
+// expression is only read.
+ErrorLine FindErrorLine(const std::string &log, const Poco::RegularExpression &fallback);
+
+} // namespace QVShaderEvaluation

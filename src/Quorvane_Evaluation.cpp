@@ -1,0 +1,142 @@
+// Shader evaluation of the application object: from the stage editors' text
+// to the sources the render device draws with.
+#include "Quorvane.h"
+#include "QVComputePass.h"
+#include "QVDocument.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVPass.h"
+#include "QVRootView.h"
+#include "QVShaderEvaluation.h"
+#include "QVShaderStage.h"
+
+#include "v/sc_Glslang.h"
+#include "v/v_Resource.h"
+#include "v/v_Log.h"
+#include "v/v_RenderDevice.h"
+#include "v/v_Text.h"
+#include "v/v_Time.h"
+
+#include <Poco/Format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+std::int64_t NowMicroseconds() {
+  return static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
+}
+
+bool IsOpenGLFamily(const std::string &rendererName) {
+  return rendererName.rfind("GL", 0) == 0 || rendererName.rfind("ES", 0) == 0;
+}
+
+} // namespace
+
+void Quorvane::CollectLastEditTime() {
+  const QVDocument *document = GetCurrentDocument();
+  if (document == nullptr || document->GetPasses().empty() || mRootView == nullptr)
+    return;
+  const auto *editor = dynamic_cast<QVEditorDocumentView *>(
+      mRootView->documentTabPanel->GetTabView(mCurrentDocumentIndex));
+  if (editor == nullptr)
+    return;
+  const std::vector<QVPass *> &passes = document->GetPasses();
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    if (!passes[i]->IsEnabled())
+      continue;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      if ((mSupportedStages & (1u << type)) == 0 || !passes[i]->IsShaderStageEnabled(type))
+        continue;
+      if (const QVEditorShaderStageTextView *stage = editor->GetStageView(i, type))
+        mLastEditTime = std::max(mLastEditTime, stage->GetLastEditTime());
+    }
+  }
+}
+
+void Quorvane::EvaluateShaders() {
+  // 1.-3. A current document with passes, and a device to compile on.
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return;
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
+  if (device == nullptr || document->GetPasses().empty() || mRootView == nullptr)
+    return;
+  // 4.-6.
+  const bool openGL = IsOpenGLFamily(mRendererName);
+  mLastEvaluationTime = NowMicroseconds();
+  const auto *editor = dynamic_cast<QVEditorDocumentView *>(
+      mRootView->documentTabPanel->GetTabView(mCurrentDocumentIndex));
+  if (editor == nullptr)
+    return;
+
+  // 7. Every changed stage of the enabled passes.
+  const std::vector<QVPass *> &passes = document->GetPasses();
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    QVPass *pass = passes[i];
+    if (!pass->IsEnabled())
+      continue;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage == nullptr || !pass->IsShaderStageEnabled(type))
+        continue;
+      QVEditorShaderStageTextView *view = editor->GetStageView(i, type);
+      if (view == nullptr || !view->IsSourceChanged())
+        continue;
+      const double start = v::GetElapsedMilliseconds();
+
+      // 7.1 Cleared before compiling: a failing text is tried once per edit.
+      std::string text = view->GetText();
+      view->SetSourceChanged(false);
+      // 7.2
+      if (const auto *compute = dynamic_cast<const QVComputePass *>(pass);
+          compute != nullptr && openGL) {
+        const std::array<std::uint32_t, 3> &size = compute->GetThreads();
+        text = QVShaderEvaluation::InsertLocalSize(text, size[0], size[1], size[2]);
+      }
+      // 7.3-7.5
+      std::string log;
+      bool compiled = true;
+      if (mPreValidate && openGL) {
+        static sc::Glslang glslang;
+        compiled = glslang.Validate(v::ShaderStageToCrossStage(static_cast<v::ShaderStage::Type>(type)),
+                                    v::Utf8ToAscii(text), log);
+      }
+      if (compiled)
+        compiled = device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log);
+      if (compiled) {
+        // Through the resource, so the device drops the program it built
+        // from the old text and the next draw builds the new one.
+        v::Resources &resources = v::Resources::GetInstance();
+        if (v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId()))
+          shader->SetSource(text, "");
+        else if (!stage->GetShaderId().empty())
+          resources.SetShaderSource(stage->GetShaderId(), text, "");
+        view->SetErrorLineShown(false);
+        view->SetErrorLine(-1);
+      } else {
+        // 7.6 The previous source stays in use.
+        const QVShaderEvaluation::ErrorLine found =
+            QVShaderEvaluation::FindErrorLine(log, mErrorLineExpression);
+        switch (found.kind) {
+        case QVShaderEvaluation::ErrorLine::Kind::Line:
+          view->SetErrorLine(found.line);
+          view->SetErrorLineShown(mMarkErrorLine);
+          break;
+        case QVShaderEvaluation::ErrorLine::Kind::None:
+          view->SetErrorLineShown(false);
+          view->SetErrorLine(-1);
+          break;
+        case QVShaderEvaluation::ErrorLine::Kind::Unknown:
+          break;
+        }
+      }
+      // 7.7
+      view->SetLog(log);
+      poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d %s in %.1f ms", i, type,
+                                       std::string(compiled ? "compiled" : "failed"),
+                                       v::GetElapsedMilliseconds() - start));
+    }
+  }
+}

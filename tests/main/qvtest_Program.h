@@ -1,0 +1,416 @@
+#pragma once
+// The real program under the test X server, with HOME and the XDG folders in
+// the test's temporary folder. The fixture gives it a stand-in `zenity`
+// first on PATH, which records its arguments and answers at once, drives it
+// with xdotool and grabs its window; every grab is also saved as a PNG in the
+// artifact folder ($QV_TEST_ARTIFACT_DIR, else test-artifacts/).
+#include "qvtest_Env.h"
+
+#include <gmock/gmock.h>
+
+#include <Poco/File.h>
+#include <Poco/Path.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+#include <Poco/String.h>
+#include <Poco/TemporaryFile.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <array>
+#include <bit>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace qvtest {
+
+// What a helper program wrote to its standard output, and its exit code.
+inline std::pair<int, std::string> Capture(const std::string &command,
+                                    const std::vector<std::string> &args) {
+  Poco::Pipe out;
+  Poco::ProcessHandle handle = Poco::Process::launch(command, args, nullptr, &out, nullptr);
+  Poco::PipeInputStream stream(out);
+  std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  return {handle.wait(), text};
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const Rgb &p) {
+  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+// A screenshot of one window, read from ImageMagick's binary PPM output. The
+// whole screen is taken and cut to the window's rectangle: the window's own
+// drawable does not hold what the GL driver presented.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> bytes;
+
+  bool Take(const std::string &window) {
+    std::map<std::string, int> geometry;
+    std::istringstream lines(Capture("xdotool", {"getwindowgeometry", "--shell", window}).second);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t equals = line.find('=');
+      if (equals != std::string::npos)
+        geometry[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    Poco::TemporaryFile file;
+    const std::string path = file.path() + ".ppm";
+    Poco::TemporaryFile::registerForDeletion(path);
+    const std::string crop = std::to_string(geometry["WIDTH"]) + "x" +
+                             std::to_string(geometry["HEIGHT"]) + "+" +
+                             std::to_string(geometry["X"]) + "+" + std::to_string(geometry["Y"]);
+    if (Capture("import", {"-window", "root", "-crop", crop, "-depth", "8", "ppm:" + path}).first !=
+        0)
+      return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0)
+      return false;
+    bytes.resize(static_cast<std::size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return in.gcount() == static_cast<std::streamsize>(bytes.size());
+  }
+  // Writes the grab as <artifact folder>/<name>.png; the path, empty when
+  // it could not be written.
+  std::string SavePng(const std::string &name) const {
+    const char *dir = std::getenv("QV_TEST_ARTIFACT_DIR");
+    std::string folder = dir != nullptr && *dir != 0 ? dir : "test-artifacts";
+    if (folder.back() != '/')
+      folder += '/';
+    Poco::File(folder).createDirectories();
+    const std::string path = folder + name + ".png";
+    return stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3) != 0 ? path
+                                                                                        : "";
+  }
+  // Rows counted from the top.
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {bytes[i], bytes[i + 1], bytes[i + 2]};
+  }
+};
+
+// The default shader at time t without audio, at (ux, uy) in -1..1 with uy
+// pointing up.
+inline Rgb DefaultShader(double t, double ux, double uy) {
+  auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return {byte(std::abs(std::sin(std::cos(t + 3 * uy) * 2 * ux + t))),
+          byte(std::abs(std::cos(std::sin(t + 2 * ux) * 3 * uy + t))), 0};
+}
+
+inline bool Near(const Rgb &a, const Rgb &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+inline std::string ProgramPath() {
+  // Test executables live in <build>/tests, the program in <build>/main.
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  Poco::Path self(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
+  return self.parent().popDirectory().pushDirectory("main").setFileName("quorvane").toString();
+}
+
+// The program's main window on the test X server: the one on the screen
+// with the product name as its title (the devices' hidden windows share the
+// title), searched depth first; 0 when there is none.
+inline Window FindWindow(Display *display, Window under, const char *title) {
+  // The title is the product name, then the version mark and the document's
+  // name; it is not plain Latin-1, so it is read in the property's own
+  // encoding, whose first bytes are the ASCII product name.
+  XTextProperty name{};
+  if (XGetWMName(display, under, &name) != 0 && name.value != nullptr) {
+    const std::string text(reinterpret_cast<const char *>(name.value), name.nitems);
+    XFree(name.value);
+    const bool match = text.rfind(title, 0) == 0;
+    XWindowAttributes attributes{};
+    if (match && XGetWindowAttributes(display, under, &attributes) != 0 &&
+        attributes.map_state == IsViewable)
+      return under;
+  }
+  Window root = 0;
+  Window parent = 0;
+  Window *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, under, &root, &parent, &children, &count) == 0)
+    return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i)
+    found = FindWindow(display, children[i], title);
+  if (children != nullptr)
+    XFree(children);
+  return found;
+}
+
+// The program creates and destroys hidden windows while it starts, so a
+// window listed by the tree walk may be gone by the time it is asked for its
+// name: such a request fails and the walk goes on. Xlib's own handler would
+// end the test process instead.
+inline int IgnoreXError(Display *, XErrorEvent *) {
+  return 0;
+}
+
+// The colour (red, green, blue) that the X server shows at the middle of the
+// program's main window; none while the window is not on the screen.
+inline std::optional<std::array<int, 3>> WindowCentre() {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return std::nullopt;
+  struct HandlerGuard {
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    ~HandlerGuard() { XSetErrorHandler(previous); }
+  } handlerGuard;
+  std::optional<std::array<int, 3>> colour;
+  const Window window = FindWindow(display, DefaultRootWindow(display), "Quorvane ");
+  XWindowAttributes attributes{};
+  if (window != 0 && XGetWindowAttributes(display, window, &attributes) != 0 &&
+      attributes.map_state == IsViewable) {
+    XImage *image = XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      const unsigned long pixel = XGetPixel(image, 0, 0);
+      auto channel = [&](unsigned long mask) {
+        return static_cast<int>((pixel & mask) >> std::countr_zero(mask));
+      };
+      colour = {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(display);
+  return colour;
+}
+
+class Program : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    ASSERT_TRUE(Poco::File(ProgramPath()).exists()) << ProgramPath();
+    logPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.log";
+    cfgPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.cfg";
+    // The stand-in dialog program: it records one argument per line and
+    // answers at once, as if the box had been dismissed.
+    const std::string home = std::getenv("HOME");
+    zenityArgsPath = home + "zenity-arguments.txt";
+    qvtest::WriteFile(home + "bin/zenity",
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + zenityArgsPath + "'\nexit 0\n");
+    Poco::File(home + "bin/zenity").setExecutable(true);
+    const char *path = std::getenv("PATH");
+    env.Set("PATH", home + "bin:" + (path != nullptr ? path : "/usr/bin:/bin"));
+  }
+  void TearDown() override {
+    if (running) {
+      Poco::Process::kill(*running);
+      running->wait();
+    }
+  }
+
+  void Start(const std::vector<std::string> &args) {
+    running = std::make_unique<Poco::ProcessHandle>(Poco::Process::launch(ProgramPath(), args));
+  }
+  int Run(const std::vector<std::string> &args) {
+    Poco::ProcessHandle h = Poco::Process::launch(ProgramPath(), args);
+    return h.wait();
+  }
+  std::string Log() const {
+    return Poco::File(logPath).exists() ? qvtest::ReadFile(logPath) : std::string();
+  }
+  // Polls until done or the seconds have passed by the clock: a poll that is
+  // slow itself (a screen grab on a loaded machine takes a second) must not
+  // stretch the deadline past ctest's time limit.
+  bool WaitFor(const std::function<bool()> &done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
+  bool WaitForLog(const std::string &text) {
+    return WaitFor([&] { return Log().find(text) != std::string::npos; });
+  }
+  // Ends the running instance the way a termination request does.
+  // A program that does not end within 30 s (stuck in a start-up message
+  // box, say) is killed and reported as -1, so a hang fails this test alone
+  // instead of outliving it and holding the hand-off port.
+  int Stop() {
+    kill(static_cast<pid_t>(running->id()), SIGTERM);
+    return WaitForExit();
+  }
+  // The running instance's exit code once it has ended by itself; killed
+  // and -1 when it does not end within 30 s.
+  int WaitForExit() {
+    const auto pid = static_cast<pid_t>(running->id());
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 600 && done == 0; ++i) {
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      running.reset();
+      ADD_FAILURE() << "the program did not end within 30 s\n" << Log();
+      return -1;
+    }
+    running.reset();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static int Count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  }
+
+  // The running instance's visible window (its id as xdotool gives it);
+  // empty when none shows within 30 s.
+  std::string WaitForWindow() {
+    std::string window;
+    const bool shown = WaitFor([&] {
+      window = Poco::trim(
+          Capture("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(running->id())})
+              .second);
+      return !window.empty() && window.find('\n') == std::string::npos;
+    });
+    return shown ? window : std::string();
+  }
+  // A grab of the window, also saved as <test name>-<name>.png.
+  Screenshot Grab(const std::string &window, const std::string &name) {
+    Screenshot shot;
+    EXPECT_TRUE(shot.Take(window)) << name;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (shot.width > 0)
+      shot.SavePng(std::string(info->test_suite_name()) + "." + info->name() + "-" + name);
+    return shot;
+  }
+  // Waits until the window shows more than black at the point: the window
+  // shows before its first frame (which compiles the shaders) is drawn.
+  Screenshot WaitForFirstFrame(const std::string &window, int x, int y) {
+    Screenshot shot;
+    WaitFor([&] {
+      if (!shot.Take(window) || shot.width <= x || shot.height <= y)
+        return false;
+      const Rgb p = shot.At(x, y);
+      return p.r + p.g + p.b > 0;
+    });
+    return shot;
+  }
+  // A click of the first button at a point of the window. The window is
+  // raised and given the keyboard first: other tests' windows may open on
+  // the same server, and with no window manager nothing else does it.
+  void Click(const std::string &window, int x, int y) {
+    Capture("xdotool", {"windowraise", window});
+    Capture("xdotool", {"windowfocus", "--sync", window});
+    Capture("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Capture("xdotool", {"click", "1"});
+  }
+  // What the window system sends when the user closes the window.
+  static void RequestClose(const std::string &window) {
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+  }
+  std::string ZenityArguments() const {
+    return Poco::File(zenityArgsPath).exists() ? qvtest::ReadFile(zenityArgsPath) : std::string();
+  }
+
+  std::string logPath, cfgPath, zenityArgsPath;
+  qvtest::ScopedEnv env;
+  std::unique_ptr<Poco::ProcessHandle> running;
+};
+
+// An X server of the test's own, for settings that would disturb the other
+// tests on the shared one: resources, missing extensions. DISPLAY points at
+// it while the object lives.
+class PrivateXServer {
+public:
+  // Extra arguments for the server ("-extension", "GLX"); the resource
+  // text, when given, is put in the screen's RESOURCE_MANAGER property, where
+  // clients read settings such as "Xft.dpi".
+  PrivateXServer(const std::vector<std::string> &extra, const std::string &resources) {
+    std::vector<std::string> args = {"-displayfd", "1", "-screen", "0", "1920x1080x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Poco::Pipe out;
+    handle = std::make_unique<Poco::ProcessHandle>(
+        Poco::Process::launch("Xvfb", args, nullptr, &out, nullptr));
+    Poco::PipeInputStream stream(out);
+    std::string number;
+    std::getline(stream, number);
+    if (number.empty())
+      return;
+    name = ":" + number;
+    env.Set("DISPLAY", name);
+    if (!resources.empty()) {
+      Display *display = XOpenDisplay(name.c_str());
+      if (display == nullptr)
+        return;
+      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
+                      static_cast<int>(resources.size()));
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+  }
+  ~PrivateXServer() {
+    Poco::Process::kill(*handle);
+    handle->wait();
+  }
+  bool IsRunning() const { return !name.empty(); }
+
+private:
+  std::unique_ptr<Poco::ProcessHandle> handle;
+  std::string name;
+  qvtest::ScopedEnv env;
+};
+
+// Pixels of code: the output of the default shader has no blue at all; the
+// cores of the white glyphs are (almost) pure white, so the output behind
+// them changes them by less than a step.
+inline std::vector<std::pair<int, int>> CodePixels(const Screenshot &shot, int x0, int y0, int x1,
+                                            int y1) {
+  std::vector<std::pair<int, int>> pixels;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (shot.At(x, y).b > 250)
+        pixels.emplace_back(x, y);
+  return pixels;
+}
+
+} // namespace qvtest

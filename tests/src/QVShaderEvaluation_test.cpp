@@ -1,0 +1,77 @@
+// Preparing compute stages for the OpenGL family and reading the line to mark
+// from compiler logs.
+#include "QVShaderEvaluation.h"
+
+#include <Poco/RegularExpression.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using QVShaderEvaluation::ErrorLine;
+
+TEST(QVShaderEvaluation, LocalSizeGoesAfterTheFirstVersionLineWithTheUsersLineNumber) {
+  const struct {
+    const char *text;
+    const char *expected;
+  } cases[] = {
+      {"#version 430\nvoid main() {}",
+       "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+       "#line 2\nvoid main() {}"},
+      // Two line feeds before the version line: the code after it is line 4.
+      {"// a\n\n#version 430 core\nvoid main() {}\n",
+       "// a\n\n#version 430 core\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n"
+       "#define LOCAL_SIZE_Z 1\n#line 4\nvoid main() {}\n"},
+      // A second "#version" changes neither the place nor the number.
+      {"#version 430\n#version 450\nx",
+       "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+       "#line 2\n#version 450\nx"},
+      // A version line without a line feed after it.
+      {"#version 310 es",
+       "#version 310 es\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+       "#line 2"},
+      {"void main() {}\n", "void main() {}\n"},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(QVShaderEvaluation::InsertLocalSize(c.text, 8, 8, 1), c.expected) << c.text;
+}
+
+TEST(QVShaderEvaluation, LocalSizeWritesEachAxis) {
+  EXPECT_EQ(QVShaderEvaluation::InsertLocalSize("#version 430\n", 16, 4, 2),
+            "#version 430\n#define LOCAL_SIZE_X 16\n#define LOCAL_SIZE_Y 4\n"
+            "#define LOCAL_SIZE_Z 2\n#line 2\n");
+}
+
+TEST(QVShaderEvaluation, ErrorLineComesFromTheFirstErrorMessage) {
+  const Poco::RegularExpression fallback("([1-9]\\d*)", 0, true);
+  using Kind = ErrorLine::Kind;
+  const struct {
+    const char *log;
+    Kind kind;
+    std::int32_t line;
+  } cases[] = {
+      {"", Kind::None, -1},
+      {"0:3(5): warning: unused\n", Kind::None, -1},
+      {"0:12(10): error: syntax error, unexpected IDENTIFIER", Kind::Line, 11},
+      {"ERROR: 0:7: 'x' : undeclared identifier\nERROR: 1 compilation errors.", Kind::Line, 6},
+      {"0(5) : error C0000: syntax error", Kind::Line, 4},
+      // The first line with an error decides, warnings before it are skipped.
+      {"0:2(1): warning: w\n  0:9(3): error: e\n0:4(1): error: f", Kind::Line, 8},
+      {"WARNING: 0:3: w\nerror in line 42 of the text", Kind::Line, 41},
+      // Line 0 names no line: the column must not be taken for it.
+      {"0:0(10): error: no main", Kind::Unknown, -1},
+      {"ERROR: 0:0: empty source string!", Kind::Unknown, -1},
+      {"Error: no shader", Kind::Unknown, -1},
+      {"error at 99999999999999999999", Kind::Unknown, -1},
+  };
+  for (const auto &c : cases) {
+    const ErrorLine result = QVShaderEvaluation::FindErrorLine(c.log, fallback);
+    EXPECT_EQ(result.kind, c.kind) << c.log;
+    EXPECT_EQ(result.line, c.line) << c.log;
+  }
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Shader evaluation of the application object on a scripted device: what is
+// compiled, what becomes the stage's source, and how the error line and the
+// log reach the stage editor.
+#include "Quorvane.h"
+#include "QVComputePass.h"
+#include "QVDocument.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVRootView.h"
+#include "QVShaderStage.h"
+
+#include "QVRenderTestSupport.h"
+
+#include "v/v_GUITabPanel.h"
+#include "v/v_GUITextArea.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Preferences.h"
+#include "v/v_Resource.h"
+#include "v/v_Time.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Evaluation : public rendertest::RenderModelTest {
+protected:
+  void SetUp() override {
+    rendertest::RenderModelTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    v::SetDefaultPreferences(app->GetConfig());
+    app->mRendererName = "GL3";
+    app->mRootView = new QVRootView;
+    doc = new QVDocument();
+    renderPass = doc->AddRenderPass();
+    app->AddDocument(doc); // the application owns it now
+  }
+  QVEditorShaderStageTextView *Editor(QVPass *pass, int type) {
+    for (std::size_t i = 0; i < doc->GetPasses().size(); ++i)
+      if (doc->GetPasses()[i] == pass)
+        return EditorAt(i, type);
+    return nullptr;
+  }
+  QVEditorShaderStageTextView *EditorAt(std::size_t passIndex, int type) {
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(
+        app->mRootView->documentTabPanel->GetTabView(app->mCurrentDocumentIndex));
+    return editor != nullptr ? editor->GetStageView(passIndex, type) : nullptr;
+  }
+  std::string StoredSource(QVPass *pass, int type) {
+    return v::Resources::GetInstance().GetShaderSource(
+        pass->GetShaderStage(static_cast<std::size_t>(type))->GetShaderId(), "");
+  }
+  // Types the text into the editor as an edit would leave it: changed.
+  QVEditorShaderStageTextView *Edit(QVPass *pass, int type, const std::string &text) {
+    QVEditorShaderStageTextView *view = Editor(pass, type);
+    view->SetText(text);
+    view->SetSourceChanged(true);
+    return view;
+  }
+
+  QVDocument *doc = nullptr;
+  QVPass *renderPass = nullptr;
+};
+
+TEST_F(Evaluation, ACompilingStageBecomesTheSourceOnceAndLosesItsMark) {
+  QVEditorShaderStageTextView *view =
+      Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* new */ }\n");
+  view->SetErrorLine(3);
+  view->SetErrorLineShown(true);
+  device->checkResult = true;
+  device->checkLog = "0:1(1): warning: something";
+  app->EvaluateShaders();
+  ASSERT_EQ(device->checked.size(), 1u);
+  EXPECT_EQ(device->checked[0].first, v::ShaderStage::Fragment);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* new */ }\n");
+  EXPECT_FALSE(view->IsSourceChanged());
+  EXPECT_EQ(view->sourceArea->mErrorLine, -1);
+  EXPECT_FALSE(view->sourceArea->mShowErrorLine);
+  EXPECT_EQ(view->GetLog(), "0:1(1): warning: something");
+  // Nothing changed since: nothing is compiled.
+  app->EvaluateShaders();
+  EXPECT_EQ(device->checked.size(), 1u);
+}
+
+TEST_F(Evaluation, AFailingStageKeepsTheSourceAndMarksTheNamedLine) {
+  const std::string before = StoredSource(renderPass, v::ShaderStage::Fragment);
+  const struct {
+    bool mark;
+    const char *log;
+    std::int32_t line;
+    bool shown;
+  } cases[] = {
+      {true, "ERROR: 0:7: 'x' : undeclared identifier", 6, true},
+      {false, "ERROR: 0:7: 'x' : undeclared identifier", 6, false},
+      {true, "0:3(12): error: syntax error", 2, true},
+      // No line named: the previous mark stays.
+      {true, "ERROR: 0:0: empty source string!", 2, true},
+      {true, "0:0(10): error: main missing", 2, true},
+      // No error at all: the mark goes.
+      {true, "warning only", -1, false},
+  };
+  QVEditorShaderStageTextView *view = Editor(renderPass, v::ShaderStage::Fragment);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.log);
+    app->mMarkErrorLine = c.mark;
+    device->checkLog = c.log;
+    Edit(renderPass, v::ShaderStage::Fragment, "broken");
+    app->EvaluateShaders();
+    EXPECT_EQ(view->sourceArea->mErrorLine, c.line);
+    EXPECT_EQ(view->sourceArea->mShowErrorLine, c.shown);
+    EXPECT_EQ(view->GetLog(), c.log);
+    EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
+    EXPECT_FALSE(view->IsSourceChanged());
+  }
+}
+
+TEST_F(Evaluation, AComputeStageGetsItsLocalSizeOnTheOpenGLFamilyOnly) {
+  // A document of one compute pass, made current by adding it.
+  doc = new QVDocument();
+  auto *compute = static_cast<QVComputePass *>(doc->AddComputePass());
+  compute->SetThreads(8, 8, 1);
+  app->AddDocument(doc);
+  device->checkResult = true;
+  const struct {
+    const char *renderer;
+    const char *expected;
+  } cases[] = {
+      {"GL3", "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n"
+              "#define LOCAL_SIZE_Z 1\n#line 2\nvoid main() {}\n"},
+      {"ES3", "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n"
+              "#define LOCAL_SIZE_Z 1\n#line 2\nvoid main() {}\n"},
+      {"DX9", "#version 430\nvoid main() {}\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.renderer);
+    app->mRendererName = c.renderer;
+    device->checked.clear();
+    QVEditorShaderStageTextView *view =
+        Edit(compute, v::ShaderStage::Compute, "#version 430\nvoid main() {}\n");
+    app->EvaluateShaders();
+    ASSERT_EQ(device->checked.size(), 1u);
+    EXPECT_EQ(device->checked[0].first, v::ShaderStage::Compute);
+    EXPECT_EQ(device->checked[0].second, c.expected);
+    EXPECT_EQ(StoredSource(compute, v::ShaderStage::Compute), c.expected);
+    // The editor keeps what the user typed.
+    EXPECT_EQ(view->GetText(), "#version 430\nvoid main() {}\n");
+  }
+}
+
+TEST_F(Evaluation, PreValidationFailureNeverAsksTheDevice) {
+  app->mPreValidate = true;
+  QVEditorShaderStageTextView *view =
+      Edit(renderPass, v::ShaderStage::Fragment, "#version 330\nvoid main() { x = 1; }\n");
+  device->checkResult = true;
+  app->EvaluateShaders();
+  EXPECT_TRUE(device->checked.empty());
+  EXPECT_NE(view->GetLog().find("ERROR: 0:2:"), std::string::npos) << view->GetLog();
+  EXPECT_EQ(view->sourceArea->mErrorLine, 1);
+}
+
+// The framework clock stands still at `now` (milliseconds) while it lives.
+struct StoppedClock {
+  static double &Now() {
+    static double now = 0.0;
+    return now;
+  }
+  static double Read() { return Now(); }
+  explicit StoppedClock(double start) {
+    Now() = start;
+    v::SetClockSource(&Read);
+  }
+  ~StoppedClock() { v::SetClockSource(nullptr); }
+};
+
+TEST_F(Evaluation, FrameEvaluationFollowsTheMode) {
+  app->mSupportedStages = 0x3f;
+  device->checkResult = true;
+  // Far beyond the construction time the evaluation times start at.
+  StoppedClock clock(1.0e9);
+  const auto frameAt = [&](double ms) {
+    StoppedClock::Now() = 1.0e9 + ms;
+    app->EvaluateForFrame();
+    return device->checked.size();
+  };
+  const auto editAt = [&](double ms) {
+    StoppedClock::Now() = 1.0e9 + ms;
+    Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* " + std::to_string(ms) + " */ }\n");
+  };
+
+  // Mode 2: a burst of edits 300 ms apart for 3 s evaluates nothing, then
+  // once a little over 1 s after the last edit, and not again.
+  app->mShaderEvalMode = 2;
+  for (double t = 0; t <= 3000; t += 300) {
+    editAt(t);
+    EXPECT_EQ(frameAt(t + 150), 0u) << t;
+  }
+  EXPECT_EQ(frameAt(3000 + 1000), 0u);
+  EXPECT_EQ(frameAt(3000 + 1001), 1u);
+  EXPECT_EQ(frameAt(3000 + 2000), 1u);
+  EXPECT_EQ(frameAt(9000), 1u);
+
+  // Mode 0 never evaluates in the frame; mode 1 in the next frame, once.
+  app->mShaderEvalMode = 0;
+  editAt(10000);
+  EXPECT_EQ(frameAt(20000), 1u);
+  app->mShaderEvalMode = 1;
+  EXPECT_EQ(frameAt(20001), 2u);
+  EXPECT_EQ(frameAt(20002), 2u);
+}
+
+TEST_F(Evaluation, EvaluationPreferencesTakeEffectWhenDelivered) {
+  v::Config &config = app->GetConfig();
+  for (const int mode : {0, 2, 1}) {
+    config.SetInt(v::Pref::ShaderEval, mode);
+    app->GetNotificationQueue().Dispatch();
+    EXPECT_EQ(app->mShaderEvalMode, mode);
+  }
+  for (const bool on : {true, false}) {
+    config.SetBool(v::Pref::ShaderValidatePre, on);
+    app->GetNotificationQueue().Dispatch();
+    EXPECT_EQ(app->mPreValidate, on);
+  }
+  // A value that is no number is ignored.
+  config.SetString(v::Pref::ShaderEval, "often");
+  EXPECT_NO_THROW(app->GetNotificationQueue().Dispatch());
+  EXPECT_EQ(app->mShaderEvalMode, 1);
+}
+
+} // namespace
