@@ -7,8 +7,10 @@
 //   services          audio, MIDI, game pads, language, render back-end
 //   start-up          OnInit in its numbered order and its helpers (command
 //                     line, device, window, fonts, GUI, menus, scale)
-//   window and views  window events, shortcuts, toggles, title, highlighter,
+//   window and views  interface button, toggles, title, highlighter,
 //                     completion, supported stages, stage views
+// The notification, display-event and shortcut handlers are in
+// Quorvane_Handlers.cpp.
 //   frame and exit    OnRender, OnConfig, OnExit
 #include "Quorvane.h"
 
@@ -105,22 +107,13 @@ Quorvane::Quorvane()
   mMapping->SetMIDISource([this] { return GetMIDI(true); });
   mMapping->GetDocumentObserver().changed.AddHandler(
       v::EventHandler<QVMapping, v::VoidEventArg>(mMapping.get(), &QVMapping::RefreshLearnTargets));
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
-      this, &Quorvane::OnFileWatcherNotification));
   mDocumentEvent.SetEventQueue(&GetEventQueue());
   mDocumentEvent.AddHandler(
       v::EventHandler<Quorvane, QVDocument *>(this, &Quorvane::OnDocumentRemoved));
 }
 
 Quorvane::~Quorvane() {
-  GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
-      this, &Quorvane::OnFileWatcherNotification));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleEditorNotification>(this,
-                                                                   &Quorvane::OnToggleEditor));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-          this, &Quorvane::OnToggleInterface));
+  UnregisterNotificationHandlers();
   if (mRenderer) {
     mRenderer->SetRecorder(nullptr);
   }
@@ -252,32 +245,6 @@ void Quorvane::SelectPass(std::size_t index) {
   }
   document->SelectPass(index);
   passSelected.Notify(this);
-}
-
-void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {
-  auto document = std::find(mDocuments.begin(), mDocuments.end(), notification->document);
-  if (document == mDocuments.end()) {
-    return;
-  }
-  const std::vector<QVPass *> &passes = (*document)->GetPasses();
-  if (std::find(passes.begin(), passes.end(), notification->pass) == passes.end()) {
-    return;
-  }
-  QVPass *pass = notification->pass;
-  const int type = notification->stage;
-  if (notification->kind == QVFileWatcherNotification::UNLINK) {
-    pass->SetShaderStageFileWatched(type, false);
-    return;
-  }
-  if (notification->kind != QVFileWatcherNotification::TEXT ||
-      !pass->IsShaderStageFileWatched(type)) {
-    return;
-  }
-  const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-  const std::string id = stage != nullptr ? stage->GetShaderId() : std::string();
-  if (!id.empty()) {
-    v::Resources::GetInstance().SetShaderSource(id, notification->text, mRendererName);
-  }
 }
 
 // --- services ----------------------------------------------------------------------------
@@ -431,11 +398,7 @@ void Quorvane::OnInit() {
 
   // 13. Notification handlers on the application's own queue, in the order
   // they are listed for the menus and views that post them.
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVToggleEditorNotification>(
-      this, &Quorvane::OnToggleEditor));
-  GetNotificationQueue().AddObserver(
-      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-          this, &Quorvane::OnToggleInterface));
+  RegisterNotificationHandlers();
 
   // 14. The mapping engine and the file watcher exist since construction.
   // 15. Evaluation settings.
@@ -584,6 +547,10 @@ void Quorvane::CreateMainWindow() {
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
   mMainDisplay->resizeEvent.AddHandler(
       v::EventHandler<Quorvane, v::Display::ResizeEventData>(this, &Quorvane::OnDisplayResize));
+  mMainDisplay->dropEvent.AddHandler(
+      v::EventHandler<Quorvane, std::vector<std::string>>(this, &Quorvane::OnDisplayDrop));
+  mMainDisplay->orientationEvent.AddHandler(v::EventHandler<Quorvane, v::DisplayOrientation::Type>(
+      this, &Quorvane::OnDisplayOrientation));
   mMapping->SetGUI(mMainDisplay->GetGUI());
 }
 
@@ -697,25 +664,6 @@ void Quorvane::ApplyInterfaceScale() {
 }
 
 // --- window and views --------------------------------------------------------------------
-
-bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
-  if (mMainDisplay != nullptr)
-    mMainDisplay->GetGUI()->SetSize(
-        {static_cast<float>(data.width), static_cast<float>(data.height)});
-  return false;
-}
-
-bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
-  v::QuitNotification request(1);
-  OnQuit(&request);
-  return false;
-}
-
-bool Quorvane::OnShortcut(void *, v::Shortcut &) {
-  // The shortcuts' actions (evaluation, pass selection) come with the
-  // frame's evaluation; taken here so they reach no view.
-  return true;
-}
 
 bool Quorvane::OnInterfaceButton(void *, bool &pressed) {
   // A press reports true; the completed click false.
