@@ -5,10 +5,13 @@
 #include "Quorvane.h"
 
 #include "QVComputePass.h"
+#include "QVExportImageNotification.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
 #include "QVParameterTexture2D.h"
+#include "QVRecorderIMG.h"
 #include "QVRenderPass.h"
+#include "QVRenderer.h"
 #include "QVRenderTestSupport.h"
 
 #include "v/v_Platform.h"
@@ -57,6 +60,35 @@ struct RecordedBoxes : v::Platform::DialogProvider {
   std::string RunFileDialog(const v::Platform::FileDialogRequest &) override { return {}; }
   std::vector<std::string> boxes;
 };
+
+// Only a regular file of at most 4 MiB whose bytes are text goes into a
+// code editor.
+TEST(EditorText, OnlyTextFilesOfEditorSizeAreRead) {
+  qvtest::TempHome home;
+  const std::string exact(Quorvane::kMaxEditorTextBytes, 'a');
+  const struct {
+    const char *name;
+    std::string bytes;
+    bool read;
+  } cases[] = {
+      {"shader.frag", "void main() {}\n", true},
+      {"utf8.frag", "// \xE2\x9C\x93\n", true},
+      {"limit.frag", exact, true},
+      {"large.frag", exact + "a", false},
+      {"nul.frag", std::string("a\0b", 3), false},
+      {"latin1.frag", "// caf\xE9\n", false},
+  };
+  for (const auto &c : cases) {
+    qvtest::WriteFile(home.Path() + c.name, c.bytes);
+    std::string text, error;
+    EXPECT_EQ(Quorvane::ReadEditorText(home.Path() + c.name, text, error), c.read) << c.name;
+    EXPECT_EQ(text, c.read ? c.bytes : "") << c.name;
+    EXPECT_EQ(error.empty(), c.read) << c.name << ": " << error;
+  }
+  std::string text, error;
+  EXPECT_FALSE(Quorvane::ReadEditorText(home.Path(), text, error)) << "a folder";
+  EXPECT_FALSE(Quorvane::ReadEditorText(home.Path() + "absent.frag", text, error));
+}
 
 class Files : public rendertest::RenderModelTest {
 protected:
@@ -120,6 +152,23 @@ TEST_F(Files, ExportTextReadsBackAsTheSameDocument) {
     }
   }
   EXPECT_EQ(QVLoader::WriteDocumentXML(back.get()), xml);
+}
+
+// Each image-export request flips the recording: two in a row start and
+// stop one recording.
+TEST_F(Files, ImageExportRequestsStartAndStopTheRecording) {
+  app->mRenderer = std::make_unique<QVRenderer>();
+  QVRecorderIMG recorder({}, home.Path());
+  recorder.settings["fmt"] = 0;
+  recorder.settings["max"] = 100;
+  app->mRenderer->SetRecorder(&recorder);
+  QVExportImageNotification request;
+  app->OnExportImage(&request);
+  EXPECT_TRUE(app->mRenderer->IsRecording());
+  app->OnExportImage(&request);
+  EXPECT_FALSE(app->mRenderer->IsRecording());
+  app->mRenderer->SetRecorder(nullptr);
+  app->mRenderer.reset();
 }
 
 TEST_F(Files, AFailedExportLeavesNoFile) {
@@ -202,6 +251,20 @@ TEST_F(Files, AnImageRequestReachesOnlyAParameterOfTheCurrentDocument) {
   request.GetValues()["parameter"] = QVMakeObjectId(parameter);
   app->OnFile(&request);
   EXPECT_EQ(parameter->GetFilePath(), other);
+}
+
+// A link request names the selected stage's file; only a shader text
+// request does.
+TEST_F(Files, ALinkRequestGivesTheSelectedStageItsFile) {
+  QVPass *pass = document->GetSelectedPass();
+  const int stage = static_cast<int>(pass->GetSelectedShaderStage());
+  for (int type : {3, 1}) {
+    QVFileNotification request(0, home.Path() + "type" + std::to_string(type) + ".frag", type);
+    request.GetValues().SetBool("file_watch", true);
+    app->OnFile(&request);
+  }
+  EXPECT_EQ(pass->GetShaderStageFilePath(stage), home.Path() + "type1.frag");
+  EXPECT_FALSE(pass->IsShaderStageFileWatched(stage)) << "an unlinked stage only takes the path";
 }
 
 TEST_F(Files, MeshAudioAndUnknownFiles) {
