@@ -205,6 +205,10 @@ public:
   static std::string GetFileClass(const std::string &path);
   // The largest text file OpenFile puts into an editor.
   static constexpr std::size_t kMaxEditorTextBytes = std::size_t(4) << 20;
+  // The text of a file that may go into a code editor: a regular file of at
+  // most kMaxEditorTextBytes whose bytes are UTF-8 without NUL. False, with
+  // the reason, otherwise (text then empty).
+  static bool ReadEditorText(const std::string &path, std::string &text, std::string &error);
 
   // Makes the document at the index current: its tab is selected, the
   // selected pass's selection event fires (the pass editor shows its stage

@@ -235,21 +235,10 @@ void Quorvane::OpenFile(const std::string &path) {
     QVEditorShaderStageTextView *editor = GetCurrentStageView();
     if (editor == nullptr)
       return;
-    // Only a regular file of editor size whose bytes are text goes into
-    // the code.
     std::string text;
     std::string error;
-    const v::native::ReadFileResult read =
-        v::native::ReadRegularFile(path, kMaxEditorTextBytes, text, &error);
-    if (read != v::native::ReadFileResult::OK) {
-      poco_warning(mLogger, Poco::format("OpenFile: '%s' not read: %s", path,
-                                         read == v::native::ReadFileResult::TOO_LARGE
-                                             ? std::string("larger than 4 MiB")
-                                             : error));
-      return;
-    }
-    if (text.find('\0') != std::string::npos || !utf8::is_valid(text.begin(), text.end())) {
-      poco_warning(mLogger, Poco::format("OpenFile: '%s' is not text", path));
+    if (!ReadEditorText(path, text, error)) {
+      poco_warning(mLogger, Poco::format("OpenFile: '%s' not opened: %s", path, error));
       return;
     }
     editor->SetText(text);
@@ -266,6 +255,24 @@ void Quorvane::OpenFile(const std::string &path) {
       pass->SetPrimitiveIndex(5);
     }
   }
+}
+
+bool Quorvane::ReadEditorText(const std::string &path, std::string &text, std::string &error) {
+  text.clear();
+  const v::native::ReadFileResult read =
+      v::native::ReadRegularFile(path, kMaxEditorTextBytes, text, &error);
+  if (read == v::native::ReadFileResult::TOO_LARGE) {
+    error = "larger than 4 MiB";
+    return false;
+  }
+  if (read != v::native::ReadFileResult::OK)
+    return false;
+  if (text.find('\0') != std::string::npos || !utf8::is_valid(text.begin(), text.end())) {
+    text.clear();
+    error = "not text";
+    return false;
+  }
+  return true;
 }
 
 void Quorvane::PlaceNewParameter(QVParameter *parameter) {
