@@ -132,7 +132,10 @@ public:
   v::GamePads *GetGamePads(bool create);
   // Puts another game-pad service in place of the window library's one (for
   // tools and tests); none goes back to looking it up.
-  void SetGamePads(v::GamePads *gamePads) { mGamePads = gamePads; }
+  void SetGamePads(v::GamePads *gamePads) {
+    mGamePads = gamePads;
+    gamePadsTaken_ = false;
+  }
 
   // The pointer over the output view, written by that view.
   QVOutputPointer outputPointer;
@@ -306,10 +309,12 @@ private:
   // input named after the product is created when the preference is set and
   // (unless onlyCreate) removed when it is clear.
   void ApplyMIDIInputPort(v::MIDI *midi, bool onlyCreate);
-  // The audio engine / MIDI service was taken (creation allowed and
-  // switched on).
+  // The audio engine / MIDI service / game-pad service was taken (creation
+  // allowed and switched on): from then on it is handed out whatever the
+  // preference says.
   bool audioTaken_ = false;
   bool midiTaken_ = false;
+  bool gamePadsTaken_ = false;
 
   std::int32_t selectedDialbayPanelIndex_ = 0;
   std::unique_ptr<QVRecorder> recorder_;

@@ -115,11 +115,14 @@ v::MIDI *Quorvane::GetMIDI(bool create) {
 }
 
 v::GamePads *Quorvane::GetGamePads(bool create) {
-  if (mGamePads != nullptr || !create)
+  if (!create || gamePadsTaken_)
     return mGamePads;
   if (!IsEnabled(GetConfig(), v::Pref::GeneralGamepadEnable))
     return nullptr;
-  mGamePads = &v::GamePads::GetInstance();
+  // A service put in place by SetGamePads is used as it is.
+  if (mGamePads == nullptr)
+    mGamePads = &v::GamePads::GetInstance();
+  gamePadsTaken_ = true;
   return mGamePads;
 }
 

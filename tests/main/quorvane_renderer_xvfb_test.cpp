@@ -85,4 +85,62 @@ TEST_F(ProgramState, TheVirtualMIDIInputPreferenceTakesTheServiceWhichSavesItsSe
   EXPECT_EQ(ReadConf("midi.cfg"), setup);
 }
 
+// A project written for OpenGL ES 3 whose output is magenta.
+std::string MagentaES3Project() {
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='ES3'><document><passes>"
+         "<pass type='RENDER'><properties/><stages>"
+         "<stage type='VERTEX'><shader><source profile='ES3'><![CDATA[#version 300 es\n"
+         "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+         "]]></source></shader></stage>"
+         "<stage type='FRAGMENT'><shader><source profile='ES3'><![CDATA[#version 300 es\n"
+         "precision mediump float;\nout vec4 color;\n"
+         "void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n]]></source></shader></stage>"
+         "</stages></pass></passes></document></qvxml>";
+}
+
+// How many of a grid of points over the window show the magenta output.
+int MagentaPoints(const Screenshot &shot) {
+  int count = 0;
+  for (int y = 1; y < 10; ++y)
+    for (int x = 1; x < 10; ++x) {
+      const Rgb p = shot.At(shot.width * x / 10, shot.height * y / 10);
+      if (p.r > 200 && p.g < 60 && p.b > 200)
+        ++count;
+    }
+  return count;
+}
+
+// Needs the running instance to open a handed-over project, which this
+// branch does not have yet: enabled once it does.
+TEST_F(ProgramState, DISABLED_AHandedOverES3ProjectSwitchesTheRendererAndTheNextStartPicksIt) {
+  const std::string project = std::string(std::getenv("HOME")) + "magenta.qvproj";
+  qvtest::WriteFile(project, MagentaES3Project());
+  StartAfresh({"--general.renderer=GL3", "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_FALSE(WaitForWindow().empty());
+  // Leave the first passes time to bind the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Run({project}), 0);
+  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
+  EXPECT_THAT(Log(), HasSubstr("[N][qv] SetRenderer: Switching from 'GL3' to 'ES3'..."));
+
+  // The window came back on the new device and shows the project's output.
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  Screenshot shot;
+  const bool rendered = WaitFor([&] { return shot.Take(window) && MagentaPoints(shot) >= 40; });
+  Grab(window, "after-switch");
+  EXPECT_TRUE(rendered) << MagentaPoints(shot) << " magenta points of 81\n" << Log();
+
+  EXPECT_EQ(Stop(), 0) << Log();
+  EXPECT_THAT(ReadConf("app.cfg"), HasSubstr("general.renderer: ES3\r\n"));
+
+  // The next start picks it first.
+  StartAfresh({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_EQ(Stop(), 0) << Log();
+  EXPECT_THAT(Log(), HasSubstr("[v.es3."));
+  EXPECT_THAT(ReadConf("app.cfg"), HasSubstr("general.renderer: ES3\r\n"));
+}
+
 } // namespace
