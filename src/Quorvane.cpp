@@ -18,7 +18,7 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVOutputView.h"
 #include "QVRootView.h"
-#include "QVSharingClients.h"
+#include "QVSharingServers_SHM_LINUX.h"
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
@@ -113,6 +113,8 @@ Quorvane::Quorvane()
 }
 
 Quorvane::~Quorvane() {
+  // The senders observe the documents and this object's events.
+  mSharingServers.reset();
   GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
       this, &Quorvane::OnFileWatcherNotification));
   GetNotificationQueue().RemoveObserver(
@@ -484,8 +486,8 @@ void Quorvane::OnInit() {
   CreateGUI();
   CreatePopupMenus();
 
-  // 26. Texture sharing: the receivers' registry.
-  QVSharingClients::GetInstance(true);
+  // 26. Texture sharing: the senders and the receivers' registry.
+  CreateSharing();
 
   // 27. Interface scale.
   ApplyInterfaceScale();
@@ -854,6 +856,8 @@ void Quorvane::OnRender(v::Display *display) {
     QVDocument *document = GetCurrentDocument();
     if (mRenderer && document != nullptr && document->IsEnabled())
       mRenderer->Render(*context, *document);
+    if (mSharingServers)
+      mSharingServers->Update();
   }
   // 3. The output views show the image just rendered; the code lies over it.
   display->GetGUI()->RenderFrame();
@@ -876,6 +880,9 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
 }
 
 void Quorvane::OnExit() {
+  // The senders' threads must not outlive the exit.
+  if (mSharingServers)
+    mSharingServers->Stop();
   // Controllers should not keep showing values of a program that has gone.
   mMapping->ResetOutputs();
   v::Config &config = GetConfig();

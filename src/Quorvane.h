@@ -26,6 +26,7 @@ class QVEditorShaderStageTextView;
 class QVMapping;
 class QVOutputView;
 class QVRootView;
+class QVSharingServers;
 class QVToggleEditorNotification;
 class QVToggleInterfaceNotification;
 
@@ -192,6 +193,15 @@ public:
   // selected pass tab's selected stage tab; null when there is none.
   QVEditorShaderStageTextView *GetCurrentStageView() const;
   QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
+
+  // --- texture sharing -----------------------------------------------------------------
+  // The senders of the output, editor and combined images; made by OnInit
+  // (after the renderer, before the first document) and kept until the
+  // application ends. Stop them before the render device goes and at exit;
+  // Start them again once a new device is up.
+  std::unique_ptr<QVSharingServers> mSharingServers;
+  // Makes the senders and the receivers' registry (start-up step 26).
+  void CreateSharing();
 
   // --- members -----------------------------------------------------------------------
   // The popup menus views use: a confirmation ("Confirm...", "OK") and the
