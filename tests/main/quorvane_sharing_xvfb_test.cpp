@@ -5,6 +5,7 @@
 #include "qvtest_Share.h"
 
 #include <cstdio>
+#include <tuple>
 
 using namespace qvtest;
 
@@ -34,64 +35,62 @@ protected:
     // The program and the tools find each other in this list only.
     env.Set("QV_SHARE_REGISTRY", registry.Name());
   }
+  // The test project (plain XML; the file name decides how it opens) with
+  // the back-end's name in its root, written into the test's folder; its
+  // path.
+  std::string Project(const std::string &renderer, const std::string &name) {
+    const char *data = std::getenv("QV_TEST_DATA_DIR");
+    std::string text = qvtest::ReadFile(std::string(data != nullptr ? data : "") +
+                                        "sharing/red_over_blue.xml.in");
+    text.replace(text.find("@RENDERER@"), 10, renderer);
+    const std::string path = std::string(std::getenv("HOME")) + name;
+    qvtest::WriteFile(path, text);
+    return path;
+  }
   // The names qvshare-recv lists now.
   std::string Senders() { return Capture(ToolPath("qvshare-recv"), {}).second; }
 
   qvtest::share::ScopedRegistryName registry;
 };
 
-// With sharing on, another process receives 30 new frames of the output at
-// 1280 × 720 within 3 s, the top row first: the live default shader, whose
-// picture at the receiver's five samples fits one time of its clock the
-// right way up (and not upside down).
+// With sharing on and a project whose output is red above and blue below,
+// another process receives 30 new frames of the output at 1280 × 720
+// within 3 s, the top row first. The program's other senders stay off by
+// default, and the output's sender withdraws at exit.
 TEST_F(Sharing, OutputReachesAnotherProcessUpright) {
-  Start({"--output.sharing.server=true", "--general.ui.dialbaypanel=false"});
+  Start({"--output.sharing.server=true", "--general.ui.dialbaypanel=false",
+         Project("GL3", "red_over_blue.qvproj")});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  ASSERT_TRUE(WaitFor([&] { return Senders().find("\"Quorvane[Output]\" 1280x720") !=
-                                   std::string::npos; }))
-      << Senders() << Log();
+  // The project replaces the default document once the queue is dispatched.
+  std::string out;
+  const bool shown = WaitFor([&] {
+    out = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Output]", "--timeout", "1000"})
+              .second;
+    const std::optional<Rgb> top = Sample(out, 1, 1);
+    const std::optional<Rgb> bottom = Sample(out, 1279, 719);
+    return top && bottom && Near(*top, {255, 0, 0}, 1) && Near(*bottom, {0, 0, 255}, 1);
+  });
+  ASSERT_TRUE(shown) << out << Log();
   EXPECT_THAT(Senders(), Not(HasSubstr("Quorvane[Editor]")));
   EXPECT_THAT(Senders(), Not(HasSubstr("Quorvane[Combined]")));
 
-  auto [status, out] = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Output]", "--frames",
-                                                         "30", "--timeout", "3000"});
+  int status = 0;
+  std::tie(status, out) = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Output]",
+                                                            "--frames", "30", "--timeout", "3000"});
   EXPECT_EQ(status, 0) << out;
   EXPECT_THAT(out, HasSubstr("receiving \"Quorvane[Output]\" 1280x720\nframes 30 "));
-
-  // The samples: (1, 1), the centre, the other three corners.
-  const std::pair<int, int> points[] = {{1, 1}, {640, 360}, {1279, 0}, {0, 719}, {1279, 719}};
-  std::vector<Rgb> seen;
-  for (const auto &[x, y] : points) {
-    const std::optional<Rgb> p = Sample(out, x, y);
+  const struct {
+    int x, y;
+    Rgb colour;
+  } samples[] = {{1, 1, {255, 0, 0}},      {1279, 0, {255, 0, 0}},  {640, 360, {0, 0, 255}},
+                 {0, 719, {0, 0, 255}},    {1279, 719, {0, 0, 255}}};
+  for (const auto &s : samples) {
+    const std::optional<Rgb> p = Sample(out, s.x, s.y);
     ASSERT_TRUE(p) << out;
-    seen.push_back(*p);
+    EXPECT_TRUE(Near(*p, s.colour, 1)) << s.x << "," << s.y << " " << *p;
   }
-  // The pixel's centre in -1..1, y pointing up.
-  const auto at = [](int x, int y, bool flipped) {
-    const double ux = (x + 0.5) / 640.0 - 1.0;
-    const double uy = 1.0 - (y + 0.5) / 360.0;
-    return std::pair{ux, flipped ? -uy : uy};
-  };
-  const auto fits = [&](bool flipped) {
-    const Rgb centre = seen[1];
-    const double t0 = std::atan2(centre.r, centre.g);
-    const double pi = std::acos(-1.0);
-    for (double t : {t0, -t0, pi - t0, pi + t0}) {
-      bool all = true;
-      for (std::size_t i = 0; i < seen.size(); ++i) {
-        const auto [ux, uy] = at(points[i].first, points[i].second, flipped);
-        all = all && Near(seen[i], DefaultShader(t, ux, uy), 12);
-      }
-      if (all)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(fits(false)) << out;
-  EXPECT_FALSE(fits(true)) << out;
 
   EXPECT_EQ(Stop(), 0);
-  // The sender withdrew at exit.
   EXPECT_THAT(Log(), HasSubstr("[qv.share.QVSharingServer.Quorvane[Output]] Server thread exiting"));
   EXPECT_EQ(Senders(), "senders 0\n");
 }
