@@ -23,7 +23,7 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVOutputView.h"
 #include "QVRootView.h"
-#include "QVSharingClients.h"
+#include "QVSharingServers_SHM_LINUX.h"
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
@@ -120,6 +120,8 @@ Quorvane::Quorvane()
 }
 
 Quorvane::~Quorvane() {
+  // The senders observe the documents and this object's events.
+  mSharingServers.reset();
   UnregisterNotificationHandlers();
   if (mSaveAlert != nullptr)
     mSaveAlert->Release();
@@ -311,8 +313,8 @@ void Quorvane::OnInit() {
   CreateGUI();
   CreatePopupMenus();
 
-  // 26. Texture sharing: the receivers' registry.
-  QVSharingClients::GetInstance(true);
+  // 26. Texture sharing: the senders and the receivers' registry.
+  CreateSharing();
 
   // 27. Interface scale.
   ApplyInterfaceScale();
@@ -668,6 +670,8 @@ void Quorvane::OnRender(v::Display *display) {
     QVDocument *document = GetCurrentDocument();
     if (mRenderer && document != nullptr && document->IsEnabled())
       mRenderer->Render(*context, *document);
+    if (mSharingServers)
+      mSharingServers->Update();
   }
   // 3. The output views show the image just rendered; the code lies over it.
   display->GetGUI()->RenderFrame();

@@ -33,6 +33,7 @@ class QVOutputView;
 class QVRootView;
 class QVFindNotification;
 class QVToggleDialbayPanelNotification;
+class QVSharingServers;
 class QVToggleEditorNotification;
 class QVToggleInterfaceNotification;
 class QVToggleMappingPanelNotification;
@@ -361,6 +362,14 @@ public:
   // The editor view of an open document in the root view's document panel;
   // null without one.
   QVEditorDocumentView *GetDocumentEditor(const QVDocument *document) const;
+  // --- texture sharing -----------------------------------------------------------------
+  // The senders of the output, editor and combined images; made by OnInit
+  // (after the renderer, before the first document) and kept until the
+  // application ends. Stop them before the render device goes and at exit;
+  // Start them again once a new device is up.
+  std::unique_ptr<QVSharingServers> mSharingServers;
+  // Makes the senders and the receivers' registry (start-up step 26).
+  void CreateSharing();
 
   // --- members -----------------------------------------------------------------------
   // The popup menus views use: a confirmation ("Confirm...", "OK") and the

@@ -1,6 +1,8 @@
 // qvshare-recv: lists the senders, or receives from one of them and reports
-// how many distinct frames arrived (told apart by the counter that
-// qvshare-send keeps in pixel (0, 0)) and a few pixel samples.
+// how many distinct frames arrived (told apart by the number the sender's
+// library gives each published frame), the counter that qvshare-send keeps
+// in pixel (0, 0) of the first and the last of them, and a few pixel
+// samples.
 #include "v_share/v_ShareLibrary.h"
 
 #include <Poco/AutoPtr.h>
@@ -118,11 +120,14 @@ int main(int argc, char **argv) {
   unsigned long long received = 0;
   std::uint32_t first = 0;
   std::uint32_t last = 0;
+  std::uint64_t lastFrame = 0;
   while (received < frames && std::chrono::steady_clock::now() < deadline) {
-    if (library.ReceivePixels(name, image.data(), width, height, false)) {
+    std::uint64_t frame = 0;
+    if (library.ReceivePixels(name, image.data(), width, height, false, &frame)) {
       const std::uint32_t counter =
           image[0] | (image[1] << 8) | (image[2] << 16) | (std::uint32_t(image[3]) << 24);
-      if (received == 0 || counter != last) {
+      if (received == 0 || frame != lastFrame) {
+        lastFrame = frame;
         first = received == 0 ? counter : first;
         last = counter;
         ++received;

@@ -29,7 +29,7 @@ void OnSignal(int) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: qvshare-send [--name NAME] [--pattern bars|gradient|checker]\n"
+               "usage: qvshare-send [--name NAME] [--pattern bars|gradient|checker|halves]\n"
                "                    [--size WxH] [--frames N] [--interval MS] [--registry /NAME]\n"
                "Sends until interrupted when --frames is 0 (the default).\n");
 }
@@ -68,6 +68,15 @@ void Gradient(std::uint8_t *p, unsigned x, unsigned y, unsigned width, unsigned 
   p[0] = static_cast<std::uint8_t>(width > 1 ? x * 255u / (width - 1) : 0);
   p[1] = static_cast<std::uint8_t>(height > 1 ? y * 255u / (height - 1) : 0);
   p[2] = 128;
+  p[3] = 255;
+}
+
+// Red over the upper half, blue under it.
+void Halves(std::uint8_t *p, unsigned, unsigned y, unsigned, unsigned height) {
+  const bool upper = y < height / 2;
+  p[0] = upper ? 255 : 0;
+  p[1] = 0;
+  p[2] = upper ? 0 : 255;
   p[3] = 255;
 }
 
@@ -124,6 +133,8 @@ int main(int argc, char **argv) {
     fill = Gradient;
   } else if (pattern == "checker") {
     fill = Checker;
+  } else if (pattern == "halves") {
+    fill = Halves;
   } else {
     std::fprintf(stderr, "qvshare-send: unknown pattern '%s'\n", pattern.c_str());
     Usage();

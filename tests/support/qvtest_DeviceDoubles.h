@@ -221,7 +221,7 @@ public:
 // Senders by name with the texture each one delivers.
 class FakeSharingClients : public QVSharingClients {
 public:
-  FakeSharingClients() { SetInstance(this); }
+  FakeSharingClients() : QVSharingClients(Inert{}) { SetInstance(this); }
   v::Texture2D *GetTexture(const std::string &name) override {
     auto it = textures.find(name);
     return it == textures.end() ? nullptr : it->second;

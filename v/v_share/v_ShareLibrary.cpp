@@ -104,7 +104,7 @@ bool ShareLibrary::GetSenderInfo(const std::string &name, unsigned &width, unsig
 }
 
 bool ShareLibrary::ReceivePixels(const std::string &name, unsigned char *pixels, unsigned &width,
-                                 unsigned &height, bool invert) {
+                                 unsigned &height, bool invert, std::uint64_t *frame) {
   SenderEntry e;
   if (!registry_ || !registry_->Find(name, e)) {
     return false;
@@ -130,7 +130,7 @@ bool ShareLibrary::ReceivePixels(const std::string &name, unsigned char *pixels,
     }
     readerName_ = name;
   }
-  return reader_->Read(pixels, invert);
+  return reader_->Read(pixels, invert, frame);
 }
 
 bool ShareLibrary::ReceiveTexture(const std::string &name, unsigned &width, unsigned &height,

@@ -34,7 +34,7 @@ namespace v {
 // Release, or when the list could not be opened, every operation fails.
 class ShareLibrary {
 public:
-  // The user's own list, or a list of another name ("/name") so that
+  // The user's own list (ShareRegistry::DefaultName), or a list of another name ("/name") so that
   // separate groups of processes (tests) do not see each other.
   explicit ShareLibrary(const std::string &registry = std::string());
   ~ShareLibrary();
@@ -67,9 +67,10 @@ public:
   bool ReceiveTexture(const std::string &name, unsigned &width, unsigned &height, unsigned texture,
                       unsigned target, bool invert);
   // As ReceiveTexture, into width × height × 4 bytes of memory, top row
-  // first or bottom row first when invert is set.
+  // first or bottom row first when invert is set. The frame's number (it
+  // grows with every frame the sender publishes) goes to *frame when given.
   bool ReceivePixels(const std::string &name, unsigned char *pixels, unsigned &width,
-                     unsigned &height, bool invert);
+                     unsigned &height, bool invert, std::uint64_t *frame = nullptr);
 
   // ---- Sending ----
   // Announces this object's sender (replacing one it had) with a size and

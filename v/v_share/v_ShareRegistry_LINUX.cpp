@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -50,6 +51,11 @@ ShareRegistry::ShareRegistry(std::unique_ptr<ShareMemory> memory, Poco::Logger &
 ShareRegistry::~ShareRegistry() = default;
 
 std::string ShareRegistry::DefaultName() {
+  // A separate list for a group of processes (tests run side by side) that
+  // cannot pass a list name to each other; Open checks the name as usual.
+  if (const char *name = std::getenv("QV_SHARE_REGISTRY"); name != nullptr && *name != 0) {
+    return name;
+  }
   return "/qvshare-" + std::to_string(geteuid());
 }
 

@@ -50,7 +50,8 @@ public:
   // others, a wrong size, magic or version); the reason is logged.
   static std::unique_ptr<ShareRegistry> Open(const std::string &name, Poco::Logger &logger);
 
-  // The registry's default name for this user.
+  // The registry's default name for this user, or the environment's
+  // QV_SHARE_REGISTRY when that is set.
   static std::string DefaultName();
 
   const std::string &Name() const;

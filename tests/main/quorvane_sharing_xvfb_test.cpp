@@ -1,0 +1,123 @@
+// End-to-end tests of the program's texture sharing: its output image
+// received by another process with qvshare-recv, on the back-ends that
+// share and the one that does not. Every test has a sender list of its own.
+#include "qvtest_Program.h"
+#include "qvtest_Share.h"
+
+#include <cstdio>
+#include <tuple>
+
+using namespace qvtest;
+
+namespace {
+
+std::string ToolPath(const std::string &tool) {
+  Poco::Path program(ProgramPath());
+  return program.parent().popDirectory().pushDirectory("tools").setFileName(tool).toString();
+}
+
+// What qvshare-recv printed about one pixel: "pixel X,Y R G B A".
+std::optional<Rgb> Sample(const std::string &out, int x, int y) {
+  const std::string key = "pixel " + std::to_string(x) + "," + std::to_string(y) + " ";
+  const std::size_t at = out.find(key);
+  Rgb p;
+  int a = 0;
+  if (at == std::string::npos ||
+      std::sscanf(out.c_str() + at + key.size(), "%d %d %d %d", &p.r, &p.g, &p.b, &a) != 4)
+    return std::nullopt;
+  return p;
+}
+
+class Sharing : public Program {
+protected:
+  void SetUp() override {
+    Program::SetUp();
+    // The program and the tools find each other in this list only.
+    env.Set("QV_SHARE_REGISTRY", registry.Name());
+  }
+  // The test project (plain XML; the file name decides how it opens) with
+  // the back-end's name in its root, written into the test's folder; its
+  // path.
+  std::string Project(const std::string &renderer, const std::string &name) {
+    const char *data = std::getenv("QV_TEST_DATA_DIR");
+    std::string text = qvtest::ReadFile(std::string(data != nullptr ? data : "") +
+                                        "sharing/red_over_blue.xml.in");
+    text.replace(text.find("@RENDERER@"), 10, renderer);
+    const std::string path = std::string(std::getenv("HOME")) + name;
+    qvtest::WriteFile(path, text);
+    return path;
+  }
+  // The names qvshare-recv lists now.
+  std::string Senders() { return Capture(ToolPath("qvshare-recv"), {}).second; }
+
+  qvtest::share::ScopedRegistryName registry;
+};
+
+// With sharing on and a project whose output is red above and blue below,
+// another process receives 30 new frames of the output at 1280 × 720
+// within 3 s, the top row first. The program's other senders stay off by
+// default, and the output's sender withdraws at exit.
+TEST_F(Sharing, OutputReachesAnotherProcessUpright) {
+  Start({"--output.sharing.server=true", "--general.ui.dialbaypanel=false",
+         Project("GL3", "red_over_blue.qvproj")});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  // The project replaces the default document once the queue is dispatched.
+  std::string out;
+  const bool shown = WaitFor([&] {
+    out = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Output]", "--timeout", "1000"})
+              .second;
+    const std::optional<Rgb> top = Sample(out, 1, 1);
+    const std::optional<Rgb> bottom = Sample(out, 1279, 719);
+    return top && bottom && Near(*top, {255, 0, 0}, 1) && Near(*bottom, {0, 0, 255}, 1);
+  });
+  ASSERT_TRUE(shown) << out << Log();
+  EXPECT_THAT(Senders(), Not(HasSubstr("Quorvane[Editor]")));
+  EXPECT_THAT(Senders(), Not(HasSubstr("Quorvane[Combined]")));
+
+  int status = 0;
+  std::tie(status, out) = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Output]",
+                                                            "--frames", "30", "--timeout", "3000"});
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_THAT(out, HasSubstr("receiving \"Quorvane[Output]\" 1280x720\nframes 30 "));
+  const struct {
+    int x, y;
+    Rgb colour;
+  } samples[] = {{1, 1, {255, 0, 0}},      {1279, 0, {255, 0, 0}},  {640, 360, {0, 0, 255}},
+                 {0, 719, {0, 0, 255}},    {1279, 719, {0, 0, 255}}};
+  for (const auto &s : samples) {
+    const std::optional<Rgb> p = Sample(out, s.x, s.y);
+    ASSERT_TRUE(p) << out;
+    EXPECT_TRUE(Near(*p, s.colour, 1)) << s.x << "," << s.y << " " << *p;
+  }
+
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_THAT(Log(), HasSubstr("[qv.share.QVSharingServer.Quorvane[Output]] Server thread exiting"));
+  EXPECT_EQ(Senders(), "senders 0\n");
+}
+
+// Only the OpenGL 2 and 3 back-ends share: with OpenGL ES 3 no sender shows
+// while the program runs, with the same preferences.
+TEST_F(Sharing, OnlyOpenGLBackEndsShare) {
+  const struct {
+    const char *renderer;
+    bool shares;
+  } cases[] = {{"ES3", false}, {"GL2", true}, {"GL3", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.renderer);
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    Start({std::string("--general.renderer=") + c.renderer, "--output.sharing.server=true"});
+    ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
+    // Frames are being drawn before the senders are looked at.
+    WaitForFirstFrame(window, 640, 500);
+    const bool listed = WaitFor(
+        [&] { return Senders().find("\"Quorvane[Output]\"") != std::string::npos; },
+        c.shares ? 30 : 3);
+    EXPECT_EQ(listed, c.shares) << Senders();
+    EXPECT_EQ(Stop(), 0);
+  }
+}
+
+} // namespace
