@@ -21,6 +21,7 @@
 #include "QVSharingClients.h"
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
+#include "QVStockMenuNotification.h"
 #include "QVToggleInterfaceNotification.h"
 #include "QVFileNotification.h"
 #include "QVMapping.h"
@@ -121,6 +122,8 @@ Quorvane::~Quorvane() {
   GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
           this, &Quorvane::OnToggleInterface));
+  GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Quorvane, QVStockMenuNotification>(this, &Quorvane::OnStockMenu));
   if (mRenderer) {
     mRenderer->SetRecorder(nullptr);
   }
@@ -436,6 +439,8 @@ void Quorvane::OnInit() {
   GetNotificationQueue().AddObserver(
       v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
           this, &Quorvane::OnToggleInterface));
+  GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Quorvane, QVStockMenuNotification>(this, &Quorvane::OnStockMenu));
 
   // 14. The mapping engine and the file watcher exist since construction.
   // 15. Evaluation settings.
