@@ -26,6 +26,7 @@
 #include "QVSharingServers_SHM_LINUX.h"
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
+#include "QVStockMenuNotification.h"
 #include "QVToggleInterfaceNotification.h"
 #include "QVExportImageNotification.h"
 #include "QVExportProjectXMLNotification.h"

@@ -52,6 +52,7 @@ class SyntaxHighlightingHLSL;
 class SyntaxHighlightingMTLSL;
 } // namespace v
 class QVFileWatcherNotification;
+class QVStockMenuNotification;
 class QVRenderer;
 
 // The application object: the one instance of the program's App, made by the
@@ -276,6 +277,16 @@ public:
   // regular file (a folder) is left alone; write errors are logged and the
   // next step runs.
   void SaveState();
+  // --- sample projects -------------------------------------------------------------
+  // A chosen catalogue row: a separator does nothing; a web address (http or
+  // https only) is handed to the desktop; anything else is a sample's file
+  // name, opened after the save question.
+  void OnStockMenu(QVStockMenuNotification *notification);
+  // Opens the named sample as the only document: unmodified, without a path
+  // (it shows as untitled) and not a recent file. A name that is not in the
+  // table, or data that does not inflate or parse, leaves the documents as
+  // they are. The window title is refreshed either way.
+  void LoadStock(const std::string &file);
 
   // --- view operations -------------------------------------------------------------
   // Shows or hides the code editors of the root view; the new visibility

@@ -14,6 +14,7 @@
 #include "QVFindNotification.h"
 #include "QVPass.h"
 #include "QVRootView.h"
+#include "QVStockMenuNotification.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 
@@ -105,6 +106,7 @@ void Quorvane::ObserveNotifications(bool add) {
   Observe(queue, add, this, &Quorvane::OnExportImage);
   Observe(queue, add, this, &Quorvane::OnExportProjectXML);
   Observe(queue, add, this, &Quorvane::OnFileMenu);
+  Observe(queue, add, this, &Quorvane::OnStockMenu);
   Observe(queue, add, this, &Quorvane::OnFileWatcher);
   Observe(queue, add, this, &Quorvane::OnFind);
 }

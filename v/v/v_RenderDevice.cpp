@@ -89,19 +89,16 @@ void RenderDevice::RemoveContext(RenderContext *context) {
   contexts_.erase(std::remove(contexts_.begin(), contexts_.end(), context), contexts_.end());
 }
 
-void RenderDevice::LogCapabilities(Poco::Logger &logger) const {
-  if (!logger.notice()) {
-    return;
-  }
+std::vector<std::string> RenderDevice::GetCapabilityLines() const {
+  std::vector<std::string> lines;
   const RenderCaps &c = caps_;
-  auto line = [&logger](const char *label, const std::string &value) {
-    poco_notice(logger, Poco::format("%-31s: %s", std::string(label), value));
+  auto line = [&lines](const char *label, const std::string &value) {
+    lines.push_back(Poco::format("%-31s: %s", std::string(label), value));
   };
   auto integer = [&line](const char *label, std::int32_t value) {
     line(label, Poco::format("%i", static_cast<int>(value)));
   };
   auto boolean = [&line](const char *label, bool value) { line(label, Poco::format("%b", value)); };
-
   line("MAX_VIEWPORT_DIMS", Poco::format("%ix%i", static_cast<int>(c.MAX_VIEWPORT_DIMS[0]),
                                          static_cast<int>(c.MAX_VIEWPORT_DIMS[1])));
   integer("MAX_RENDERBUFFER_SIZE", c.MAX_RENDERBUFFER_SIZE);
@@ -135,6 +132,16 @@ void RenderDevice::LogCapabilities(Poco::Logger &logger) const {
   boolean("DEBUG_MARKER", c.DEBUG_MARKER);
   boolean("DEBUG_LABEL", c.DEBUG_LABEL);
   boolean("DEBUG_OUTPUT", c.DEBUG_OUTPUT);
+  return lines;
+}
+
+void RenderDevice::LogCapabilities(Poco::Logger &logger) const {
+  if (!logger.notice()) {
+    return;
+  }
+  for (const std::string &line : GetCapabilityLines()) {
+    poco_notice(logger, line);
+  }
 }
 
 const RenderDevice::FactoryMap &RenderDevice::GetFactories() {

@@ -149,7 +149,10 @@ public:
   void AddContext(RenderContext *context);
   void RemoveContext(RenderContext *context);
 
-  // Prints the capability record at notice priority, one field a line.
+  // The capability record, one field a line: the name padded to 31
+  // characters, ": " and the value.
+  std::vector<std::string> GetCapabilityLines() const;
+  // Prints GetCapabilityLines at notice priority.
   void LogCapabilities(Poco::Logger &logger) const;
 
   // The registry of back-end factories by name; it does not own them.

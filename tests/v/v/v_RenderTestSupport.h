@@ -69,6 +69,7 @@ public:
 
   v::RenderCaps &Caps() { return caps_; }
   v::VarMap &Properties() { return properties_; }
+  std::unordered_map<std::string, std::string> &Info() { return info_; }
 
   // The options the last context request reached the back-end with.
   v::VarMap lastContextOptions;
