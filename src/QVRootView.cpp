@@ -53,45 +53,45 @@ QVRootView::QVRootView() {
   column->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::NONE, 1.0f, 1.0f});
   SetLayout(column);
 
-  outputView = new QVOutputView(false);
-  dialbayPanel = new QVDialbayPanelView;
-  fileBrowser = new v::GUIView;
-  fileBrowser->name = "fileBrowser";
-  fileBrowser->SetVisible(false);
-  stockBrowser = new v::GUIView;
-  stockBrowser->name = "stockBrowser";
-  stockBrowser->SetVisible(false);
+  mEditorOutputView = new QVOutputView(false);
+  mDialbayPanel = new QVDialbayPanelView;
+  mFileBrowser = new v::GUIView;
+  mFileBrowser->name = "fileBrowser";
+  mFileBrowser->SetVisible(false);
+  mStockBrowser = new v::GUIView;
+  mStockBrowser->name = "stockBrowser";
+  mStockBrowser->SetVisible(false);
 
   // The output shows through the pages: the editors are drawn over it.
-  documentTabPanel = new v::GUITabPanel;
-  documentTabPanel->name = "documents";
-  documentTabPanel->pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  documentTabPanel->tabBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
-  documentTabPanel->tabBar->SetSelectedTabColor({0.0f, 0.0f, 0.0f, 0.0f});
-  documentTabPanel->tabChangedEvent.AddHandler(
+  mEditorTabPanel = new v::GUITabPanel;
+  mEditorTabPanel->name = "documents";
+  mEditorTabPanel->pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+  mEditorTabPanel->tabBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
+  mEditorTabPanel->tabBar->SetSelectedTabColor({0.0f, 0.0f, 0.0f, 0.0f});
+  mEditorTabPanel->tabChangedEvent.AddHandler(
       v::EventHandler<QVRootView, v::VoidEventArg>(this, &QVRootView::OnTabSelected));
   // Documents are not switched by tabs.
-  documentTabPanel->tabBar->SetVisible(false);
+  mEditorTabPanel->tabBar->SetVisible(false);
 
-  centreView = new v::GUIView;
-  centreView->name = "centre";
+  mEditorArea = new v::GUIView;
+  mEditorArea->name = "centre";
   auto *stack = new v::GUILayoutStack;
   stack->SetDefaultSizeMode(kFill);
-  centreView->SetLayout(stack);
-  centreView->SetSizeMode(kFill);
-  centreView->SetFlag(v::GUIViewFlag::ClipChildren, true);
-  centreView->AddView(outputView);
-  centreView->AddView(documentTabPanel);
+  mEditorArea->SetLayout(stack);
+  mEditorArea->SetSizeMode(kFill);
+  mEditorArea->SetFlag(v::GUIViewFlag::ClipChildren, true);
+  mEditorArea->AddView(mEditorOutputView);
+  mEditorArea->AddView(mEditorTabPanel);
 
-  splitView1 = NewSplit(v::Pref::GeneralUiWindowSplit1, 0.5);
-  splitView2 = NewSplit(v::Pref::GeneralUiWindowSplit2, 0.75);
-  splitView3 = NewSplit(v::Pref::GeneralUiWindowSplit3, 0.75);
+  mEditorSplit = NewSplit(v::Pref::GeneralUiWindowSplit1, 0.5);
+  mMainSplit = NewSplit(v::Pref::GeneralUiWindowSplit2, 0.75);
+  mSpareSplit = NewSplit(v::Pref::GeneralUiWindowSplit3, 0.75);
 
-  splitView2->firstPane->RemoveAllViews();
-  splitView2->firstPane->AddView(centreView);
-  splitView2->secondPane->RemoveAllViews();
-  splitView2->secondPane->AddView(dialbayPanel);
-  AddView(splitView2);
+  mMainSplit->firstPane->RemoveAllViews();
+  mMainSplit->firstPane->AddView(mEditorArea);
+  mMainSplit->secondPane->RemoveAllViews();
+  mMainSplit->secondPane->AddView(mDialbayPanel);
+  AddView(mMainSplit);
 
   if (Quorvane *app = Quorvane::GetInstance()) {
     app->GetNotificationQueue().AddObserver(
@@ -112,11 +112,11 @@ QVRootView::~QVRootView() {
         v::NotificationHandler<QVRootView, QVEditorFocusNotification>(
             this, &QVRootView::OnEditorFocusNotification));
   }
-  documentTabPanel->tabChangedEvent.RemoveHandler(
+  mEditorTabPanel->tabChangedEvent.RemoveHandler(
       v::EventHandler<QVRootView, v::VoidEventArg>(this, &QVRootView::OnTabSelected));
   for (v::GUIView *view : std::initializer_list<v::GUIView *>{
-           outputView, dialbayPanel, fileBrowser, stockBrowser, documentTabPanel, centreView,
-           splitView1, splitView2, splitView3})
+           mEditorOutputView, mDialbayPanel, mFileBrowser, mStockBrowser, mEditorTabPanel, mEditorArea,
+           mEditorSplit, mMainSplit, mSpareSplit})
     view->Release();
 }
 
@@ -134,8 +134,8 @@ void QVRootView::OnConfigNotification(v::ConfigNotification *notification) {
       ApplyDisplayMode(config->GetInt(key, 0));
     } else if (key == v::Pref::GeneralUiDialbaypanel) {
       const bool shown = config->GetBool(key, false);
-      splitView2->secondPane->SetVisible(shown);
-      splitView2->splitter->SetVisible(shown);
+      mMainSplit->secondPane->SetVisible(shown);
+      mMainSplit->splitter->SetVisible(shown);
     }
   } catch (const Poco::Exception &e) {
     poco_warning(v::Log::GetLogger("qv"),
@@ -148,30 +148,30 @@ void QVRootView::SetDisplayMode(std::int32_t mode) {
 }
 
 void QVRootView::ApplyDisplayMode(std::int32_t mode) {
-  if (mode == displayMode)
+  if (mode == mDisplayMode)
     return;
   if (v::Config *config = GetConfig())
     config->SetBool(v::Pref::GeneralUiEditor, true);
-  documentTabPanel->SetVisible(true);
+  mEditorTabPanel->SetVisible(true);
 
   // The members keep their own references, so emptying the containers
   // destroys nothing.
-  splitView1->firstPane->RemoveAllViews();
-  splitView1->secondPane->RemoveAllViews();
-  centreView->RemoveAllViews();
+  mEditorSplit->firstPane->RemoveAllViews();
+  mEditorSplit->secondPane->RemoveAllViews();
+  mEditorArea->RemoveAllViews();
 
-  displayMode = mode >= 3 ? 0 : mode;
-  switch (displayMode) {
+  mDisplayMode = mode >= 3 ? 0 : mode;
+  switch (mDisplayMode) {
   case 0:
-    centreView->AddView(outputView);
-    centreView->AddView(documentTabPanel);
+    mEditorArea->AddView(mEditorOutputView);
+    mEditorArea->AddView(mEditorTabPanel);
     break;
   case 1:
   case 2:
-    splitView1->SetVertical(displayMode == 1 ? 1 : 0);
-    splitView1->firstPane->AddView(documentTabPanel);
-    splitView1->secondPane->AddView(outputView);
-    centreView->AddView(splitView1);
+    mEditorSplit->SetVertical(mDisplayMode == 1 ? 1 : 0);
+    mEditorSplit->firstPane->AddView(mEditorTabPanel);
+    mEditorSplit->secondPane->AddView(mEditorOutputView);
+    mEditorArea->AddView(mEditorSplit);
     break;
   default:
     // Negative: remembered, nothing shown.
@@ -181,28 +181,28 @@ void QVRootView::ApplyDisplayMode(std::int32_t mode) {
 
 void QVRootView::SaveSplitPositions() {
   if (v::Config *config = GetConfig()) {
-    config->SetDouble(v::Pref::GeneralUiWindowSplit1, static_cast<double>(splitView1->ratio));
-    config->SetDouble(v::Pref::GeneralUiWindowSplit2, static_cast<double>(splitView2->ratio));
-    config->SetDouble(v::Pref::GeneralUiWindowSplit3, static_cast<double>(splitView3->ratio));
+    config->SetDouble(v::Pref::GeneralUiWindowSplit1, static_cast<double>(mEditorSplit->ratio));
+    config->SetDouble(v::Pref::GeneralUiWindowSplit2, static_cast<double>(mMainSplit->ratio));
+    config->SetDouble(v::Pref::GeneralUiWindowSplit3, static_cast<double>(mSpareSplit->ratio));
   }
-  dialbayPanel->StorePreviewHeights();
+  mDialbayPanel->StorePreviewHeights();
 }
 
 // --- handlers -----------------------------------------------------------------------------
 
 bool QVRootView::OnTabSelected(void *, v::VoidEventArg &) {
   Quorvane *app = Quorvane::GetInstance();
-  if (app != nullptr && documentTabPanel->selectedIndex >= 0)
-    app->SelectPass(static_cast<std::size_t>(documentTabPanel->selectedIndex));
+  if (app != nullptr && mEditorTabPanel->selectedIndex >= 0)
+    app->SelectPass(static_cast<std::size_t>(mEditorTabPanel->selectedIndex));
   return true;
 }
 
-bool QVRootView::OnTabCloseClicked(void *sender, v::VoidEventArg &) {
+bool QVRootView::OnTabClose(void *sender, v::VoidEventArg &) {
   const auto *box = static_cast<v::GUIView *>(sender);
   Quorvane *app = Quorvane::GetInstance();
   if (box == nullptr || box->parent == nullptr || app == nullptr)
     return true;
-  const std::vector<v::GUIView *> &tabs = documentTabPanel->tabBar->GetTabButtons();
+  const std::vector<v::GUIView *> &tabs = mEditorTabPanel->tabBar->GetTabButtons();
   auto it = std::find(tabs.begin(), tabs.end(), box->parent);
   if (it != tabs.end())
     app->RemoveDocument(static_cast<std::size_t>(it - tabs.begin()));
@@ -229,9 +229,9 @@ bool QVRootView::OnButtonAction(v::GUIView *view, bool handled) {
   } else if (action == "load") {
     app->PostNotification(new QVFileNotification(0, "", 0));
   } else if (action == "stock") {
-    dialbayPanel->SetVisible(false);
-    fileBrowser->SetVisible(false);
-    stockBrowser->SetVisible(true);
+    mDialbayPanel->SetVisible(false);
+    mFileBrowser->SetVisible(false);
+    mStockBrowser->SetVisible(true);
   }
   // "panel_open", "panel_close" and other names: nothing.
   return true;

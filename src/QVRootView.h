@@ -56,23 +56,23 @@ public:
   bool OnTabSelected(void *sender, v::VoidEventArg &);
   // The close box of a document tab (sender: the box, whose parent is the
   // tab button) removes that tab's document. A box on no tab does nothing.
-  bool OnTabCloseClicked(void *sender, v::VoidEventArg &);
+  bool OnTabClose(void *sender, v::VoidEventArg &);
   // By the view's name: "interface", "editor", "new", "settings", "save",
   // "load" and "stock" ask the application for their action; other names,
   // and views already handled, do nothing. Always true.
   bool OnButtonAction(v::GUIView *view, bool handled);
   void OnEditorFocusNotification(QVEditorFocusNotification *notification);
 
-  std::int32_t displayMode = 0;
-  v::GUIView *centreView;
-  v::GUITabPanel *documentTabPanel;
-  v::GUISplitView *splitView1; // editor and output in modes 1 and 2
-  v::GUISplitView *splitView2; // centre view beside the Dialbay panel
-  v::GUISplitView *splitView3; // outside the tree; only its ratio is kept
-  QVOutputView *outputView;
-  QVDialbayPanelView *dialbayPanel;
-  v::GUIView *fileBrowser;  // outside the tree, hidden
-  v::GUIView *stockBrowser; // outside the tree, hidden
+  std::int32_t mDisplayMode = 0;
+  v::GUIView *mEditorArea;
+  v::GUITabPanel *mEditorTabPanel;
+  v::GUISplitView *mEditorSplit; // editor and output in modes 1 and 2
+  v::GUISplitView *mMainSplit; // centre view beside the Dialbay panel
+  v::GUISplitView *mSpareSplit; // outside the tree; only its ratio is kept
+  QVOutputView *mEditorOutputView;
+  QVDialbayPanelView *mDialbayPanel;
+  v::GUIView *mFileBrowser;  // outside the tree, hidden
+  v::GUIView *mStockBrowser; // outside the tree, hidden
 
 private:
   // Applies a mode read from the preferences or given by a caller.

@@ -172,7 +172,7 @@ void Quorvane::AddDocument(QVDocument *document) {
   mDocuments.push_back(document);
   mCurrentDocumentIndex = mDocuments.size() - 1;
   if (mRootView != nullptr) {
-    v::GUITabPanel *panel = mRootView->documentTabPanel;
+    v::GUITabPanel *panel = mRootView->mEditorTabPanel;
     auto *editor = new QVEditorDocumentView(document);
     panel->AddTab("Document", editor);
     editor->Release();
@@ -187,7 +187,7 @@ void Quorvane::AddDocument(QVDocument *document) {
       box->SetMargins({0.0f, 0.0f, 5.0f, 5.0f});
       box->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
       box->toggledEvent.AddHandler(
-          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabCloseClicked));
+          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabClose));
       buttons.back()->AddView(box);
       box->Release();
     }
@@ -222,7 +222,7 @@ void Quorvane::RemoveDocument(std::size_t index) {
   QVDocument *removed = mDocuments[index];
   mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
   if (mRootView != nullptr)
-    mRootView->documentTabPanel->RemoveTab(index);
+    mRootView->mEditorTabPanel->RemoveTab(index);
   mCurrentDocumentIndex = current != 0 && current >= index ? current - 1 : current;
   ShowCurrentDocumentTab();
   passSelected.Notify(this);
@@ -234,7 +234,7 @@ void Quorvane::RemoveDocument(std::size_t index) {
 void Quorvane::ShowCurrentDocumentTab() {
   if (mRootView == nullptr || mCurrentDocumentIndex >= mDocuments.size())
     return;
-  v::GUITabPanel *panel = mRootView->documentTabPanel;
+  v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   if (mCurrentDocumentIndex < panel->GetTabCount())
     panel->SelectTab(static_cast<std::int32_t>(mCurrentDocumentIndex));
 }
@@ -735,7 +735,7 @@ void Quorvane::OnToggleInterface(QVToggleInterfaceNotification *) {
 void Quorvane::ToggleEditor() {
   if (mRootView == nullptr)
     return;
-  v::GUITabPanel *editors = mRootView->documentTabPanel;
+  v::GUITabPanel *editors = mRootView->mEditorTabPanel;
   const bool shown = !editors->GetFlag(v::GUIViewFlag::Visible);
   editors->SetVisible(shown);
   GetConfig().SetBool(v::Pref::GeneralUiEditor, shown);
@@ -799,7 +799,7 @@ std::uint32_t Quorvane::UpdateSupportedStages() {
 QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
   if (mRootView == nullptr)
     return nullptr;
-  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   const auto *editor = dynamic_cast<QVEditorDocumentView *>(
       panel->selectedIndex >= 0 ? panel->GetTabView(static_cast<std::size_t>(panel->selectedIndex))
                                 : nullptr);
@@ -809,7 +809,7 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
 QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *document) const {
   if (mRootView == nullptr)
     return nullptr;
-  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
     if (editor != nullptr && editor->document == document)

@@ -56,30 +56,30 @@ protected:
     Config().SetInt(v::Pref::GeneralDisplayMode, mode);
     Deliver();
   }
-  const std::vector<GUIView *> &Centre() const { return root->centreView->children; }
+  const std::vector<GUIView *> &Centre() const { return root->mEditorArea->children; }
 
   std::unique_ptr<QVRootView, ViewDeleter> root;
 };
 
 TEST_F(RootView, BuildsTheOverlayWithTheDialbayPanelBesideIt) {
   ASSERT_EQ(root->children.size(), 1u);
-  EXPECT_EQ(root->children[0], root->splitView2);
-  EXPECT_EQ(root->splitView2->firstPane->children, std::vector<GUIView *>{root->centreView});
-  EXPECT_EQ(root->splitView2->secondPane->children, std::vector<GUIView *>{root->dialbayPanel});
-  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->outputView, root->documentTabPanel}));
-  EXPECT_TRUE(root->centreView->GetFlag(Flag::ClipChildren));
-  EXPECT_EQ(root->displayMode, 0);
+  EXPECT_EQ(root->children[0], root->mMainSplit);
+  EXPECT_EQ(root->mMainSplit->firstPane->children, std::vector<GUIView *>{root->mEditorArea});
+  EXPECT_EQ(root->mMainSplit->secondPane->children, std::vector<GUIView *>{root->mDialbayPanel});
+  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->mEditorOutputView, root->mEditorTabPanel}));
+  EXPECT_TRUE(root->mEditorArea->GetFlag(Flag::ClipChildren));
+  EXPECT_EQ(root->mDisplayMode, 0);
 
   // The output shows through the editors; documents have no visible tabs.
-  EXPECT_EQ(root->documentTabPanel->pageContainer->backgroundColor, glm::vec4(0, 0, 0, 0));
-  EXPECT_FALSE(root->documentTabPanel->tabBar->GetFlag(Flag::Visible));
-  EXPECT_EQ(root->documentTabPanel->tabBar->selectedTabBackgroundColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_EQ(root->mEditorTabPanel->pageContainer->backgroundColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_FALSE(root->mEditorTabPanel->tabBar->GetFlag(Flag::Visible));
+  EXPECT_EQ(root->mEditorTabPanel->tabBar->selectedTabBackgroundColor, glm::vec4(0, 0, 0, 0));
 
-  EXPECT_FLOAT_EQ(root->splitView1->ratio, 0.3f);
-  EXPECT_FLOAT_EQ(root->splitView2->ratio, 0.6f);
-  EXPECT_FLOAT_EQ(root->splitView3->ratio, 0.75f) << "no stored value: the fallback";
-  EXPECT_FALSE(root->fileBrowser->GetFlag(Flag::Visible));
-  EXPECT_FALSE(root->stockBrowser->GetFlag(Flag::Visible));
+  EXPECT_FLOAT_EQ(root->mEditorSplit->ratio, 0.3f);
+  EXPECT_FLOAT_EQ(root->mMainSplit->ratio, 0.6f);
+  EXPECT_FLOAT_EQ(root->mSpareSplit->ratio, 0.75f) << "no stored value: the fallback";
+  EXPECT_FALSE(root->mFileBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mStockBrowser->GetFlag(Flag::Visible));
 }
 
 TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
@@ -90,41 +90,41 @@ TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
     std::int32_t vertical; // of split view 1, when it is shown
   };
   const Case cases[] = {
-      {1, 1, {root->splitView1}, 1},
-      {2, 2, {root->splitView1}, 0},
-      {5, 0, {root->outputView, root->documentTabPanel}, -1},
-      {1, 1, {root->splitView1}, 1},
+      {1, 1, {root->mEditorSplit}, 1},
+      {2, 2, {root->mEditorSplit}, 0},
+      {5, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
+      {1, 1, {root->mEditorSplit}, 1},
       {-2, -2, {}, -1},
-      {0, 0, {root->outputView, root->documentTabPanel}, -1},
+      {0, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mode);
     SetMode(c.mode);
-    EXPECT_EQ(root->displayMode, c.stored);
+    EXPECT_EQ(root->mDisplayMode, c.stored);
     EXPECT_EQ(Centre(), c.centre);
     if (c.vertical >= 0) {
-      EXPECT_EQ(root->splitView1->vertical, c.vertical);
+      EXPECT_EQ(root->mEditorSplit->vertical, c.vertical);
       // The editors above (or left of) the output.
-      EXPECT_EQ(root->splitView1->firstPane->children,
-                std::vector<GUIView *>{root->documentTabPanel});
-      EXPECT_EQ(root->splitView1->secondPane->children, std::vector<GUIView *>{root->outputView});
+      EXPECT_EQ(root->mEditorSplit->firstPane->children,
+                std::vector<GUIView *>{root->mEditorTabPanel});
+      EXPECT_EQ(root->mEditorSplit->secondPane->children, std::vector<GUIView *>{root->mEditorOutputView});
     } else {
-      EXPECT_TRUE(root->splitView1->firstPane->children.empty());
-      EXPECT_TRUE(root->splitView1->secondPane->children.empty());
+      EXPECT_TRUE(root->mEditorSplit->firstPane->children.empty());
+      EXPECT_TRUE(root->mEditorSplit->secondPane->children.empty());
     }
   }
 }
 
 TEST_F(RootView, AChangeOfModeBringsTheEditorsBackAndTheSameModeChangesNothing) {
   Config().SetBool(v::Pref::GeneralUiEditor, false);
-  root->documentTabPanel->SetVisible(false);
+  root->mEditorTabPanel->SetVisible(false);
   root->SetDisplayMode(0);
   EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
-  EXPECT_FALSE(root->documentTabPanel->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mEditorTabPanel->GetFlag(Flag::Visible));
 
   SetMode(1);
   EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
-  EXPECT_TRUE(root->documentTabPanel->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
 
   // 5 is arranged and remembered as 0, so a later 0 is no change.
   SetMode(5);
@@ -137,27 +137,27 @@ TEST_F(RootView, AChangeOfModeBringsTheEditorsBackAndTheSameModeChangesNothing) 
 TEST_F(RootView, TheDialbaySwitchHidesItsPaneAndTheSplitter) {
   Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
   Deliver();
-  EXPECT_FALSE(root->splitView2->secondPane->GetFlag(Flag::Visible));
-  EXPECT_FALSE(root->splitView2->splitter->GetFlag(Flag::Visible));
-  EXPECT_TRUE(root->splitView2->firstPane->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mMainSplit->splitter->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mMainSplit->firstPane->GetFlag(Flag::Visible));
   Config().SetBool(v::Pref::GeneralUiDialbaypanel, true);
   Deliver();
-  EXPECT_TRUE(root->splitView2->secondPane->GetFlag(Flag::Visible));
-  EXPECT_TRUE(root->splitView2->splitter->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mMainSplit->splitter->GetFlag(Flag::Visible));
 }
 
 TEST_F(RootView, AnUnreadableModeIsIgnored) {
   SetMode(2);
   Config().SetString(v::Pref::GeneralDisplayMode, "");
   EXPECT_NO_THROW(Deliver());
-  EXPECT_EQ(root->displayMode, 2);
+  EXPECT_EQ(root->mDisplayMode, 2);
 }
 
 TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
-  root->splitView1->SetSplitPosition(0.25f);
-  root->splitView3->SetSplitPosition(1.0f);
-  root->dialbayPanel->projectPreviewHeight = 90;
-  root->dialbayPanel->passPreviewHeight = 120;
+  root->mEditorSplit->SetSplitPosition(0.25f);
+  root->mSpareSplit->SetSplitPosition(1.0f);
+  root->mDialbayPanel->projectPreviewHeight = 90;
+  root->mDialbayPanel->passPreviewHeight = 120;
   root->SaveSplitPositions();
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit1, 0), 0.25);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit2, 0), 0.6f);
@@ -185,7 +185,7 @@ TEST_F(RootView, ASelectedTabSelectsThatPassOfTheCurrentDocument) {
   document->AddRenderPass();
   document->AddRenderPass();
   app->AddDocument(document);
-  v::GUITabPanel *tabs = root->documentTabPanel;
+  v::GUITabPanel *tabs = root->mEditorTabPanel;
   for (int i = 0; i < 3; ++i) {
     auto *page = new GUIView;
     tabs->AddTab("t" + std::to_string(i), page);
@@ -200,16 +200,16 @@ TEST_F(RootView, ATabsCloseBoxRemovesThatTabsDocument) {
   for (int i = 0; i < 2; ++i) {
     app->AddDocument(new QVDocument());
     auto *page = new GUIView;
-    root->documentTabPanel->AddTab("doc", page);
+    root->mEditorTabPanel->AddTab("doc", page);
     page->Release();
   }
   QVDocument *second = app->GetDocuments()[1];
   QVDocument *first = app->GetDocuments()[0];
   auto *box = new v::GUICheckbox(true);
-  root->documentTabPanel->tabBar->GetTabButton(1)->AddView(box);
+  root->mEditorTabPanel->tabBar->GetTabButton(1)->AddView(box);
   box->Release();
   box->toggledEvent.AddHandler(
-      v::EventHandler<QVRootView, v::VoidEventArg>(root.get(), &QVRootView::OnTabCloseClicked));
+      v::EventHandler<QVRootView, v::VoidEventArg>(root.get(), &QVRootView::OnTabClose));
   box->toggledEvent.Notify(box);
   ASSERT_EQ(app->GetDocuments().size(), 1u);
   EXPECT_EQ(app->GetDocuments()[0], first);
@@ -218,7 +218,7 @@ TEST_F(RootView, ATabsCloseBoxRemovesThatTabsDocument) {
   // A box on no tab changes nothing.
   std::unique_ptr<v::GUICheckbox, ViewDeleter> stray(new v::GUICheckbox);
   v::VoidEventArg none;
-  root->OnTabCloseClicked(stray.get(), none);
+  root->OnTabClose(stray.get(), none);
   EXPECT_EQ(app->GetDocuments().size(), 1u);
 }
 
@@ -288,9 +288,9 @@ TEST_F(RootView, ButtonActionsPostTheirRequests) {
 
   button.name = "stock";
   root->OnButtonAction(&button, false);
-  EXPECT_FALSE(root->dialbayPanel->GetFlag(Flag::Visible));
-  EXPECT_FALSE(root->fileBrowser->GetFlag(Flag::Visible));
-  EXPECT_TRUE(root->stockBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mDialbayPanel->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mFileBrowser->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mStockBrowser->GetFlag(Flag::Visible));
 
   app->GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
