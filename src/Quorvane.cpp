@@ -18,6 +18,7 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVOutputView.h"
 #include "QVRootView.h"
+#include "QVUpdater.h"
 #include "QVSharingClients.h"
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
@@ -503,6 +504,9 @@ void Quorvane::OnInit() {
 
   // 32. Read once: rendering stays on or off for the whole run.
   mRenderingEnabled = config.GetBool(v::Pref::GeneralRendererEnable, true);
+
+  // 33. The updater, last: its start-up check stores the time it ran.
+  mUpdater = std::make_unique<QVUpdater>();
   poco_notice(mLogger, "Init... DONE!");
 }
 
