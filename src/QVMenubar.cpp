@@ -54,8 +54,7 @@ int ReadInt(const std::string &key, int fallback) {
     return app->GetConfig().GetInt(key, fallback);
   } catch (const Poco::Exception &e) {
     poco_warning(v::Log::GetLogger("qv"),
-                 Poco::format("QVMenubar: '%s' reads as %d: %s", key, fallback,
-                              e.displayText()));
+                 Poco::format("QVMenubar: '%s' reads as %d: %s", key, fallback, e.displayText()));
     return fallback;
   }
 }
@@ -68,8 +67,7 @@ bool ReadBool(const std::string &key, bool fallback) {
     return app->GetConfig().GetBool(key, fallback);
   } catch (const Poco::Exception &e) {
     poco_warning(v::Log::GetLogger("qv"),
-                 Poco::format("QVMenubar: '%s' reads as %b: %s", key, fallback,
-                              e.displayText()));
+                 Poco::format("QVMenubar: '%s' reads as %b: %s", key, fallback, e.displayText()));
     return fallback;
   }
 }
@@ -149,7 +147,9 @@ QVMenubar::~QVMenubar() {
 }
 
 void QVMenubar::BuildShortcuts() {
-  const auto letter = [](const char *name, int fallback) { return v::GetKeyForName(name, fallback); };
+  const auto letter = [](const char *name, int fallback) {
+    return v::GetKeyForName(name, fallback);
+  };
   //                              ctrl   alt    shift  key
   mNewShortcut = v::Shortcut(true, false, false, letter("n", 78));
   mOpenShortcut = v::Shortcut(true, false, false, letter("o", 79));
@@ -168,8 +168,8 @@ void QVMenubar::BuildShortcuts() {
   mFindNextShortcut = v::Shortcut(false, false, false, 292); // F3
   mFindPrevShortcut = v::Shortcut(true, false, true, 292);
   mPreferencesShortcut = v::Shortcut::FromCode(0);
-  mBiggerShortcut = v::Shortcut(true, false, false, 61);  // =
-  mSmallerShortcut = v::Shortcut(true, false, false, 45); // -
+  mBiggerShortcut = v::Shortcut(true, false, false, 61);       // =
+  mSmallerShortcut = v::Shortcut(true, false, false, 45);      // -
   mToggleEditorShortcut = v::Shortcut(true, false, false, 48); // 0
   mToggleDialbayPanelShortcut = v::Shortcut(true, false, true, letter("k", 75));
   mToggleInterfaceShortcut = v::Shortcut(true, false, true, letter("i", 73));
@@ -177,12 +177,24 @@ void QVMenubar::BuildShortcuts() {
 }
 
 std::vector<v::Shortcut> QVMenubar::RegisteredShortcuts() const {
-  return {mNewShortcut,         mOpenShortcut,         mSaveShortcut,
-          mSaveAsShortcut,      mExportImageShortcut,  mQuitShortcut,
-          mUndoShortcut,        mRedoShortcut,         mCutShortcut,
-          mCopyShortcut,        mPasteShortcut,        mSelectAllShortcut,
-          mBiggerShortcut,      mSmallerShortcut,      mToggleEditorShortcut,
-          mToggleDialbayPanelShortcut, mToggleInterfaceShortcut, mToggleFullscreenShortcut};
+  return {mNewShortcut,
+          mOpenShortcut,
+          mSaveShortcut,
+          mSaveAsShortcut,
+          mExportImageShortcut,
+          mQuitShortcut,
+          mUndoShortcut,
+          mRedoShortcut,
+          mCutShortcut,
+          mCopyShortcut,
+          mPasteShortcut,
+          mSelectAllShortcut,
+          mBiggerShortcut,
+          mSmallerShortcut,
+          mToggleEditorShortcut,
+          mToggleDialbayPanelShortcut,
+          mToggleInterfaceShortcut,
+          mToggleFullscreenShortcut};
 }
 
 v::GUIMenu *QVMenubar::NewMenu(float width, bool chooses) {
@@ -267,8 +279,7 @@ void QVMenubar::BuildMenus() {
   mViewMenu->AddItem(Text(kToggleEditor), KeyText(mToggleEditorShortcut), "toggle_editor");
   mViewMenu->AddItem(Text(kToggleDialbayPanel), KeyText(mToggleDialbayPanelShortcut),
                      "toggle_dialbay_panel");
-  mViewMenu->AddItem(Text(kToggleInterface), KeyText(mToggleInterfaceShortcut),
-                     "toggle_interface");
+  mViewMenu->AddItem(Text(kToggleInterface), KeyText(mToggleInterfaceShortcut), "toggle_interface");
   mViewMenu->AddSeparator("");
   mViewMenu->AddSubmenuItem(Text(kExternalDisplay), mExternalDisplayMenu, "external_display");
   mViewMenu->AddSeparator("");
@@ -413,7 +424,10 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
     else if (item == "show_message_panel")
       config.SetBool(v::Pref::EditorMessagepanel, !ReadBool(v::Pref::EditorMessagepanel, false));
   } else if (menu == mWindowLayoutMenu) {
-    const std::int32_t mode = item == "stack" ? 0 : item == "split_v" ? 1 : item == "split_h" ? 2 : -1;
+    const std::int32_t mode = item == "stack"     ? 0
+                              : item == "split_v" ? 1
+                              : item == "split_h" ? 2
+                                                  : -1;
     if (mode >= 0)
       config.SetInt(v::Pref::GeneralDisplayMode, mode);
   } else if (menu == mExternalDisplayMenu) {

@@ -107,10 +107,10 @@ public:
   v::Shortcut mCopyShortcut;
   v::Shortcut mPasteShortcut;
   v::Shortcut mSelectAllShortcut;
-  v::Shortcut mFindShortcut;     // shown only: the code editor takes the key
-  v::Shortcut mReplaceShortcut;  // shown only
-  v::Shortcut mFindNextShortcut; // shown only
-  v::Shortcut mFindPrevShortcut; // shown only
+  v::Shortcut mFindShortcut;        // shown only: the code editor takes the key
+  v::Shortcut mReplaceShortcut;     // shown only
+  v::Shortcut mFindNextShortcut;    // shown only
+  v::Shortcut mFindPrevShortcut;    // shown only
   v::Shortcut mPreferencesShortcut; // code 0: no key
   v::Shortcut mBiggerShortcut;
   v::Shortcut mSmallerShortcut;
