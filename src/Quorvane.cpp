@@ -2,8 +2,8 @@
 //
 // Sections:
 //   construction      constructor, destructor, AddFallbackFont
-//   documents         current document, AddDocument, RemoveDocument, passes,
-//                     linked files
+//   documents         current document, passes, linked files (the list
+//                     itself: Quorvane_Documents.cpp)
 //   services          audio, MIDI, game pads, language, render back-end
 //   start-up          OnInit in its numbered order and its helpers (command
 //                     line, device, window, fonts, GUI, menus, scale)
@@ -22,6 +22,9 @@
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
+#include "QVExportImageNotification.h"
+#include "QVExportProjectXMLNotification.h"
+#include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVMapping.h"
 #include "QVFileWatcherNotification.h"
@@ -36,6 +39,7 @@
 #include "v/v_GUI.h"
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUIDialogAlert.h"
 #include "v/v_GUIImage.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILayoutStack.h"
@@ -121,6 +125,15 @@ Quorvane::~Quorvane() {
   GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
           this, &Quorvane::OnToggleInterface));
+  GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Quorvane, QVExportImageNotification>(this, &Quorvane::OnExportImage));
+  GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Quorvane, QVExportProjectXMLNotification>(
+          this, &Quorvane::OnExportProjectXML));
+  GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Quorvane, QVFileMenuNotification>(this, &Quorvane::OnFileMenu));
+  if (mSaveAlert != nullptr)
+    mSaveAlert->Release();
   if (mRenderer) {
     mRenderer->SetRecorder(nullptr);
   }
@@ -162,87 +175,6 @@ void AddFallbackFont(std::int32_t id) {
 
 QVDocument *Quorvane::GetCurrentDocument() const {
   return mCurrentDocumentIndex < mDocuments.size() ? mDocuments[mCurrentDocumentIndex] : nullptr;
-}
-
-void Quorvane::AddDocument(QVDocument *document) {
-  if (!document) {
-    return;
-  }
-  poco_debug(mLogger, "AddDocument...");
-  mDocuments.push_back(document);
-  mCurrentDocumentIndex = mDocuments.size() - 1;
-  if (mRootView != nullptr) {
-    v::GUITabPanel *panel = mRootView->documentTabPanel;
-    auto *editor = new QVEditorDocumentView(document);
-    panel->AddTab("Document", editor);
-    editor->Release();
-    // The close box of the tab removes its document without a question.
-    const std::vector<v::GUIView *> &buttons = panel->tabBar->GetTabButtons();
-    if (!buttons.empty()) {
-      auto *box = new v::GUICheckbox;
-      box->name = "close";
-      box->SetChecked(true);
-      box->SetFrame({0.0f, 0.0f, 13.0f, 13.0f});
-      box->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
-      box->SetMargins({0.0f, 0.0f, 5.0f, 5.0f});
-      box->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
-      box->toggledEvent.AddHandler(
-          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabCloseClicked));
-      buttons.back()->AddView(box);
-      box->Release();
-    }
-    if (panel->GetTabCount() == 1)
-      panel->SelectTab(0);
-    ShowCurrentDocumentTab();
-  }
-  // The loader only marks linked stages; linking reads the file and watches
-  // it from now on.
-  for (QVPass *pass : document->GetPasses()) {
-    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
-      QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-      if (stage != nullptr && stage->fileWatch) {
-        stage->fileWatch = false;
-        pass->SetShaderStageFileWatched(type, true);
-      }
-    }
-  }
-  UpdateWindowTitle();
-  poco_debug(mLogger, "AddDocument... DONE!");
-}
-
-void Quorvane::RemoveDocument(std::size_t index) {
-  poco_debug(mLogger, "RemoveDocument...");
-  if (index >= mDocuments.size()) {
-    return;
-  }
-  if (mDocuments.size() == 1) {
-    AddDocument(QVDocument::CreateDefault());
-  }
-  const std::size_t current = mCurrentDocumentIndex;
-  QVDocument *removed = mDocuments[index];
-  mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
-  if (mRootView != nullptr)
-    mRootView->documentTabPanel->RemoveTab(index);
-  mCurrentDocumentIndex = current != 0 && current >= index ? current - 1 : current;
-  ShowCurrentDocumentTab();
-  passSelected.Notify(this);
-  mDocumentEvent.Notify(this, removed);
-  UpdateWindowTitle();
-  poco_debug(mLogger, "RemoveDocument... DONE!");
-}
-
-void Quorvane::ShowCurrentDocumentTab() {
-  if (mRootView == nullptr || mCurrentDocumentIndex >= mDocuments.size())
-    return;
-  v::GUITabPanel *panel = mRootView->documentTabPanel;
-  if (mCurrentDocumentIndex < panel->GetTabCount())
-    panel->SelectTab(static_cast<std::int32_t>(mCurrentDocumentIndex));
-}
-
-bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
-  delete document;
-  document = nullptr;
-  return true;
 }
 
 void Quorvane::SelectPass(std::size_t index) {
@@ -436,6 +368,13 @@ void Quorvane::OnInit() {
   GetNotificationQueue().AddObserver(
       v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
           this, &Quorvane::OnToggleInterface));
+  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVExportImageNotification>(
+      this, &Quorvane::OnExportImage));
+  GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Quorvane, QVExportProjectXMLNotification>(
+          this, &Quorvane::OnExportProjectXML));
+  GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Quorvane, QVFileMenuNotification>(this, &Quorvane::OnFileMenu));
 
   // 14. The mapping engine and the file watcher exist since construction.
   // 15. Evaluation settings.
@@ -706,8 +645,8 @@ bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
 }
 
 bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
-  v::QuitNotification request(1);
-  OnQuit(&request);
+  // Quits after the save question.
+  ConfirmIfModified(1, "");
   return false;
 }
 

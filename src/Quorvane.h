@@ -10,6 +10,7 @@
 #include "QVRecorder.h"
 
 #include "v/v_Event.h"
+#include "v/v_GUIDialog.h"
 #include "v/v_Shortcut.h"
 
 #include <Poco/RegularExpression.h>
@@ -21,6 +22,10 @@
 #include <vector>
 
 class QVDocument;
+class QVExportImageNotification;
+class QVExportProjectXMLNotification;
+class QVFileMenuNotification;
+class QVParameter;
 class QVEditorDocumentView;
 class QVEditorShaderStageTextView;
 class QVMapping;
@@ -33,6 +38,7 @@ namespace v {
 class Audio;
 class GamePads;
 class GUI;
+class GUIDialogAlert;
 class GUIMenu;
 class CodeCompletion;
 class MIDI;
@@ -106,11 +112,13 @@ public:
   // while the list is empty).
   const std::vector<QVDocument *> &GetDocuments() const { return mDocuments; }
   QVDocument *GetCurrentDocument() const;
-  // Appends a document and makes it the current one. Once the GUI exists its
-  // editor view becomes a tab of the root view's document panel, with a
-  // close box, and the first tab is selected. Stages the loader marked as
-  // linked to a file are linked now (a stage whose file cannot be watched
-  // stays unlinked). The window title follows. A null document does nothing.
+  // Appends a document; the first one becomes current (later ones wait for
+  // RemoveDocument or SelectDocument). Once the GUI exists its editor view
+  // becomes a tab of the root view's document panel, with a close box.
+  // Stages the loader marked as linked to a file are linked now when the
+  // file is a readable text file inside the document's project folder;
+  // otherwise they open unlinked, with a log line. The window title
+  // follows. A null document does nothing.
   void AddDocument(QVDocument *document);
   // Takes the document at the index out of the list; it is deleted when the
   // application's event queue next delivers, so views that still refer to
@@ -169,6 +177,84 @@ public:
   // newest edit is older than mEvaluationDelay and not yet evaluated, any
   // other value never (on request only).
   void EvaluateForFrame();
+
+  // --- files and documents ---------------------------------------------------------
+  // Every file request and dialog answer (a QVFileNotification on the own
+  // queue): an empty path is a cancelled dialog and cancels a waiting
+  // action; kind 2 saves (fileType 2 the project, "export_xml" the XML
+  // export, else the current stage's text); kind 0 opens, a project only
+  // after the save question. The "file_watch" option relinks the selected
+  // stage; "parameter" names a texture or video parameter of the current
+  // document by its id (QVMakeObjectId), looked up here: an id that names
+  // none does nothing. Other kinds and plain file notifications do nothing.
+  void OnFile(v::FileNotification *notification) override;
+  // Opens a file by its extension (after the last ".", ASCII letters taken
+  // in lower case), without asking: a project or a JSON shader replaces the
+  // document, an image or video becomes a new parameter of the list the
+  // Dialbay tab names, a text file (a regular file of at most
+  // kMaxEditorTextBytes, valid UTF-8 without NUL bytes) replaces the
+  // current stage editor's text, an audio file becomes the document's audio
+  // file, a mesh the selected render pass's mesh. Anything else is logged
+  // as "Unknown".
+  void OpenFile(const std::string &path);
+  // Replaces the current document by the first document of a project file;
+  // an unreadable file changes nothing. A file ending in "autosave.qvproj"
+  // leaves the document untitled.
+  void LoadProject(const std::string &path);
+  // The class of a file name's extension, as OpenFile logs it: "Project",
+  // "Shadertoy JSON", "Image", "Video", "Text", "Audio", "Mesh" or
+  // "Unknown".
+  static std::string GetFileClass(const std::string &path);
+  // The largest text file OpenFile puts into an editor.
+  static constexpr std::size_t kMaxEditorTextBytes = std::size_t(4) << 20;
+
+  // Makes the document at the index current: its tab is selected, the
+  // selected pass's selection event fires (the pass editor shows its stage
+  // and takes the keys), then mDocumentsChangedEvent. An index outside the
+  // list only refreshes the window title.
+  void SelectDocument(std::size_t index);
+  // Fires the current document's selected pass's selection event again.
+  void FocusEditor();
+  // Runs the action now, or, when the current document has unsaved changes,
+  // after the save question (mSaveAlert): 1 quit, 2 new document, 3
+  // OpenFile(path), 4 a sample project. The waiting action and its path are
+  // mPendingAction and mPendingPath until it runs or is cancelled.
+  void ConfirmIfModified(std::int32_t action, const std::string &path);
+  // The save question's answer: 0 save (the action runs after the save), 1
+  // cancel (also Escape), 2 don't save (the action runs now).
+  bool OnSaveQuestionAnswer(void *sender, v::GUIDialogButton::Type &button);
+  // Drops the waiting action; a waiting quit is answered with quit value 0.
+  void CancelPendingAction();
+  // 2 save (to the document's file, else as 3), 3 save as (the Save File
+  // dialog, proposing the file name or "Untitled.qvproj").
+  void OnFileMenu(QVFileMenuNotification *notification);
+  // Commits every stage editor's text, writes the project file and marks
+  // the document saved, then runs a waiting action. When the file cannot be
+  // written an alert names the path, the document stays modified and a
+  // waiting action is cancelled (a waiting quit does not quit). True when
+  // written.
+  bool SaveProject(const std::string &path);
+  // Writes the current stage editor's text to the file (through a file
+  // beside it that is renamed over it); a failure is logged and alerted.
+  // The document's saved state is not touched.
+  bool SaveCurrentBuffer(const std::string &path);
+  // Asks for the target of the XML export (Save File dialog proposing the
+  // document's display name plus ".xml").
+  void OnExportProjectXML(QVExportProjectXMLNotification *notification);
+  // Writes the current document as plain project XML (ExportText) through a
+  // file beside the target renamed over it; a failure is logged and
+  // alerted. Neither the document's path nor its saved state changes.
+  bool ExportProject(const std::string &path);
+  // The export text: the XML declaration and a line feed, the root element
+  // `qvxml` with the file version and the back-end's name and a line feed,
+  // the document XML, then a line feed, "</qvxml>" and a line feed.
+  static std::string ExportText(const std::string &documentXML, const std::string &rendererName);
+  // Starts the renderer's image-sequence recording, or stops it.
+  void OnExportImage(QVExportImageNotification *notification);
+
+  // The save question, made on first use and kept; its creation reference
+  // is held until the process ends.
+  v::GUIDialogAlert *mSaveAlert = nullptr;
 
   // --- view operations -------------------------------------------------------------
   // Shows or hides the code editors of the root view; the new visibility
@@ -262,6 +348,25 @@ protected:
   void OnConfig(v::ConfigNotification *notification) override;
 
 private:
+  // --- files and documents (private) ---
+  // Links the stages a loaded document marks as linked, when their file is
+  // a readable text file inside the document's project folder.
+  void RelinkStages(QVDocument *document);
+  // Shows a failed write to the user, naming the path.
+  void AlertWriteFailure(const std::string &path);
+  // Writes the text (native line endings) to a new file beside the target
+  // and renames it over the target; false, with the reason, when that
+  // fails, and the target is then as it was.
+  static bool WriteTextReplacing(const std::string &text, const std::string &path,
+                                 std::string &error);
+  // Where the recent-file list learns of an opened or saved project: the
+  // menu bar's recent files, once the menu bar exists.
+  void RememberRecentFile(const std::string &path);
+  // Puts a new texture or video parameter into the list the Dialbay panel's
+  // tab selects (0 the document's, 1 the selected pass's, 2 its selected
+  // stage's).
+  void PlaceNewParameter(QVParameter *parameter);
+
   void ApplyCommandLine();
   void ChooseRenderDevice();
   void CreateMainWindow();
@@ -277,8 +382,6 @@ private:
   bool OnInterfaceButton(void *sender, bool &on);
   void OnToggleEditor(QVToggleEditorNotification *notification);
   void OnToggleInterface(QVToggleInterfaceNotification *notification);
-  // Selects the tab of the current document in the root view's panel.
-  void ShowCurrentDocumentTab();
 
   std::int32_t selectedDialbayPanelIndex_ = 0;
   std::unique_ptr<QVRecorder> recorder_;

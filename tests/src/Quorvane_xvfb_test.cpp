@@ -71,6 +71,8 @@ TEST_F(QuorvaneFiles, AddingADocumentLinksTheStagesMarkedAsLinked) {
   vertex->fileWatch = true;
   vertex->fileWatchPath = home.Path() + "missing.vert";
   const std::string vertexSource = Source(0);
+  // Linked files are taken from the project's own folder only.
+  doc->path = home.Path() + "project.qvproj";
 
   app->AddDocument(doc);
   EXPECT_TRUE(pass->IsShaderStageFileWatched(4));
@@ -149,13 +151,14 @@ TEST_F(QuorvaneFiles, NotificationsApplyOnlyToOpenLinkedStages) {
 class QuorvaneDocuments : public modeltest::ModelTest {
 protected:
   // Documents named by their first pass's name, added in order; the last
-  // one is current.
+  // one is made current.
   void Open(const std::vector<std::string> &names) {
     for (const std::string &n : names) {
       auto *document = new QVDocument();
       document->AddRenderPass()->SetName(n);
       app->AddDocument(document);
     }
+    app->SelectDocument(app->GetDocuments().size() - 1);
   }
   std::string Name(const QVDocument *document) const {
     return document != nullptr && !document->GetPasses().empty()

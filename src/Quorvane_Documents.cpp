@@ -1,0 +1,397 @@
+// The application's document list and the guard in front of everything
+// that would lose a modified document.
+//
+// In practice exactly one document is open: a new one is added and the old
+// one removed, and removing the last one first adds a default document.
+// Removed documents are deleted only when the event queue next delivers, so
+// code still running with them finishes first. Quit, new document, opening a
+// project and opening a sample pass through ConfirmIfModified, which asks
+// the save question when the current document has unsaved changes and runs
+// the action once it is answered (after the save, for "Save").
+#include "Quorvane.h"
+
+#include "QVDocument.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVFileMenuNotification.h"
+#include "QVFileNotification.h"
+#include "QVLoader.h"
+#include "QVPass.h"
+#include "QVRootView.h"
+#include "QVShaderStage.h"
+#include "QVStrings.h"
+
+#include "v/native/v_FileAccess_LINUX.h"
+#include "v/native/v_FileSync_LINUX.h"
+#include "v/v_EventHandler.h"
+#include "v/v_GUI.h"
+#include "v/v_GUIButton.h"
+#include "v/v_GUICheckbox.h"
+#include "v/v_GUIDialogAlert.h"
+#include "v/v_GUITabBar.h"
+#include "v/v_GUITabPanel.h"
+#include "v/v_GUITextArea.h"
+#include "v/v_Platform.h"
+#include "v/v_Text.h"
+
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/Path.h>
+#include <Poco/TemporaryFile.h>
+
+#include <utf8.h>
+
+#include <algorithm>
+
+namespace {
+
+// Whether the bytes can go into a code editor: UTF-8 without NUL bytes.
+bool IsText(const std::string &bytes) {
+  return bytes.find('\0') == std::string::npos && utf8::is_valid(bytes.begin(), bytes.end());
+}
+
+// The absolute, normalised path with symbolic links resolved; empty when it
+// cannot be worked out.
+std::string RealPath(const std::string &path) {
+  try {
+    Poco::Path absolute(path);
+    absolute.makeAbsolute();
+    return v::native::ResolveLinks(absolute.toString());
+  } catch (const std::exception &) {
+    return {};
+  }
+}
+
+} // namespace
+
+// --- the list ------------------------------------------------------------------------------
+
+void Quorvane::AddDocument(QVDocument *document) {
+  if (document == nullptr)
+    return;
+  poco_debug(mLogger, "AddDocument...");
+  mDocuments.push_back(document);
+  if (mRootView != nullptr) {
+    v::GUITabPanel *panel = mRootView->documentTabPanel;
+    auto *editor = new QVEditorDocumentView(document);
+    panel->AddTab("Document", editor);
+    editor->Release();
+    // The close box of the tab removes its document without a question.
+    const std::vector<v::GUIView *> &buttons = panel->tabBar->GetTabButtons();
+    if (!buttons.empty()) {
+      auto *box = new v::GUICheckbox;
+      box->name = "close";
+      box->SetChecked(true);
+      box->SetFrame({0.0f, 0.0f, 13.0f, 13.0f});
+      box->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
+      box->SetMargins({0.0f, 0.0f, 5.0f, 5.0f});
+      box->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
+      box->toggledEvent.AddHandler(
+          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabCloseClicked));
+      buttons.back()->AddView(box);
+      box->Release();
+    }
+  }
+  // The first document becomes current; later ones wait for the caller to
+  // remove the old one (or to select them).
+  const std::size_t tabs =
+      mRootView != nullptr ? mRootView->documentTabPanel->GetTabCount() : mDocuments.size();
+  if (tabs == 1) {
+    SelectDocument(0);
+    if (mRootView != nullptr)
+      mRootView->documentTabPanel->SelectTab(0);
+  }
+  RelinkStages(document);
+  UpdateWindowTitle();
+  poco_debug(mLogger, "AddDocument... DONE!");
+}
+
+void Quorvane::RelinkStages(QVDocument *document) {
+  // A project file can name any path as a stage's linked file; only a
+  // readable text file in the project's own folder is linked again, so
+  // opening a project never reads or watches files elsewhere.
+  std::string folder;
+  if (!document->path.empty()) {
+    folder = RealPath(Poco::Path(document->path).parent().toString());
+    if (!folder.empty() && folder.back() != '/')
+      folder += '/';
+  }
+  for (QVPass *pass : document->GetPasses()) {
+    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+      QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage == nullptr || !stage->fileWatch)
+        continue;
+      stage->fileWatch = false;
+      const std::string file = RealPath(stage->fileWatchPath);
+      std::string bytes;
+      const char *refusal = nullptr;
+      if (folder.empty())
+        refusal = "the project has no folder";
+      else if (file.empty() || file.compare(0, folder.size(), folder) != 0)
+        refusal = "it is outside the project's folder";
+      else if (v::native::ReadRegularFile(file, QVFileWatcher::kMaxFileBytes, bytes) !=
+               v::native::ReadFileResult::OK)
+        refusal = "it is no readable regular file of at most 4 MiB";
+      else if (!IsText(bytes))
+        refusal = "it is not text";
+      if (refusal != nullptr) {
+        poco_warning(mLogger,
+                     Poco::format("Stage %d of pass '%s' opens unlinked from '%s': %s", type,
+                                  pass->GetName(), stage->fileWatchPath, std::string(refusal)));
+        continue;
+      }
+      pass->SetShaderStageFileWatched(type, true);
+    }
+  }
+}
+
+void Quorvane::RemoveDocument(std::size_t index) {
+  poco_debug(mLogger, "RemoveDocument...");
+  if (index < mDocuments.size()) {
+    // At least one document stays open.
+    if (mDocuments.size() == 1)
+      AddDocument(QVDocument::CreateDefault());
+    const std::size_t current = mCurrentDocumentIndex;
+    QVDocument *removed = mDocuments[index];
+    mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
+    if (mRootView != nullptr && index < mRootView->documentTabPanel->GetTabCount())
+      mRootView->documentTabPanel->RemoveTab(index);
+    // The same document stays current when an earlier one goes; removing
+    // the current one makes its predecessor current (its successor when it
+    // was the first).
+    SelectDocument(current != 0 && current >= index ? current - 1 : current);
+    // Deleted when the event queue delivers, not now.
+    mDocumentEvent.Notify(this, removed);
+  }
+  UpdateWindowTitle();
+  poco_debug(mLogger, "RemoveDocument... DONE!");
+}
+
+void Quorvane::SelectDocument(std::size_t index) {
+  if (index < mDocuments.size()) {
+    mCurrentDocumentIndex = index;
+    if (mRootView != nullptr && index < mRootView->documentTabPanel->GetTabCount())
+      mRootView->documentTabPanel->SelectTab(static_cast<std::int32_t>(index));
+    FocusEditor();
+    // The mapping engine follows the current document through this.
+    passSelected.Notify(this);
+    mDocumentsChangedEvent.Notify(this);
+  }
+  UpdateWindowTitle();
+}
+
+void Quorvane::FocusEditor() {
+  const QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return;
+  if (QVPass *pass = document->GetSelectedPass())
+    pass->selectionChanged.Notify(pass);
+  // The keys go to the stage's code.
+  if (mGUI != nullptr)
+    if (QVEditorShaderStageTextView *editor = GetCurrentStageView())
+      mGUI->SetFocus(editor->sourceArea);
+}
+
+bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
+  if (document != nullptr) {
+    delete document;
+    document = nullptr;
+  }
+  return true;
+}
+
+// --- the save question ---------------------------------------------------------------------
+
+void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
+  const QVDocument *document = GetCurrentDocument();
+  if (document != nullptr && document->IsModified() && mGUI != nullptr) {
+    mPendingAction = action;
+    mPendingPath = path;
+    if (mSaveAlert == nullptr) {
+      mSaveAlert = new v::GUIDialogAlert;
+      mSaveAlert->name = "save_question";
+      mSaveAlert->SetTitle(QVText(kWarning));
+      mSaveAlert->messageView->SetText(QVText(kProjectModifiedQuestion));
+      mSaveAlert->SetButtonTitle(v::GUIDialogButton::OK, QVText(kSaveButton));
+      mSaveAlert->SetButtonTitle(v::GUIDialogButton::Cancel, QVText(kCancel));
+      mSaveAlert->SetButtonTitle(v::GUIDialogButton::Other, QVText(kDonTSave));
+      mSaveAlert->otherButton->SetWidth(80.0f);
+      mSaveAlert->resultEvent.AddHandler(v::EventHandler<Quorvane, v::GUIDialogButton::Type>(
+          this, &Quorvane::OnSaveQuestionAnswer));
+    }
+    poco_debug(mLogger, Poco::format("ConfirmIfModified: asking before action %d", action));
+    // A question already on screen answers for the new action.
+    if (mGUI->GetModalView() != mSaveAlert)
+      mGUI->PresentModal(mSaveAlert, false, true);
+    return;
+  }
+  switch (action) {
+  case 1:
+    PostNotification(new v::QuitNotification(1));
+    break;
+  case 2:
+    RemoveDocument(0);
+    break;
+  case 3:
+    OpenFile(path);
+    break;
+  case 4:
+    // The sample projects come with their own part of the application;
+    // until then a sample request does nothing here.
+    poco_warning(mLogger, Poco::format("ConfirmIfModified: no sample '%s' to open", path));
+    break;
+  default:
+    break;
+  }
+  mPendingAction = 0;
+  mPendingPath.clear();
+}
+
+bool Quorvane::OnSaveQuestionAnswer(void *, v::GUIDialogButton::Type &button) {
+  switch (button) {
+  case v::GUIDialogButton::OK: {
+    // The waiting action runs once the save is done; a cancelled Save File
+    // dialog cancels it.
+    QVFileMenuNotification save(2);
+    OnFileMenu(&save);
+    break;
+  }
+  case v::GUIDialogButton::Other:
+    if (QVDocument *document = GetCurrentDocument())
+      document->StoreSavedState(false);
+    ConfirmIfModified(mPendingAction, mPendingPath);
+    break;
+  default:
+    CancelPendingAction();
+    break;
+  }
+  return true;
+}
+
+void Quorvane::CancelPendingAction() {
+  // The platform's quit request is waiting for this answer.
+  if (mPendingAction == 1)
+    PostNotification(new v::QuitNotification(0));
+  mPendingAction = 0;
+  mPendingPath.clear();
+}
+
+// --- saving --------------------------------------------------------------------------------
+
+void Quorvane::OnFileMenu(QVFileMenuNotification *notification) {
+  const QVDocument *document = GetCurrentDocument();
+  if (notification == nullptr || document == nullptr)
+    return;
+  const std::int32_t value = notification->value;
+  if (value == 2 && !document->path.empty()) {
+    SaveProject(document->path);
+    return;
+  }
+  if (value == 2 || value == 3) {
+    const std::string name = document->path.empty()
+                                 ? std::string("Untitled.qvproj")
+                                 : Poco::Path(document->path).getFileName();
+    PostNotification(new QVFileNotification(2, name, 2));
+  }
+}
+
+bool Quorvane::SaveProject(const std::string &path) {
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return false;
+  // Every editor's text goes into its stage, marked as edited, so the
+  // evaluation below compiles what was saved.
+  if (mRootView != nullptr) {
+    const v::GUITabPanel *panel = mRootView->documentTabPanel;
+    for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
+      const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
+      if (editor == nullptr || editor->document != document)
+        continue;
+      for (std::size_t p = 0; p < document->GetPasses().size(); ++p) {
+        for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+          if (QVEditorShaderStageTextView *stage = editor->GetStageView(p, type)) {
+            stage->StoreSource();
+            stage->SetSourceChanged(true);
+          }
+        }
+      }
+    }
+  }
+  if (!QVLoader::Save(document, path)) {
+    // The document keeps its changes and the user is told; nothing that
+    // waited for the save runs, a quit least of all.
+    AlertWriteFailure(path);
+    CancelPendingAction();
+    UpdateWindowTitle();
+    return false;
+  }
+  RememberRecentFile(document->path);
+  EvaluateShaders();
+  document->StoreSavedState(false);
+  if (mPendingAction != 0)
+    ConfirmIfModified(mPendingAction, mPendingPath);
+  UpdateWindowTitle();
+  return true;
+}
+
+void Quorvane::RememberRecentFile(const std::string &) {
+  // The recent files belong to the menu bar, which is not part of the
+  // window yet; it takes the path here once it is.
+}
+
+void Quorvane::AlertWriteFailure(const std::string &path) {
+  poco_error(mLogger, Poco::format("Can't write to file: '%s'", path));
+  v::Platform::ShowMessageBox("Error", "The file could not be written:\n" + path);
+}
+
+bool Quorvane::SaveCurrentBuffer(const std::string &path) {
+  poco_notice(mLogger, Poco::format("SaveCurrentBuffer: '%s'", path));
+  const QVEditorShaderStageTextView *editor = GetCurrentStageView();
+  if (editor == nullptr) {
+    poco_warning(mLogger, "SaveCurrentBuffer: no stage editor is shown");
+    return false;
+  }
+  std::string error;
+  if (!WriteTextReplacing(editor->GetText(), path, error)) {
+    poco_error(mLogger, Poco::format("SaveCurrentBuffer: '%s': %s", path, error));
+    AlertWriteFailure(path);
+    return false;
+  }
+  return true;
+}
+
+bool Quorvane::WriteTextReplacing(const std::string &text, const std::string &path,
+                                  std::string &error) {
+  // Written beside the target and renamed over it: a failed write leaves an
+  // earlier file as it was and no half-written one behind. A link is
+  // followed, so the file it names is replaced and the link stays.
+  std::string target;
+  std::string temp;
+  try {
+    target = Poco::File(path).exists() ? v::native::ResolveLinks(path) : path;
+    if (Poco::File(target).exists() && !v::native::IsWritableRegularFile(target)) {
+      error = "not a writable regular file";
+      return false;
+    }
+    const std::string folder = Poco::Path(target).parent().toString();
+    temp = Poco::TemporaryFile::tempName(folder.empty() ? std::string(".") : folder);
+    v::WriteFileText(text, temp);
+    if (!v::native::SyncFile(temp, &error)) {
+      Poco::File(temp).remove();
+      return false;
+    }
+    Poco::File(temp).renameTo(target);
+    return true;
+  } catch (const std::exception &e) {
+    error = e.what();
+    if (const auto *poco = dynamic_cast<const Poco::Exception *>(&e))
+      error = poco->displayText();
+    try {
+      if (!temp.empty() && Poco::File(temp).exists())
+        Poco::File(temp).remove();
+    } catch (const std::exception &) {
+      // Nothing more can be done about a temporary file that will not go.
+    }
+    return false;
+  }
+}

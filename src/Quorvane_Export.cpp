@@ -1,0 +1,50 @@
+// The two exports besides the project file: the current document as plain
+// project XML that any text tool reads (and the application opens again as
+// a project), and the image sequence of the renderer's recorder.
+#include "Quorvane.h"
+
+#include "QVDocument.h"
+#include "QVExportImageNotification.h"
+#include "QVExportProjectXMLNotification.h"
+#include "QVFileNotification.h"
+#include "QVLoader.h"
+#include "QVRenderer.h"
+
+#include <Poco/Format.h>
+
+void Quorvane::OnExportProjectXML(QVExportProjectXMLNotification *) {
+  const QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return;
+  auto *request = new QVFileNotification(2, document->GetDisplayName() + ".xml", 0);
+  request->GetValues().SetBool("export_xml", true);
+  PostNotification(request);
+}
+
+std::string Quorvane::ExportText(const std::string &documentXML, const std::string &rendererName) {
+  std::string text = "<?xml version='1.0' encoding='UTF-8'?>\n";
+  text += "<qvxml v='" + std::to_string(QVLoader::kVersion) + "' a='" + rendererName + "'>\n";
+  text += documentXML;
+  text += "\n</qvxml>\n";
+  return text;
+}
+
+bool Quorvane::ExportProject(const std::string &path) {
+  poco_notice(mLogger, Poco::format("ExportProject: '%s'", path));
+  const QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return false;
+  std::string error;
+  if (!WriteTextReplacing(ExportText(QVLoader::WriteDocumentXML(document), mRendererName), path,
+                          error)) {
+    poco_error(mLogger, Poco::format("ExportProject: '%s': %s", path, error));
+    AlertWriteFailure(path);
+    return false;
+  }
+  return true;
+}
+
+void Quorvane::OnExportImage(QVExportImageNotification *) {
+  if (mRenderer)
+    mRenderer->SetRecording(!mRenderer->IsRecording());
+}
