@@ -1,5 +1,8 @@
 #include "QVMenubar.h"
 
+#include "QVExportImageNotification.h"
+#include "QVExportProjectXMLNotification.h"
+#include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVStrings.h"
 #include "Quorvane.h"
@@ -22,6 +25,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -360,7 +364,11 @@ void QVMenubar::OnConfig(v::ConfigNotification *notification) {
 // --- actions -------------------------------------------------------------------------
 
 void QVMenubar::DoEdit(const std::string &item, bool focus) {
-  (void)focus; // wired at merge: Quorvane::FocusEditor before the action
+  // From the menu the editor gets the keyboard back first; a shortcut
+  // leaves the focus where the key was pressed.
+  Quorvane *app = Quorvane::GetInstance();
+  if (focus && app != nullptr)
+    app->FocusEditor();
   if (item == "undo") {
     PostOwn(new v::UndoNotification);
   } else if (item == "redo") {
@@ -399,6 +407,10 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       PostRequest(new QVFileNotification(0, "", 1));
     else if (item == "save_buffer")
       PostRequest(new QVFileNotification(2, "Untitled.txt", 1));
+    else if (item == "save")
+      PostOwn(new QVFileMenuNotification(2));
+    else if (item == "save_as")
+      PostOwn(new QVFileMenuNotification(3));
     else if (item == "quit")
       PostOwn(new v::QuitNotification(1));
   } else if (menu == mRecentMenu) {
@@ -406,6 +418,11 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       ClearRecentFiles();
     else if (index >= 0 && static_cast<std::size_t>(index) < mRecentFiles.size())
       PostOwn(new QVFileNotification(0, mRecentFiles[static_cast<std::size_t>(index)], 2));
+  } else if (menu == mExportMenu) {
+    if (item == "export_image")
+      PostOwn(new QVExportImageNotification);
+    else if (item == "export_xml")
+      PostOwn(new QVExportProjectXMLNotification);
   } else if (menu == mEditMenu) {
     if (item == "preferences")
       PostOwn(new v::PreferencesNotification);
@@ -455,8 +472,11 @@ bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
   } else if (code == mOpenShortcut) {
     PostRequest(new QVFileNotification(0, "", 0));
   } else if (code == mSaveShortcut) {
+    PostOwn(new QVFileMenuNotification(2));
   } else if (code == mSaveAsShortcut) {
+    PostOwn(new QVFileMenuNotification(3));
   } else if (code == mExportImageShortcut) {
+    PostOwn(new QVExportImageNotification);
   } else if (code == mQuitShortcut) {
     PostOwn(new v::QuitNotification(1));
   } else if (code == mBiggerShortcut) {

@@ -4,6 +4,9 @@
 
 #include "QVMenubar.h"
 
+#include "QVExportImageNotification.h"
+#include "QVExportProjectXMLNotification.h"
+#include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVModelTestSupport.h"
 #include "QVStrings.h"
@@ -375,6 +378,14 @@ TEST_F(Menubar, EntriesAndShortcutsPostTheirNotifications) {
       {&QVMenubar::mFileMenu, "new", &QVMenubar::mNewShortcut, typeid(v::NewNotification).name(),
        ""},
       {&QVMenubar::mFileMenu, "open", &QVMenubar::mOpenShortcut, "", file},
+      {&QVMenubar::mFileMenu, "save", &QVMenubar::mSaveShortcut,
+       typeid(QVFileMenuNotification).name(), ""},
+      {&QVMenubar::mFileMenu, "save_as", &QVMenubar::mSaveAsShortcut,
+       typeid(QVFileMenuNotification).name(), ""},
+      {&QVMenubar::mExportMenu, "export_image", &QVMenubar::mExportImageShortcut,
+       typeid(QVExportImageNotification).name(), ""},
+      {&QVMenubar::mExportMenu, "export_xml", nullptr,
+       typeid(QVExportProjectXMLNotification).name(), ""},
       {&QVMenubar::mFileMenu, "load_buffer", nullptr, "", file},
       {&QVMenubar::mFileMenu, "save_buffer", nullptr, "", file},
       // The application passes the quit request on to the platform.
@@ -436,6 +447,16 @@ TEST_F(Menubar, NotificationsCarryTheirPayloads) {
   EXPECT_EQ(save->GetKind(), 2);
   EXPECT_EQ(save->GetPath(), "Untitled.txt");
   EXPECT_EQ(save->GetFileType(), 1);
+
+  for (const auto &[item, value] : {std::pair{"save", 2}, std::pair{"save_as", 3}}) {
+    Choose(bar->mFileMenu, item);
+    ASSERT_NE(own.Last<QVFileMenuNotification>(), nullptr) << item;
+    EXPECT_EQ(own.Last<QVFileMenuNotification>()->value, value);
+  }
+  Press(bar->mSaveAsShortcut);
+  EXPECT_EQ(own.Last<QVFileMenuNotification>()->value, 3);
+  Press(bar->mSaveShortcut);
+  EXPECT_EQ(own.Last<QVFileMenuNotification>()->value, 2);
 
   Choose(bar->mFileMenu, "quit");
   ASSERT_NE(own.Last<v::QuitNotification>(), nullptr);
