@@ -6,13 +6,24 @@
 #include "QVRootView.h"
 
 #include "QVDialbayPanelView.h"
+#include "QVFileBrowserView.h"
 #include "QVFileNotification.h"
+#include "QVMapping.h"
+#include "QVMappingView.h"
+#include "QVMenubar.h"
+#include "QVStockBrowserView.h"
 #include "QVModelTestSupport.h"
 #include "QVOutputView.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 
+#include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUIGamePadLogView.h"
+#include "v/v_GUILabel.h"
+#include "v/v_GUILogView.h"
+#include "v/v_GUIMIDILogView.h"
+#include "v/v_GUIOSCLogView.h"
 #include "v/v_GUISplitView.h"
 #include "v/v_GUITabPanel.h"
 #include "v/v_NotificationHandler.h"
@@ -20,6 +31,11 @@
 #include "v/v_Preferences.h"
 
 #include <gtest/gtest.h>
+
+#include <Poco/TemporaryFile.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <memory>
 #include <string>
@@ -62,11 +78,18 @@ protected:
 };
 
 TEST_F(RootView, BuildsTheOverlayWithTheDialbayPanelBesideIt) {
-  ASSERT_EQ(root->children.size(), 1u);
-  EXPECT_EQ(root->children[0], root->mMainSplit);
+  // The menu bar on top keeps its own height; the main split fills the rest.
+  ASSERT_EQ(root->children.size(), 2u);
+  EXPECT_EQ(root->children[0], root->mMenubar);
+  EXPECT_FLOAT_EQ(root->mMenubar->frame.w, 24.0f);
+  EXPECT_EQ(root->children[1], root->mMainSplit);
   EXPECT_EQ(root->mMainSplit->firstPane->children, std::vector<GUIView *>{root->mEditorArea});
-  EXPECT_EQ(root->mMainSplit->secondPane->children, std::vector<GUIView *>{root->mDialbayPanel});
+  // The browsers wait hidden in the Dialbay panel's pane.
+  EXPECT_EQ(root->mMainSplit->secondPane->children,
+            (std::vector<GUIView *>{root->mDialbayPanel, root->mFileBrowser, root->mStockBrowser}));
   EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->mEditorOutputView, root->mEditorTabPanel}));
+  EXPECT_EQ(root->mMappingView->parent, nullptr);
+  EXPECT_EQ(app->GetMapping()->GetMappingView(), root->mMappingView);
   EXPECT_TRUE(root->mEditorArea->GetFlag(Flag::ClipChildren));
   EXPECT_EQ(root->mDisplayMode, 0);
 
@@ -94,7 +117,9 @@ TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
       {2, 2, {root->mEditorSplit}, 0},
       {5, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
       {1, 1, {root->mEditorSplit}, 1},
-      {-2, -2, {}, -1},
+      {-1, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
+      {2, 2, {root->mEditorSplit}, 0},
+      {3, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
       {0, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
   };
   for (const Case &c : cases) {
@@ -116,9 +141,11 @@ TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
 }
 
 TEST_F(RootView, AChangeOfModeBringsTheEditorsBackAndTheSameModeChangesNothing) {
+  // The stored mode again: nothing, not even "general.ui.editor".
   Config().SetBool(v::Pref::GeneralUiEditor, false);
   root->mEditorTabPanel->SetVisible(false);
-  root->SetDisplayMode(0);
+  Config().NotifyChanged(v::Pref::GeneralDisplayMode);
+  Deliver();
   EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
   EXPECT_FALSE(root->mEditorTabPanel->GetFlag(Flag::Visible));
 
@@ -126,12 +153,53 @@ TEST_F(RootView, AChangeOfModeBringsTheEditorsBackAndTheSameModeChangesNothing) 
   EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
   EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
 
-  // 5 is arranged and remembered as 0, so a later 0 is no change.
-  SetMode(5);
+  // A direct call always re-arranges and brings the editors back.
   Config().SetBool(v::Pref::GeneralUiEditor, false);
+  root->mEditorTabPanel->SetVisible(false);
+  root->SetDisplayMode(1);
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
+}
+
+TEST_F(RootView, ToggleEditorWorksInTheOverlayOnly) {
   Deliver();
-  SetMode(0);
+  root->ToggleEditor();
+  EXPECT_FALSE(root->mEditorTabPanel->GetFlag(Flag::Visible));
   EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
+  root->ToggleEditor();
+  EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    SetMode(mode);
+    root->ToggleEditor();
+    EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
+    EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  }
+}
+
+TEST_F(RootView, TheBrowsersTakeTheDialbayPanelsPlace) {
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
+  Deliver();
+  struct Step {
+    void (QVRootView::*show)(bool);
+    bool value;
+    bool dialbay, file, stock;
+  } steps[] = {
+      {&QVRootView::ShowFileBrowser, true, false, true, false},
+      {&QVRootView::ShowStockBrowser, true, false, false, true},
+      {&QVRootView::ShowStockBrowser, false, true, false, false},
+      {&QVRootView::ShowFileBrowser, true, false, true, false},
+      {&QVRootView::ShowFileBrowser, false, true, false, false},
+  };
+  for (const Step &step : steps) {
+    (root.get()->*step.show)(step.value);
+    EXPECT_EQ(root->mDialbayPanel->GetFlag(Flag::Visible), step.dialbay);
+    EXPECT_EQ(root->mFileBrowser->GetFlag(Flag::Visible), step.file);
+    EXPECT_EQ(root->mStockBrowser->GetFlag(Flag::Visible), step.stock);
+    // The pane follows its preference alone.
+    EXPECT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  }
 }
 
 TEST_F(RootView, TheDialbaySwitchHidesItsPaneAndTheSplitter) {
@@ -146,11 +214,12 @@ TEST_F(RootView, TheDialbaySwitchHidesItsPaneAndTheSplitter) {
   EXPECT_TRUE(root->mMainSplit->splitter->GetFlag(Flag::Visible));
 }
 
-TEST_F(RootView, AnUnreadableModeIsIgnored) {
+TEST_F(RootView, AnUnreadableValueCountsAsThePreferencesDefault) {
   SetMode(2);
   Config().SetString(v::Pref::GeneralDisplayMode, "");
   EXPECT_NO_THROW(Deliver());
-  EXPECT_EQ(root->mDisplayMode, 2);
+  EXPECT_EQ(root->mDisplayMode, 0);
+  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->mEditorOutputView, root->mEditorTabPanel}));
 }
 
 TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
@@ -164,6 +233,22 @@ TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit3, 0), 1.0);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiDialbaypanelProjectPreviewHeight, 0), 90);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiDialbaypanelPassPreviewHeight, 0), 120);
+
+  // Positions pass through float: a stored 0.65 goes back as the float's
+  // value, which the saved file spells in full.
+  Config().SetDouble(v::Pref::GeneralUiWindowSplit3, 0.65);
+  std::unique_ptr<QVRootView, ViewDeleter> other(new QVRootView);
+  other->SaveSplitPositions();
+  EXPECT_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit3, 0), static_cast<double>(0.65f));
+  Poco::TemporaryFile file;
+  Config().Save(file.path());
+  std::ifstream in(file.path());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("general.ui.window.split.3: 0.6499999761581421\r\n"),
+            std::string::npos)
+      << text.str();
+  other.reset();
 
   // A new panel starts from the stored heights.
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
@@ -179,21 +264,16 @@ void Click(GUIView *view) {
   view->OnPointerUp(0, 0, c.x, c.y);
 }
 
-TEST_F(RootView, ASelectedTabSelectsThatPassOfTheCurrentDocument) {
-  auto *document = new QVDocument();
-  document->AddRenderPass();
-  document->AddRenderPass();
-  document->AddRenderPass();
-  app->AddDocument(document);
+TEST_F(RootView, ASelectedTabMakesItsDocumentCurrent) {
+  app->mRootView = root.get();
+  for (int i = 0; i < 3; ++i)
+    app->AddDocument(new QVDocument());
   v::GUITabPanel *tabs = root->mEditorTabPanel;
-  for (int i = 0; i < 3; ++i) {
-    auto *page = new GUIView;
-    tabs->AddTab("t" + std::to_string(i), page);
-    page->Release();
-  }
+  ASSERT_EQ(tabs->GetTabCount(), 3u);
   tabs->SelectTab(0);
   Click(tabs->tabBar->GetTabButton(2));
-  EXPECT_EQ(document->GetSelectedPassIndex(), 2u);
+  EXPECT_EQ(app->mCurrentDocumentIndex, 2u);
+  app->mRootView = nullptr;
 }
 
 TEST_F(RootView, ATabsCloseBoxRemovesThatTabsDocument) {
