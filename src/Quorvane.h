@@ -37,6 +37,7 @@ class QVSharingServers;
 class QVToggleEditorNotification;
 class QVToggleInterfaceNotification;
 class QVToggleMappingPanelNotification;
+class QVUpdater;
 
 namespace v {
 class Audio;
@@ -442,6 +443,12 @@ public:
   std::int32_t mFontEmoji = -1;
   std::int32_t mFontIcons = -1;
   Poco::Logger &mLogger;
+
+  // --- updater -----------------------------------------------------------------------
+  // Made as the last step of OnInit (its start-up check may run then); none
+  // before. Downloads and runs nothing: updates come from the package
+  // manager.
+  std::unique_ptr<QVUpdater> mUpdater;
 
 protected:
   void OnInit() override;
