@@ -349,6 +349,38 @@ protected:
   std::string logPath, cfgPath, zenityArgsPath;
   qvtest::ScopedEnv env;
   std::unique_ptr<Poco::ProcessHandle> running;
+
+  // --- file dialogs ---
+  // From now on the stand-in dialog program answers each file dialog
+  // (zenity's --file-selection) with the next of these lines, in order; an
+  // empty line, or none left, cancels that dialog. Message boxes still
+  // answer at once, and every call's arguments are still recorded, one per
+  // line.
+  void AnswerFileDialogs(const std::vector<std::string> &answers) {
+    const std::string home = std::getenv("HOME");
+    fileDialogAnswersPath = home + "file-dialog-answers.txt";
+    std::string lines;
+    for (const std::string &answer : answers)
+      lines += answer + "\n";
+    qvtest::WriteFile(fileDialogAnswersPath, lines);
+    qvtest::WriteFile(home + "bin/zenity",
+                      "#!/bin/sh\n"
+                      "printf '%s\\n' \"$@\" >> '" + zenityArgsPath + "'\n"
+                      "[ \"$1\" = --file-selection ] || exit 0\n"
+                      "answers='" + fileDialogAnswersPath + "'\n"
+                      "line=$(head -n 1 \"$answers\")\n"
+                      "tail -n +2 \"$answers\" > \"$answers.rest\"\n"
+                      "mv \"$answers.rest\" \"$answers\"\n"
+                      "[ -n \"$line\" ] || exit 1\n"
+                      "printf '%s\\n' \"$line\"\n");
+    Poco::File(home + "bin/zenity").setExecutable(true);
+  }
+  // The answers not yet taken by a file dialog.
+  std::string UnusedFileDialogAnswers() const {
+    return Poco::File(fileDialogAnswersPath).exists() ? qvtest::ReadFile(fileDialogAnswersPath)
+                                                      : std::string();
+  }
+  std::string fileDialogAnswersPath;
 };
 
 // An X server of the test's own, for settings that would disturb the other

@@ -1,0 +1,201 @@
+// End-to-end tests of the program's files: the save question in front of a
+// quit, saving through the Save File dialog, a failed save that must not
+// quit, and files handed over by a second start.
+#include "qvtest_Program.h"
+
+#include <zlib.h>
+
+using namespace qvtest;
+
+namespace {
+
+// The project file's text: a zlib stream, inflated.
+std::string Inflate(const std::string &bytes) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return {};
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::string text;
+  char buffer[65536];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef *>(buffer);
+    stream.avail_out = sizeof(buffer);
+    result = inflate(&stream, Z_NO_FLUSH);
+    text.append(buffer, sizeof(buffer) - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? text : std::string();
+}
+
+class Files : public Program {
+protected:
+  // The save question is a box of 400 at the middle of the window; its
+  // buttons sit on its bottom row, against its right edge: Cancel, Don't
+  // Save, Save.
+  static constexpr int kButtonsY = 420;
+  static constexpr int kSaveX = 787, kDontSaveX = 700, kCancelX = 625;
+
+  // Starts the program, types a comment into the code (which compiles, so
+  // the document now differs from its saved state) and returns the window.
+  std::string StartAndEdit() {
+    Start({"--shader.eval=1", "--editor.code.complete=false", "--general.debug=true"});
+    if (!WaitForLog("[N][v.App] Init... DONE!"))
+      return {};
+    const std::string window = WaitForWindow();
+    if (window.empty())
+      return {};
+    WaitForFirstFrame(window, 700, 600);
+    // Line 2 of the fragment stage is empty.
+    Click(window, 200, 76);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Capture("xdotool", {"type", "--delay", "30", "// typed by the test"});
+    // Evaluated every frame: the comment becomes the stage's source.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return window;
+  }
+  // Sends the close request and waits for the save question.
+  bool CloseAndWaitForQuestion(const std::string &window) {
+    const int asked = Count(Log(), "ConfirmIfModified: asking before action 1");
+    RequestClose(window);
+    return WaitFor(
+        [&] { return Count(Log(), "ConfirmIfModified: asking before action 1") > asked; }, 10);
+  }
+  // A second start of the program with the arguments; its exit code, or -1
+  // (killed) when it has not ended within 10 s.
+  int RunBriefly(const std::vector<std::string> &args) {
+    Poco::ProcessHandle handle = Poco::Process::launch(ProgramPath(), args);
+    const auto pid = static_cast<pid_t>(handle.id());
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  bool StillRunningAfterASecond() {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int status = 0;
+    return waitpid(static_cast<pid_t>(running->id()), &status, WNOHANG) == 0;
+  }
+};
+
+// Saving behind the question: the Save File dialog proposes the untitled
+// name, the project is written where the dialog says, then the program
+// quits.
+TEST_F(Files, CloseRequestAsksAndSaveWritesTheProjectThenQuits) {
+  const std::string path = std::string(std::getenv("HOME")) + "a.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window = StartAndEdit();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "question");
+  Click(window, kSaveX, kButtonsY);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_THAT(ZenityArguments(), HasSubstr("--save\n"));
+  EXPECT_THAT(ZenityArguments(), HasSubstr("Untitled.qvproj\n"));
+  ASSERT_TRUE(Poco::File(path).exists()) << Log();
+  const std::string bytes = qvtest::ReadFile(path);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x78);
+  const std::string xml = Inflate(bytes);
+  EXPECT_THAT(xml, HasSubstr("<qvxml v='21'"));
+  EXPECT_THAT(xml, HasSubstr("// typed by the test"));
+}
+
+// Escape answers Cancel and a cancelled Save File dialog cancels too: the
+// program keeps running. "Don't Save" then quits without writing.
+TEST_F(Files, CancelledQuestionOrDialogKeepsTheProgramRunning) {
+  AnswerFileDialogs({""});
+  const std::string window = StartAndEdit();
+  ASSERT_FALSE(window.empty());
+
+  ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Capture("xdotool", {"key", "Escape"});
+  EXPECT_TRUE(StillRunningAfterASecond());
+
+  ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Click(window, kSaveX, kButtonsY);
+  EXPECT_TRUE(WaitFor([&] { return ZenityArguments().find("--save\n") != std::string::npos; }, 10));
+  EXPECT_TRUE(StillRunningAfterASecond());
+  EXPECT_THAT(Log(), HasSubstr("OnFileNotification: CANCEL"));
+
+  ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Grab(window, "question");
+  Click(window, kDontSaveX, kButtonsY);
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A project that cannot be written (its folder is missing; permissions
+// would not stop the test's root user) is reported with its path, and the
+// program neither quits nor forgets the change: the next close asks again.
+TEST_F(Files, SaveIntoAMissingFolderAlertsAndKeepsRunning) {
+  const std::string path = std::string(std::getenv("HOME")) + "missing/a.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window = StartAndEdit();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Click(window, kSaveX, kButtonsY);
+  EXPECT_TRUE(WaitFor([&] { return ZenityArguments().find(path) != std::string::npos &&
+                                   ZenityArguments().find("--error\n") != std::string::npos; },
+                      10))
+      << ZenityArguments();
+  EXPECT_THAT(ZenityArguments(), HasSubstr("--text=The file could not be written:\n" + path));
+  EXPECT_TRUE(StillRunningAfterASecond());
+  EXPECT_FALSE(Poco::File(path).exists());
+  EXPECT_TRUE(CloseAndWaitForQuestion(window)) << "still modified";
+}
+
+// A second start hands its file to the running instance, which opens it by
+// its extension: a shader text replaces the shown stage's code (and is
+// evaluated), a name without extension is only logged.
+TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
+  const std::string home = std::getenv("HOME");
+  qvtest::WriteFile(home + "red.frag",
+                    "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+  qvtest::WriteFile(home + "README", "nothing to open\n");
+  Start({"--shader.eval=1", "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 900, 600);
+  // Leave the first passes time to bind the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_THAT(Log(), Not(HasSubstr("Cannot listen for other instances")))
+      << "another program holds the hand-off port";
+
+  EXPECT_EQ(RunBriefly({home + "red.frag"}), 0);
+  EXPECT_TRUE(WaitForLog("OpenFile: File is of type: Text")) << Log();
+  EXPECT_THAT(Log(), HasSubstr("OpenFile: '" + home + "red.frag'"));
+  Screenshot after;
+  const bool red = WaitFor(
+      [&] {
+        if (!after.Take(window))
+          return false;
+        // Points of the output away from the code.
+        for (const auto &[x, y] : {std::pair{900, 600}, {1200, 650}, {1200, 100}}) {
+          const auto p = after.At(x, y);
+          if (p.r < 250 || p.g > 5 || p.b > 5)
+            return false;
+        }
+        return true;
+      },
+      15);
+  after = Grab(window, "red");
+  EXPECT_TRUE(red) << after.At(900, 600);
+
+  EXPECT_EQ(RunBriefly({home + "README"}), 0);
+  EXPECT_TRUE(WaitForLog("OpenFile: File is of type: Unknown")) << Log();
+  EXPECT_EQ(Stop(), 0);
+}
+
+} // namespace

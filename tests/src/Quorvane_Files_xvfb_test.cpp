@@ -1,0 +1,252 @@
+// Opening files and the XML export, driven without a window: the extension
+// classes, what OnFile does with each kind of request, where a new image
+// parameter goes, and the export text read back as a project.
+
+#include "Quorvane.h"
+
+#include "QVComputePass.h"
+#include "QVFileNotification.h"
+#include "QVLoader.h"
+#include "QVParameterTexture2D.h"
+#include "QVRenderPass.h"
+#include "QVRenderTestSupport.h"
+
+#include "v/v_Platform.h"
+#include "v/v_Resource.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+
+#include "qvtest_Env.h"
+
+#include <gmock/gmock.h>
+
+#include <Poco/File.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::StartsWith;
+
+TEST(FileClasses, ExtensionsAreComparedInLowerCase) {
+  const struct {
+    const char *path;
+    const char *type;
+  } cases[] = {
+      {"SCENE.QVPROJ", "Project"},   {"a/b.xml", "Project"},
+      {"shot.PNG", "Image"},         {"x.Jpeg", "Image"},
+      {"clip.mp4", "Video"},         {"red.frag", "Text"},
+      {"notes.TXT", "Text"},         {"song.Mp3", "Audio"},
+      {"model.x", "Mesh"},           {"scene.gltf", "Mesh"},
+      {"toy.json", "Shadertoy JSON"}, {"README", "Unknown"},
+      {"dir.frag/README", "Unknown"}, {"archive.tar.gz", "Unknown"},
+      {"trailing.", "Unknown"},      {"", "Unknown"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Quorvane::GetFileClass(c.path), c.type) << c.path;
+}
+
+// Message boxes recorded instead of shown.
+struct RecordedBoxes : v::Platform::DialogProvider {
+  void ShowMessageBox(const std::string &title, const std::string &message) override {
+    boxes.push_back(title + ": " + message);
+  }
+  std::string RunFileDialog(const v::Platform::FileDialogRequest &) override { return {}; }
+  std::vector<std::string> boxes;
+};
+
+class Files : public rendertest::RenderModelTest {
+protected:
+  void SetUp() override {
+    rendertest::RenderModelTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    previous = v::Platform::SetDialogProvider(&dialogs);
+    document = QVDocument::CreateDefault();
+    app->AddDocument(document);
+  }
+  void TearDown() override {
+    v::Platform::SetDialogProvider(previous);
+    rendertest::RenderModelTest::TearDown();
+  }
+
+  QVDocument *document = nullptr; // owned by the application
+  RecordedBoxes dialogs;
+  v::Platform::DialogProvider *previous = nullptr;
+  qvtest::TempHome home;
+};
+
+// The head and tail of the export are fixed; between them the document XML
+// the project file holds, which the loader reads back as the same document.
+TEST_F(Files, ExportTextReadsBackAsTheSameDocument) {
+  document->AddComputePass()->SetName("Particles");
+  const std::string id = document->GetPass(0)->GetShaderStage(4)->GetShaderId();
+  v::Resources::GetInstance().SetShaderSource(id, "void main() { /* exported */ }", "FAKE");
+  const std::string xml = QVLoader::WriteDocumentXML(document);
+  const std::string text = Quorvane::ExportText(xml, "GL3");
+  EXPECT_THAT(text, StartsWith("<?xml version='1.0' encoding='UTF-8'?>\n<qvxml v='21' a='GL3'>\n"));
+  EXPECT_THAT(text, EndsWith("\n</qvxml>\n"));
+  EXPECT_EQ(text.size(), std::string("<?xml version='1.0' encoding='UTF-8'?>\n"
+                                     "<qvxml v='21' a='GL3'>\n\n</qvxml>\n")
+                                 .size() +
+                             xml.size());
+
+  const std::string path = home.Path() + "export.xml";
+  app->mRendererName = "FAKE";
+  ASSERT_TRUE(app->ExportProject(path));
+  EXPECT_EQ(qvtest::ReadFile(path),
+            Quorvane::ExportText(QVLoader::WriteDocumentXML(document), "FAKE"));
+  EXPECT_TRUE(document->path.empty()) << "the export keeps the document's path";
+  std::vector<QVDocument *> loaded = QVLoader::Load(path);
+  ASSERT_EQ(loaded.size(), 1u);
+  std::unique_ptr<QVDocument> back(loaded.front());
+  ASSERT_EQ(back->GetPasses().size(), document->GetPasses().size());
+  for (std::size_t p = 0; p < back->GetPasses().size(); ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(back->GetPass(p)->GetType(), document->GetPass(p)->GetType());
+    EXPECT_EQ(back->GetPass(p)->GetName(), document->GetPass(p)->GetName());
+    for (std::size_t s = 0; s < v::ShaderStage::kCount; ++s) {
+      const QVShaderStage *mine = document->GetPass(p)->GetShaderStage(s);
+      const QVShaderStage *theirs = back->GetPass(p)->GetShaderStage(s);
+      ASSERT_EQ(mine == nullptr, theirs == nullptr) << s;
+      if (mine == nullptr)
+        continue;
+      EXPECT_EQ(v::Resources::GetInstance().GetShaderSource(theirs->GetShaderId(), "FAKE"),
+                v::Resources::GetInstance().GetShaderSource(mine->GetShaderId(), "FAKE"))
+          << s;
+    }
+  }
+  EXPECT_EQ(QVLoader::WriteDocumentXML(back.get()), xml);
+}
+
+TEST_F(Files, AFailedExportLeavesNoFile) {
+  const std::string path = home.Path() + "missing/export.xml";
+  EXPECT_FALSE(app->ExportProject(path));
+  EXPECT_FALSE(Poco::File(home.Path() + "missing").exists());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_THAT(dialogs.boxes[0], ::testing::HasSubstr(path));
+  // An earlier export stays as it was when the next one cannot replace it.
+  const std::string earlier = home.Path() + "kept.xml";
+  qvtest::WriteFile(earlier, "earlier");
+  Poco::File(earlier).setReadOnly(true);
+  EXPECT_FALSE(app->ExportProject(earlier));
+  EXPECT_EQ(qvtest::ReadFile(earlier), "earlier");
+}
+
+TEST_F(Files, SaveRequestsGoToTheirSaver) {
+  // fileType 1 with "export_xml": the export; fileType 2: the project.
+  QVFileNotification exportRequest(2, home.Path() + "e.xml", 1);
+  exportRequest.GetValues().SetBool("export_xml", true);
+  app->OnFile(&exportRequest);
+  EXPECT_THAT(qvtest::ReadFile(home.Path() + "e.xml"), StartsWith("<?xml"));
+  QVFileNotification project(2, home.Path() + "p.qvproj", 2);
+  app->OnFile(&project);
+  EXPECT_EQ(document->path, home.Path() + "p.qvproj");
+  EXPECT_EQ(qvtest::ReadFile(home.Path() + "p.qvproj").substr(0, 1), "x");
+  // A plain file notification is not the application's.
+  v::FileNotification plain(2, home.Path() + "plain.qvproj");
+  app->OnFile(&plain);
+  EXPECT_FALSE(Poco::File(home.Path() + "plain.qvproj").exists());
+}
+
+// A new image parameter goes into the list the Dialbay panel's tab names.
+TEST_F(Files, AnOpenedImageBecomesAParameterOfTheTabsList) {
+  const std::string image = home.Path() + "shot.PNG";
+  qvtest::WriteFile(image, "not really an image");
+  QVPass *pass = document->GetSelectedPass();
+  QVShaderStage *stage = pass->GetShaderStage(pass->GetSelectedShaderStage());
+  ASSERT_NE(stage, nullptr);
+  const std::size_t inDocument = document->GetParameters().size();
+  const std::size_t inPass = pass->GetParameters().size();
+  const std::size_t inStage = stage->GetParameters().size();
+  for (int tab : {0, 1, 2}) {
+    app->SetSelectedDialbayPanelIndex(tab);
+    app->OpenFile(image);
+  }
+  ASSERT_EQ(document->GetParameters().size(), inDocument + 1);
+  ASSERT_EQ(pass->GetParameters().size(), inPass + 1);
+  ASSERT_EQ(stage->GetParameters().size(), inStage + 1);
+  auto *parameter = dynamic_cast<QVParameterTexture2D *>(stage->GetParameters().back());
+  ASSERT_NE(parameter, nullptr);
+  EXPECT_EQ(parameter->GetKind(), 37);
+  EXPECT_EQ(parameter->GetFilePath(), image);
+  auto *texture = dynamic_cast<v::Texture2D *>(parameter->GetUniform()->GetTexture());
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(texture->GetResource(), nullptr);
+  EXPECT_EQ(texture->GetResource()->GetFlags() & 52u, 52u);
+}
+
+// The target of an image request is named by its id and found in the
+// current document; an unknown id, or none, does nothing.
+TEST_F(Files, AnImageRequestReachesOnlyAParameterOfTheCurrentDocument) {
+  const std::string image = home.Path() + "tex.png";
+  qvtest::WriteFile(image, "x");
+  app->OpenFile(image);
+  auto *parameter = dynamic_cast<QVParameterTexture2D *>(document->GetParameters().back());
+  ASSERT_NE(parameter, nullptr);
+  const std::string other = home.Path() + "other.png";
+  qvtest::WriteFile(other, "y");
+  const std::size_t count = document->GetParameters().size();
+  for (const std::string id : {std::string("0000000000000001"), std::string("")}) {
+    QVFileNotification request(0, other, 3);
+    if (!id.empty())
+      request.GetValues()["parameter"] = id;
+    app->OnFile(&request);
+  }
+  EXPECT_EQ(parameter->GetFilePath(), image);
+  EXPECT_EQ(document->GetParameters().size(), count);
+  QVFileNotification request(0, other, 3);
+  request.GetValues()["parameter"] = QVMakeObjectId(parameter);
+  app->OnFile(&request);
+  EXPECT_EQ(parameter->GetFilePath(), other);
+}
+
+TEST_F(Files, MeshAudioAndUnknownFiles) {
+  auto *render = static_cast<QVRenderPass *>(document->GetSelectedPass());
+  app->OpenFile(home.Path() + "model.x");
+  EXPECT_EQ(render->GetPrimitivePath(), home.Path() + "model.x");
+  EXPECT_EQ(render->GetPrimitiveIndex(), 5);
+  // A compute pass has no mesh.
+  QVPass *compute = document->AddComputePass();
+  document->SelectPass(compute);
+  const std::string before = QVLoader::WriteDocumentXML(document);
+  app->OpenFile(home.Path() + "other.obj");
+  app->OpenFile(home.Path() + "README");
+  EXPECT_EQ(QVLoader::WriteDocumentXML(document), before);
+  app->OpenFile(home.Path() + "song.OGG");
+  EXPECT_EQ(document->GetAudioFilePath(), home.Path() + "song.OGG");
+}
+
+TEST_F(Files, AnUnreadableProjectChangesNothing) {
+  qvtest::WriteFile(home.Path() + "broken.qvproj", "no project");
+  app->OpenFile(home.Path() + "broken.qvproj");
+  app->LoadProject(home.Path() + "absent.qvproj");
+  ASSERT_EQ(app->GetDocuments().size(), 1u);
+  EXPECT_EQ(app->GetCurrentDocument(), document);
+}
+
+// A project replaces the document and takes the file's path, except the
+// automatic save file, whose document stays untitled.
+TEST_F(Files, AProjectReplacesTheDocument) {
+  document->author = "saved";
+  ASSERT_TRUE(QVLoader::Save(document, home.Path() + "demo.qvproj"));
+  ASSERT_TRUE(QVLoader::Save(document, home.Path() + "autosave.qvproj"));
+  for (const char *name : {"demo.qvproj", "autosave.qvproj"}) {
+    SCOPED_TRACE(name);
+    QVDocument *old = app->GetCurrentDocument();
+    QVFileNotification open(0, home.Path() + name, 0);
+    app->OnFile(&open);
+    ASSERT_EQ(app->GetDocuments().size(), 1u);
+    QVDocument *opened = app->GetCurrentDocument();
+    EXPECT_NE(opened, old);
+    EXPECT_EQ(opened->author, "saved");
+    EXPECT_EQ(opened->path, std::string(name) == "demo.qvproj" ? home.Path() + name : "");
+    EXPECT_FALSE(opened->IsModified());
+    DeliverEvents();
+  }
+}
+
+} // namespace
