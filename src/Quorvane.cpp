@@ -4,12 +4,16 @@
 //   construction      constructor, destructor, AddFallbackFont
 //   documents         current document, passes, linked files (the list
 //                     itself: Quorvane_Documents.cpp)
-//   services          audio, MIDI, game pads, language, render back-end
+//   services          language, instance, key migration table
 //   start-up          OnInit in its numbered order and its helpers (command
 //                     line, device, window, fonts, GUI, menus, scale)
 //   window and views  window events, shortcuts, toggles, title, highlighter,
 //                     completion, supported stages, stage views
-//   frame and exit    OnRender, OnConfig, OnExit
+//   frame             OnRender, OnConfig
+//
+// Elsewhere: Quorvane_Renderer.cpp (back-end switching), Quorvane_Services.cpp
+// (device services, saved set-ups, SaveState), Quorvane_Exit.cpp (OnExit),
+// Quorvane_Evaluation.cpp (shader evaluation).
 #include "Quorvane.h"
 
 #include "QVBuiltInResources.h"
@@ -214,76 +218,12 @@ void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification
 
 // --- services ----------------------------------------------------------------------------
 
-v::Audio *Quorvane::GetAudio(bool create) {
-  if (!create) {
-    return v::Audio::FindInstance();
-  }
-  if (!GetConfig().GetBool(v::Pref::GeneralAudioEnable, true)) {
-    return nullptr;
-  }
-  return v::Audio::GetInstance();
-}
-
-v::MIDI *Quorvane::GetMIDI(bool create) {
-  if (create && !GetConfig().GetBool(v::Pref::GeneralMidiEnable, true)) {
-    return nullptr;
-  }
-  return v::MIDI::GetInstance();
-}
-
-v::GamePads *Quorvane::GetGamePads(bool create) {
-  if (!create) {
-    return mGamePads;
-  }
-  if (!GetConfig().GetBool(v::Pref::GeneralGamepadEnable, true)) {
-    return nullptr;
-  }
-  if (!mGamePads) {
-    mGamePads = &v::GamePads::GetInstance();
-  }
-  return mGamePads;
-}
-
 std::int32_t Quorvane::GetLanguage() {
   return QVLanguage.load();
 }
 
 void Quorvane::SetLanguage(std::int32_t language) {
   QVLanguage.store(language);
-}
-
-bool Quorvane::SetRenderer(const std::string &name) {
-  if (name == mRendererName) {
-    return true;
-  }
-  if (v::RenderDevice::GetFactories().count(name) == 0) {
-    poco_warning(mLogger, Poco::format("SetRenderer: Unknown renderer '%s'; keeping '%s'.", name,
-                                       mRendererName));
-    return false;
-  }
-  if (!GetDisplays().empty()) {
-    poco_warning(mLogger, Poco::format("SetRenderer: Can't switch to '%s' while a window is "
-                                       "open; keeping '%s'.",
-                                       name, mRendererName));
-    return false;
-  }
-  // The device-independent resources stay; each device builds its native
-  // objects on first use, so dropping the old device loses nothing.
-  v::RenderDevice::DestroyDefaultRenderDevice();
-  v::RenderDevice *device = v::RenderDevice::CreateDefaultRenderDevice(name);
-  if (device == nullptr || device->GetName() != name) {
-    poco_warning(mLogger, Poco::format("SetRenderer: Renderer '%s' failed to start; keeping '%s'.",
-                                       name, mRendererName));
-    v::RenderDevice::DestroyDefaultRenderDevice();
-    if (!mRendererName.empty()) {
-      v::RenderDevice::CreateDefaultRenderDevice(mRendererName);
-    }
-    return false;
-  }
-  mDeviceCaps = device->GetCaps();
-  mRendererName = name;
-  poco_notice(mLogger, Poco::format("SetRenderer: '%s'", name));
-  return true;
 }
 
 Quorvane *Quorvane::GetInstance() {
@@ -757,7 +697,7 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *doc
   return nullptr;
 }
 
-// --- frame and exit ----------------------------------------------------------------------
+// --- frame ----------------------------------------------------------------------------
 
 void Quorvane::EvaluateForFrame() {
   switch (mShaderEvalMode) {
@@ -809,25 +749,9 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
       mShaderEvalMode = GetConfig().GetInt(v::Pref::ShaderEval, mShaderEvalMode);
     else if (key == v::Pref::ShaderValidatePre)
       mPreValidate = GetConfig().GetBool(v::Pref::ShaderValidatePre, mPreValidate);
+    else if (key == v::Pref::MappingMidiInputPort)
+      ApplyMIDIInputPort(GetMIDI(true), false);
   } catch (const Poco::Exception &e) {
     poco_warning(mLogger, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));
   }
-}
-
-void Quorvane::OnExit() {
-  // Controllers should not keep showing values of a program that has gone.
-  mMapping->ResetOutputs();
-  v::Config &config = GetConfig();
-  config.SetNotifying(false);
-  config.SetBool(v::Pref::GeneralDebug, false);
-  config.SetBool(v::Pref::GeneralUiFullscreen, false);
-  if (mMainDisplay != nullptr) {
-    const v::Display::Frame &frame = mMainDisplay->GetWindowedFrame();
-    config.SetInt(v::Pref::GeneralUiWindowPositionX, frame.x);
-    config.SetInt(v::Pref::GeneralUiWindowPositionY, frame.y);
-    config.SetInt(v::Pref::GeneralUiWindowSizeWidth, frame.width);
-    config.SetInt(v::Pref::GeneralUiWindowSizeHeight, frame.height);
-  }
-  config.SetNotifying(true);
-  config.Save(GetConfPath() + "app.cfg");
 }

@@ -80,12 +80,6 @@ public:
   // The name of the render back-end in use: chosen at start-up or set last
   // by SetRenderer. Project files record it.
   const std::string &GetRendererName() const { return mRendererName; }
-  // Switches to the named back-end when it differs from the current one.
-  // For now this is possible only while no display is open (rebuilding open
-  // windows on another device comes with the application shell): the name
-  // must be registered and its device must come up. Otherwise logs why and
-  // keeps the current back-end; false then.
-  bool SetRenderer(const std::string &name);
 
   // The interface language, process-wide (QVLanguage): 0 English, 1
   // Japanese. Taken from the preference "general.lang" at start-up when that
@@ -256,6 +250,28 @@ public:
   // is held until the process ends.
   v::GUIDialogAlert *mSaveAlert = nullptr;
 
+  // --- render back-end switching, device services, exit ------------------------------
+  // Switches to the named back-end ("GL2", "GL3", "ES2", "ES3", "DX9") when
+  // it differs from the one in use; main thread, outside the frame. The
+  // stage editors' texts are first stored into the old back-end's profile
+  // (the editors keep showing them); texture sharing stops; the windows are
+  // hidden, the device destroyed, and the windows re-opened and shown on a
+  // device made from this name, or the device layer's fallback when it
+  // cannot start; then highlighter, completion, capabilities and supported
+  // stages follow, a pass showing a stage the new back-end lacks shows its
+  // vertex stage, sharing starts again and "general.renderer" names the
+  // back-end in use. An unregistered "GL2" becomes "ES2"; any other
+  // unregistered name is ignored (logged). True when the requested back-end
+  // (or, for "GL2", its "ES2" stand-in) is the one in use afterwards.
+  bool SetRenderer(const std::string &name);
+  // The audio and MIDI device set-ups ("audio.cfg", "midi.cfg"), the
+  // autosave path, the split positions, the window rectangles and "app.cfg".
+  // Set-up files are only written for services that exist, each through a
+  // temporary file beside it that is renamed over it; a path that is not a
+  // regular file (a folder) is left alone; write errors are logged and the
+  // next step runs.
+  void SaveState();
+
   // --- view operations -------------------------------------------------------------
   // Shows or hides the code editors of the root view; the new visibility
   // goes to "general.ui.editor".
@@ -382,6 +398,21 @@ private:
   bool OnInterfaceButton(void *sender, bool &on);
   void OnToggleEditor(QVToggleEditorNotification *notification);
   void OnToggleInterface(QVToggleInterfaceNotification *notification);
+
+  // --- render back-end switching, device services, exit (private) -----------------
+  // Around a back-end switch: no sharing thread may use the old device.
+  void StopTextureSharing();
+  void StartTextureSharing();
+  // At exit: the texture-sharing senders.
+  void StopSharingSenders();
+  // The "mapping.midi.input.port" reaction on the service: the virtual MIDI
+  // input named after the product is created when the preference is set and
+  // (unless onlyCreate) removed when it is clear.
+  void ApplyMIDIInputPort(v::MIDI *midi, bool onlyCreate);
+  // The audio engine / MIDI service was taken (creation allowed and
+  // switched on).
+  bool audioTaken_ = false;
+  bool midiTaken_ = false;
 
   std::int32_t selectedDialbayPanelIndex_ = 0;
   std::unique_ptr<QVRecorder> recorder_;

@@ -8,6 +8,8 @@
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
 
+#include "v/v_Preferences.h"
+
 #include <Poco/DirectoryIterator.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -683,19 +685,30 @@ TEST_F(Loader, TheFilesBackEndIsAppliedBeforeTheDocumentsAndAnUnusableOneIsLogge
   ASSERT_NE(v::RenderDevice::GetDefaultRenderDevice(false), nullptr);
   EXPECT_EQ(v::RenderDevice::GetDefaultRenderDevice(false)->GetName(), "GL3");
 
-  for (const std::string root : {"v='21' a='ES3'", "v='21' a='NOPE'", "v='21' a=''", "v='21'"}) {
+  // A back-end that cannot start: the device layer falls back to another
+  // registered one, and the name follows the device actually made.
+  qvtest::LogCapture::Get().Clear();
+  loaded = Own(QVLoader::LoadString(Project(Passes(Pass("")), "v='21' a='ES3'")));
+  EXPECT_EQ(loaded.size(), 1u) << "the load goes on";
+  EXPECT_EQ(broken.created, 1);
+  ASSERT_NE(v::RenderDevice::GetDefaultRenderDevice(false), nullptr);
+  const std::string fallback = v::RenderDevice::GetDefaultRenderDevice(false)->GetName();
+  EXPECT_NE(fallback, "ES3");
+  EXPECT_EQ(app->GetRendererName(), fallback);
+  EXPECT_EQ(app->GetConfig().GetString(v::Pref::GeneralRenderer, ""), fallback);
+  EXPECT_TRUE(Logged("SetRenderer: Renderer 'ES3' failed to start; using '" + fallback + "'."));
+
+  // Unknown, empty and missing names change nothing.
+  for (const std::string root : {"v='21' a='NOPE'", "v='21' a=''", "v='21'"}) {
     SCOPED_TRACE(root);
-    qvtest::LogCapture::Get().Clear();
     loaded = Own(QVLoader::LoadString(Project(Passes(Pass("")), root)));
     EXPECT_EQ(loaded.size(), 1u) << "the load goes on";
-    EXPECT_EQ(app->GetRendererName(), "GL3");
-    EXPECT_EQ(v::RenderDevice::GetDefaultRenderDevice(false)->GetName(), "GL3");
+    EXPECT_EQ(app->GetRendererName(), fallback);
+    EXPECT_EQ(v::RenderDevice::GetDefaultRenderDevice(false)->GetName(), fallback);
   }
   EXPECT_EQ(broken.created, 1);
-  EXPECT_FALSE(app->SetRenderer("ES3"));
-  EXPECT_TRUE(Logged("SetRenderer: Renderer 'ES3' failed to start; keeping 'GL3'."));
   EXPECT_FALSE(app->SetRenderer("NOPE"));
-  EXPECT_TRUE(Logged("SetRenderer: Unknown renderer 'NOPE'; keeping 'GL3'."));
+  EXPECT_TRUE(Logged("SetRenderer: Unknown renderer 'NOPE'; keeping '" + fallback + "'."));
 }
 
 TEST_F(Loader, OlderVersionsGoToTheirOwnReaders) {

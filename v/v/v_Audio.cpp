@@ -43,11 +43,33 @@ Audio *Audio::GetInstance() {
   if (!defaultEngine) {
     constructing.store(true);
     defaultEngine = new Audio();
+    defaultEngine->RestoreDeviceSetup();
     constructing.store(false);
     new DefaultEngineOwner(); // owned by the dependency's shutdown list
   }
   installed.store(defaultEngine);
   return defaultEngine;
+}
+
+VarMap Audio::Options;
+
+void Audio::RestoreDeviceSetup() {
+  // Without a saved set-up no device is opened (a machine without sound
+  // stays quiet); with one, the devices it names, and nothing else when they
+  // are missing.
+  const std::string setup = Options.GetString("deviceSetup", "");
+  if (setup.empty())
+    return;
+  std::unique_ptr<juce::XmlElement> state = juce::parseXML(juce::String::fromUTF8(setup.c_str()));
+  if (!state)
+    return;
+  deviceManager->initialise(Options.GetInt("inputChannels", 2), Options.GetInt("outputChannels", 2),
+                            state.get(), false);
+}
+
+std::string Audio::GetDeviceSetupXML() const {
+  std::unique_ptr<juce::XmlElement> state = deviceManager->createStateXml();
+  return state ? state->toString().toStdString() : std::string();
 }
 
 Audio *Audio::FindInstance() {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "v/v_Event.h"
+#include "v/v_VarMap.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace juce {
 class AudioDeviceManager;
@@ -53,6 +55,12 @@ public:
   // Installs an engine (none removes it; the next GetInstance puts the
   // default engine back). An engine removes itself when it is destroyed.
   static void SetInstance(Audio *audio);
+  // Creation options of the default engine, read when it is made:
+  // "deviceSetup" (the device manager's saved state as XML text; empty:
+  // none), "inputChannels" and "outputChannels" (2 each). With a set-up the
+  // manager opens the devices it names (none when they are missing);
+  // without one no device is opened.
+  static VarMap Options;
 
   Audio();
   virtual ~Audio();
@@ -70,6 +78,9 @@ public:
   // The sample rate of the device manager's current set-up; 0 while no
   // device was ever opened.
   virtual double GetSampleRate() const;
+  // The device manager's state as XML text, in the library's own format;
+  // empty when the manager gives none (no device was ever chosen).
+  std::string GetDeviceSetupXML() const;
 
   // Spectrum analysis on or off (initially off). Switching it off leaves a
   // zero spectrum for the reader. Main thread.
@@ -86,6 +97,9 @@ public:
 
 private:
   class ChangeForwarder;
+
+  // Opens the devices Options names; the default engine only.
+  void RestoreDeviceSetup();
 
   // Listens to deviceManager's change broadcast; removed before the manager
   // goes.

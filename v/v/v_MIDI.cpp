@@ -3,10 +3,23 @@
 #include "v/v_App.h"
 #include "v/v_EventHandler.h"
 #include "v/v_EventQueue.h"
+#include "v/v_Log.h"
 #include "v/v_MIDIEndpoint.h"
+#include "v/v_XML.h"
+#include "v/native/v_MIDI_JUCE.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/Element.h>
+#include <Poco/Exception.h>
+#include <Poco/Format.h>
+#include <Poco/SAX/SAXException.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <sstream>
 
 namespace v {
 
@@ -23,20 +36,35 @@ MIDIEndpoint *FindByName(const std::vector<MIDIEndpoint *> &list, const std::str
   return nullptr;
 }
 
-// What the program has until a port service exists: no ports, no sending.
-class PortlessMIDI : public MIDI {
-public:
-  void Send(MIDIEndpoint *, const MIDIMessage &) override {}
-};
+// The names of the direct children called `name` of the document element,
+// empty ones dropped, adjacent repeats once.
+std::vector<std::string> ReadNames(const Poco::XML::Element *root, const std::string &name) {
+  std::vector<std::string> names;
+  for (const Poco::XML::Element *element : XMLGetChildElements(root, name)) {
+    std::string text;
+    if (XMLGetElementText(element, text) && !text.empty())
+      names.push_back(text);
+  }
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+void WriteElement(std::ostringstream &out, const char *element, const std::string &name) {
+  out << "\t\t<" << element << " active=\"0\">" << XMLCDATASections(name) << "</" << element
+      << ">\n";
+}
 
 } // namespace
+
+VarMap MIDI::Options;
 
 MIDI *MIDI::GetInstance() {
   if (MIDI *midi = installed.load()) {
     return midi;
   }
-  static PortlessMIDI portless;
-  return &portless;
+  // Made on the first call (thread-safe) and ended with the process.
+  static std::unique_ptr<MIDI> platform = native::CreatePlatformMIDI();
+  return platform.get();
 }
 
 void MIDI::SetInstance(MIDI *midi) {
@@ -51,6 +79,70 @@ MIDI::MIDI() {
     endpointReleaseEvent_.SetEventQueue(&app->GetEventQueue());
   }
   endpointReleaseEvent_.AddHandler(EventHandler<MIDI, MIDIEndpoint *>(this, &MIDI::OnEndpointRelease));
+  ReadDeviceSetup(Options.GetString("deviceSetup", ""));
+}
+
+void MIDI::ReadDeviceSetup(const std::string &text) {
+  if (text.empty())
+    return;
+  try {
+    Poco::XML::DOMParser parser;
+    Poco::AutoPtr<Poco::XML::Document> document = parser.parseString(text);
+    const Poco::XML::Element *root = document->documentElement();
+    disabledInputNames_ = ReadNames(root, "input");
+    disabledOutputNames_ = ReadNames(root, "output");
+  } catch (const Poco::Exception &e) {
+    poco_information(Log::GetLogger("v"),
+                     Poco::format("MIDI: Failed to parse deviceSetup XML: '%s'", e.message()));
+  }
+}
+
+void MIDI::CreateInput(const std::string &) {}
+void MIDI::DestroyInput(const std::string &) {}
+void MIDI::CreateOutput(const std::string &) {}
+void MIDI::DestroyOutput(const std::string &) {}
+
+std::string MIDI::GetDeviceSetupXML() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::ostringstream out;
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<DEVICESETUP>\n";
+  for (const MIDIEndpoint *endpoint : inputs_)
+    if (!endpoint->enabled.load())
+      WriteElement(out, "input", endpoint->GetName());
+  for (const std::string &name : disabledInputNames_)
+    WriteElement(out, "input", name);
+  for (const MIDIEndpoint *endpoint : outputs_)
+    if (!endpoint->enabled.load())
+      WriteElement(out, "output", endpoint->GetName());
+  for (const std::string &name : disabledOutputNames_)
+    WriteElement(out, "output", name);
+  out << "</DEVICESETUP>";
+  return out.str();
+}
+
+std::vector<std::string> MIDI::GetDisabledInputNames() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return disabledInputNames_;
+}
+
+std::vector<std::string> MIDI::GetDisabledOutputNames() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return disabledOutputNames_;
+}
+
+bool MIDI::TakeDisabledName(bool input, const std::string &name) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<std::string> &names = input ? disabledInputNames_ : disabledOutputNames_;
+  auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end())
+    return false;
+  names.erase(it);
+  return true;
+}
+
+void MIDI::RememberDisabledName(bool input, const std::string &name) {
+  std::lock_guard<std::mutex> guard(lock_);
+  (input ? disabledInputNames_ : disabledOutputNames_).push_back(name);
 }
 
 MIDI::~MIDI() {

@@ -2,6 +2,7 @@
 
 #include "v/v_Event.h"
 #include "v/v_MIDIMessage.h"
+#include "v/v_VarMap.h"
 
 #include <mutex>
 #include <string>
@@ -12,9 +13,23 @@ namespace v {
 class MIDIEndpoint;
 
 // The MIDI service as the rest of the program sees it: the input and output
-// ports, events announcing ports, look-ups by name, and sending. The port
-// service of the platform derives from it and installs itself; until one is
-// installed, GetInstance gives a process-wide service without ports.
+// ports, events announcing ports, look-ups by name, sending, virtual ports,
+// and the device set-up: the names of the ports the user switched off, kept
+// across restarts. The port service of the platform derives from it and
+// installs itself; until one is installed, GetInstance makes the platform's
+// port service (one per process).
+//
+// Device set-up document (GetDeviceSetupXML; read from Options
+// "deviceSetup" at construction): the head
+// `<?xml version="1.0" encoding="UTF-8"?>` LF LF `<DEVICESETUP>` LF; an
+// element TAB TAB `<input active="0"><![CDATA[` name `]]></input>` LF for
+// each input endpoint switched off (enabled false), then for each
+// remembered input name not present in this run; the same with `output`
+// for the outputs; then `</DEVICESETUP>` without a line feed. A name
+// holding "]]>" is split across two CDATA sections, so it reads back whole.
+// Reading keeps the text of the direct `input` and `output` children (empty
+// texts and adjacent repeats dropped); a text that is not XML is logged on
+// "v" ("MIDI: Failed to parse deviceSetup XML: '%s'") and ignored.
 //
 // The lists are guarded by one lock; readers get copies. The service owns
 // its endpoints: one that leaves the lists is deleted on the main thread
@@ -28,6 +43,10 @@ public:
   // Installs a service (none removes it). A service removes itself when it
   // is destroyed.
   static void SetInstance(MIDI *midi);
+  // Creation options, read once by the constructor: "deviceSetup", the
+  // text of a device set-up document (empty: none). Fill it before the
+  // first GetInstance.
+  static VarMap Options;
 
   MIDI();
   virtual ~MIDI();
@@ -55,6 +74,22 @@ public:
   // Sends one message to every output, in list order.
   void SendToAllOutputs(const MIDIMessage &message);
 
+  // Virtual ports the program publishes under the name, so that other
+  // programs can send to it (an input) or receive from it (an output).
+  // Creating an existing one or destroying a missing one does nothing;
+  // without virtual ports on the platform nothing is created. Main thread.
+  virtual void CreateInput(const std::string &name);
+  virtual void DestroyInput(const std::string &name);
+  virtual void CreateOutput(const std::string &name);
+  virtual void DestroyOutput(const std::string &name);
+
+  // The device set-up document (see the class comment), built under the
+  // lock.
+  std::string GetDeviceSetupXML() const;
+  // The remembered names of switched-off ports that are not present now.
+  std::vector<std::string> GetDisabledInputNames() const;
+  std::vector<std::string> GetDisabledOutputNames() const;
+
 protected:
   // Takes an endpoint the service made into its list (inputs or outputs by
   // its direction) and fires EndpointAddedEvent. Null is ignored. Any thread.
@@ -65,8 +100,16 @@ protected:
   // after the removal's handlers). An endpoint not in the lists is ignored.
   // Any thread.
   void RemoveEndpoint(MIDIEndpoint *endpoint);
+  // A port of that name and direction shows up: true when it was remembered
+  // as switched off (the first such name is forgotten; the caller starts
+  // the endpoint with enabled false).
+  bool TakeDisabledName(bool input, const std::string &name);
+  // A switched-off port went away: its name is remembered.
+  void RememberDisabledName(bool input, const std::string &name);
 
 private:
+  void ReadDeviceSetup(const std::string &text);
+
   bool OnEndpointRelease(void *sender, MIDIEndpoint *&endpoint);
 
   // Carries removed endpoints to their deletion, behind their removal.
@@ -74,6 +117,8 @@ private:
   mutable std::mutex lock_;
   std::vector<MIDIEndpoint *> inputs_;
   std::vector<MIDIEndpoint *> outputs_;
+  std::vector<std::string> disabledInputNames_;
+  std::vector<std::string> disabledOutputNames_;
 };
 
 } // namespace v

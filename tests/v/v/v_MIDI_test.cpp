@@ -1,20 +1,23 @@
 // The MIDI service's lists and endpoint events without an application
-// (delivered at once); the queued form is covered with the MIDI monitor.
+// (delivered at once; the queued form is covered with the MIDI monitor), and
+// its device set-up document.
 
 #include "v/v_MIDI.h"
 
 #include "qvtest_DeviceDoubles.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(MIDI, WithoutAPortServiceTheServiceListsNoPorts) {
+TEST(MIDI, WithoutASequencerThePlatformServiceListsNoPorts) {
   v::MIDI *midi = v::MIDI::GetInstance();
   ASSERT_NE(midi, nullptr);
   EXPECT_EQ(v::MIDI::GetInstance(), midi) << "one process-wide service";
@@ -26,7 +29,7 @@ TEST(MIDI, WithoutAPortServiceTheServiceListsNoPorts) {
     qvtest::FakeMIDI installed;
     EXPECT_EQ(v::MIDI::GetInstance(), &installed);
   }
-  EXPECT_EQ(v::MIDI::GetInstance(), midi) << "back to the portless service";
+  EXPECT_EQ(v::MIDI::GetInstance(), midi) << "back to the platform service";
 }
 
 // Reads the endpoint's name in each handler, as the monitors do.
@@ -59,6 +62,96 @@ TEST(MIDI, InputsKeepTheirOrderAndARemovedEndpointOutlivesItsAnnouncement) {
   EXPECT_EQ(midi.GetInputs(), (std::vector<v::MIDIEndpoint *>{pads}));
   EXPECT_EQ(names.lines, (std::vector<std::string>{"added Keys", "added Lights", "added Pads",
                                                    "removed Keys"}));
+}
+
+// A service made with a set-up document in the creation options; the
+// options are emptied again when it goes.
+class SetupMIDI : public qvtest::FakeMIDI {
+public:
+  static std::unique_ptr<SetupMIDI> Make(const std::string &setup) {
+    v::MIDI::Options["deviceSetup"] = setup;
+    auto midi = std::make_unique<SetupMIDI>();
+    v::MIDI::Options.erase("deviceSetup");
+    return midi;
+  }
+  v::MIDIEndpoint *AddPort(v::MIDIEndpoint::Direction direction, const std::string &name,
+                           bool enabled) {
+    v::MIDIEndpoint *endpoint = FakeMIDI::AddPort(direction, name);
+    endpoint->enabled.store(enabled);
+    return endpoint;
+  }
+};
+
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<DEVICESETUP>\n";
+const std::string kTail = "</DEVICESETUP>";
+
+std::string Input(const std::string &name) {
+  return "\t\t<input active=\"0\"><![CDATA[" + name + "]]></input>\n";
+}
+std::string Output(const std::string &name) {
+  return "\t\t<output active=\"0\"><![CDATA[" + name + "]]></output>\n";
+}
+
+TEST(MIDIDeviceSetup, TheDocumentListsSwitchedOffPortsInUseThenRememberedOnes) {
+  const struct {
+    const char *what;
+    std::string setup;                                  // read at construction
+    std::vector<std::pair<std::string, bool>> inputs;  // name, enabled
+    std::vector<std::pair<std::string, bool>> outputs; // name, enabled
+    std::string expected;                              // between head and tail
+  } cases[] = {
+      {"no set-up, all ports on", "", {{"Keys", true}}, {{"Lights", true}}, ""},
+      {"ports in use first, in list order, then remembered ones",
+       kHead + Input("Old keys") + Output("Old lights") + kTail,
+       {{"Keys", false}, {"Pads", true}, {"Drums", false}},
+       {{"Lights", false}},
+       Input("Keys") + Input("Drums") + Input("Old keys") + Output("Lights") +
+           Output("Old lights")},
+      {"a name holding ]]> is split across two sections",
+       "",
+       {{"a]]>b", false}},
+       {},
+       "\t\t<input active=\"0\"><![CDATA[a]]]]><![CDATA[>b]]></input>\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto midi = SetupMIDI::Make(c.setup);
+    for (const auto &[name, enabled] : c.inputs)
+      midi->AddPort(v::MIDIEndpoint::INPUT, name, enabled);
+    for (const auto &[name, enabled] : c.outputs)
+      midi->AddPort(v::MIDIEndpoint::OUTPUT, name, enabled);
+    const std::string text = midi->GetDeviceSetupXML();
+    EXPECT_EQ(text, kHead + c.expected + kTail);
+    EXPECT_NE(text.back(), '\n') << "no line feed after the tail";
+  }
+}
+
+TEST(MIDIDeviceSetup, AWrittenDocumentReadsBackAsTheSameNames) {
+  auto first = SetupMIDI::Make("");
+  first->AddPort(v::MIDIEndpoint::INPUT, "a]]>b", false);
+  first->AddPort(v::MIDIEndpoint::INPUT, "Caf\xC3\xA9 <&> \"x\"", false);
+  first->AddPort(v::MIDIEndpoint::OUTPUT, "]]>", false);
+  auto second = SetupMIDI::Make(first->GetDeviceSetupXML());
+  EXPECT_EQ(second->GetDisabledInputNames(),
+            (std::vector<std::string>{"a]]>b", "Caf\xC3\xA9 <&> \"x\""}));
+  EXPECT_EQ(second->GetDisabledOutputNames(), (std::vector<std::string>{"]]>"}));
+}
+
+TEST(MIDIDeviceSetup, ReadingKeepsDirectNonEmptyElementsAndDropsAdjacentRepeats) {
+  auto midi = SetupMIDI::Make(
+      "<ANY><input active='1'>A</input><input>A</input><input>B</input><input>A</input>"
+      "<input></input><port>P</port><group><input>Nested</input></group>"
+      "<output><![CDATA[O]]></output></ANY>");
+  EXPECT_EQ(midi->GetDisabledInputNames(), (std::vector<std::string>{"A", "B", "A"}));
+  EXPECT_EQ(midi->GetDisabledOutputNames(), (std::vector<std::string>{"O"}));
+}
+
+TEST(MIDIDeviceSetup, ATextThatIsNoXMLIsLoggedAndTheServiceStartsWithout) {
+  qvtest::LogCapture::Get().Clear();
+  auto midi = SetupMIDI::Make("<DEVICESETUP><input>A</inp");
+  EXPECT_TRUE(midi->GetDisabledInputNames().empty());
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("MIDI: Failed to parse deviceSetup XML: '"));
+  EXPECT_EQ(midi->GetDeviceSetupXML(), kHead + kTail);
 }
 
 } // namespace

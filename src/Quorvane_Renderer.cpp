@@ -1,0 +1,135 @@
+// Switching the render back-end while the program runs.
+#include "Quorvane.h"
+
+#include "QVDocument.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVPass.h"
+#include "QVRootView.h"
+
+#include "v/v_Display.h"
+#include "v/v_GUITabPanel.h"
+#include "v/v_Log.h"
+#include "v/v_Preferences.h"
+#include "v/v_RenderDevice.h"
+
+#include <Poco/Format.h>
+
+namespace {
+
+// The editor view of a document in the root view's document panel; none
+// before the GUI exists.
+QVEditorDocumentView *FindEditor(const QVRootView *rootView, const QVDocument *document) {
+  if (rootView == nullptr || document == nullptr)
+    return nullptr;
+  const v::GUITabPanel *panel = rootView->documentTabPanel;
+  for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
+    if (editor != nullptr && editor->document == document)
+      return editor;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+bool Quorvane::SetRenderer(const std::string &name) {
+  // 1. The back-end in use: no window flickers, nothing is written.
+  if (name == mRendererName)
+    return true;
+
+  // 2-3. Only registered back-ends. OpenGL 2 is registered only when its
+  // probe succeeded at start-up; OpenGL ES 2 takes the same shaders.
+  if (v::RenderDevice::GetFactories().count(name) == 0) {
+    if (name == "GL2")
+      return SetRenderer("ES2");
+    poco_warning(mLogger, Poco::format("SetRenderer: Unknown renderer '%s'; keeping '%s'.", name,
+                                       mRendererName));
+    return false;
+  }
+  poco_notice(mLogger,
+              Poco::format("SetRenderer: Switching from '%s' to '%s'...", mRendererName, name));
+
+  // 4. Unsaved editor texts become the sources of the old back-end's
+  // profile while its device is still the default one; the editors keep
+  // showing them.
+  if (QVDocument *document = GetCurrentDocument()) {
+    if (const QVEditorDocumentView *editor = FindEditor(mRootView, document)) {
+      for (std::size_t pass = 0; pass < document->GetPasses().size(); ++pass) {
+        for (std::int32_t type = 0; type <= 5; ++type) {
+          if (QVEditorShaderStageTextView *stage = editor->GetStageView(pass, type))
+            stage->StoreSource();
+        }
+      }
+    }
+  }
+
+  // 5. No sharing thread may touch the device that goes.
+  StopTextureSharing();
+
+  // 6-7. Windows hidden, the old device gone (the contexts of the windows
+  // outlive it without reaching back into it).
+  if (mMainDisplay != nullptr)
+    mMainDisplay->Hide();
+  if (mOutputDisplay != nullptr)
+    mOutputDisplay->Hide();
+  v::RenderDevice::DestroyDefaultRenderDevice();
+
+  // 8-9. The windows come back on a device made from this name alone; the
+  // first window to open creates it.
+  v::RenderDevice::SetPreferredNames({name});
+  for (v::Display *display : {mMainDisplay, mOutputDisplay}) {
+    if (display == nullptr)
+      continue;
+    if (display->Open())
+      display->Show();
+    else
+      poco_error(mLogger, "SetRenderer: A window could not be opened on the new renderer.");
+  }
+
+  // 10. The device actually made: when the named back-end cannot start, the
+  // device layer has fallen back to another registered one.
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
+  if (device == nullptr) {
+    poco_error(mLogger, Poco::format("SetRenderer: No renderer could be started for '%s'.", name));
+    mRendererName.clear();
+    StartTextureSharing();
+    return false;
+  }
+  mRendererName = device->GetName();
+  if (mRendererName != name)
+    poco_warning(mLogger, Poco::format("SetRenderer: Renderer '%s' failed to start; using '%s'.",
+                                       name, mRendererName));
+
+  // 11-12. Language tools and device-dependent state.
+  SelectHighlighter();
+  SelectCompletion();
+  mDeviceCaps = device->GetCaps();
+  UpdateSupportedStages();
+
+  // 13. A pass showing a stage the new back-end cannot run shows its vertex
+  // stage.
+  for (QVDocument *document : mDocuments) {
+    for (QVPass *pass : document->GetPasses()) {
+      if ((mSupportedStages & (1u << pass->GetSelectedShaderStage())) == 0)
+        pass->SelectShaderStage(0);
+    }
+  }
+
+  // 14-15. Sharing again, and the next start picks this back-end first.
+  StartTextureSharing();
+  GetConfig().SetString(v::Pref::GeneralRenderer, mRendererName);
+  poco_notice(mLogger, Poco::format("SetRenderer: Now using '%s'.", mRendererName));
+  return mRendererName == name;
+}
+
+void Quorvane::StopTextureSharing() {
+  // The texture-sharing senders and receivers are stopped here
+  // (QVSharingServers::Stop, then QVSharingClients::StopAll) once they
+  // exist; the receivers' registry has no threads yet.
+}
+
+void Quorvane::StartTextureSharing() {
+  // The senders the preferences enable, then every receiver
+  // (QVSharingServers::Start, QVSharingClients::StartAll), once they exist.
+}

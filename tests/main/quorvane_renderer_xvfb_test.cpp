@@ -1,0 +1,88 @@
+// End-to-end tests of the program's back-end switching, its device services
+// with their saved set-ups, and its exit.
+#include "qvtest_Program.h"
+
+using namespace qvtest;
+
+namespace {
+
+class ProgramState : public Program {
+protected:
+  std::string ConfFile(const std::string &name) const {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/" + name;
+  }
+  void WriteConf(const std::string &name, const std::string &text) {
+    Poco::File(ConfFile("")).createDirectories();
+    qvtest::WriteFile(ConfFile(name), text);
+  }
+  // A start whose log is its own (the wait for its start-up line must not
+  // find the previous run's).
+  void StartAfresh(const std::vector<std::string> &args) {
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    Start(args);
+  }
+  std::string ReadConf(const std::string &name) const {
+    return Poco::File(ConfFile(name)).exists() ? qvtest::ReadFile(ConfFile(name)) : "<missing>";
+  }
+};
+
+TEST_F(ProgramState, ClosingLogsTheExitAndLeavesDebugAndFullScreenOff) {
+  StartAfresh({"--general.debug=true", "--general.ui.fullscreen=true"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0);
+
+  const std::string log = Log();
+  const std::size_t exit = log.find("[N][qv] Exit...\r\n");
+  const std::size_t done = log.find("[N][qv] Exit... DONE!");
+  ASSERT_NE(exit, std::string::npos) << log;
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_LT(exit, done);
+  const std::string cfg = ReadConf("app.cfg");
+  EXPECT_THAT(cfg, HasSubstr("general.debug: false\r\n"));
+  EXPECT_THAT(cfg, HasSubstr("general.ui.fullscreen: false\r\n"));
+}
+
+TEST_F(ProgramState, AudioSwitchedOffLeavesItsSetUpAsItWas) {
+  const std::string setup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                            "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Gone out\" "
+                            "audioInputDeviceName=\"Gone in\"/>";
+  WriteConf("audio.cfg", setup);
+  StartAfresh({"--general.audio.enable=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_EQ(Stop(), 0) << Log();
+  EXPECT_EQ(ReadConf("audio.cfg"), setup);
+
+  // Switched on, the engine starts from the saved set-up (its devices are
+  // missing here, so none opens) and writes the same choice back.
+  StartAfresh({});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_EQ(Stop(), 0) << Log();
+  const std::string written = ReadConf("audio.cfg");
+  EXPECT_THAT(written, HasSubstr("<DEVICESETUP"));
+  EXPECT_THAT(written, HasSubstr("audioOutputDeviceName=\"Gone out\""));
+  EXPECT_THAT(written, HasSubstr("audioInputDeviceName=\"Gone in\""));
+  EXPECT_FALSE(Poco::File(ConfFile("audio.cfg.tmp")).exists());
+}
+
+TEST_F(ProgramState, TheVirtualMIDIInputPreferenceTakesTheServiceWhichSavesItsSetUp) {
+  // Remembered switched-off ports survive a run in which they are missing.
+  const std::string setup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<DEVICESETUP>\n"
+                            "\t\t<input active=\"0\"><![CDATA[Keys]]]]><![CDATA[>2]]></input>\n"
+                            "\t\t<output active=\"0\"><![CDATA[Lights]]></output>\n"
+                            "</DEVICESETUP>";
+  WriteConf("midi.cfg", setup);
+  StartAfresh({"--mapping.midi.input.port=true"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_TRUE(WaitForLog("[v.juce.PdrMIDI]"));
+  EXPECT_EQ(Stop(), 0) << Log();
+  const std::string log = Log();
+  // The build machine has no MIDI sequencer: one line says so.
+  EXPECT_EQ(Count(log, "MIDI is not available: no MIDI ports."), 1) << log;
+  EXPECT_EQ(ReadConf("midi.cfg"), setup);
+}
+
+} // namespace
