@@ -151,6 +151,7 @@ public:
   void SetGUI(v::GUI *gui) { gui_ = gui; }
   // The panel that shows the feedback sent; not owned.
   void SetMappingView(QVMappingView *view) { mappingView_ = view; }
+  QVMappingView *GetMappingView() const { return mappingView_; }
   // The socket OSC feedback leaves by; not owned. Nothing is sent without.
   void SetOSCSocket(v::OSCUDPSocket *socket) { oscSocket = socket; }
   v::OSCUDPSocket *GetOSCSocket() const { return oscSocket; }

@@ -2,8 +2,13 @@
 
 #include "QVDialbayPanelView.h"
 #include "QVEditorFocusNotification.h"
+#include "QVFileBrowserView.h"
 #include "QVFileNotification.h"
+#include "QVMapping.h"
+#include "QVMappingView.h"
+#include "QVMenubar.h"
 #include "QVOutputView.h"
+#include "QVStockBrowserView.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 #include "Quorvane.h"
@@ -26,19 +31,40 @@
 
 namespace {
 
-constexpr v::GUISizeMode kFill{v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f};
+constexpr v::GUISizeMode kFillBoth{v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f};
 
 v::Config *GetConfig() {
   Quorvane *app = Quorvane::GetInstance();
   return app != nullptr ? &app->GetConfig() : nullptr;
 }
 
+// A typed read whose unconvertible value (an empty one from a hand-edited
+// file makes the store throw) is logged and replaced by the preference's
+// default, so a bad line cannot end the start-up.
+template <class T, class Read>
+T ReadOrDefault(const v::Config &config, const std::string &key, T absent, T fallback, Read read) {
+  try {
+    return read(config, key, absent);
+  } catch (const Poco::Exception &e) {
+    poco_warning(v::Log::GetLogger("qv"),
+                 Poco::format("QVRootView: '%s' unreadable (%s), using the default", key,
+                              e.displayText()));
+    return fallback;
+  }
+}
+
 v::GUISplitView *NewSplit(const std::string &key, double fallback) {
   auto *split = new v::GUISplitView;
-  split->SetSizeMode(kFill);
+  split->SetSizeMode(kFillBoth);
   const v::Config *config = GetConfig();
-  const double ratio = config != nullptr ? config->GetDouble(key, fallback) : fallback;
-  split->SetSplitPosition(static_cast<float>(ratio));
+  const double position =
+      config != nullptr
+          ? ReadOrDefault(*config, key, fallback, fallback,
+                          [](const v::Config &c, const std::string &k, double f) {
+                            return c.GetDouble(k, f);
+                          })
+          : fallback;
+  split->SetSplitPosition(static_cast<float>(position));
   return split;
 }
 
@@ -48,52 +74,68 @@ v::GUISplitView *NewSplit(const std::string &key, double fallback) {
 
 QVRootView::QVRootView() {
   name = "root";
+  // 2. A column; the menu bar keeps the height it gives itself.
   auto *column = new v::GUILayoutVertical;
   column->SetSpacing({0.0f, 1.0f});
   column->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::NONE, 1.0f, 1.0f});
   SetLayout(column);
 
-  outputView = new QVOutputView(false);
-  dialbayPanel = new QVDialbayPanelView;
-  fileBrowser = new v::GUIView;
-  fileBrowser->name = "fileBrowser";
-  fileBrowser->SetVisible(false);
-  stockBrowser = new v::GUIView;
-  stockBrowser->name = "stockBrowser";
-  stockBrowser->SetVisible(false);
+  // 3. The menu bar first, held by the tree only.
+  mMenubar = new QVMenubar;
+  mMenubar->LoadRecentFiles();
+  mMenubar->SetHeight(24.0f);
+  AddView(mMenubar);
+  mMenubar->Release();
 
-  // The output shows through the pages: the editors are drawn over it.
-  documentTabPanel = new v::GUITabPanel;
-  documentTabPanel->name = "documents";
-  documentTabPanel->pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  documentTabPanel->tabBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
-  documentTabPanel->tabBar->SetSelectedTabColor({0.0f, 0.0f, 0.0f, 0.0f});
-  documentTabPanel->tabChangedEvent.AddHandler(
+  // 4-6. Output, Dialbay panel, mapping panel, the two hidden browsers.
+  mEditorOutputView = new QVOutputView(false);
+  mDialbayPanel = new QVDialbayPanelView;
+  mMappingView = new QVMappingView;
+  mFileBrowser = new QVFileBrowserView;
+  mFileBrowser->SetVisible(false);
+  mStockBrowser = new QVStockBrowserView;
+  mStockBrowser->SetVisible(false);
+
+  // 7. The output shows through the pages: the editors are drawn over it.
+  mEditorTabPanel = new v::GUITabPanel;
+  mEditorTabPanel->name = "documents";
+  mEditorTabPanel->pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+  mEditorTabPanel->tabBar->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f * 0.5f * 0.5f};
+  mEditorTabPanel->tabBar->SetSelectedTabColor({0.0f, 0.0f, 0.0f, 0.0f});
+  mEditorTabPanel->tabChangedEvent.AddHandler(
       v::EventHandler<QVRootView, v::VoidEventArg>(this, &QVRootView::OnTabSelected));
   // Documents are not switched by tabs.
-  documentTabPanel->tabBar->SetVisible(false);
+  mEditorTabPanel->tabBar->SetVisible(false);
 
-  centreView = new v::GUIView;
-  centreView->name = "centre";
+  // 8. The editor area: mode 0.
+  mEditorArea = new v::GUIView;
+  mEditorArea->name = "editorArea";
   auto *stack = new v::GUILayoutStack;
-  stack->SetDefaultSizeMode(kFill);
-  centreView->SetLayout(stack);
-  centreView->SetSizeMode(kFill);
-  centreView->SetFlag(v::GUIViewFlag::ClipChildren, true);
-  centreView->AddView(outputView);
-  centreView->AddView(documentTabPanel);
+  stack->SetDefaultSizeMode(kFillBoth);
+  mEditorArea->SetLayout(stack);
+  mEditorArea->SetSizeMode(kFillBoth);
+  mEditorArea->AddView(mEditorOutputView);
+  mEditorArea->AddView(mEditorTabPanel);
+  mEditorArea->SetFlag(v::GUIViewFlag::ClipChildren, true);
 
-  splitView1 = NewSplit(v::Pref::GeneralUiWindowSplit1, 0.5);
-  splitView2 = NewSplit(v::Pref::GeneralUiWindowSplit2, 0.75);
-  splitView3 = NewSplit(v::Pref::GeneralUiWindowSplit3, 0.75);
+  // 9-11. The stored positions; the fallbacks apply only to a removed key.
+  mEditorSplit = NewSplit(v::Pref::GeneralUiWindowSplit1, 0.5);
+  mMainSplit = NewSplit(v::Pref::GeneralUiWindowSplit2, 0.75);
+  mSpareSplit = NewSplit(v::Pref::GeneralUiWindowSplit3, 0.75);
 
-  splitView2->firstPane->RemoveAllViews();
-  splitView2->firstPane->AddView(centreView);
-  splitView2->secondPane->RemoveAllViews();
-  splitView2->secondPane->AddView(dialbayPanel);
-  AddView(splitView2);
+  // 12. The browsers wait hidden in the Dialbay panel's pane.
+  mMainSplit->firstPane->RemoveAllViews();
+  mMainSplit->firstPane->AddView(mEditorArea);
+  mMainSplit->secondPane->RemoveAllViews();
+  mMainSplit->secondPane->AddView(mDialbayPanel);
+  mMainSplit->secondPane->AddView(mFileBrowser);
+  mMainSplit->secondPane->AddView(mStockBrowser);
+  AddView(mMainSplit);
 
+  // 13. The mapping engine writes what it sends into the mapping panel.
   if (Quorvane *app = Quorvane::GetInstance()) {
+    if (app->GetMapping() != nullptr)
+      app->GetMapping()->SetMappingView(mMappingView);
     app->GetNotificationQueue().AddObserver(
         v::NotificationHandler<QVRootView, v::ConfigNotification>(
             this, &QVRootView::OnConfigNotification));
@@ -105,6 +147,8 @@ QVRootView::QVRootView() {
 
 QVRootView::~QVRootView() {
   if (Quorvane *app = Quorvane::GetInstance()) {
+    if (app->GetMapping() != nullptr && app->GetMapping()->GetMappingView() == mMappingView)
+      app->GetMapping()->SetMappingView(nullptr);
     app->GetNotificationQueue().RemoveObserver(
         v::NotificationHandler<QVRootView, v::ConfigNotification>(
             this, &QVRootView::OnConfigNotification));
@@ -112,97 +156,109 @@ QVRootView::~QVRootView() {
         v::NotificationHandler<QVRootView, QVEditorFocusNotification>(
             this, &QVRootView::OnEditorFocusNotification));
   }
-  documentTabPanel->tabChangedEvent.RemoveHandler(
+  mEditorTabPanel->tabChangedEvent.RemoveHandler(
       v::EventHandler<QVRootView, v::VoidEventArg>(this, &QVRootView::OnTabSelected));
   for (v::GUIView *view : std::initializer_list<v::GUIView *>{
-           outputView, dialbayPanel, fileBrowser, stockBrowser, documentTabPanel, centreView,
-           splitView1, splitView2, splitView3})
+           mEditorOutputView, mDialbayPanel, mMappingView, mFileBrowser, mStockBrowser,
+           mEditorTabPanel, mEditorArea, mEditorSplit, mMainSplit, mSpareSplit})
     view->Release();
 }
 
-// --- preferences ----------------------------------------------------------------------
+// --- preferences and arrangement -----------------------------------------------------
 
 void QVRootView::OnConfigNotification(v::ConfigNotification *notification) {
   const std::string &key = notification->GetKey();
   const v::Config *config = GetConfig();
   if (config == nullptr)
     return;
-  // A value that cannot be converted (an empty one) must not throw out of
-  // the queue's dispatch.
-  try {
-    if (key == v::Pref::GeneralDisplayMode) {
-      ApplyDisplayMode(config->GetInt(key, 0));
-    } else if (key == v::Pref::GeneralUiDialbaypanel) {
-      const bool shown = config->GetBool(key, false);
-      splitView2->secondPane->SetVisible(shown);
-      splitView2->splitter->SetVisible(shown);
-    }
-  } catch (const Poco::Exception &e) {
-    poco_warning(v::Log::GetLogger("qv"),
-                 Poco::format("QVRootView: ignoring '%s': %s", key, e.displayText()));
+  if (key == v::Pref::GeneralDisplayMode) {
+    const int mode = ReadOrDefault(
+        *config, key, 0, 0 /* overlay, the preference default */,
+        [](const v::Config &c, const std::string &k, int f) { return c.GetInt(k, f); });
+    if (mode != mDisplayMode)
+      SetDisplayMode(mode);
+  } else if (key == v::Pref::GeneralUiDialbaypanel) {
+    const bool shown = ReadOrDefault(
+        *config, key, false, true /* shown, the preference default */,
+        [](const v::Config &c, const std::string &k, bool f) { return c.GetBool(k, f); });
+    mMainSplit->secondPane->SetVisible(shown);
+    mMainSplit->splitter->SetVisible(shown);
   }
 }
 
 void QVRootView::SetDisplayMode(std::int32_t mode) {
-  ApplyDisplayMode(mode);
-}
-
-void QVRootView::ApplyDisplayMode(std::int32_t mode) {
-  if (mode == displayMode)
-    return;
   if (v::Config *config = GetConfig())
     config->SetBool(v::Pref::GeneralUiEditor, true);
-  documentTabPanel->SetVisible(true);
+  mEditorTabPanel->SetVisible(true);
 
   // The members keep their own references, so emptying the containers
   // destroys nothing.
-  splitView1->firstPane->RemoveAllViews();
-  splitView1->secondPane->RemoveAllViews();
-  centreView->RemoveAllViews();
+  mEditorSplit->firstPane->RemoveAllViews();
+  mEditorSplit->secondPane->RemoveAllViews();
+  mEditorArea->RemoveAllViews();
 
-  displayMode = mode >= 3 ? 0 : mode;
-  switch (displayMode) {
-  case 0:
-    centreView->AddView(outputView);
-    centreView->AddView(documentTabPanel);
-    break;
-  case 1:
-  case 2:
-    splitView1->SetVertical(displayMode == 1 ? 1 : 0);
-    splitView1->firstPane->AddView(documentTabPanel);
-    splitView1->secondPane->AddView(outputView);
-    centreView->AddView(splitView1);
-    break;
-  default:
-    // Negative: remembered, nothing shown.
-    break;
+  mDisplayMode = mode == 1 || mode == 2 ? mode : 0;
+  if (mDisplayMode == 0) {
+    mEditorArea->AddView(mEditorOutputView);
+    mEditorArea->AddView(mEditorTabPanel);
+  } else {
+    mEditorSplit->SetVertical(mDisplayMode == 1 ? 1 : 0);
+    mEditorSplit->firstPane->AddView(mEditorTabPanel);
+    mEditorSplit->secondPane->AddView(mEditorOutputView);
+    mEditorArea->AddView(mEditorSplit);
   }
+}
+
+void QVRootView::ToggleEditor() {
+  if (mDisplayMode != 0)
+    return;
+  const bool shown = !mEditorTabPanel->GetFlag(v::GUIViewFlag::Visible);
+  mEditorTabPanel->SetVisible(shown);
+  if (v::Config *config = GetConfig())
+    config->SetBool(v::Pref::GeneralUiEditor, shown);
+  if (shown)
+    if (Quorvane *app = Quorvane::GetInstance())
+      app->FocusEditor();
+}
+
+void QVRootView::ShowFileBrowser(bool show) {
+  mDialbayPanel->SetVisible(!show);
+  mFileBrowser->SetVisible(show);
+  mStockBrowser->SetVisible(false);
+}
+
+void QVRootView::ShowStockBrowser(bool show) {
+  mDialbayPanel->SetVisible(!show);
+  mFileBrowser->SetVisible(false);
+  mStockBrowser->SetVisible(show);
 }
 
 void QVRootView::SaveSplitPositions() {
   if (v::Config *config = GetConfig()) {
-    config->SetDouble(v::Pref::GeneralUiWindowSplit1, static_cast<double>(splitView1->ratio));
-    config->SetDouble(v::Pref::GeneralUiWindowSplit2, static_cast<double>(splitView2->ratio));
-    config->SetDouble(v::Pref::GeneralUiWindowSplit3, static_cast<double>(splitView3->ratio));
+    config->SetDouble(v::Pref::GeneralUiWindowSplit1, static_cast<double>(mEditorSplit->ratio));
+    config->SetDouble(v::Pref::GeneralUiWindowSplit2, static_cast<double>(mMainSplit->ratio));
+    config->SetDouble(v::Pref::GeneralUiWindowSplit3, static_cast<double>(mSpareSplit->ratio));
   }
-  dialbayPanel->StorePreviewHeights();
+  mDialbayPanel->StorePreviewHeights();
+  if (mMenubar != nullptr)
+    mMenubar->SaveRecentFiles();
 }
 
 // --- handlers -----------------------------------------------------------------------------
 
 bool QVRootView::OnTabSelected(void *, v::VoidEventArg &) {
   Quorvane *app = Quorvane::GetInstance();
-  if (app != nullptr && documentTabPanel->selectedIndex >= 0)
-    app->SelectPass(static_cast<std::size_t>(documentTabPanel->selectedIndex));
+  if (app != nullptr && mEditorTabPanel->selectedIndex >= 0)
+    app->SelectDocument(static_cast<std::size_t>(mEditorTabPanel->selectedIndex));
   return true;
 }
 
-bool QVRootView::OnTabCloseClicked(void *sender, v::VoidEventArg &) {
+bool QVRootView::OnTabClose(void *sender, v::VoidEventArg &) {
   const auto *box = static_cast<v::GUIView *>(sender);
   Quorvane *app = Quorvane::GetInstance();
   if (box == nullptr || box->parent == nullptr || app == nullptr)
     return true;
-  const std::vector<v::GUIView *> &tabs = documentTabPanel->tabBar->GetTabButtons();
+  const std::vector<v::GUIView *> &tabs = mEditorTabPanel->tabBar->GetTabButtons();
   auto it = std::find(tabs.begin(), tabs.end(), box->parent);
   if (it != tabs.end())
     app->RemoveDocument(static_cast<std::size_t>(it - tabs.begin()));
@@ -229,9 +285,7 @@ bool QVRootView::OnButtonAction(v::GUIView *view, bool handled) {
   } else if (action == "load") {
     app->PostNotification(new QVFileNotification(0, "", 0));
   } else if (action == "stock") {
-    dialbayPanel->SetVisible(false);
-    fileBrowser->SetVisible(false);
-    stockBrowser->SetVisible(true);
+    ShowStockBrowser(true);
   }
   // "panel_open", "panel_close" and other names: nothing.
   return true;

@@ -13,68 +13,84 @@ class GUITabPanel;
 
 class QVDialbayPanelView;
 class QVEditorFocusNotification;
+class QVFileBrowserView;
+class QVMappingView;
+class QVMenubar;
 class QVOutputView;
+class QVStockBrowserView;
 
-// The root view of the editor window: split view 2 puts the centre view (the
-// editor area) beside the Dialbay panel, and the centre view shows the
-// output and the document tab panel in one of three display modes, chosen
-// by the preference "general.displayMode":
-//   0 (and 3 or more, stored as 0): the tab panel drawn over the output;
-//   1: split view 1 stacked, the tab panel above the output;
-//   2: split view 1 side by side, the tab panel left of the output;
-//   a negative mode is stored as it is and leaves the centre view empty.
+// The one top-level view of the editor window: the menu bar on top, below
+// it the main split with the editor area (first pane) beside the Dialbay
+// panel (second pane). The editor area shows the output and the document
+// tab panel in one of three display modes ("general.displayMode"):
+//   0 overlay: the code editors drawn over the output (any value other
+//     than 1 and 2 is arranged and recorded as 0);
+//   1 stacked: the editor split, vertical, editors above the output;
+//   2 side by side: the editor split, horizontal, editors left.
 // Every change of mode brings the code editors back ("general.ui.editor"
-// true, tab panel visible). "general.ui.dialbaypanel" shows or hides the
-// Dialbay panel's pane and its splitter. The split ratios come from
-// "general.ui.window.split.1" to ".3" at construction and go back there
-// through SaveSplitPositions.
+// true). "general.ui.dialbaypanel" shows or hides the main split's second
+// pane and its splitter. The split positions come from
+// "general.ui.window.split.1" to ".3" once, at construction, and go back
+// there (through float) in SaveSplitPositions; the spare split is never
+// shown and only keeps its position.
+//
+// The file and sample browsers share the Dialbay panel's pane and are
+// shown in its place; the mapping panel is kept here for the mapping
+// engine and placed by whoever shows it.
 //
 // The construction needs the application, its preference store and its own
-// notification queue; the handlers run on that queue. There is no menu bar
-// yet, and the file and stock browsers are plain views outside the tree.
+// notification queue; the handlers run on that queue, on the main thread.
 //
 // Ownership: the root view keeps the creation reference of every member
-// view and releases them when it dies; those in the tree are also held by
-// their parents. Main thread only.
+// view except the menu bar (held by the tree only) and releases them when
+// it dies; those in the tree are also held by their parents.
 class QVRootView : public v::GUIView {
 public:
   QVRootView();
   ~QVRootView() override;
 
-  // "general.displayMode" (a missing key reads as 0) applies the mode;
-  // "general.ui.dialbaypanel" shows or hides the Dialbay pane and its
-  // splitter; other keys do nothing. A value that cannot be read is logged
-  // and changes nothing.
+  // "general.displayMode" (0 when absent) applies a mode that differs from
+  // the current one; "general.ui.dialbaypanel" (false when absent) shows or
+  // hides the Dialbay pane and its splitter; other keys do nothing. A value
+  // the store cannot convert (an empty one from a hand-edited file) counts
+  // as the preference's default.
   void OnConfigNotification(v::ConfigNotification *notification);
-  // Arranges the centre view for the mode; the current mode changes nothing.
+  // Re-arranges the editor area for the mode, always: the editors are shown
+  // and "general.ui.editor" stored true first.
   void SetDisplayMode(std::int32_t mode);
-  // The three split ratios as doubles to their preferences, then the
-  // Dialbay panel's preview heights.
+  // Display mode 0 only: shows or hides the code editors, stores the new
+  // state in "general.ui.editor", and focuses the current editor when it
+  // has just been shown. Other modes: nothing.
+  void ToggleEditor();
+  // Each shows its browser in place of the Dialbay panel (show true) or
+  // brings the panel back (false); the other browser is hidden. Only the
+  // views' own flags change, never the pane's.
+  void ShowFileBrowser(bool show);
+  void ShowStockBrowser(bool show);
+  // The three split positions, widened from float, to their preferences;
+  // the Dialbay panel's preview heights; the menu bar's recent files.
   void SaveSplitPositions();
-  // The document tab panel's selection: that pass of the current document
-  // becomes current.
+  // The tab panel's selection makes that document current. Returns true.
   bool OnTabSelected(void *sender, v::VoidEventArg &);
-  // The close box of a document tab (sender: the box, whose parent is the
+  // The close box of a document tab (sender: the box, whose holder is the
   // tab button) removes that tab's document. A box on no tab does nothing.
-  bool OnTabCloseClicked(void *sender, v::VoidEventArg &);
+  bool OnTabClose(void *sender, v::VoidEventArg &);
   // By the view's name: "interface", "editor", "new", "settings", "save",
   // "load" and "stock" ask the application for their action; other names,
   // and views already handled, do nothing. Always true.
   bool OnButtonAction(v::GUIView *view, bool handled);
   void OnEditorFocusNotification(QVEditorFocusNotification *notification);
 
-  std::int32_t displayMode = 0;
-  v::GUIView *centreView;
-  v::GUITabPanel *documentTabPanel;
-  v::GUISplitView *splitView1; // editor and output in modes 1 and 2
-  v::GUISplitView *splitView2; // centre view beside the Dialbay panel
-  v::GUISplitView *splitView3; // outside the tree; only its ratio is kept
-  QVOutputView *outputView;
-  QVDialbayPanelView *dialbayPanel;
-  v::GUIView *fileBrowser;  // outside the tree, hidden
-  v::GUIView *stockBrowser; // outside the tree, hidden
-
-private:
-  // Applies a mode read from the preferences or given by a caller.
-  void ApplyDisplayMode(std::int32_t mode);
+  std::int32_t mDisplayMode = 0;
+  QVMenubar *mMenubar = nullptr; // held by the tree only
+  v::GUIView *mEditorArea = nullptr;
+  v::GUITabPanel *mEditorTabPanel = nullptr; // one page per document
+  v::GUISplitView *mEditorSplit = nullptr;   // editors and output in modes 1 and 2
+  v::GUISplitView *mMainSplit = nullptr;     // editor area beside the Dialbay panel
+  v::GUISplitView *mSpareSplit = nullptr;    // never shown; only its position is kept
+  QVOutputView *mEditorOutputView = nullptr;
+  QVDialbayPanelView *mDialbayPanel = nullptr;
+  QVFileBrowserView *mFileBrowser = nullptr;   // hidden at first
+  QVStockBrowserView *mStockBrowser = nullptr; // hidden at first
+  QVMappingView *mMappingView = nullptr;       // not in the tree
 };

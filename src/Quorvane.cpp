@@ -22,6 +22,7 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVOutputView.h"
 #include "QVRootView.h"
+#include "QVUpdater.h"
 #include "QVSharingClients.h"
 #include "QVStrings.h"
 #include "QVToggleEditorNotification.h"
@@ -382,6 +383,9 @@ void Quorvane::OnInit() {
 
   // 32. Read once: rendering stays on or off for the whole run.
   mRenderingEnabled = config.GetBool(v::Pref::GeneralRendererEnable, true);
+
+  // 33. The updater, last: its start-up check stores the time it ran.
+  mUpdater = std::make_unique<QVUpdater>();
   poco_notice(mLogger, "Init... DONE!");
 }
 
@@ -614,7 +618,7 @@ void Quorvane::OnToggleInterface(QVToggleInterfaceNotification *) {
 void Quorvane::ToggleEditor() {
   if (mRootView == nullptr)
     return;
-  v::GUITabPanel *editors = mRootView->documentTabPanel;
+  v::GUITabPanel *editors = mRootView->mEditorTabPanel;
   const bool shown = !editors->GetFlag(v::GUIViewFlag::Visible);
   editors->SetVisible(shown);
   GetConfig().SetBool(v::Pref::GeneralUiEditor, shown);
@@ -678,7 +682,7 @@ std::uint32_t Quorvane::UpdateSupportedStages() {
 QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
   if (mRootView == nullptr)
     return nullptr;
-  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   const auto *editor = dynamic_cast<QVEditorDocumentView *>(
       panel->selectedIndex >= 0 ? panel->GetTabView(static_cast<std::size_t>(panel->selectedIndex))
                                 : nullptr);
@@ -688,7 +692,7 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
 QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *document) const {
   if (mRootView == nullptr)
     return nullptr;
-  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
     if (editor != nullptr && editor->document == document)

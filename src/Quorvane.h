@@ -33,6 +33,7 @@ class QVOutputView;
 class QVRootView;
 class QVToggleEditorNotification;
 class QVToggleInterfaceNotification;
+class QVUpdater;
 
 namespace v {
 class Audio;
@@ -355,6 +356,12 @@ public:
   std::int32_t mFontEmoji = -1;
   std::int32_t mFontIcons = -1;
   Poco::Logger &mLogger;
+
+  // --- updater -----------------------------------------------------------------------
+  // Made as the last step of OnInit (its start-up check may run then); none
+  // before. Downloads and runs nothing: updates come from the package
+  // manager.
+  std::unique_ptr<QVUpdater> mUpdater;
 
 protected:
   void OnInit() override;

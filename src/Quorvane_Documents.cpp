@@ -72,7 +72,7 @@ void Quorvane::AddDocument(QVDocument *document) {
   poco_debug(mLogger, "AddDocument...");
   mDocuments.push_back(document);
   if (mRootView != nullptr) {
-    v::GUITabPanel *panel = mRootView->documentTabPanel;
+    v::GUITabPanel *panel = mRootView->mEditorTabPanel;
     auto *editor = new QVEditorDocumentView(document);
     panel->AddTab("Document", editor);
     editor->Release();
@@ -87,7 +87,7 @@ void Quorvane::AddDocument(QVDocument *document) {
       box->SetMargins({0.0f, 0.0f, 5.0f, 5.0f});
       box->SetAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
       box->toggledEvent.AddHandler(
-          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabCloseClicked));
+          v::EventHandler<QVRootView, v::VoidEventArg>(mRootView, &QVRootView::OnTabClose));
       buttons.back()->AddView(box);
       box->Release();
     }
@@ -95,11 +95,11 @@ void Quorvane::AddDocument(QVDocument *document) {
   // The first document becomes current; later ones wait for the caller to
   // remove the old one (or to select them).
   const std::size_t tabs =
-      mRootView != nullptr ? mRootView->documentTabPanel->GetTabCount() : mDocuments.size();
+      mRootView != nullptr ? mRootView->mEditorTabPanel->GetTabCount() : mDocuments.size();
   if (tabs == 1) {
     SelectDocument(0);
     if (mRootView != nullptr)
-      mRootView->documentTabPanel->SelectTab(0);
+      mRootView->mEditorTabPanel->SelectTab(0);
   }
   RelinkStages(document);
   UpdateWindowTitle();
@@ -154,8 +154,8 @@ void Quorvane::RemoveDocument(std::size_t index) {
     const std::size_t current = mCurrentDocumentIndex;
     QVDocument *removed = mDocuments[index];
     mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
-    if (mRootView != nullptr && index < mRootView->documentTabPanel->GetTabCount())
-      mRootView->documentTabPanel->RemoveTab(index);
+    if (mRootView != nullptr && index < mRootView->mEditorTabPanel->GetTabCount())
+      mRootView->mEditorTabPanel->RemoveTab(index);
     // The same document stays current when an earlier one goes; removing
     // the current one makes its predecessor current (its successor when it
     // was the first).
@@ -170,8 +170,8 @@ void Quorvane::RemoveDocument(std::size_t index) {
 void Quorvane::SelectDocument(std::size_t index) {
   if (index < mDocuments.size()) {
     mCurrentDocumentIndex = index;
-    if (mRootView != nullptr && index < mRootView->documentTabPanel->GetTabCount())
-      mRootView->documentTabPanel->SelectTab(static_cast<std::int32_t>(index));
+    if (mRootView != nullptr && index < mRootView->mEditorTabPanel->GetTabCount())
+      mRootView->mEditorTabPanel->SelectTab(static_cast<std::int32_t>(index));
     FocusEditor();
     // The mapping engine follows the current document through this.
     passSelected.Notify(this);
@@ -302,7 +302,7 @@ bool Quorvane::SaveProject(const std::string &path) {
   // Every editor's text goes into its stage, marked as edited, so the
   // evaluation below compiles what was saved.
   if (mRootView != nullptr) {
-    const v::GUITabPanel *panel = mRootView->documentTabPanel;
+    const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
     for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
       const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
       if (editor == nullptr || editor->document != document)

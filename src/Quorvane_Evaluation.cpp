@@ -39,7 +39,7 @@ void Quorvane::CollectLastEditTime() {
   if (document == nullptr || document->GetPasses().empty() || mRootView == nullptr)
     return;
   const auto *editor = dynamic_cast<QVEditorDocumentView *>(
-      mRootView->documentTabPanel->GetTabView(mCurrentDocumentIndex));
+      mRootView->mEditorTabPanel->GetTabView(mCurrentDocumentIndex));
   if (editor == nullptr)
     return;
   const std::vector<QVPass *> &passes = document->GetPasses();
@@ -67,7 +67,7 @@ void Quorvane::EvaluateShaders() {
   const bool openGL = IsOpenGLFamily(mRendererName);
   mLastEvaluationTime = NowMicroseconds();
   const auto *editor = dynamic_cast<QVEditorDocumentView *>(
-      mRootView->documentTabPanel->GetTabView(mCurrentDocumentIndex));
+      mRootView->mEditorTabPanel->GetTabView(mCurrentDocumentIndex));
   if (editor == nullptr)
     return;
 

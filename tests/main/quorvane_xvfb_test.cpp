@@ -58,13 +58,16 @@ TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
     ASSERT_EQ(shot.height, 720);
   }
 
+  // The menu bar (24 high, 1 apart) tops the window; the output fills the
+  // rest.
+  const int top = 25, height = 720 - top;
   bool changed = false;
   for (const Screenshot &shot : shots) {
     // The centre shows red |sin t| and green |cos t|.
-    const Rgb centre = shot.At(640, 360);
+    const Rgb centre = shot.At(640, top + height / 2);
     EXPECT_LE(centre.b, 3) << centre;
     EXPECT_NEAR(std::hypot(centre.r, centre.g), 255.0, 8.0) << centre;
-    changed = changed || !Near(centre, shots[0].At(640, 360), 2);
+    changed = changed || !Near(centre, shots[0].At(640, top + height / 2), 2);
 
     // The centre fixes t up to the sign and a half turn; one of those four
     // times gives the picture at points away from the centre, the right way
@@ -77,13 +80,13 @@ TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
       for (const auto &probe : {std::pair{0.5, 0.5}, std::pair{-0.5, 0.5}, std::pair{0.5, -0.5},
                                 std::pair{-0.5, -0.5}, std::pair{0.25, 0.75}}) {
         const int x = static_cast<int>((probe.first + 1) / 2 * 1280);
-        const int y = static_cast<int>((1 - (probe.second + 1) / 2) * 720);
+        const int y = top + static_cast<int>((1 - (probe.second + 1) / 2) * height);
         all = all && Near(shot.At(x, y), DefaultShader(t, probe.first, probe.second), 12);
       }
       matched = matched || all;
     }
-    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) " << shot.At(960, 180)
-                         << ", (-0.5, -0.5) " << shot.At(320, 540);
+    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) " << shot.At(960, top + height / 4)
+                         << ", (-0.5, -0.5) " << shot.At(320, top + height * 3 / 4);
   }
   // The shader runs on: the picture moves.
   EXPECT_TRUE(changed);
@@ -294,10 +297,10 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
   WaitForFirstFrame(window, 700, 600);
-  // The stage tabs sit below the pass tab, 110 wide from the left: vertex
-  // first, fragment fifth. The default document opens on its fragment
-  // stage.
-  const std::pair<int, int> vertexTab{20, 32}, fragmentTab{460, 32};
+  // The stage tabs sit below the menu bar (25) and the pass tab, 110 wide
+  // from the left: vertex first, fragment fifth. The default document
+  // opens on its fragment stage.
+  const std::pair<int, int> vertexTab{20, 57}, fragmentTab{460, 57};
   const Screenshot before = Grab(window, "fragment");
   const Rgb selected = before.At(fragmentTab.first, fragmentTab.second);
   const Rgb unselected = before.At(vertexTab.first, vertexTab.second);
@@ -314,8 +317,8 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
   after = Grab(window, "vertex");
   EXPECT_TRUE(switched) << after.At(vertexTab.first, vertexTab.second);
   EXPECT_TRUE(Near(after.At(fragmentTab.first, fragmentTab.second), unselected, 2));
-  const auto fragmentCode = CodePixels(before, 30, 50, 640, 700);
-  const auto vertexCode = CodePixels(after, 30, 50, 640, 700);
+  const auto fragmentCode = CodePixels(before, 30, 75, 640, 700);
+  const auto vertexCode = CodePixels(after, 30, 75, 640, 700);
   const std::set<std::pair<int, int>> fragmentSet(fragmentCode.begin(), fragmentCode.end());
   std::size_t same = 0;
   for (const auto &p : vertexCode)
@@ -333,8 +336,9 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
   WaitForFirstFrame(window, 700, 600);
-  // Line 2 of the fragment stage is empty: rows are 16 high from y 52.
-  const int top = 68, bottom = 84;
+  // Line 2 of the fragment stage is empty: rows are 16 high from y 77
+  // (below the menu bar).
+  const int top = 93, bottom = 109;
   const Screenshot before = Grab(window, "before");
   EXPECT_TRUE(CodePixels(before, 30, top, 640, bottom).empty());
   Click(window, 200, (top + bottom) / 2);

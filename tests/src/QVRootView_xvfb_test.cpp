@@ -6,13 +6,24 @@
 #include "QVRootView.h"
 
 #include "QVDialbayPanelView.h"
+#include "QVFileBrowserView.h"
 #include "QVFileNotification.h"
+#include "QVMapping.h"
+#include "QVMappingView.h"
+#include "QVMenubar.h"
+#include "QVStockBrowserView.h"
 #include "QVModelTestSupport.h"
 #include "QVOutputView.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 
+#include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUIGamePadLogView.h"
+#include "v/v_GUILabel.h"
+#include "v/v_GUILogView.h"
+#include "v/v_GUIMIDILogView.h"
+#include "v/v_GUIOSCLogView.h"
 #include "v/v_GUISplitView.h"
 #include "v/v_GUITabPanel.h"
 #include "v/v_NotificationHandler.h"
@@ -20,6 +31,11 @@
 #include "v/v_Preferences.h"
 
 #include <gtest/gtest.h>
+
+#include <Poco/TemporaryFile.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <memory>
 #include <string>
@@ -56,30 +72,37 @@ protected:
     Config().SetInt(v::Pref::GeneralDisplayMode, mode);
     Deliver();
   }
-  const std::vector<GUIView *> &Centre() const { return root->centreView->children; }
+  const std::vector<GUIView *> &Centre() const { return root->mEditorArea->children; }
 
   std::unique_ptr<QVRootView, ViewDeleter> root;
 };
 
 TEST_F(RootView, BuildsTheOverlayWithTheDialbayPanelBesideIt) {
-  ASSERT_EQ(root->children.size(), 1u);
-  EXPECT_EQ(root->children[0], root->splitView2);
-  EXPECT_EQ(root->splitView2->firstPane->children, std::vector<GUIView *>{root->centreView});
-  EXPECT_EQ(root->splitView2->secondPane->children, std::vector<GUIView *>{root->dialbayPanel});
-  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->outputView, root->documentTabPanel}));
-  EXPECT_TRUE(root->centreView->GetFlag(Flag::ClipChildren));
-  EXPECT_EQ(root->displayMode, 0);
+  // The menu bar on top keeps its own height; the main split fills the rest.
+  ASSERT_EQ(root->children.size(), 2u);
+  EXPECT_EQ(root->children[0], root->mMenubar);
+  EXPECT_FLOAT_EQ(root->mMenubar->frame.w, 24.0f);
+  EXPECT_EQ(root->children[1], root->mMainSplit);
+  EXPECT_EQ(root->mMainSplit->firstPane->children, std::vector<GUIView *>{root->mEditorArea});
+  // The browsers wait hidden in the Dialbay panel's pane.
+  EXPECT_EQ(root->mMainSplit->secondPane->children,
+            (std::vector<GUIView *>{root->mDialbayPanel, root->mFileBrowser, root->mStockBrowser}));
+  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->mEditorOutputView, root->mEditorTabPanel}));
+  EXPECT_EQ(root->mMappingView->parent, nullptr);
+  EXPECT_EQ(app->GetMapping()->GetMappingView(), root->mMappingView);
+  EXPECT_TRUE(root->mEditorArea->GetFlag(Flag::ClipChildren));
+  EXPECT_EQ(root->mDisplayMode, 0);
 
   // The output shows through the editors; documents have no visible tabs.
-  EXPECT_EQ(root->documentTabPanel->pageContainer->backgroundColor, glm::vec4(0, 0, 0, 0));
-  EXPECT_FALSE(root->documentTabPanel->tabBar->GetFlag(Flag::Visible));
-  EXPECT_EQ(root->documentTabPanel->tabBar->selectedTabBackgroundColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_EQ(root->mEditorTabPanel->pageContainer->backgroundColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_FALSE(root->mEditorTabPanel->tabBar->GetFlag(Flag::Visible));
+  EXPECT_EQ(root->mEditorTabPanel->tabBar->selectedTabBackgroundColor, glm::vec4(0, 0, 0, 0));
 
-  EXPECT_FLOAT_EQ(root->splitView1->ratio, 0.3f);
-  EXPECT_FLOAT_EQ(root->splitView2->ratio, 0.6f);
-  EXPECT_FLOAT_EQ(root->splitView3->ratio, 0.75f) << "no stored value: the fallback";
-  EXPECT_FALSE(root->fileBrowser->GetFlag(Flag::Visible));
-  EXPECT_FALSE(root->stockBrowser->GetFlag(Flag::Visible));
+  EXPECT_FLOAT_EQ(root->mEditorSplit->ratio, 0.3f);
+  EXPECT_FLOAT_EQ(root->mMainSplit->ratio, 0.6f);
+  EXPECT_FLOAT_EQ(root->mSpareSplit->ratio, 0.75f) << "no stored value: the fallback";
+  EXPECT_FALSE(root->mFileBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mStockBrowser->GetFlag(Flag::Visible));
 }
 
 TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
@@ -90,80 +113,142 @@ TEST_F(RootView, EachDisplayModeArrangesTheCentreView) {
     std::int32_t vertical; // of split view 1, when it is shown
   };
   const Case cases[] = {
-      {1, 1, {root->splitView1}, 1},
-      {2, 2, {root->splitView1}, 0},
-      {5, 0, {root->outputView, root->documentTabPanel}, -1},
-      {1, 1, {root->splitView1}, 1},
-      {-2, -2, {}, -1},
-      {0, 0, {root->outputView, root->documentTabPanel}, -1},
+      {1, 1, {root->mEditorSplit}, 1},
+      {2, 2, {root->mEditorSplit}, 0},
+      {5, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
+      {1, 1, {root->mEditorSplit}, 1},
+      {-1, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
+      {2, 2, {root->mEditorSplit}, 0},
+      {3, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
+      {0, 0, {root->mEditorOutputView, root->mEditorTabPanel}, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mode);
     SetMode(c.mode);
-    EXPECT_EQ(root->displayMode, c.stored);
+    EXPECT_EQ(root->mDisplayMode, c.stored);
     EXPECT_EQ(Centre(), c.centre);
     if (c.vertical >= 0) {
-      EXPECT_EQ(root->splitView1->vertical, c.vertical);
+      EXPECT_EQ(root->mEditorSplit->vertical, c.vertical);
       // The editors above (or left of) the output.
-      EXPECT_EQ(root->splitView1->firstPane->children,
-                std::vector<GUIView *>{root->documentTabPanel});
-      EXPECT_EQ(root->splitView1->secondPane->children, std::vector<GUIView *>{root->outputView});
+      EXPECT_EQ(root->mEditorSplit->firstPane->children,
+                std::vector<GUIView *>{root->mEditorTabPanel});
+      EXPECT_EQ(root->mEditorSplit->secondPane->children, std::vector<GUIView *>{root->mEditorOutputView});
     } else {
-      EXPECT_TRUE(root->splitView1->firstPane->children.empty());
-      EXPECT_TRUE(root->splitView1->secondPane->children.empty());
+      EXPECT_TRUE(root->mEditorSplit->firstPane->children.empty());
+      EXPECT_TRUE(root->mEditorSplit->secondPane->children.empty());
     }
   }
 }
 
 TEST_F(RootView, AChangeOfModeBringsTheEditorsBackAndTheSameModeChangesNothing) {
+  // The stored mode again: nothing, not even "general.ui.editor".
   Config().SetBool(v::Pref::GeneralUiEditor, false);
-  root->documentTabPanel->SetVisible(false);
-  root->SetDisplayMode(0);
+  root->mEditorTabPanel->SetVisible(false);
+  Config().NotifyChanged(v::Pref::GeneralDisplayMode);
+  Deliver();
   EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
-  EXPECT_FALSE(root->documentTabPanel->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mEditorTabPanel->GetFlag(Flag::Visible));
 
   SetMode(1);
   EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
-  EXPECT_TRUE(root->documentTabPanel->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
 
-  // 5 is arranged and remembered as 0, so a later 0 is no change.
-  SetMode(5);
+  // A direct call always re-arranges and brings the editors back.
   Config().SetBool(v::Pref::GeneralUiEditor, false);
+  root->mEditorTabPanel->SetVisible(false);
+  root->SetDisplayMode(1);
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
+}
+
+TEST_F(RootView, ToggleEditorWorksInTheOverlayOnly) {
   Deliver();
-  SetMode(0);
+  root->ToggleEditor();
+  EXPECT_FALSE(root->mEditorTabPanel->GetFlag(Flag::Visible));
   EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiEditor, true));
+  root->ToggleEditor();
+  EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    SetMode(mode);
+    root->ToggleEditor();
+    EXPECT_TRUE(root->mEditorTabPanel->GetFlag(Flag::Visible));
+    EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiEditor, false));
+  }
+}
+
+TEST_F(RootView, TheBrowsersTakeTheDialbayPanelsPlace) {
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
+  Deliver();
+  struct Step {
+    void (QVRootView::*show)(bool);
+    bool value;
+    bool dialbay, file, stock;
+  } steps[] = {
+      {&QVRootView::ShowFileBrowser, true, false, true, false},
+      {&QVRootView::ShowStockBrowser, true, false, false, true},
+      {&QVRootView::ShowStockBrowser, false, true, false, false},
+      {&QVRootView::ShowFileBrowser, true, false, true, false},
+      {&QVRootView::ShowFileBrowser, false, true, false, false},
+  };
+  for (const Step &step : steps) {
+    (root.get()->*step.show)(step.value);
+    EXPECT_EQ(root->mDialbayPanel->GetFlag(Flag::Visible), step.dialbay);
+    EXPECT_EQ(root->mFileBrowser->GetFlag(Flag::Visible), step.file);
+    EXPECT_EQ(root->mStockBrowser->GetFlag(Flag::Visible), step.stock);
+    // The pane follows its preference alone.
+    EXPECT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  }
 }
 
 TEST_F(RootView, TheDialbaySwitchHidesItsPaneAndTheSplitter) {
   Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
   Deliver();
-  EXPECT_FALSE(root->splitView2->secondPane->GetFlag(Flag::Visible));
-  EXPECT_FALSE(root->splitView2->splitter->GetFlag(Flag::Visible));
-  EXPECT_TRUE(root->splitView2->firstPane->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mMainSplit->splitter->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mMainSplit->firstPane->GetFlag(Flag::Visible));
   Config().SetBool(v::Pref::GeneralUiDialbaypanel, true);
   Deliver();
-  EXPECT_TRUE(root->splitView2->secondPane->GetFlag(Flag::Visible));
-  EXPECT_TRUE(root->splitView2->splitter->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mMainSplit->splitter->GetFlag(Flag::Visible));
 }
 
-TEST_F(RootView, AnUnreadableModeIsIgnored) {
+TEST_F(RootView, AnUnreadableValueCountsAsThePreferencesDefault) {
   SetMode(2);
   Config().SetString(v::Pref::GeneralDisplayMode, "");
   EXPECT_NO_THROW(Deliver());
-  EXPECT_EQ(root->displayMode, 2);
+  EXPECT_EQ(root->mDisplayMode, 0);
+  EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->mEditorOutputView, root->mEditorTabPanel}));
 }
 
 TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
-  root->splitView1->SetSplitPosition(0.25f);
-  root->splitView3->SetSplitPosition(1.0f);
-  root->dialbayPanel->projectPreviewHeight = 90;
-  root->dialbayPanel->passPreviewHeight = 120;
+  root->mEditorSplit->SetSplitPosition(0.25f);
+  root->mSpareSplit->SetSplitPosition(1.0f);
+  root->mDialbayPanel->projectPreviewHeight = 90;
+  root->mDialbayPanel->passPreviewHeight = 120;
   root->SaveSplitPositions();
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit1, 0), 0.25);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit2, 0), 0.6f);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit3, 0), 1.0);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiDialbaypanelProjectPreviewHeight, 0), 90);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiDialbaypanelPassPreviewHeight, 0), 120);
+
+  // Positions pass through float: a stored 0.65 goes back as the float's
+  // value, which the saved file spells in full.
+  Config().SetDouble(v::Pref::GeneralUiWindowSplit3, 0.65);
+  std::unique_ptr<QVRootView, ViewDeleter> other(new QVRootView);
+  other->SaveSplitPositions();
+  EXPECT_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit3, 0), static_cast<double>(0.65f));
+  Poco::TemporaryFile file;
+  Config().Save(file.path());
+  std::ifstream in(file.path());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("general.ui.window.split.3: 0.6499999761581421\r\n"),
+            std::string::npos)
+      << text.str();
+  other.reset();
 
   // A new panel starts from the stored heights.
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
@@ -179,37 +264,32 @@ void Click(GUIView *view) {
   view->OnPointerUp(0, 0, c.x, c.y);
 }
 
-TEST_F(RootView, ASelectedTabSelectsThatPassOfTheCurrentDocument) {
-  auto *document = new QVDocument();
-  document->AddRenderPass();
-  document->AddRenderPass();
-  document->AddRenderPass();
-  app->AddDocument(document);
-  v::GUITabPanel *tabs = root->documentTabPanel;
-  for (int i = 0; i < 3; ++i) {
-    auto *page = new GUIView;
-    tabs->AddTab("t" + std::to_string(i), page);
-    page->Release();
-  }
+TEST_F(RootView, ASelectedTabMakesItsDocumentCurrent) {
+  app->mRootView = root.get();
+  for (int i = 0; i < 3; ++i)
+    app->AddDocument(new QVDocument());
+  v::GUITabPanel *tabs = root->mEditorTabPanel;
+  ASSERT_EQ(tabs->GetTabCount(), 3u);
   tabs->SelectTab(0);
   Click(tabs->tabBar->GetTabButton(2));
-  EXPECT_EQ(document->GetSelectedPassIndex(), 2u);
+  EXPECT_EQ(app->mCurrentDocumentIndex, 2u);
+  app->mRootView = nullptr;
 }
 
 TEST_F(RootView, ATabsCloseBoxRemovesThatTabsDocument) {
   for (int i = 0; i < 2; ++i) {
     app->AddDocument(new QVDocument());
     auto *page = new GUIView;
-    root->documentTabPanel->AddTab("doc", page);
+    root->mEditorTabPanel->AddTab("doc", page);
     page->Release();
   }
   QVDocument *second = app->GetDocuments()[1];
   QVDocument *first = app->GetDocuments()[0];
   auto *box = new v::GUICheckbox(true);
-  root->documentTabPanel->tabBar->GetTabButton(1)->AddView(box);
+  root->mEditorTabPanel->tabBar->GetTabButton(1)->AddView(box);
   box->Release();
   box->toggledEvent.AddHandler(
-      v::EventHandler<QVRootView, v::VoidEventArg>(root.get(), &QVRootView::OnTabCloseClicked));
+      v::EventHandler<QVRootView, v::VoidEventArg>(root.get(), &QVRootView::OnTabClose));
   box->toggledEvent.Notify(box);
   ASSERT_EQ(app->GetDocuments().size(), 1u);
   EXPECT_EQ(app->GetDocuments()[0], first);
@@ -218,7 +298,7 @@ TEST_F(RootView, ATabsCloseBoxRemovesThatTabsDocument) {
   // A box on no tab changes nothing.
   std::unique_ptr<v::GUICheckbox, ViewDeleter> stray(new v::GUICheckbox);
   v::VoidEventArg none;
-  root->OnTabCloseClicked(stray.get(), none);
+  root->OnTabClose(stray.get(), none);
   EXPECT_EQ(app->GetDocuments().size(), 1u);
 }
 
@@ -288,9 +368,9 @@ TEST_F(RootView, ButtonActionsPostTheirRequests) {
 
   button.name = "stock";
   root->OnButtonAction(&button, false);
-  EXPECT_FALSE(root->dialbayPanel->GetFlag(Flag::Visible));
-  EXPECT_FALSE(root->fileBrowser->GetFlag(Flag::Visible));
-  EXPECT_TRUE(root->stockBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mDialbayPanel->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mFileBrowser->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mStockBrowser->GetFlag(Flag::Visible));
 
   app->GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));

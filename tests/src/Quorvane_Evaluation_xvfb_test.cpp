@@ -45,7 +45,7 @@ protected:
   }
   QVEditorShaderStageTextView *EditorAt(std::size_t passIndex, int type) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(
-        app->mRootView->documentTabPanel->GetTabView(app->mCurrentDocumentIndex));
+        app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
     return editor != nullptr ? editor->GetStageView(passIndex, type) : nullptr;
   }
   std::string StoredSource(QVPass *pass, int type) {
