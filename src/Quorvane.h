@@ -257,6 +257,7 @@ public:
   // The save question, made on first use and kept; its creation reference
   // is held until the process ends.
   v::GUIDialogAlert *mSaveAlert = nullptr;
+
   // --- render back-end switching, device services, exit ------------------------------
   // Switches to the named back-end ("GL2", "GL3", "ES2", "ES3", "DX9") when
   // it differs from the one in use; main thread, outside the frame. The
@@ -278,6 +279,7 @@ public:
   // regular file (a folder) is left alone; write errors are logged and the
   // next step runs.
   void SaveState();
+
   // --- sample projects -------------------------------------------------------------
   // A chosen catalogue row: a separator does nothing; a web address (http or
   // https only) is handed to the desktop; anything else is a sample's file
