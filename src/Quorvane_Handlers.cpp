@@ -145,7 +145,7 @@ void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
   if (mRootView == nullptr)
     return;
   const auto documentIndex = static_cast<std::size_t>(document - mDocuments.begin());
-  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   const auto *editor = documentIndex < panel->GetTabCount()
                            ? dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(documentIndex))
                            : nullptr;
@@ -304,7 +304,7 @@ void Quorvane::DecreaseFontSize() {
 QVEditorDocumentView *Quorvane::GetDocumentEditor(const QVDocument *document) const {
   if (mRootView == nullptr)
     return nullptr;
-  const v::GUITabPanel *panel = mRootView->documentTabPanel;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
     if (editor != nullptr && editor->document == document)

@@ -145,7 +145,7 @@ TEST_F(Handlers, CtrlAltShiftDigitSelectsADocumentTheLastForALargerDigit) {
     SCOPED_TRACE(step.digit);
     EXPECT_TRUE(Press(true, true, step.digit));
     EXPECT_EQ(app->GetCurrentDocument(), documents[step.document]);
-    EXPECT_EQ(app->mRootView->documentTabPanel->selectedIndex,
+    EXPECT_EQ(app->mRootView->mEditorTabPanel->selectedIndex,
               static_cast<std::int32_t>(step.document));
   }
 }
@@ -210,7 +210,7 @@ TEST_F(Handlers, FindRequestsReachTheCurrentCodeEditor) {
       v::EventHandler<Recorder, bool>(&recorder, &Recorder::On));
 
   // Without a code editor (no documents' panel tab selected) nothing happens.
-  app->mRootView->documentTabPanel->SelectTab(-1);
+  app->mRootView->mEditorTabPanel->SelectTab(-1);
   ASSERT_EQ(app->GetCurrentStageView(), nullptr);
   find(QVFindNotification::FIND);
   EXPECT_EQ(requests.size(), 2u);

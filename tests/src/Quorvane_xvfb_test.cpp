@@ -55,7 +55,7 @@ protected:
 
   // The text of the stage's code editor in the first document's editor.
   std::string EditorText(int stage) {
-    auto *editor = dynamic_cast<QVEditorDocumentView *>(app->mRootView->documentTabPanel->GetTabView(0));
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(app->mRootView->mEditorTabPanel->GetTabView(0));
     QVEditorShaderStageTextView *view = editor != nullptr ? editor->GetStageView(0, stage) : nullptr;
     return view != nullptr ? view->GetText() : "(no editor)";
   }
