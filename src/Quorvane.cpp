@@ -54,6 +54,7 @@
 #include "v/v_GUIMenu.h"
 #include "v/v_GUITabBar.h"
 #include "v/v_GUITabPanel.h"
+#include "v/v_GUITextArea.h"
 #include "v/v_Graphics2DResources.h"
 #include "v/v_Shortcut.h"
 #include "v/v_SyntaxHighlightingGLSL.h"
@@ -328,6 +329,8 @@ void Quorvane::OnInit() {
     AddDocument(QVDocument::CreateDefault());
   UpdateWindowTitle();
   mMainDisplay->Show();
+  // The output window the last run (or the command line) asked for.
+  UpdateOutputWindow();
   if (config.GetBool(v::Pref::GeneralUiFullscreen, false))
     ToggleFullscreen();
   if (!config.GetBool(v::Pref::GeneralUiEditor, true))
@@ -569,6 +572,10 @@ void Quorvane::ToggleInterface() {
   const bool interface = !mRootView->GetFlag(v::GUIViewFlag::Visible);
   mRootView->SetVisible(interface);
   mOutputView->SetVisible(!interface);
+  // Back to the code that had the keys before the interface was hidden.
+  if (interface && mGUI != nullptr)
+    if (QVEditorShaderStageTextView *editor = GetCurrentStageView())
+      mGUI->SetFocus(editor->sourceArea);
 }
 
 void Quorvane::ToggleFullscreen() {
@@ -696,6 +703,8 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
       mPreValidate = GetConfig().GetBool(v::Pref::ShaderValidatePre, mPreValidate);
     else if (key == v::Pref::MappingMidiInputPort)
       ApplyMIDIInputPort(GetMIDI(true), false);
+    else if (key == v::Pref::OutputExtType)
+      UpdateOutputWindow();
   } catch (const Poco::Exception &e) {
     poco_warning(mLogger, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));
   }

@@ -314,6 +314,24 @@ public:
   QVEditorShaderStageTextView *GetCurrentStageView() const;
   QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
 
+  // --- output window and panel toggles ---------------------------------------------
+  // The output window exists while "output.ext.type" is 1 (output image),
+  // 2 (editor image) or 3 (combined image): opened with the remembered
+  // rectangle (clamped to 160..8000 x 80..8000; 150, 100, 640 x 320 when no
+  // monitor shows it), titled "Output", its output view filling it; closed
+  // for any other value, remembering its rectangle first. Its close request
+  // switches the preference to 0 (OnDisplayClose).
+  void UpdateOutputWindow();
+  void OpenOutputWindow();
+  void CloseOutputWindow();
+  // The output window's windowed rectangle into the preferences; nothing
+  // without the window.
+  void StoreOutputWindowFrame();
+  // Invert "general.ui.dialbaypanel" / "general.ui.mappingpanel" under the
+  // store's lock; the views follow the configuration notification.
+  void ToggleDialbayPanel();
+  void ToggleMappingPanel();
+
   // --- notification, event and shortcut handlers ------------------------------------
   // All run on the main thread: the application's own queue and the
   // displays' events are delivered there. The dialogs they show are made on

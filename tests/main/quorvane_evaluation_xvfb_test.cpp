@@ -93,6 +93,39 @@ std::string EvaluationLines(const std::string &log) {
   return lines;
 }
 
+// The line of the log each evaluation of the shown stage writes.
+const std::string kEvaluated = "EvaluateShaders: pass 0 stage 4 ";
+
+// What the window system sends when the user closes a window. A window
+// that has gone in the meantime makes the request fail quietly; Xlib's own
+// handler would end the test process.
+bool SendCloseRequest(const std::string &window) {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return false;
+  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+// The program's one visible window whose title matches the pattern; empty
+// while there is none or more than one.
+std::string NamedWindow(int pid, const std::string &pattern) {
+  const std::string found =
+      Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", pattern});
+  return found.find('\n') == std::string::npos ? found : std::string();
+}
+
 // Evaluation every frame: a constant red fragment shader typed over the
 // whole text turns the output red (code left, output right); an error marks
 // its row and keeps the red.
@@ -111,7 +144,7 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
   // The body goes in first and the version line last: without a version
   // line nothing compiles on a core profile, and the version line joined to
   // the body is no directive, so only the finished text compiles, once.
-  const std::string compiled = "EvaluateShaders: pass 0 stage 4 compiled";
+  const std::string compiled = kEvaluated + "compiled";
   const int compiledBefore = Count(Log(), compiled);
   const auto enter = [&] {
     return ClickInto(window, 200, 200) &&
@@ -154,7 +187,7 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
     return p.r > 100 && p.g < 60 && p.b < 60;
   };
   EXPECT_FALSE(tinted(after)) << after.At(5, 76);
-  const std::string failed = "EvaluateShaders: pass 0 stage 4 failed";
+  const std::string failed = kEvaluated + "failed";
   const int failedBefore = Count(Log(), failed);
   ASSERT_TRUE(TakeKeyboard(window));
   ASSERT_TRUE(SendKeys(window, {"key", "End"}) &&
@@ -177,6 +210,104 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
   mended = Grab(window, "mended");
   EXPECT_FALSE(tinted(mended)) << mended.At(5, 76);
   EXPECT_EQ(Stop(), 0);
+}
+
+// Mode 2: a burst of keys 300 ms apart evaluates nothing while it lasts;
+// about a second after the last key the stage is evaluated, once.
+TEST_F(Program, BurstOfEditsInModeTwoIsEvaluatedOnceASecondAfterItsLastKey) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  Start({"--general.debug=true", "--shader.eval=2", "--editor.code.complete=false",
+         "--general.displayMode=2", "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 960, 400);
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+End"}));
+  const int before = Count(Log(), kEvaluated);
+  // Eleven spaces at the end of the text, 300 ms apart: 3 s of typing.
+  std::vector<std::string> keys = {"key", "--delay", "300"};
+  keys.insert(keys.end(), 11, "space");
+  // The last key cannot reach the program before 3 s after the first was
+  // sent, so its evaluation cannot come before 4 s.
+  const auto firstKey = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SendKeys(window, keys));
+  EXPECT_EQ(Count(Log(), kEvaluated), before) << EvaluationLines(Log());
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), kEvaluated) > before; }, 30))
+      << EvaluationLines(Log());
+  EXPECT_GE(std::chrono::steady_clock::now() - firstKey, std::chrono::milliseconds(3900));
+  // Nothing more without another edit.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, kEvaluated), before + 1) << EvaluationLines(log);
+  EXPECT_EQ(Count(log, kEvaluated + "compiled"), Count(log, kEvaluated)) << EvaluationLines(log);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Mode 1 evaluates every frame, but a text that fails is compiled once, not
+// again in every frame until it is edited.
+TEST_F(Program, FailingTextInModeOneIsCompiledOnce) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  Start({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false",
+         "--general.displayMode=2", "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 960, 400);
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  const int before = Count(Log(), kEvaluated);
+  // One key that breaks the text: a letter after the last closing brace.
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+End", "x"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), kEvaluated + "failed") > 0; }, 30))
+      << EvaluationLines(Log());
+  // Seconds of frames (well over 60 even on a loaded machine) later it was
+  // still compiled only that once.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, kEvaluated), before + 1) << EvaluationLines(log);
+  EXPECT_EQ(Count(log, kEvaluated + "failed"), 1) << EvaluationLines(log);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// "output.ext.type" 2 opens a second window titled "Output" beside the main
+// one; a remembered size below the least is raised to 160 x 80. Its close
+// request switches the preference off and closes it, and the program goes
+// on; after quitting, the preference file holds 0 and the rectangle.
+TEST_F(Program, OutputWindowOpensByPreferenceAndItsCloseSwitchesItOff) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  Start({"--output.ext.type=2", "--shader.eval=0", "--general.ui.window.output.position.x=300",
+         "--general.ui.window.output.position.y=200",
+         "--general.ui.window.output.size.width=100",
+         "--general.ui.window.output.size.height=50"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const int pid = static_cast<int>(running->id());
+  std::string output, main;
+  ASSERT_TRUE(WaitFor([&] { return !(output = NamedWindow(pid, "^Output$")).empty(); }, 30));
+  ASSERT_TRUE(WaitFor([&] { return !(main = NamedWindow(pid, "^Quorvane")).empty(); }, 30));
+  EXPECT_NE(output, main);
+  EXPECT_EQ(Xdotool({"getwindowname", main}), "Quorvane \xCE\xB2 - Untitled");
+  const std::string geometry = Xdotool({"getwindowgeometry", "--shell", output});
+  EXPECT_THAT(geometry, HasSubstr("WIDTH=160\n"));
+  EXPECT_THAT(geometry, HasSubstr("HEIGHT=80\n"));
+
+  ASSERT_TRUE(SendCloseRequest(output));
+  EXPECT_TRUE(WaitFor([&] { return NamedWindow(pid, "^Output$").empty(); }, 30));
+  // Only the output window went.
+  EXPECT_EQ(NamedWindow(pid, "^Quorvane"), main);
+  ASSERT_TRUE(SendCloseRequest(main));
+  EXPECT_EQ(WaitForExit(), 0);
+  const std::string cfg = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(cfg, HasSubstr("output.ext.type: 0\r\n"));
+  EXPECT_THAT(cfg, HasSubstr("general.ui.window.output.position.x: 300\r\n"));
+  EXPECT_THAT(cfg, HasSubstr("general.ui.window.output.position.y: 200\r\n"));
+  EXPECT_THAT(cfg, HasSubstr("general.ui.window.output.size.width: 160\r\n"));
+  EXPECT_THAT(cfg, HasSubstr("general.ui.window.output.size.height: 80\r\n"));
 }
 
 } // namespace

@@ -238,12 +238,13 @@ protected:
   std::string Log() const {
     return Poco::File(logPath).exists() ? qvtest::ReadFile(logPath) : std::string();
   }
-  // Polls until done or the seconds have passed by the clock: a poll that is
-  // slow itself (a screen grab on a loaded machine takes a second) must not
-  // stretch the deadline past ctest's time limit.
+  // Polls until done or the seconds have passed by the clock and at least
+  // two polls a second were made: a slow poll (a screen grab on a loaded
+  // machine takes a second) gets some slack, but cannot stretch the wait
+  // into ctest's time limit as a count of polls alone did.
   bool WaitFor(const std::function<bool()> &done, int seconds = 30) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    for (int polls = 0; polls < seconds * 2 || std::chrono::steady_clock::now() < end; ++polls) {
       if (done())
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -77,6 +77,9 @@ public:
 
   // A snapshot of the keys and values, for inspection.
   VarMap GetValues() const;
+  // Holds the store's lock for a read followed by a write that depends on
+  // it; other threads' reads and writes wait until it is released.
+  std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(lock_); }
 
 private:
   template <class T> void Set(const std::string &key, const T &value);
