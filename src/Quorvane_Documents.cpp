@@ -160,6 +160,8 @@ void Quorvane::RemoveDocument(std::size_t index) {
     // the current one makes its predecessor current (its successor when it
     // was the first).
     SelectDocument(current != 0 && current >= index ? current - 1 : current);
+    // The mapping engine follows the document that took the place.
+    passSelected.Notify(this);
     // Deleted when the event queue delivers, not now.
     mDocumentEvent.Notify(this, removed);
   }
@@ -173,8 +175,6 @@ void Quorvane::SelectDocument(std::size_t index) {
     if (mRootView != nullptr && index < mRootView->mEditorTabPanel->GetTabCount())
       mRootView->mEditorTabPanel->SelectTab(static_cast<std::int32_t>(index));
     FocusEditor();
-    // The mapping engine follows the current document through this.
-    passSelected.Notify(this);
     mDocumentsChangedEvent.Notify(this);
   }
   UpdateWindowTitle();
@@ -184,12 +184,9 @@ void Quorvane::FocusEditor() {
   const QVDocument *document = GetCurrentDocument();
   if (document == nullptr)
     return;
+  // The pass editor shows the selected stage and takes the keys.
   if (QVPass *pass = document->GetSelectedPass())
     pass->selectionChanged.Notify(pass);
-  // The keys go to the stage's code.
-  if (mGUI != nullptr)
-    if (QVEditorShaderStageTextView *editor = GetCurrentStageView())
-      mGUI->SetFocus(editor->sourceArea);
 }
 
 bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {

@@ -117,11 +117,12 @@ TEST_F(Evaluation, AFailingStageKeepsTheSourceAndMarksTheNamedLine) {
 }
 
 TEST_F(Evaluation, AComputeStageGetsItsLocalSizeOnTheOpenGLFamilyOnly) {
-  // A document of one compute pass, made current by adding it.
+  // A document of one compute pass, made current.
   doc = new QVDocument();
   auto *compute = static_cast<QVComputePass *>(doc->AddComputePass());
   compute->SetThreads(8, 8, 1);
   app->AddDocument(doc);
+  app->SelectDocument(app->GetDocuments().size() - 1);
   device->checkResult = true;
   const struct {
     const char *renderer;
