@@ -59,9 +59,7 @@ const std::string &SharingRegistry() {
 struct SharingScene {
   SharingScene() {
     setenv("QV_SHARE_REGISTRY", SharingRegistry().c_str(), 1);
-    std::atexit([] {
-      shm_unlink(SharingRegistry().c_str());
-    });
+    std::atexit([] { shm_unlink(SharingRegistry().c_str()); });
     if (glfwInit() != GLFW_TRUE || !vgl::CheckAndRegisterRenderDevice(true))
       return;
     // Another benchmark of this run may have made the application already.
@@ -70,9 +68,9 @@ struct SharingScene {
       app = new Quorvane; // lives until the process ends, as in the program
     v::SetDefaultPreferences(app->GetConfig());
     v::RenderDevice *existing = v::RenderDevice::GetDefaultRenderDevice(false);
-    v::RenderDevice *made = existing != nullptr
-                                ? existing
-                                : v::RenderDevice::CreateDefaultRenderDevice(vgl::kBackend.deviceName);
+    v::RenderDevice *made =
+        existing != nullptr ? existing
+                            : v::RenderDevice::CreateDefaultRenderDevice(vgl::kBackend.deviceName);
     device = dynamic_cast<vgl::PdrRenderDevice *>(made);
     if (device == nullptr)
       return;

@@ -28,8 +28,7 @@ std::string RendererName() {
 v::Texture2D *MakeTexture(const std::string &id, int width, int height, bool keepData) {
   v::Resources &resources = v::Resources::GetInstance();
   resources.RemoveResource(id);
-  resources.CreateTextureResource(id, 0, v::TextureFormat::RGB8, width, height, 3, 1, keepData,
-                                  52);
+  resources.CreateTextureResource(id, 0, v::TextureFormat::RGB8, width, height, 3, 1, keepData, 52);
   return resources.GetTexture2D(id);
 }
 
@@ -144,8 +143,7 @@ void QVSharingClient::Receive() {
     mCopyPending = true;
   }
   // 2. The parameters' texture follows the size.
-  if (mTexture == nullptr || mTexture->GetWidth() != mWidth ||
-      mTexture->GetHeight() != mHeight) {
+  if (mTexture == nullptr || mTexture->GetWidth() != mWidth || mTexture->GetHeight() != mHeight) {
     delete mTexture;
     mTexture = MakeTexture(mId, mWidth, mHeight, false);
     mCopyPending = true;

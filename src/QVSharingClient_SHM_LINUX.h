@@ -48,7 +48,7 @@ public:
   // The thread body. Ends at once on a back-end other than OpenGL 2 or 3.
   void run() override;
 
-  QVSharingClientServerInfo *mServer; // owned by the registry
+  QVSharingClientServerInfo *mServer;    // owned by the registry
   QVTextureCopy *mTextureCopy = nullptr; // taken at the first copy
   v::Texture2D *mTexture = nullptr;      // owned; main thread
   int mWidth = 0;

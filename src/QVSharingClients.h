@@ -19,7 +19,7 @@ class QVSharingClient;
 namespace v {
 class ShareLibrary;
 class Texture2D;
-}
+} // namespace v
 
 // The registry of the receivers of images other programs share: a thread
 // looks at the list of senders every 3000 ms (at its clock every 30 ms),

@@ -23,8 +23,7 @@ std::string DeviceName() {
 } // namespace
 
 QVSharingServer::QVSharingServer(const std::string &textureId, const std::string &name)
-    : mName(name), mTextureId(textureId),
-      mThread("QVSharingServer " + name),
+    : mName(name), mTextureId(textureId), mThread("QVSharingServer " + name),
       mLogger(v::Log::GetLogger("qv.share.QVSharingServer." + name)) {}
 
 QVSharingServer::~QVSharingServer() {

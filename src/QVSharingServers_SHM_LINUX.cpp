@@ -57,8 +57,7 @@ QVSharingServers::~QVSharingServers() {
     app->mDocumentsChangedEvent.RemoveHandler(
         ServersHandler(this, &QVSharingServers::OnDocumentsChanged));
   if (QVDocument *document = mDocument.Get())
-    document->sizeChanged.RemoveHandler(
-        ServersHandler(this, &QVSharingServers::OnTexturesChanged));
+    document->sizeChanged.RemoveHandler(ServersHandler(this, &QVSharingServers::OnTexturesChanged));
   // Each sender stops (and joins) before it goes.
   mOutputServer.reset();
   mEditorServer.reset();
@@ -127,8 +126,7 @@ void QVSharingServers::Update() {
 
 bool QVSharingServers::OnDocumentsChanged(void *, v::VoidEventArg &) {
   if (QVDocument *previous = mDocument.Get())
-    previous->sizeChanged.RemoveHandler(
-        ServersHandler(this, &QVSharingServers::OnTexturesChanged));
+    previous->sizeChanged.RemoveHandler(ServersHandler(this, &QVSharingServers::OnTexturesChanged));
   Quorvane *app = Quorvane::GetInstance();
   mDocument = app != nullptr ? app->GetCurrentDocument() : nullptr;
   if (QVDocument *document = mDocument.Get()) {

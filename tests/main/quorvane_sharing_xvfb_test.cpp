@@ -40,8 +40,8 @@ protected:
   // path.
   std::string Project(const std::string &renderer, const std::string &name) {
     const char *data = std::getenv("QV_TEST_DATA_DIR");
-    std::string text = qvtest::ReadFile(std::string(data != nullptr ? data : "") +
-                                        "sharing/red_over_blue.xml.in");
+    std::string text =
+        qvtest::ReadFile(std::string(data != nullptr ? data : "") + "sharing/red_over_blue.xml.in");
     text.replace(text.find("@RENDERER@"), 10, renderer);
     const std::string path = std::string(std::getenv("HOME")) + name;
     qvtest::WriteFile(path, text);
@@ -75,15 +75,19 @@ TEST_F(Sharing, OutputReachesAnotherProcessUpright) {
   EXPECT_THAT(Senders(), Not(HasSubstr("Quorvane[Combined]")));
 
   int status = 0;
-  std::tie(status, out) = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Output]",
-                                                            "--frames", "30", "--timeout", "3000"});
+  std::tie(status, out) =
+      Capture(ToolPath("qvshare-recv"),
+              {"--name", "Quorvane[Output]", "--frames", "30", "--timeout", "3000"});
   EXPECT_EQ(status, 0) << out;
   EXPECT_THAT(out, HasSubstr("receiving \"Quorvane[Output]\" 1280x720\nframes 30 "));
   const struct {
     int x, y;
     Rgb colour;
-  } samples[] = {{1, 1, {255, 0, 0}},      {1279, 0, {255, 0, 0}},  {640, 360, {0, 0, 255}},
-                 {0, 719, {0, 0, 255}},    {1279, 719, {0, 0, 255}}};
+  } samples[] = {{1, 1, {255, 0, 0}},
+                 {1279, 0, {255, 0, 0}},
+                 {640, 360, {0, 0, 255}},
+                 {0, 719, {0, 0, 255}},
+                 {1279, 719, {0, 0, 255}}};
   for (const auto &s : samples) {
     const std::optional<Rgb> p = Sample(out, s.x, s.y);
     ASSERT_TRUE(p) << out;
@@ -91,7 +95,8 @@ TEST_F(Sharing, OutputReachesAnotherProcessUpright) {
   }
 
   EXPECT_EQ(Stop(), 0);
-  EXPECT_THAT(Log(), HasSubstr("[qv.share.QVSharingServer.Quorvane[Output]] Server thread exiting"));
+  EXPECT_THAT(Log(),
+              HasSubstr("[qv.share.QVSharingServer.Quorvane[Output]] Server thread exiting"));
   EXPECT_EQ(Senders(), "senders 0\n");
 }
 
@@ -112,9 +117,9 @@ TEST_F(Sharing, OnlyOpenGLBackEndsShare) {
     ASSERT_FALSE(window.empty());
     // Frames are being drawn before the senders are looked at.
     WaitForFirstFrame(window, 640, 500);
-    const bool listed = WaitFor(
-        [&] { return Senders().find("\"Quorvane[Output]\"") != std::string::npos; },
-        c.shares ? 30 : 3);
+    const bool listed =
+        WaitFor([&] { return Senders().find("\"Quorvane[Output]\"") != std::string::npos; },
+                c.shares ? 30 : 3);
     EXPECT_EQ(listed, c.shares) << Senders();
     EXPECT_EQ(Stop(), 0);
   }

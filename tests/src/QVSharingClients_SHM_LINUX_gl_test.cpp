@@ -75,8 +75,8 @@ protected:
           return done();
         },
         milliseconds);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
   }
   static std::vector<std::string> Names(QVSharingClients &clients) {
     std::vector<std::string> names;

@@ -116,8 +116,7 @@ TEST_F(SharingServers, RunningSendersPublishTheOutputAndAskForTheirImages) {
   EXPECT_EQ(document->editorImageFrame, document->frameNumber);
   EXPECT_EQ(document->combinedImageFrame, document->frameNumber);
   ASSERT_TRUE(qvtest::share::WaitFor([&] { return Listed().size() == 3; }, 2000));
-  EXPECT_THAT(Listed(),
-              ElementsAre("Quorvane[Combined]", "Quorvane[Editor]", "Quorvane[Output]"));
+  EXPECT_THAT(Listed(), ElementsAre("Quorvane[Combined]", "Quorvane[Editor]", "Quorvane[Output]"));
 
   // Stop ends the threads (each withdraws its sender) and lets the
   // textures go.

@@ -56,8 +56,8 @@ private:
   bool Load(std::string *why);
 
   std::array<Slot, kSlots> slots_{};
-  std::size_t next_ = 0;    // the slot Start uses next
-  std::size_t oldest_ = 0;  // the slot TakeFinished looks at
+  std::size_t next_ = 0;   // the slot Start uses next
+  std::size_t oldest_ = 0; // the slot TakeFinished looks at
   std::size_t pending_ = 0;
   bool loaded_ = false;
   bool asynchronous_ = false;
