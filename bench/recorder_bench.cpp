@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -308,8 +309,6 @@ BENCHMARK(BM_QueueMemoryAt30fps)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 // --- the watcher ---------------------------------------------------------------
 
-char gObjects[2];
-
 struct Received {
   void OnNotification(QVFileWatcherNotification *n) { text = n->text; }
   std::string text;
@@ -326,8 +325,9 @@ void BM_WatcherLatency(benchmark::State &state) {
   queue.AddObserver(v::NotificationHandler<Received, QVFileWatcherNotification>(
       &received, &Received::OnNotification));
   QVFileWatcher watcher(&queue);
-  auto *document = reinterpret_cast<QVDocument *>(&gObjects[0]);
-  auto *pass = reinterpret_cast<QVPass *>(&gObjects[1]);
+  // Serials of a document and a pass; the watcher only compares them.
+  const std::uint64_t document = 1;
+  const std::uint64_t pass = 2;
   watcher.AddWatch(document, pass, 4, file);
   std::this_thread::sleep_for(200ms); // the system watch is set up on its thread
   std::int64_t i = 0;
@@ -376,8 +376,7 @@ void BM_IdleCPU(benchmark::State &state) {
   std::unique_ptr<QVRecorderIMG> recorder;
   if (mode == 1) {
     watcher = std::make_unique<QVFileWatcher>(&queue);
-    watcher->AddWatch(reinterpret_cast<QVDocument *>(&gObjects[0]),
-                      reinterpret_cast<QVPass *>(&gObjects[1]), 0, folder.path + "linked.frag");
+    watcher->AddWatch(1, 2, 0, folder.path + "linked.frag");
   } else if (mode == 2) {
     recorder = std::make_unique<QVRecorderIMG>(QVRecorderIMG::Clock(), folder.path);
     recorder->Start({16, 16, 4});

@@ -134,8 +134,10 @@ int main(int argc, char **argv) {
   for (;;) {
     pass.restart();
     if (gQuitSignal.exchange(false)) {
+      // A termination request cannot wait for an answer: it quits as the
+      // framework does, without the application's save question.
       v::QuitNotification request(1);
-      app->OnQuit(&request);
+      app->v::App::OnQuit(&request);
     }
     platform->GetNotificationQueue().Dispatch();
     app->Update();

@@ -32,6 +32,7 @@
 #include <Poco/Path.h>
 #include <Poco/String.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
@@ -96,6 +97,11 @@ std::string QVMakeObjectId(const void *object) {
   char text[32];
   std::snprintf(text, sizeof(text), "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(object));
   return text;
+}
+
+std::uint64_t QVMakeObjectSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // Construction -----------------------------------------------------------

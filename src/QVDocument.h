@@ -37,6 +37,11 @@ std::string TextureMinFilterToString(std::int32_t code);
 // of documents, passes and texture-owning parameters, unique among live
 // objects and never stored in project files.
 std::string QVMakeObjectId(const void *object);
+// A number no earlier call in this process returned (the first is 1), for
+// documents and passes. Unlike the ids above it is never reused, so what
+// crosses threads or waits in a queue names an object by it and finds the
+// object again only while that very object is open.
+std::uint64_t QVMakeObjectSerial();
 
 // One open project: its ordered passes, its document-level parameters, the
 // selected pass, the output size and format and the output textures the
@@ -67,6 +72,9 @@ public:
   static QVDocument *CreateDefault();
 
   const std::string &GetId() const { return id_; }
+  // Never shared with another document of this process, even after this one
+  // is deleted (QVMakeObjectSerial).
+  std::uint64_t GetSerial() const { return serial_; }
   // The file name of `path` without its last extension; "Untitled" without
   // a path.
   std::string GetDisplayName() const;
@@ -212,6 +220,7 @@ private:
 
   Poco::Logger &logger_;
   std::string id_;
+  const std::uint64_t serial_ = QVMakeObjectSerial();
   std::string savedStateDigest_;
   bool enabled_ = true;
   std::array<std::int32_t, 2> size_{1280, 720};

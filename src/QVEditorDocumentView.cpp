@@ -78,6 +78,29 @@ QVEditorShaderStageTextView *QVEditorDocumentView::GetStageView(std::size_t pass
   return nullptr;
 }
 
+void QVEditorDocumentView::ShowSelection() {
+  if (document == nullptr)
+    return;
+  const std::vector<QVPass *> &passes = document->GetPasses();
+  for (std::size_t i = 0; i < passes.size() && i < GetTabCount(); ++i) {
+    auto *stages = dynamic_cast<v::GUITabPanel *>(GetTabView(i));
+    if (stages == nullptr)
+      continue;
+    for (std::size_t tab = 0; tab < stages->GetTabCount(); ++tab) {
+      const auto *editor = dynamic_cast<QVEditorShaderStageTextView *>(stages->GetTabView(tab));
+      if (editor != nullptr &&
+          static_cast<std::size_t>(editor->stageType) == passes[i]->GetSelectedShaderStage()) {
+        if (stages->selectedIndex != static_cast<std::int32_t>(tab))
+          stages->SelectTab(static_cast<std::int32_t>(tab));
+        break;
+      }
+    }
+  }
+  const std::size_t pass = document->GetSelectedPassIndex();
+  if (pass < GetTabCount() && selectedIndex != static_cast<std::int32_t>(pass))
+    SelectTab(static_cast<std::int32_t>(pass));
+}
+
 const char *QVEditorDocumentView::StageTitle(std::int32_t type) {
   switch (type) {
   case v::ShaderStage::Vertex:

@@ -26,6 +26,10 @@ public:
   // The editor of stage type `type` (v::ShaderStage::Type) of the pass at
   // `passIndex` in document order; null when that pass or stage has none.
   QVEditorShaderStageTextView *GetStageView(std::size_t passIndex, std::int32_t type) const;
+  // Selects the tabs the model has selected: the document's selected pass
+  // and, in every pass tab, that pass's selected stage. The tabs follow the
+  // model only when asked, after a selection made from outside the tabs.
+  void ShowSelection();
   // The tab title of a stage kind (v::ShaderStage::Type) in the interface
   // language; empty for an unknown kind.
   static const char *StageTitle(std::int32_t type);

@@ -97,7 +97,7 @@ std::unique_ptr<Poco::DirectoryWatcher> QVFileWatcher::CreateWatcher(const std::
   return watcher;
 }
 
-bool QVFileWatcher::AddWatch(QVDocument *document, QVPass *pass, std::int32_t stage,
+bool QVFileWatcher::AddWatch(std::uint64_t document, std::uint64_t pass, std::int32_t stage,
                              const std::string &path) {
   const std::string key = FileKey(path);
   std::string text;
@@ -131,7 +131,7 @@ bool QVFileWatcher::AddWatch(QVDocument *document, QVPass *pass, std::int32_t st
   return true;
 }
 
-void QVFileWatcher::RemoveWatch(QVDocument *document, QVPass *pass, std::int32_t stage) {
+void QVFileWatcher::RemoveWatch(std::uint64_t document, std::uint64_t pass, std::int32_t stage) {
   std::vector<std::unique_ptr<Poco::DirectoryWatcher>> unused;
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -221,7 +221,7 @@ void QVFileWatcher::PostFromWatcher(const std::string &key, const File &file,
   }
 }
 
-std::string QVFileWatcher::GetWatchedPath(QVDocument *document, QVPass *pass,
+std::string QVFileWatcher::GetWatchedPath(std::uint64_t document, std::uint64_t pass,
                                           std::int32_t stage) const {
   std::lock_guard<std::mutex> lock(lock_);
   for (const auto &entry : files_) {

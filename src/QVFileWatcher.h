@@ -14,9 +14,6 @@ namespace v {
 class NotificationQueue;
 }
 
-class QVDocument;
-class QVPass;
-
 // Watches the external source files that shader stages are linked to.
 //
 // Linking a stage reads its file once and posts its text; from then on every
@@ -52,12 +49,17 @@ public:
   QVFileWatcher(const QVFileWatcher &) = delete;
   QVFileWatcher &operator=(const QVFileWatcher &) = delete;
 
+  // Stages are named by their document's and pass's serials
+  // (QVDocument::GetSerial, QVPass::GetSerial) and the stage type; the
+  // watcher never holds an address of either.
+
   // Links the stage to the file and posts the file's text; false when the
   // path is empty, names no readable regular file of the allowed size, is
   // linked already, or its folder cannot be watched.
-  bool AddWatch(QVDocument *document, QVPass *pass, std::int32_t stage, const std::string &path);
+  bool AddWatch(std::uint64_t document, std::uint64_t pass, std::int32_t stage,
+                const std::string &path);
   // Unlinks every file linked to the stage; nothing when none is.
-  void RemoveWatch(QVDocument *document, QVPass *pass, std::int32_t stage);
+  void RemoveWatch(std::uint64_t document, std::uint64_t pass, std::int32_t stage);
 
   // A directory watcher's report: when the item is a linked file that can
   // still be read, its text is posted for its stage. Other items are only
@@ -66,7 +68,7 @@ public:
 
   // The key (absolute, normalised path) the stage's file is watched under, or
   // empty.
-  std::string GetWatchedPath(QVDocument *document, QVPass *pass, std::int32_t stage) const;
+  std::string GetWatchedPath(std::uint64_t document, std::uint64_t pass, std::int32_t stage) const;
   std::size_t GetWatchCount() const;
   // The number of watched folders, and of linked files in one folder (given
   // as a folder key: absolute, with a trailing separator).
@@ -84,8 +86,8 @@ private:
     std::int32_t count = 0;
   };
   struct File {
-    QVDocument *document;
-    QVPass *pass;
+    std::uint64_t document;
+    std::uint64_t pass;
     std::int32_t stage;
   };
 

@@ -5,25 +5,28 @@
 #include <cstdint>
 #include <string>
 
-class QVDocument;
-class QVPass;
-
 // The current text of a linked shader source file, for the stage it is
-// linked to; posted by the file watcher on the application's own queue.
-// The pointers are plain: the receiver looks the document and the pass up
-// among the open ones and ignores the notification when either is gone.
+// linked to; posted by the file watcher on the application's own queue, from
+// the main thread when the file is linked and from a directory watcher's
+// thread when it changed.
+//
+// The document and the pass are named by their serials (QVDocument::GetSerial,
+// QVPass::GetSerial), never by address: the notification may wait in the
+// queue while its document closes and another one is made at the same
+// address. The receiver looks both up among the open ones and range-checks
+// the stage type (v::ShaderStage::Type) before it uses them.
 class QVFileWatcherNotification : public v::Notification {
 public:
-  // Kind 0: the text is the file's current text, to be shown as the stage's
-  // source. Kind 1: unlink the stage from its file.
-  enum : std::int32_t { TEXT = 0, UNLINK = 1 };
+  // The only kind posted: the text is the file's current text, to be shown
+  // as the stage's source.
+  enum : std::int32_t { TEXT = 0 };
 
-  QVFileWatcherNotification(QVDocument *document, QVPass *pass, std::int32_t stage,
+  QVFileWatcherNotification(std::uint64_t document, std::uint64_t pass, std::int32_t stage,
                             const std::string &text, std::int32_t kind)
       : document(document), pass(pass), stage(stage), text(text), kind(kind) {}
 
-  QVDocument *document;
-  QVPass *pass;
+  std::uint64_t document;
+  std::uint64_t pass;
   std::int32_t stage;
   std::string text;
   std::int32_t kind;

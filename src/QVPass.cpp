@@ -21,7 +21,8 @@ const std::string kEmptyPath;
 } // namespace
 
 QVPass::QVPass(std::int32_t type, QVDocument *document)
-    : type_(type), id_(QVMakeObjectId(this)), document_(document) {
+    : type_(type), id_(QVMakeObjectId(this)), serial_(QVMakeObjectSerial()),
+      documentSerial_(document != nullptr ? document->GetSerial() : 0), document_(document) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::size_t n = document_ ? document_->GetPasses().size() : 0;
   for (;; ++n) {
@@ -37,7 +38,7 @@ QVPass::~QVPass() {
   if (QVFileWatcher *watcher = GetFileWatcher()) {
     for (std::size_t type = 0; type < stages_.size(); ++type) {
       if (stages_[type] && stages_[type]->fileWatch) {
-        watcher->RemoveWatch(document_, this, static_cast<int>(type));
+        watcher->RemoveWatch(documentSerial_, serial_, static_cast<int>(type));
       }
     }
   }
@@ -205,7 +206,7 @@ void QVPass::SetShaderStageFileWatched(int type, bool watched) {
   }
   QVFileWatcher *watcher = GetFileWatcher();
   if (watched) {
-    stage->fileWatch = watcher && watcher->AddWatch(document_, this, type, stage->fileWatchPath);
+    stage->fileWatch = watcher && watcher->AddWatch(documentSerial_, serial_, type, stage->fileWatchPath);
     if (stage->fileWatch) {
       stage->locked = true;
       stageLockedChanged.Notify(this, static_cast<v::ShaderStage::Type>(type));
@@ -213,7 +214,7 @@ void QVPass::SetShaderStageFileWatched(int type, bool watched) {
   } else {
     stage->fileWatch = false;
     if (watcher) {
-      watcher->RemoveWatch(document_, this, type);
+      watcher->RemoveWatch(documentSerial_, serial_, type);
     }
   }
   stageFileChanged.Notify(this, static_cast<v::ShaderStage::Type>(type));
@@ -228,9 +229,9 @@ void QVPass::SetShaderStageFilePath(int type, const std::string &path) {
   if (stage->fileWatch) {
     QVFileWatcher *watcher = GetFileWatcher();
     if (watcher) {
-      watcher->RemoveWatch(document_, this, type);
+      watcher->RemoveWatch(documentSerial_, serial_, type);
     }
-    stage->fileWatch = watcher && watcher->AddWatch(document_, this, type, path);
+    stage->fileWatch = watcher && watcher->AddWatch(documentSerial_, serial_, type, path);
     if (stage->fileWatch) {
       stage->locked = true;
       stageLockedChanged.Notify(this, static_cast<v::ShaderStage::Type>(type));

@@ -45,6 +45,9 @@ public:
 
   std::int32_t GetType() const { return type_; }
   const std::string &GetId() const { return id_; }
+  // Never shared with another pass of this process, even after this one is
+  // deleted (QVMakeObjectSerial).
+  std::uint64_t GetSerial() const { return serial_; }
   const std::string &GetName() const { return name_; }
   bool IsEnabled() const { return enabled_; }
   QVDocument *GetDocument() const { return document_; }
@@ -122,6 +125,10 @@ private:
 
   std::int32_t type_;
   std::string id_;
+  std::uint64_t serial_;
+  // The document's serial, kept so the destructor unlinks files without
+  // reading a document that may be going at the same time; 0 outside any.
+  std::uint64_t documentSerial_;
   std::string name_;
   bool enabled_ = true;
   QVDocument *document_;                                         // not owned

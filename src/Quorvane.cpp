@@ -7,13 +7,14 @@
 //   services          language, instance, key migration table
 //   start-up          OnInit in its numbered order and its helpers (command
 //                     line, device, window, fonts, GUI, menus, scale)
-//   window and views  window events, shortcuts, toggles, title, highlighter,
+//   window and views  interface button, toggles, title, highlighter,
 //                     completion, supported stages, stage views
 //   frame             OnRender, OnConfig
 //
 // Elsewhere: Quorvane_Renderer.cpp (back-end switching), Quorvane_Services.cpp
 // (device services, saved set-ups, SaveState), Quorvane_Exit.cpp (OnExit),
-// Quorvane_Evaluation.cpp (shader evaluation).
+// Quorvane_Evaluation.cpp (shader evaluation), Quorvane_Handlers.cpp (the
+// notification, display-event and shortcut handlers).
 #include "Quorvane.h"
 
 #include "QVBuiltInResources.h"
@@ -114,29 +115,13 @@ Quorvane::Quorvane()
   mMapping->SetMIDISource([this] { return GetMIDI(true); });
   mMapping->GetDocumentObserver().changed.AddHandler(
       v::EventHandler<QVMapping, v::VoidEventArg>(mMapping.get(), &QVMapping::RefreshLearnTargets));
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
-      this, &Quorvane::OnFileWatcherNotification));
   mDocumentEvent.SetEventQueue(&GetEventQueue());
   mDocumentEvent.AddHandler(
       v::EventHandler<Quorvane, QVDocument *>(this, &Quorvane::OnDocumentRemoved));
 }
 
 Quorvane::~Quorvane() {
-  GetNotificationQueue().RemoveObserver(v::NotificationHandler<Quorvane, QVFileWatcherNotification>(
-      this, &Quorvane::OnFileWatcherNotification));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleEditorNotification>(this,
-                                                                   &Quorvane::OnToggleEditor));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-          this, &Quorvane::OnToggleInterface));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVExportImageNotification>(this, &Quorvane::OnExportImage));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVExportProjectXMLNotification>(
-          this, &Quorvane::OnExportProjectXML));
-  GetNotificationQueue().RemoveObserver(
-      v::NotificationHandler<Quorvane, QVFileMenuNotification>(this, &Quorvane::OnFileMenu));
+  UnregisterNotificationHandlers();
   if (mSaveAlert != nullptr)
     mSaveAlert->Release();
   if (mRenderer) {
@@ -189,32 +174,6 @@ void Quorvane::SelectPass(std::size_t index) {
   }
   document->SelectPass(index);
   passSelected.Notify(this);
-}
-
-void Quorvane::OnFileWatcherNotification(QVFileWatcherNotification *notification) {
-  auto document = std::find(mDocuments.begin(), mDocuments.end(), notification->document);
-  if (document == mDocuments.end()) {
-    return;
-  }
-  const std::vector<QVPass *> &passes = (*document)->GetPasses();
-  if (std::find(passes.begin(), passes.end(), notification->pass) == passes.end()) {
-    return;
-  }
-  QVPass *pass = notification->pass;
-  const int type = notification->stage;
-  if (notification->kind == QVFileWatcherNotification::UNLINK) {
-    pass->SetShaderStageFileWatched(type, false);
-    return;
-  }
-  if (notification->kind != QVFileWatcherNotification::TEXT ||
-      !pass->IsShaderStageFileWatched(type)) {
-    return;
-  }
-  const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-  const std::string id = stage != nullptr ? stage->GetShaderId() : std::string();
-  if (!id.empty()) {
-    v::Resources::GetInstance().SetShaderSource(id, notification->text, mRendererName);
-  }
 }
 
 // --- services ----------------------------------------------------------------------------
@@ -304,18 +263,7 @@ void Quorvane::OnInit() {
 
   // 13. Notification handlers on the application's own queue, in the order
   // they are listed for the menus and views that post them.
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVToggleEditorNotification>(
-      this, &Quorvane::OnToggleEditor));
-  GetNotificationQueue().AddObserver(
-      v::NotificationHandler<Quorvane, QVToggleInterfaceNotification>(
-          this, &Quorvane::OnToggleInterface));
-  GetNotificationQueue().AddObserver(v::NotificationHandler<Quorvane, QVExportImageNotification>(
-      this, &Quorvane::OnExportImage));
-  GetNotificationQueue().AddObserver(
-      v::NotificationHandler<Quorvane, QVExportProjectXMLNotification>(
-          this, &Quorvane::OnExportProjectXML));
-  GetNotificationQueue().AddObserver(
-      v::NotificationHandler<Quorvane, QVFileMenuNotification>(this, &Quorvane::OnFileMenu));
+  RegisterNotificationHandlers();
 
   // 14. The mapping engine and the file watcher exist since construction.
   // 15. Evaluation settings.
@@ -463,10 +411,16 @@ void Quorvane::CreateMainWindow() {
   mMainDisplay->SetTitle(QV_PRODUCT_NAME);
   mMainDisplay->SetPosition(x, y);
   mMainDisplay->SetSize(w, h);
+  mMainDisplay->focusEvent.AddHandler(
+      v::EventHandler<Quorvane, bool>(this, &Quorvane::OnDisplayFocus));
   mMainDisplay->closeEvent.AddHandler(
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
   mMainDisplay->resizeEvent.AddHandler(
       v::EventHandler<Quorvane, v::Display::ResizeEventData>(this, &Quorvane::OnDisplayResize));
+  mMainDisplay->dropEvent.AddHandler(
+      v::EventHandler<Quorvane, std::vector<std::string>>(this, &Quorvane::OnDisplayDrop));
+  mMainDisplay->orientationEvent.AddHandler(v::EventHandler<Quorvane, v::DisplayOrientation::Type>(
+      this, &Quorvane::OnDisplayOrientation));
   mMapping->SetGUI(mMainDisplay->GetGUI());
 }
 
@@ -580,25 +534,6 @@ void Quorvane::ApplyInterfaceScale() {
 }
 
 // --- window and views --------------------------------------------------------------------
-
-bool Quorvane::OnDisplayResize(void *, v::Display::ResizeEventData &data) {
-  if (mMainDisplay != nullptr)
-    mMainDisplay->GetGUI()->SetSize(
-        {static_cast<float>(data.width), static_cast<float>(data.height)});
-  return false;
-}
-
-bool Quorvane::OnDisplayClose(void *, v::VoidEventArg &) {
-  // Quits after the save question.
-  ConfirmIfModified(1, "");
-  return false;
-}
-
-bool Quorvane::OnShortcut(void *, v::Shortcut &) {
-  // The shortcuts' actions (evaluation, pass selection) come with the
-  // frame's evaluation; taken here so they reach no view.
-  return true;
-}
 
 bool Quorvane::OnInterfaceButton(void *, bool &pressed) {
   // A press reports true; the completed click false.

@@ -31,8 +31,11 @@ class QVEditorShaderStageTextView;
 class QVMapping;
 class QVOutputView;
 class QVRootView;
+class QVFindNotification;
+class QVToggleDialbayPanelNotification;
 class QVToggleEditorNotification;
 class QVToggleInterfaceNotification;
+class QVToggleMappingPanelNotification;
 class QVUpdater;
 
 namespace v {
@@ -145,11 +148,6 @@ public:
 
   // The pointer over the output view, written by that view.
   QVOutputPointer outputPointer;
-
-  // A linked file's text (kind 0) becomes its stage's source for the current
-  // renderer; kind 1 unlinks the stage. Ignored when the document or the
-  // pass is no longer open, and a text for a stage unlinked since is too.
-  void OnFileWatcherNotification(QVFileWatcherNotification *notification);
 
   // The document renderer; none before initialisation.
   QVRenderer *GetRenderer() const { return mRenderer.get(); }
@@ -296,6 +294,69 @@ public:
   QVEditorShaderStageTextView *GetCurrentStageView() const;
   QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
 
+  // --- notification, event and shortcut handlers ------------------------------------
+  // All run on the main thread: the application's own queue and the
+  // displays' events are delivered there. The dialogs they show are made on
+  // first use and kept.
+
+  // The framework's notifications. The edit operations go to the focused
+  // text of the editor window; Help opens the online manual.
+  // A new document and quitting (whatever the value) go through the save
+  // question.
+  void OnNew(v::NewNotification *notification) override;
+  void OnQuit(v::QuitNotification *notification) override;
+  void OnUndo(v::UndoNotification *notification) override;
+  void OnRedo(v::RedoNotification *notification) override;
+  void OnSelectAll(v::SelectAllNotification *notification) override;
+  void OnDelete(v::DeleteNotification *notification) override;
+  void OnClipboard(v::ClipboardNotification *notification) override;
+  void OnHelp(v::HelpNotification *notification) override;
+
+  // The application's own notifications, registered at start-up in this
+  // order (the file-menu, export and sample handlers live with their
+  // areas).
+  void RegisterNotificationHandlers();
+  void UnregisterNotificationHandlers();
+  void ObserveNotifications(bool add);
+  // A linked file's text replaces the text of its stage's code editor (the
+  // next evaluation compiles it). Nothing when the document or the pass is
+  // no longer open (they are looked up by serial), for a stage type outside
+  // 0..5, or for another kind.
+  void OnFileWatcher(QVFileWatcherNotification *notification);
+  // Find bar (0), find-and-replace bar (1), next (2) or previous (3) match
+  // in the current code editor; nothing when no code editor is current.
+  void OnFind(QVFindNotification *notification);
+
+  // Events of the displays and of the interface button; each returns
+  // whether it consumed the event.
+  // The main window got the focus: the current stage editor takes the keys.
+  bool OnDisplayFocus(void *sender, bool &focused);
+  // A close request: the main window asks to quit (through the save
+  // question), the output window only switches "output.ext.type" to 0.
+  bool OnDisplayClose(void *sender, v::VoidEventArg &);
+  // The sender display's GUI root follows the window's size.
+  bool OnDisplayResize(void *sender, v::Display::ResizeEventData &data);
+  // One open request per dropped path, in order, on the own queue.
+  bool OnDisplayDrop(void *sender, std::vector<std::string> &paths);
+  bool OnDisplayOrientation(void *sender, v::DisplayOrientation::Type &orientation);
+  // Ctrl+digit d selects the d-th stage of the selected pass that the
+  // back-end supports and that is not hidden (d at most 6), Ctrl+Alt+digit
+  // the d-th pass (the last when there are fewer), Ctrl+Alt+Shift+digit the
+  // d-th document the same way; Ctrl+R and F5 evaluate.
+  // Consumes every code it is registered for.
+  bool OnShortcut(void *sender, v::Shortcut &shortcut);
+
+  // "editor.font.size" one larger, up to kMaxFontSize; one smaller while it
+  // is above 8.
+  static constexpr std::int32_t kMaxFontSize = 96;
+  void IncreaseFontSize();
+  void DecreaseFontSize();
+  // Whether the editor interface (the root view) is shown.
+  bool IsInterfaceVisible() const;
+  // The editor view of an open document in the root view's document panel;
+  // null without one.
+  QVEditorDocumentView *GetDocumentEditor(const QVDocument *document) const;
+
   // --- members -----------------------------------------------------------------------
   // The popup menus views use: a confirmation ("Confirm...", "OK") and the
   // choice of a new pass ("Add Pass...", "Render", "Compute"). Made by
@@ -397,11 +458,7 @@ private:
   void CreateGUI();
   void CreatePopupMenus();
   void ApplyInterfaceScale();
-  bool OnDisplayClose(void *sender, v::VoidEventArg &);
   bool OnDocumentRemoved(void *sender, QVDocument *&document);
-  // The GUI root of the display follows the window's size.
-  bool OnDisplayResize(void *sender, v::Display::ResizeEventData &data);
-  bool OnShortcut(void *sender, v::Shortcut &shortcut);
   bool OnInterfaceButton(void *sender, bool &on);
   void OnToggleEditor(QVToggleEditorNotification *notification);
   void OnToggleInterface(QVToggleInterfaceNotification *notification);

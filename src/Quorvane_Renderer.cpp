@@ -22,7 +22,7 @@ namespace {
 QVEditorDocumentView *FindEditor(const QVRootView *rootView, const QVDocument *document) {
   if (rootView == nullptr || document == nullptr)
     return nullptr;
-  const v::GUITabPanel *panel = rootView->documentTabPanel;
+  const v::GUITabPanel *panel = rootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
     if (editor != nullptr && editor->document == document)

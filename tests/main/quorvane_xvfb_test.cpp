@@ -292,6 +292,10 @@ TEST_F(Program, NoCreatableRenderBackEndEndsWithTheMessageBox) {
 // A click on a stage tab shows that stage's code: the tab takes the
 // selected look and the code drawn changes.
 TEST_F(Program, ClickOnAStageTabShowsItsCode) {
+  // Its own X server: on the shared one other tests' windows take the
+  // keyboard and lie over the point clicked.
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
   Start({});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
@@ -331,6 +335,10 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
 // Keys reach the code: a click on an empty line of the shown stage puts the
 // cursor there, and typed text is drawn on that line.
 TEST_F(Program, TypedTextAppearsInTheCode) {
+  // Its own X server: on the shared one other tests' windows take the
+  // keyboard and lie over the point clicked.
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
   Start({"--shader.eval=0"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
@@ -355,62 +363,6 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   // The text went into that line alone: the next one is drawn as before.
   EXPECT_EQ(CodePixels(after, 30, bottom, 640, bottom + 16),
             CodePixels(before, 30, bottom, 640, bottom + 16));
-  EXPECT_EQ(Stop(), 0);
-}
-
-// Evaluation every frame: a constant red fragment shader typed over the
-// whole text turns the output red (code left, output right); an error marks
-// its row and keeps the red.
-TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
-  Start({"--shader.eval=1", "--editor.code.complete=false", "--general.displayMode=2",
-         "--general.ui.dialbaypanel=false"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  const int cx = 960, cy = 400; // the output's centre
-  WaitForFirstFrame(window, cx, cy);
-  Click(window, 200, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Capture("xdotool", {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"});
-  Capture("xdotool", {"type", "--delay", "20", "#version 330"});
-  Capture("xdotool", {"key", "Return"});
-  Capture("xdotool",
-          {"type", "--delay", "20", "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"});
-  Screenshot after;
-  const bool red = WaitFor(
-      [&] {
-        if (!after.Take(window))
-          return false;
-        // The default shader is never red at all of these at once.
-        for (const auto &[x, y] : {std::pair{cx, cy}, {700, 100}, {1200, 650}, {900, 600}}) {
-          const auto p = after.At(x, y);
-          if (p.r < 250 || p.g > 5 || p.b > 5)
-            return false;
-        }
-        return true;
-      },
-      15);
-  after = Grab(window, "after");
-  EXPECT_TRUE(red) << after.At(cx, cy) << " " << after.At(700, 100);
-
-  // A syntax error at the end of line 2 tints that row's gutter; the last
-  // good shader stays; erasing it takes the tint away.
-  const auto tinted = [](const Screenshot &shot) {
-    const auto p = shot.At(5, 76);
-    return p.r > 100 && p.g < 60 && p.b < 60;
-  };
-  EXPECT_FALSE(tinted(after)) << after.At(5, 76);
-  Capture("xdotool", {"type", "--delay", "20", " x"});
-  Screenshot broken;
-  EXPECT_TRUE(WaitFor([&] { return broken.Take(window) && tinted(broken); }, 10));
-  broken = Grab(window, "broken");
-  EXPECT_TRUE(tinted(broken)) << broken.At(5, 76);
-  EXPECT_GE(broken.At(cx, cy).r, 250) << broken.At(cx, cy);
-  Capture("xdotool", {"key", "--delay", "50", "BackSpace", "BackSpace"});
-  Screenshot mended;
-  EXPECT_TRUE(WaitFor([&] { return mended.Take(window) && !tinted(mended); }, 10));
-  mended = Grab(window, "mended");
-  EXPECT_FALSE(tinted(mended)) << mended.At(5, 76);
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -238,8 +238,12 @@ protected:
   std::string Log() const {
     return Poco::File(logPath).exists() ? qvtest::ReadFile(logPath) : std::string();
   }
+  // Polls until done or the seconds have passed by the clock: a poll that is
+  // slow itself (a screen grab on a loaded machine takes a second) must not
+  // stretch the deadline past ctest's time limit.
   bool WaitFor(const std::function<bool()> &done, int seconds = 30) {
-    for (int i = 0; i < seconds * 20; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
       if (done())
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

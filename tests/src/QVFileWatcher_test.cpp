@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -34,15 +35,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The watcher never follows these: any distinct addresses do.
-char gObjects[4];
-QVDocument *const kDocument = reinterpret_cast<QVDocument *>(&gObjects[0]);
-QVDocument *const kOtherDocument = reinterpret_cast<QVDocument *>(&gObjects[1]);
-QVPass *const kPass = reinterpret_cast<QVPass *>(&gObjects[2]);
+// The watcher only compares these serials: any distinct numbers do.
+constexpr std::uint64_t kDocument = 1;
+constexpr std::uint64_t kOtherDocument = 2;
+constexpr std::uint64_t kPass = 3;
 
 struct Posted {
-  QVDocument *document;
-  QVPass *pass;
+  std::uint64_t document;
+  std::uint64_t pass;
   int stage;
   std::string text;
   int kind;

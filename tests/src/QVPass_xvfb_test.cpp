@@ -186,7 +186,7 @@ TEST_F(Pass, AFileLinkedStageStaysLocked) {
   EXPECT_TRUE(pass->IsShaderStageFileWatched(4));
   EXPECT_TRUE(pass->IsShaderStageLocked(4));
   // Watched under its absolute path with the doubled separator taken out.
-  EXPECT_EQ(app->GetFileWatcher().GetWatchedPath(document.get(), pass, 4),
+  EXPECT_EQ(app->GetFileWatcher().GetWatchedPath(document->GetSerial(), pass->GetSerial(), 4),
             QVFileWatcher::FileKey(file));
   EXPECT_EQ(QVFileWatcher::FileKey(file).find("//"), std::string::npos);
   EXPECT_EQ(events.log, (std::vector<std::string>{"file 4", "locked 4", "file 4"}));

@@ -86,7 +86,7 @@ protected:
 
   QVEditorShaderStageTextView *Editor(int type) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(
-        app->mRootView->documentTabPanel->GetTabView(app->mCurrentDocumentIndex));
+        app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
     return editor != nullptr ? editor->GetStageView(0, type) : nullptr;
   }
   std::string Source(int type, const std::string &profile) {

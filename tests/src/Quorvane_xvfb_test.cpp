@@ -1,6 +1,7 @@
 // The application object's side of linked shader files: a document that
 // comes in with linked stages gets them watched, and the watcher's
-// notifications change the stage's source or unlink it on the main thread.
+// notifications reach the stage's code editor on the main thread, only for
+// open documents and passes.
 // Its document list: removing documents keeps one open and the right one
 // current, deleting the removed ones only at the next event delivery, and
 // selecting a pass of the current document. The audio engine it makes only
@@ -8,7 +9,10 @@
 
 #include "Quorvane.h"
 
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
 #include "QVFileWatcherNotification.h"
+#include "QVRootView.h"
 #include "QVRenderTestSupport.h"
 
 #include "v/v_Audio.h"
@@ -18,7 +22,6 @@
 #include "v/v_Link.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
-#include "v/v_Resource.h"
 
 #include "qvtest_Env.h"
 
@@ -28,6 +31,7 @@
 #include <Poco/RegularExpression.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,18 +47,22 @@ protected:
     if (HasFatalFailure() || IsSkipped()) {
       return;
     }
+    app->mRootView = new QVRootView;
+    app->RegisterNotificationHandlers();
     doc = new QVDocument();
     pass = doc->AddRenderPass();
   }
 
-  std::string Source(int stage) {
-    const std::string id = pass->GetShaderStage(static_cast<std::size_t>(stage))->GetShaderId();
-    return v::Resources::GetInstance().GetShaderSource(id, "FAKE");
+  // The text of the stage's code editor in the first document's editor.
+  std::string EditorText(int stage) {
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(app->mRootView->mEditorTabPanel->GetTabView(0));
+    QVEditorShaderStageTextView *view = editor != nullptr ? editor->GetStageView(0, stage) : nullptr;
+    return view != nullptr ? view->GetText() : "(no editor)";
   }
   void Deliver() { app->GetNotificationQueue().Dispatch(); }
-  void Post(QVDocument *document, QVPass *target, int stage, const std::string &text, int kind) {
+  void Post(std::uint64_t document, std::uint64_t target, int stage, const std::string &text) {
     app->GetNotificationQueue().Post(
-        new QVFileWatcherNotification(document, target, stage, text, kind));
+        new QVFileWatcherNotification(document, target, stage, text, QVFileWatcherNotification::TEXT));
   }
 
   qvtest::TempHome home;
@@ -70,7 +78,6 @@ TEST_F(QuorvaneFiles, AddingADocumentLinksTheStagesMarkedAsLinked) {
   QVShaderStage *vertex = pass->GetShaderStage(0);
   vertex->fileWatch = true;
   vertex->fileWatchPath = home.Path() + "missing.vert";
-  const std::string vertexSource = Source(0);
   // Linked files are taken from the project's own folder only.
   doc->path = home.Path() + "project.qvproj";
 
@@ -79,73 +86,85 @@ TEST_F(QuorvaneFiles, AddingADocumentLinksTheStagesMarkedAsLinked) {
   EXPECT_TRUE(pass->IsShaderStageLocked(4));
   EXPECT_FALSE(pass->IsShaderStageFileWatched(0)) << "its file cannot be read";
   EXPECT_EQ(app->GetFileWatcher().GetWatchCount(), 1u);
+  const std::string vertexText = EditorText(0);
 
   Deliver();
-  EXPECT_EQ(Source(4), "void main() { /* linked */ }\n");
-  EXPECT_EQ(Source(0), vertexSource);
+  EXPECT_EQ(EditorText(4), "void main() { /* linked */ }\n");
+  EXPECT_EQ(EditorText(0), vertexText);
 }
 
-TEST_F(QuorvaneFiles, AChangedFileBecomesTheStageSource) {
+TEST_F(QuorvaneFiles, AChangedFileReachesTheStageEditor) {
   const std::string file = home.Path() + "live.frag";
-  qvtest::WriteFile(file, "first");
+  qvtest::WriteFile(file, "first\n");
   app->AddDocument(doc);
   pass->SetShaderStageFilePath(4, file);
   pass->SetShaderStageFileWatched(4, true);
   Deliver();
-  ASSERT_EQ(Source(4), "first");
+  ASSERT_EQ(EditorText(4), "first\n");
   // The folder's system watch is set up a moment after linking.
   std::this_thread::sleep_for(100ms);
 
-  qvtest::WriteFile(file, "second");
+  qvtest::WriteFile(file, "second\n");
   const auto end = std::chrono::steady_clock::now() + 5s;
-  while (Source(4) != "second" && std::chrono::steady_clock::now() < end) {
+  while (EditorText(4) != "second\n" && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(5ms);
     Deliver();
   }
-  EXPECT_EQ(Source(4), "second");
+  EXPECT_EQ(EditorText(4), "second\n");
 }
 
-TEST_F(QuorvaneFiles, NotificationsApplyOnlyToOpenLinkedStages) {
-  const std::string file = home.Path() + "a.frag";
-  qvtest::WriteFile(file, "linked text");
+TEST_F(QuorvaneFiles, NotificationsReachOnlyOpenDocumentsPassesAndStages) {
   app->AddDocument(doc);
-  pass->SetShaderStageFilePath(4, file);
-  pass->SetShaderStageFileWatched(4, true);
+  Post(doc->GetSerial(), pass->GetSerial(), 4, "applied\n");
   Deliver();
-  ASSERT_EQ(Source(4), "linked text");
-  const std::string vertexSource = Source(0);
+  ASSERT_EQ(EditorText(4), "applied\n");
+  const std::string vertexText = EditorText(0);
 
   QVDocument closed;
   QVPass *closedPass = closed.AddRenderPass();
-  QVPass *otherPass = doc->AddRenderPass();
+  // A document closed while its notification waited: a newer one may sit
+  // at its address, never under its serial.
+  std::uint64_t gone = 0;
+  {
+    QVDocument shortLived;
+    gone = shortLived.GetSerial();
+  }
   struct Case {
     const char *name;
-    QVDocument *document;
-    QVPass *pass;
+    std::uint64_t document, pass;
     int stage;
   } ignored[] = {
-      {"document not open", &closed, pass, 4},
-      {"pass of another document", doc, closedPass, 4},
-      {"stage not linked", doc, pass, 0},
+      {"document not open", closed.GetSerial(), pass->GetSerial(), 4},
+      {"document closed meanwhile", gone, pass->GetSerial(), 4},
+      {"pass of another document", doc->GetSerial(), closedPass->GetSerial(), 4},
+      {"stage type below the range", doc->GetSerial(), pass->GetSerial(), -1},
+      {"stage type past the range", doc->GetSerial(), pass->GetSerial(), 6},
+      {"stage type far out", doc->GetSerial(), pass->GetSerial(), 2147483647},
   };
   for (const Case &c : ignored) {
     SCOPED_TRACE(c.name);
-    Post(c.document, c.pass, c.stage, "ignored", QVFileWatcherNotification::TEXT);
+    Post(c.document, c.pass, c.stage, "ignored");
     Deliver();
-    EXPECT_EQ(Source(4), "linked text");
-    EXPECT_EQ(Source(0), vertexSource);
+    EXPECT_EQ(EditorText(4), "applied\n");
+    EXPECT_EQ(EditorText(0), vertexText);
   }
-  Post(doc, otherPass, 4, "ignored", QVFileWatcherNotification::UNLINK);
+  // Another kind changes nothing either.
+  app->GetNotificationQueue().Post(
+      new QVFileWatcherNotification(doc->GetSerial(), pass->GetSerial(), 4, "ignored", 1));
   Deliver();
-  EXPECT_TRUE(pass->IsShaderStageFileWatched(4)) << "another pass's stage was unlinked";
+  EXPECT_EQ(EditorText(4), "applied\n");
+}
 
-  Post(doc, pass, 4, "", QVFileWatcherNotification::UNLINK);
-  Deliver();
-  EXPECT_FALSE(pass->IsShaderStageFileWatched(4));
-  EXPECT_EQ(app->GetFileWatcher().GetWatchCount(), 0u);
-  Post(doc, pass, 4, "after unlinking", QVFileWatcherNotification::TEXT);
-  Deliver();
-  EXPECT_EQ(Source(4), "linked text");
+TEST_F(QuorvaneFiles, SerialsAreNeverReused) {
+  std::uint64_t last = doc->GetSerial();
+  EXPECT_GT(pass->GetSerial(), last) << "documents and passes share one counter";
+  last = pass->GetSerial();
+  for (int i = 0; i < 3; ++i) {
+    auto *d = new QVDocument();
+    EXPECT_GT(d->GetSerial(), last);
+    last = d->GetSerial();
+    delete d; // the next one may well get the same address
+  }
 }
 
 class QuorvaneDocuments : public modeltest::ModelTest {

@@ -1,0 +1,144 @@
+// End-to-end tests of the program's shortcuts and window events: evaluation
+// on request, stage selection with Ctrl+digit, and the interface following a
+// resized window.
+#include "qvtest_Program.h"
+
+using namespace qvtest;
+
+namespace {
+
+// The gutter of code row 2 (rows are 16 high from y 52) takes the error tint.
+bool Row2Tinted(const Screenshot &shot) {
+  const Rgb p = shot.At(5, 76);
+  return p.r > 100 && p.g < 60 && p.b < 60;
+}
+
+// With evaluation on request only, a syntax error is marked only once F5
+// asks for an evaluation; Ctrl+R evaluates the mended text and the mark goes.
+TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
+  // Keys, clicks and a resize of its own: on a server of its own.
+  const PrivateXServer server({}, "");
+  Start({"--shader.eval=0", "--editor.code.complete=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  Click(window, 200, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Capture("xdotool", {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"});
+  Capture("xdotool", {"type", "--delay", "20", "#version 330"});
+  Capture("xdotool", {"key", "Return"});
+  Capture("xdotool",
+          {"type", "--delay", "20", "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); } x"});
+
+  // Nothing is compiled on its own: no mark after two seconds.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const Screenshot waited = Grab(window, "waited");
+  EXPECT_FALSE(Row2Tinted(waited)) << waited.At(5, 76);
+
+  Capture("xdotool", {"key", "F5"});
+  Screenshot evaluated;
+  EXPECT_TRUE(WaitFor([&] { return evaluated.Take(window) && Row2Tinted(evaluated); }, 10));
+  evaluated = Grab(window, "f5");
+  EXPECT_TRUE(Row2Tinted(evaluated)) << evaluated.At(5, 76);
+
+  Capture("xdotool", {"key", "--delay", "50", "BackSpace", "BackSpace"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Screenshot mendedOnly = Grab(window, "mended");
+  EXPECT_TRUE(Row2Tinted(mendedOnly)) << "mended but not evaluated yet";
+  Capture("xdotool", {"key", "ctrl+r"});
+  Screenshot cleared;
+  EXPECT_TRUE(WaitFor([&] { return cleared.Take(window) && !Row2Tinted(cleared); }, 10));
+  cleared = Grab(window, "ctrl-r");
+  EXPECT_FALSE(Row2Tinted(cleared)) << cleared.At(5, 76);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// On a back-end with only vertex and fragment stages, Ctrl+1 and Ctrl+2
+// show those stages' code; Ctrl+3 counts no stage and changes nothing.
+TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
+  // Keys, clicks and a resize of its own: on a server of its own.
+  const PrivateXServer server({}, "");
+  Start({"--general.renderer=GL2"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  // Stage tabs, 110 wide from the left: vertex first, fragment fifth. The
+  // default document opens on its fragment stage.
+  const std::pair<int, int> vertexTab{20, 32}, fragmentTab{460, 32};
+  const Screenshot start = Grab(window, "start");
+  const Rgb selected = start.At(fragmentTab.first, fragmentTab.second);
+  const Rgb unselected = start.At(vertexTab.first, vertexTab.second);
+  ASSERT_FALSE(Near(selected, unselected, 2)) << selected << " " << unselected;
+  const auto shows = [&](const Screenshot &shot, std::pair<int, int> tab) {
+    return Near(shot.At(tab.first, tab.second), selected, 2);
+  };
+  Click(window, 200, 200); // the keyboard to the window
+
+  Capture("xdotool", {"key", "ctrl+1"});
+  Screenshot vertex;
+  EXPECT_TRUE(WaitFor([&] { return vertex.Take(window) && shows(vertex, vertexTab); }, 10));
+  vertex = Grab(window, "ctrl-1");
+  EXPECT_TRUE(shows(vertex, vertexTab)) << vertex.At(vertexTab.first, vertexTab.second);
+  EXPECT_FALSE(shows(vertex, fragmentTab));
+  const auto vertexCode = CodePixels(vertex, 30, 50, 640, 700);
+
+  Capture("xdotool", {"key", "ctrl+2"});
+  Screenshot fragment;
+  EXPECT_TRUE(WaitFor([&] { return fragment.Take(window) && shows(fragment, fragmentTab); }, 10));
+  fragment = Grab(window, "ctrl-2");
+  EXPECT_TRUE(shows(fragment, fragmentTab));
+  const auto fragmentCode = CodePixels(fragment, 30, 50, 640, 700);
+  EXPECT_NE(vertexCode, fragmentCode) << "the code shown changed";
+
+  Capture("xdotool", {"key", "ctrl+3"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Screenshot third = Grab(window, "ctrl-3");
+  EXPECT_TRUE(shows(third, fragmentTab));
+  for (int x = 130; x <= 350; x += 110)
+    EXPECT_FALSE(shows(third, {x, 32})) << "tab at " << x;
+  EXPECT_EQ(CodePixels(third, 30, 50, 640, 700), fragmentCode);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// A resized window: the interface is laid out for the new size at the next
+// frame. The panel beside the code takes the right quarter, so it now
+// begins left of where the old layout had it and still reaches the new
+// right edge.
+TEST_F(Program, TheInterfaceFillsAResizedWindow) {
+  // Keys, clicks and a resize of its own: on a server of its own.
+  const PrivateXServer server({}, "");
+  Start({"--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  const Screenshot before = Grab(window, "before");
+  ASSERT_EQ(before.width, 1280);
+  ASSERT_EQ(before.height, 720);
+  const Rgb panel = before.At(before.width - 3, 300);
+  // Where the old layout drew the output, the new one draws the panel.
+  ASSERT_FALSE(Near(before.At(800, 300), panel, 8)) << before.At(800, 300);
+
+  Capture("xdotool", {"windowsize", "--sync", window, "1000", "700"});
+  Screenshot after;
+  const auto laidOut = [&](const Screenshot &shot) {
+    if (shot.width != 1000 || shot.height != 700)
+      return false;
+    for (int y : {100, 300, 500, 690})
+      for (int x : {780, 900, 997})
+        if (!Near(shot.At(x, y), panel, 8))
+          return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitFor([&] { return after.Take(window) && laidOut(after); }, 10));
+  after = Grab(window, "after");
+  EXPECT_EQ(after.width, 1000);
+  EXPECT_EQ(after.height, 700);
+  EXPECT_TRUE(laidOut(after)) << after.At(780, 300) << " " << after.At(997, 690) << " not "
+                              << panel;
+  EXPECT_EQ(Stop(), 0);
+}
+
+} // namespace
