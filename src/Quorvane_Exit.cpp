@@ -4,6 +4,7 @@
 #include "Quorvane.h"
 
 #include "QVMapping.h"
+#include "QVSharingServers_SHM_LINUX.h"
 
 #include "v/v_GUIMenu.h"
 #include "v/v_Log.h"
@@ -45,6 +46,7 @@ void Quorvane::OnExit() {
 }
 
 void Quorvane::StopSharingSenders() {
-  // The texture-sharing senders are stopped here (QVSharingServers::Stop)
-  // once they exist.
+  // The senders' threads must not outlive the exit.
+  if (mSharingServers)
+    mSharingServers->Stop();
 }

@@ -6,6 +6,8 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
+#include "QVSharingClients.h"
+#include "QVSharingServers_SHM_LINUX.h"
 
 #include "v/v_Display.h"
 #include "v/v_GUITabPanel.h"
@@ -124,12 +126,18 @@ bool Quorvane::SetRenderer(const std::string &name) {
 }
 
 void Quorvane::StopTextureSharing() {
-  // The texture-sharing senders and receivers are stopped here
-  // (QVSharingServers::Stop, then QVSharingClients::StopAll) once they
-  // exist; the receivers' registry has no threads yet.
+  // The senders read the old device's textures and the receivers upload into
+  // them: both stop before the device goes.
+  if (mSharingServers)
+    mSharingServers->Stop();
+  if (QVSharingClients *clients = QVSharingClients::GetInstance(false))
+    clients->StopAll();
 }
 
 void Quorvane::StartTextureSharing() {
-  // The senders the preferences enable, then every receiver
-  // (QVSharingServers::Start, QVSharingClients::StartAll), once they exist.
+  // The senders the preferences enable, then every receiver.
+  if (mSharingServers)
+    mSharingServers->Start();
+  if (QVSharingClients *clients = QVSharingClients::GetInstance(false))
+    clients->StartAll();
 }
