@@ -183,10 +183,10 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
   // A syntax error at the end of line 2 tints that row's gutter; the last
   // good shader stays; erasing it takes the tint away.
   const auto tinted = [](const Screenshot &shot) {
-    const auto p = shot.At(5, 76);
+    const auto p = shot.At(5, 101);
     return p.r > 100 && p.g < 60 && p.b < 60;
   };
-  EXPECT_FALSE(tinted(after)) << after.At(5, 76);
+  EXPECT_FALSE(tinted(after)) << after.At(5, 101);
   const std::string failed = kEvaluated + "failed";
   const int failedBefore = Count(Log(), failed);
   ASSERT_TRUE(TakeKeyboard(window));
@@ -197,7 +197,7 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
   Screenshot broken;
   EXPECT_TRUE(WaitFor([&] { return TakeRaised(broken, window) && tinted(broken); }, 30));
   broken = Grab(window, "broken");
-  EXPECT_TRUE(tinted(broken)) << broken.At(5, 76);
+  EXPECT_TRUE(tinted(broken)) << broken.At(5, 101);
   EXPECT_GE(broken.At(cx, cy).r, 250) << broken.At(cx, cy);
 
   const int compiledBroken = Count(Log(), compiled);
@@ -208,7 +208,7 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
   Screenshot mended;
   EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && !tinted(mended); }, 30));
   mended = Grab(window, "mended");
-  EXPECT_FALSE(tinted(mended)) << mended.At(5, 76);
+  EXPECT_FALSE(tinted(mended)) << mended.At(5, 101);
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -48,7 +48,7 @@ protected:
       return {};
     WaitForFirstFrame(window, 700, 600);
     // Line 2 of the fragment stage is empty.
-    Click(window, 200, 76);
+    Click(window, 200, 101);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Capture("xdotool", {"type", "--delay", "30", "// typed by the test"});
     // Evaluated every frame: the comment becomes the stage's source.

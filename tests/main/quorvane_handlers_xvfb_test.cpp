@@ -9,7 +9,7 @@ namespace {
 
 // The gutter of code row 2 (rows are 16 high from y 52) takes the error tint.
 bool Row2Tinted(const Screenshot &shot) {
-  const Rgb p = shot.At(5, 76);
+  const Rgb p = shot.At(5, 101);
   return p.r > 100 && p.g < 60 && p.b < 60;
 }
 
@@ -34,13 +34,13 @@ TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
   // Nothing is compiled on its own: no mark after two seconds.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const Screenshot waited = Grab(window, "waited");
-  EXPECT_FALSE(Row2Tinted(waited)) << waited.At(5, 76);
+  EXPECT_FALSE(Row2Tinted(waited)) << waited.At(5, 101);
 
   Capture("xdotool", {"key", "F5"});
   Screenshot evaluated;
   EXPECT_TRUE(WaitFor([&] { return evaluated.Take(window) && Row2Tinted(evaluated); }, 10));
   evaluated = Grab(window, "f5");
-  EXPECT_TRUE(Row2Tinted(evaluated)) << evaluated.At(5, 76);
+  EXPECT_TRUE(Row2Tinted(evaluated)) << evaluated.At(5, 101);
 
   Capture("xdotool", {"key", "--delay", "50", "BackSpace", "BackSpace"});
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -50,7 +50,7 @@ TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
   Screenshot cleared;
   EXPECT_TRUE(WaitFor([&] { return cleared.Take(window) && !Row2Tinted(cleared); }, 10));
   cleared = Grab(window, "ctrl-r");
-  EXPECT_FALSE(Row2Tinted(cleared)) << cleared.At(5, 76);
+  EXPECT_FALSE(Row2Tinted(cleared)) << cleared.At(5, 101);
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -64,9 +64,9 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
   WaitForFirstFrame(window, 700, 600);
-  // Stage tabs, 110 wide from the left: vertex first, fragment fifth. The
+  // Stage tabs under the menu bar, 110 wide from the left: vertex first, fragment fifth. The
   // default document opens on its fragment stage.
-  const std::pair<int, int> vertexTab{20, 32}, fragmentTab{460, 32};
+  const std::pair<int, int> vertexTab{20, 57}, fragmentTab{460, 57};
   const Screenshot start = Grab(window, "start");
   const Rgb selected = start.At(fragmentTab.first, fragmentTab.second);
   const Rgb unselected = start.At(vertexTab.first, vertexTab.second);
@@ -82,14 +82,14 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   vertex = Grab(window, "ctrl-1");
   EXPECT_TRUE(shows(vertex, vertexTab)) << vertex.At(vertexTab.first, vertexTab.second);
   EXPECT_FALSE(shows(vertex, fragmentTab));
-  const auto vertexCode = CodePixels(vertex, 30, 50, 640, 700);
+  const auto vertexCode = CodePixels(vertex, 30, 75, 640, 700);
 
   Capture("xdotool", {"key", "ctrl+2"});
   Screenshot fragment;
   EXPECT_TRUE(WaitFor([&] { return fragment.Take(window) && shows(fragment, fragmentTab); }, 10));
   fragment = Grab(window, "ctrl-2");
   EXPECT_TRUE(shows(fragment, fragmentTab));
-  const auto fragmentCode = CodePixels(fragment, 30, 50, 640, 700);
+  const auto fragmentCode = CodePixels(fragment, 30, 75, 640, 700);
   EXPECT_NE(vertexCode, fragmentCode) << "the code shown changed";
 
   Capture("xdotool", {"key", "ctrl+3"});
@@ -97,8 +97,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   const Screenshot third = Grab(window, "ctrl-3");
   EXPECT_TRUE(shows(third, fragmentTab));
   for (int x = 130; x <= 350; x += 110)
-    EXPECT_FALSE(shows(third, {x, 32})) << "tab at " << x;
-  EXPECT_EQ(CodePixels(third, 30, 50, 640, 700), fragmentCode);
+    EXPECT_FALSE(shows(third, {x, 57})) << "tab at " << x;
+  EXPECT_EQ(CodePixels(third, 30, 75, 640, 700), fragmentCode);
   EXPECT_EQ(Stop(), 0);
 }
 

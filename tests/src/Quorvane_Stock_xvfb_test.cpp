@@ -115,13 +115,15 @@ TEST_F(StockMenu, EveryLinkRowOfTheCatalogueOpensItsAddress) {
 
 TEST_F(StockMenu, WithSeveralDocumentsOpenTheSampleTakesThePlaceOfTheFirst) {
   app->AddDocument(QVDocument::CreateDefault());
+  app->SelectDocument(1);
   QVDocument *second = app->GetCurrentDocument();
   app->LoadStock("PAT - Polar Rings.qvproj");
   DeliverEvents();
   ASSERT_EQ(app->GetDocuments().size(), 2u);
   EXPECT_EQ(app->GetDocuments()[0], second);
-  EXPECT_EQ(app->GetCurrentDocument(), app->GetDocuments()[1]);
-  EXPECT_FALSE(app->GetCurrentDocument()->IsModified());
+  // Removing a document before the current one keeps the current one.
+  EXPECT_EQ(app->GetCurrentDocument(), second);
+  EXPECT_FALSE(app->GetDocuments()[1]->IsModified());
 }
 
 // The comments dialog reads the sample's author and comment when it is
