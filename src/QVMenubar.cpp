@@ -4,6 +4,9 @@
 #include "QVExportProjectXMLNotification.h"
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
+#include "QVFindNotification.h"
+#include "QVStockMenuNotification.h"
+#include "QVStockProjects.h"
 #include "QVStrings.h"
 #include "Quorvane.h"
 
@@ -305,7 +308,26 @@ void QVMenubar::BuildMenus() {
   mHelpMenu->AddItem(Text(kAboutQuorvane), "", "about");
 }
 
-void QVMenubar::BuildExamplesMenu() {}
+void QVMenubar::BuildExamplesMenu() {
+  // Rows without a group go into the Examples menu itself; each other group
+  // gets one submenu, made when its first row comes.
+  std::map<std::string, v::GUIMenu *> groups{{"", mExamplesMenu}};
+  for (const StockProjectEntry &row : GetStockProjects()) {
+    v::GUIMenu *&menu = groups[row.group];
+    if (menu == nullptr) {
+      menu = NewMenu(175.0f);
+      menu->name = "stock";
+      mExamplesMenu->AddSubmenuItem(row.group, menu, "");
+      menu->Release(); // held by its Examples entry
+    }
+    if (IsStockSeparator(row.file))
+      menu->AddSeparator("");
+    else if (IsStockLink(row.file))
+      menu->AddItem(row.title + " \xE2\x86\x97", "", row.file); // U+2197
+    else
+      menu->AddItem(row.title, "", row.file);
+  }
+}
 
 void QVMenubar::SetInitialCheckMarks() {
   mEditorMenu->SetItemChecked(0, ReadBool(v::Pref::EditorTabbar, true));
@@ -423,6 +445,19 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       PostOwn(new QVExportImageNotification);
     else if (item == "export_xml")
       PostOwn(new QVExportProjectXMLNotification);
+  } else if (menu == mFindMenu) {
+    const std::int32_t find = item == "find"        ? QVFindNotification::FIND
+                              : item == "replace"   ? QVFindNotification::REPLACE
+                              : item == "find_next" ? QVFindNotification::FIND_NEXT
+                              : item == "find_prev" ? QVFindNotification::FIND_PREVIOUS
+                                                    : -1;
+    if (find >= 0)
+      PostOwn(new QVFindNotification(find));
+  } else if (menu == mFontMenu) {
+    if (item == "bigger")
+      app->IncreaseFontSize();
+    else if (item == "smaller")
+      app->DecreaseFontSize();
   } else if (menu == mEditMenu) {
     if (item == "preferences")
       PostOwn(new v::PreferencesNotification);
@@ -435,6 +470,8 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       app->ToggleInterface();
     else if (item == "toggle_fullscreen")
       app->ToggleFullscreen();
+    else if (item == "toggle_dialbay_panel")
+      app->ToggleDialbayPanel();
   } else if (menu == mEditorMenu) {
     if (item == "show_tab_bar")
       config.SetBool(v::Pref::EditorTabbar, !ReadBool(v::Pref::EditorTabbar, false));
@@ -459,6 +496,9 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       PostOwn(new v::AboutNotification);
     else if (item == "releases")
       v::Platform::OpenURL(QV_RELEASES_URL);
+  } else if (menu == mExamplesMenu || menu->name == "stock") {
+    if (index >= 0 && index < menu->GetItemCount())
+      PostOwn(new QVStockMenuNotification(item));
   }
   return true;
 }
@@ -480,7 +520,9 @@ bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
   } else if (code == mQuitShortcut) {
     PostOwn(new v::QuitNotification(1));
   } else if (code == mBiggerShortcut) {
+    app->IncreaseFontSize();
   } else if (code == mSmallerShortcut) {
+    app->DecreaseFontSize();
   } else if (code == mUndoShortcut) {
     DoEdit("undo", false);
   } else if (code == mRedoShortcut) {
@@ -500,6 +542,7 @@ bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
   } else if (code == mToggleEditorShortcut) {
     app->ToggleEditor();
   } else if (code == mToggleDialbayPanelShortcut) {
+    app->ToggleDialbayPanel();
   } else if (code == mToggleInterfaceShortcut) {
     app->ToggleInterface();
   }

@@ -9,6 +9,8 @@
 #include "QVMenubar.h"
 #include "QVOutputView.h"
 #include "QVStockBrowserView.h"
+#include "QVStockMenuNotification.h"
+#include "QVStockProjects.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 #include "Quorvane.h"
@@ -95,6 +97,17 @@ QVRootView::QVRootView() {
   mFileBrowser->SetVisible(false);
   mStockBrowser = new QVStockBrowserView;
   mStockBrowser->SetVisible(false);
+  mStockBrowser->mCatalogue = [] {
+    std::vector<QVStockBrowserView::Entry> rows;
+    for (const StockProjectEntry &e : GetStockProjects())
+      rows.push_back({e.title, e.file, e.group});
+    return rows;
+  };
+  mStockBrowser->mChoose = [](const std::string &name) {
+    if (Quorvane *app = Quorvane::GetInstance())
+      app->GetNotificationQueue().Post(new QVStockMenuNotification(name));
+  };
+  mStockBrowser->Rebuild();
 
   // 7. The output shows through the pages: the editors are drawn over it.
   mEditorTabPanel = new v::GUITabPanel;

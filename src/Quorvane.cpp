@@ -558,12 +558,9 @@ void Quorvane::OnToggleInterface(QVToggleInterfaceNotification *) {
 }
 
 void Quorvane::ToggleEditor() {
-  if (mRootView == nullptr)
-    return;
-  v::GUITabPanel *editors = mRootView->mEditorTabPanel;
-  const bool shown = !editors->GetFlag(v::GUIViewFlag::Visible);
-  editors->SetVisible(shown);
-  GetConfig().SetBool(v::Pref::GeneralUiEditor, shown);
+  // The root view knows the layout: the editors hide only in Stack mode.
+  if (mRootView != nullptr)
+    mRootView->ToggleEditor();
 }
 
 void Quorvane::ToggleInterface() {

@@ -16,6 +16,7 @@
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
+#include "QVMenubar.h"
 #include "QVPass.h"
 #include "QVRootView.h"
 #include "QVShaderStage.h"
@@ -233,9 +234,7 @@ void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
     OpenFile(path);
     break;
   case 4:
-    // The sample projects come with their own part of the application;
-    // until then a sample request does nothing here.
-    poco_warning(mLogger, Poco::format("ConfirmIfModified: no sample '%s' to open", path));
+    LoadStock(path);
     break;
   default:
     break;
@@ -331,9 +330,9 @@ bool Quorvane::SaveProject(const std::string &path) {
   return true;
 }
 
-void Quorvane::RememberRecentFile(const std::string &) {
-  // The recent files belong to the menu bar, which is not part of the
-  // window yet; it takes the path here once it is.
+void Quorvane::RememberRecentFile(const std::string &path) {
+  if (mRootView && mRootView->mMenubar)
+    mRootView->mMenubar->AddRecentFile(path);
 }
 
 void Quorvane::AlertWriteFailure(const std::string &path) {

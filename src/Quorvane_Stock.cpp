@@ -43,7 +43,8 @@ void Quorvane::OnStockMenu(QVStockMenuNotification *notification) {
     }
     return;
   }
-  LoadStock(file);
+  // A modified project is not replaced without the save question.
+  ConfirmIfModified(4, file);
 }
 
 void Quorvane::LoadStock(const std::string &file) {

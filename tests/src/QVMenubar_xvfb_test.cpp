@@ -8,7 +8,10 @@
 #include "QVExportProjectXMLNotification.h"
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
+#include "QVFindNotification.h"
 #include "QVModelTestSupport.h"
+#include "QVStockMenuNotification.h"
+#include "QVStockProjects.h"
 #include "QVStrings.h"
 
 #include "v/v_Display.h"
@@ -29,6 +32,7 @@
 #include <Poco/TemporaryFile.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -472,6 +476,96 @@ TEST_F(Menubar, NotificationsCarryTheirPayloads) {
   Choose(bar->mHelpMenu, "contact");
   ASSERT_NE(own.Last<v::ContactNotification>(), nullptr);
   EXPECT_EQ(own.Last<v::ContactNotification>()->GetMessage(), "");
+}
+
+TEST_F(Menubar, FindEntriesPostTheirSearchRequest) {
+  Build();
+  const std::pair<const char *, std::int32_t> cases[] = {
+      {"find", QVFindNotification::FIND},
+      {"replace", QVFindNotification::REPLACE},
+      {"find_next", QVFindNotification::FIND_NEXT},
+      {"find_prev", QVFindNotification::FIND_PREVIOUS},
+  };
+  for (const auto &[item, value] : cases) {
+    SCOPED_TRACE(item);
+    ClearSeen();
+    Choose(bar->mFindMenu, item);
+    EXPECT_EQ(own.names, std::vector<std::string>{typeid(QVFindNotification).name()});
+    ASSERT_NE(own.Last<QVFindNotification>(), nullptr);
+    EXPECT_EQ(own.Last<QVFindNotification>()->value, value);
+    EXPECT_TRUE(requests.names.empty());
+  }
+}
+
+// Font size and the Dialbay panel go through the application, which writes
+// the preference; entry and shortcut do the same.
+TEST_F(Menubar, FontAndDialbayEntriesAndShortcutsChangeTheirPreferences) {
+  Build();
+  Config().SetInt(v::Pref::EditorFontSize, 12);
+  Choose(bar->mFontMenu, "bigger");
+  EXPECT_EQ(Config().GetInt(v::Pref::EditorFontSize, 0), 13);
+  Press(bar->mBiggerShortcut);
+  EXPECT_EQ(Config().GetInt(v::Pref::EditorFontSize, 0), 14);
+  Choose(bar->mFontMenu, "smaller");
+  Press(bar->mSmallerShortcut);
+  Press(bar->mSmallerShortcut);
+  EXPECT_EQ(Config().GetInt(v::Pref::EditorFontSize, 0), 11);
+
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, true);
+  Choose(bar->mViewMenu, "toggle_dialbay_panel");
+  EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiDialbaypanel, true));
+  Press(bar->mToggleDialbayPanelShortcut);
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiDialbaypanel, false));
+}
+
+// The Examples menu shows the catalogue: one submenu per group in the order
+// of its first row, rows in catalogue order, links marked with an arrow; a
+// chosen row posts its file, a separator or a group entry nothing.
+TEST_F(Menubar, ExamplesSubmenusListTheCatalogueAndPostTheChosenRow) {
+  Build();
+  const std::vector<StockProjectEntry> rows = GetStockProjects();
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> groups;
+  std::map<std::string, std::vector<const StockProjectEntry *>> byGroup;
+  for (const StockProjectEntry &row : rows) {
+    if (!row.group.empty() && byGroup.find(row.group) == byGroup.end())
+      groups.push_back(row.group);
+    byGroup[row.group].push_back(&row);
+  }
+  GUIMenu *examples = bar->mExamplesMenu;
+  const std::size_t topRows = byGroup[""].size();
+  ASSERT_EQ(static_cast<std::size_t>(examples->GetItemCount()), topRows + groups.size());
+  bool choseSample = false, choseLink = false;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    SCOPED_TRACE(groups[g]);
+    const std::int32_t at = examples->IndexOfItemWithTitle(groups[g]);
+    ASSERT_GE(at, 0);
+    const auto &entry = examples->items[static_cast<std::size_t>(at)];
+    ASSERT_TRUE(entry.hasSubmenu);
+    GUIMenu *sub = entry.submenu;
+    ASSERT_NE(sub, nullptr);
+    const auto &expected = byGroup[groups[g]];
+    ASSERT_EQ(static_cast<std::size_t>(sub->GetItemCount()), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const StockProjectEntry &row = *expected[i];
+      const auto index = static_cast<std::int32_t>(i);
+      if (IsStockSeparator(row.file)) {
+        EXPECT_TRUE(sub->items[i].separator) << i;
+        continue;
+      }
+      EXPECT_EQ(sub->GetItemName(index), row.file);
+      EXPECT_EQ(sub->GetItemTitle(index),
+                IsStockLink(row.file) ? row.title + " \xE2\x86\x97" : row.title);
+      if ((IsStockLink(row.file) && !choseLink) || (!IsStockLink(row.file) && !choseSample)) {
+        (IsStockLink(row.file) ? choseLink : choseSample) = true;
+        ClearSeen();
+        Choose(sub, index);
+        ASSERT_NE(own.Last<QVStockMenuNotification>(), nullptr) << row.file;
+        EXPECT_EQ(own.Last<QVStockMenuNotification>()->file, row.file);
+      }
+    }
+  }
+  EXPECT_TRUE(choseSample);
 }
 
 TEST_F(Menubar, PastePostsTheClipboardTextAndNothingWhenItIsEmpty) {

@@ -12,6 +12,8 @@
 #include "QVMappingView.h"
 #include "QVMenubar.h"
 #include "QVStockBrowserView.h"
+#include "QVStockMenuNotification.h"
+#include "QVStockProjects.h"
 #include "QVModelTestSupport.h"
 #include "QVOutputView.h"
 #include "QVToggleEditorNotification.h"
@@ -375,6 +377,34 @@ TEST_F(RootView, ButtonActionsPostTheirRequests) {
   app->GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
   app->SetNotificationQueue(nullptr);
+}
+
+// The sample browser lists the sample catalogue and posts the chosen row on
+// the application's queue, where the sample menu's choices go too.
+TEST_F(RootView, TheSampleBrowserListsTheCatalogueAndPostsTheChoice) {
+  ASSERT_TRUE(root->mStockBrowser->mCatalogue);
+  ASSERT_TRUE(root->mStockBrowser->mChoose);
+  const std::vector<StockProjectEntry> rows = GetStockProjects();
+  const std::vector<QVStockBrowserView::Entry> entries = root->mStockBrowser->mCatalogue();
+  ASSERT_EQ(entries.size(), rows.size());
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(entries[i].title, rows[i].title) << i;
+    EXPECT_EQ(entries[i].name, rows[i].file) << i;
+    EXPECT_EQ(entries[i].category, rows[i].group) << i;
+  }
+  EXPECT_FALSE(root->mStockBrowser->mEntries->children.empty());
+
+  struct Last {
+    void On(QVStockMenuNotification *n) { files.push_back(n->file); }
+    std::vector<std::string> files;
+  } last;
+  const v::NotificationHandler<Last, QVStockMenuNotification> handler(&last, &Last::On);
+  app->GetNotificationQueue().AddObserver(handler);
+  root->mStockBrowser->mChoose("separator"); // the application ignores it
+  Deliver();
+  app->GetNotificationQueue().RemoveObserver(handler);
+  EXPECT_EQ(last.files, std::vector<std::string>{"separator"});
 }
 
 } // namespace

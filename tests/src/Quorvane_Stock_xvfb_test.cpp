@@ -74,6 +74,31 @@ TEST_F(StockMenu, ASampleReplacesTheDocumentAndOpensUnmodifiedWithoutAPath) {
   EXPECT_EQ(app->GetCurrentDocument()->GetPasses().size(), 2u);
 }
 
+// A sample waiting behind the save question: Cancel keeps the changed
+// document, Don't Save opens the sample in its place.
+TEST_F(StockMenu, ASampleWaitingForTheSaveQuestionOpensOnlyWhenTheChangesAreDropped) {
+  first_->author = "changed";
+  ASSERT_TRUE(first_->IsModified());
+  app->mPendingAction = 4;
+  app->mPendingPath = "QV - MIDI Input.qvproj";
+  v::GUIDialogButton::Type answer = v::GUIDialogButton::Cancel;
+  app->OnSaveQuestionAnswer(nullptr, answer);
+  DeliverEvents();
+  EXPECT_EQ(app->GetCurrentDocument(), first_);
+  EXPECT_EQ(app->mPendingAction, 0);
+
+  app->mPendingAction = 4;
+  app->mPendingPath = "QV - MIDI Input.qvproj";
+  answer = v::GUIDialogButton::Other;
+  app->OnSaveQuestionAnswer(nullptr, answer);
+  DeliverEvents();
+  ASSERT_EQ(app->GetDocuments().size(), 1u);
+  EXPECT_NE(app->GetCurrentDocument(), first_);
+  EXPECT_FALSE(app->GetCurrentDocument()->IsModified());
+  EXPECT_TRUE(app->GetCurrentDocument()->path.empty());
+  EXPECT_EQ(app->mPendingAction, 0);
+}
+
 // Separators, unknown names and addresses of other schemes leave the
 // document in place and open nothing; web addresses go to the desktop
 // unchanged, as one argument.
