@@ -158,9 +158,7 @@ TEST_F(Files, SaveIntoAMissingFolderAlertsAndKeepsRunning) {
 // A second start hands its file to the running instance, which opens it by
 // its extension: a shader text replaces the shown stage's code (and is
 // evaluated), a name without extension is only logged.
-// Disabled: it never got the machine-wide hand-off port to itself while
-// other instances ran, and its last run did not end; not yet verified.
-TEST_F(Files, DISABLED_SecondStartHandsOverAShaderAndAnUnknownFile) {
+TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
   const std::string home = std::getenv("HOME");
   qvtest::WriteFile(home + "red.frag",
                     "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, 1.0); }\n");
@@ -183,8 +181,8 @@ TEST_F(Files, DISABLED_SecondStartHandsOverAShaderAndAnUnknownFile) {
       [&] {
         if (!after.Take(window))
           return false;
-        // Points of the output away from the code.
-        for (const auto &[x, y] : {std::pair{900, 600}, {1200, 650}, {1200, 100}}) {
+        // Points of the output away from the code, above the bottom panel.
+        for (const auto &[x, y] : {std::pair{900, 400}, {1200, 550}, {1200, 100}}) {
           const auto p = after.At(x, y);
           if (p.r < 250 || p.g > 5 || p.b > 5)
             return false;
@@ -193,7 +191,7 @@ TEST_F(Files, DISABLED_SecondStartHandsOverAShaderAndAnUnknownFile) {
       },
       15);
   after = Grab(window, "red");
-  EXPECT_TRUE(red) << after.At(900, 600);
+  EXPECT_TRUE(red) << after.At(900, 400) << after.At(1200, 550) << after.At(1200, 100);
 
   EXPECT_EQ(RunBriefly({home + "README"}), 0);
   EXPECT_TRUE(WaitForLog("OpenFile: File is of type: Unknown")) << Log();

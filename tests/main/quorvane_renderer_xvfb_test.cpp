@@ -110,9 +110,7 @@ int MagentaPoints(const Screenshot &shot) {
   return count;
 }
 
-// Needs the running instance to open a handed-over project, which this
-// branch does not have yet: enabled once it does.
-TEST_F(ProgramState, DISABLED_AHandedOverES3ProjectSwitchesTheRendererAndTheNextStartPicksIt) {
+TEST_F(ProgramState, AHandedOverES3ProjectSwitchesTheRendererAndTheNextStartPicksIt) {
   const std::string project = std::string(std::getenv("HOME")) + "magenta.qvproj";
   qvtest::WriteFile(project, MagentaES3Project());
   StartAfresh({"--general.renderer=GL3", "--general.ui.dialbaypanel=false"});
