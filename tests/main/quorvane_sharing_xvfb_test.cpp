@@ -125,4 +125,26 @@ TEST_F(Sharing, OnlyOpenGLBackEndsShare) {
   }
 }
 
+// A handed-over project switches the back-end: on ES3 the output's sender
+// withdraws, and a GL3 project brings it back.
+TEST_F(Sharing, AHandedOverProjectsBackEndStopsAndRestartsTheSender) {
+  Start({"--general.renderer=GL3", "--output.sharing.server=true",
+         "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_FALSE(WaitForWindow().empty());
+  const auto listed = [&] { return Senders().find("\"Quorvane[Output]\"") != std::string::npos; };
+  ASSERT_TRUE(WaitFor(listed, 30)) << Senders();
+  // Leave the first passes time to bind the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  EXPECT_EQ(Run({Project("ES3", "on_es3.qvproj")}), 0);
+  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
+  EXPECT_TRUE(WaitFor([&] { return !listed(); }, 5)) << Senders();
+
+  EXPECT_EQ(Run({Project("GL3", "on_gl3.qvproj")}), 0);
+  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'GL3'.")) << Log();
+  EXPECT_TRUE(WaitFor(listed, 30)) << Senders();
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace
