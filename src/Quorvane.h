@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+class QVAboutView;
+class QVCommentsDialogNotification;
+class QVDialogComments;
+class QVDialogRendererInfo;
 class QVDocument;
 class QVExportImageNotification;
 class QVExportProjectXMLNotification;
@@ -29,6 +33,7 @@ class QVParameter;
 class QVEditorDocumentView;
 class QVEditorShaderStageTextView;
 class QVMapping;
+class QVOptionsView;
 class QVOutputView;
 class QVRootView;
 class QVFindNotification;
@@ -364,6 +369,35 @@ public:
   // Find bar (0), find-and-replace bar (1), next (2) or previous (3) match
   // in the current code editor; nothing when no code editor is current.
   void OnFind(QVFindNotification *notification);
+
+  // --- dialogs, panel toggles and updates ---------------------------------------------
+  // The panel toggles posted on the queue do what ToggleDialbayPanel and
+  // ToggleMappingPanel do.
+  void OnToggleDialbayPanel(QVToggleDialbayPanelNotification *notification);
+  void OnToggleMappingPanel(QVToggleMappingPanelNotification *notification);
+  // The About dialog on its first page; a click outside or Escape closes it.
+  void OnAbout(v::AboutNotification *notification) override;
+  // The preferences dialog (its pages are found by name; the framework's
+  // request names none); Escape closes it, an outside click does not.
+  void OnPreferences(v::PreferencesNotification *notification) override;
+  // The current document's author and comment; Escape closes it.
+  void OnCommentsDialog(QVCommentsDialogNotification *notification);
+  // Whatever modal view is shown goes; then the preferences on their Audio
+  // page / the About dialog on its privacy page.
+  void ShowAudioPreferences();
+  void ShowPrivacyPolicy();
+  // What the render device reports about itself; Escape closes it.
+  void ShowRendererInfo();
+  // Asks the updater (once it exists) to look for a newer version.
+  void CheckForUpdates(bool silent);
+  // The menu bar's update button shows exactly while the updater reports an
+  // available update (never on this platform). Consumes the event.
+  bool OnUpdateEvent(void *sender, v::VoidEventArg &arg);
+  // Made on first use, one reference each, released by the destructor.
+  QVAboutView *mAboutView = nullptr;
+  QVOptionsView *mOptionsView = nullptr;
+  QVDialogComments *mCommentsDialog = nullptr;
+  QVDialogRendererInfo *mRendererInfoDialog = nullptr;
 
   // Events of the displays and of the interface button; each returns
   // whether it consumed the event.
