@@ -324,7 +324,7 @@ void Quorvane::LoadProject(const std::string &path) {
   if (mDocuments.size() >= 2)
     RemoveDocument(0);
   // A project that comes with an author or a comment shows them, unless the
-  // user switched that off. A value that is no bool counts as off.
+  // user switched that off. A value that cannot be read counts as off.
   if (!first->author.empty() || !first->comment.empty()) {
     bool show = false;
     v::Config &config = GetConfig();
