@@ -134,10 +134,14 @@ Quorvane::~Quorvane() {
   UnregisterNotificationHandlers();
   if (mSaveAlert != nullptr)
     mSaveAlert->Release();
-  for (v::GUIView *dialog : std::initializer_list<v::GUIView *>{
-           mAboutView, mOptionsView, mCommentsDialog, mRendererInfoDialog})
-    if (dialog != nullptr)
-      dialog->Release();
+  if (mAboutView != nullptr)
+    mAboutView->Release();
+  if (mOptionsView != nullptr)
+    mOptionsView->Release();
+  if (mCommentsDialog != nullptr)
+    mCommentsDialog->Release();
+  if (mRendererInfoDialog != nullptr)
+    mRendererInfoDialog->Release();
   if (mRenderer) {
     mRenderer->SetRecorder(nullptr);
   }

@@ -393,11 +393,6 @@ public:
   // The menu bar's update button shows exactly while the updater reports an
   // available update (never on this platform). Consumes the event.
   bool OnUpdateEvent(void *sender, v::VoidEventArg &arg);
-  // Made on first use, one reference each, released by the destructor.
-  QVAboutView *mAboutView = nullptr;
-  QVOptionsView *mOptionsView = nullptr;
-  QVDialogComments *mCommentsDialog = nullptr;
-  QVDialogRendererInfo *mRendererInfoDialog = nullptr;
 
   // Events of the displays and of the interface button; each returns
   // whether it consumed the event.
@@ -503,6 +498,12 @@ public:
   // before. Downloads and runs nothing: updates come from the package
   // manager.
   std::unique_ptr<QVUpdater> mUpdater;
+  // The dialogs, made on first use, one reference each, released by the
+  // destructor.
+  QVAboutView *mAboutView = nullptr;
+  QVOptionsView *mOptionsView = nullptr;
+  QVDialogComments *mCommentsDialog = nullptr;
+  QVDialogRendererInfo *mRendererInfoDialog = nullptr;
 
 protected:
   void OnInit() override;
