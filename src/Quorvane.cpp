@@ -17,7 +17,11 @@
 // (shader evaluation).
 #include "Quorvane.h"
 
+#include "QVAboutView.h"
 #include "QVBuiltInResources.h"
+#include "QVDialogComments.h"
+#include "QVDialogRendererInfo.h"
+#include "QVOptionsView.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageTextView.h"
@@ -77,6 +81,7 @@
 
 #include "qv_Version.h"
 
+#include <initializer_list>
 #include <Poco/Format.h>
 #include <Poco/Util/OptionException.h>
 #include <Poco/Util/OptionProcessor.h>
@@ -129,6 +134,14 @@ Quorvane::~Quorvane() {
   UnregisterNotificationHandlers();
   if (mSaveAlert != nullptr)
     mSaveAlert->Release();
+  if (mAboutView != nullptr)
+    mAboutView->Release();
+  if (mOptionsView != nullptr)
+    mOptionsView->Release();
+  if (mCommentsDialog != nullptr)
+    mCommentsDialog->Release();
+  if (mRendererInfoDialog != nullptr)
+    mRendererInfoDialog->Release();
   if (mRenderer) {
     mRenderer->SetRecorder(nullptr);
   }
@@ -341,6 +354,7 @@ void Quorvane::OnInit() {
 
   // 33. The updater, last: its start-up check stores the time it ran.
   mUpdater = std::make_unique<QVUpdater>();
+  mUpdater->AddHandler(v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnUpdateEvent));
   poco_notice(mLogger, "Init... DONE!");
 }
 

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+class QVAboutView;
+class QVCommentsDialogNotification;
+class QVDialogComments;
+class QVDialogRendererInfo;
 class QVDocument;
 class QVExportImageNotification;
 class QVExportProjectXMLNotification;
@@ -29,6 +33,7 @@ class QVParameter;
 class QVEditorDocumentView;
 class QVEditorShaderStageTextView;
 class QVMapping;
+class QVOptionsView;
 class QVOutputView;
 class QVRootView;
 class QVFindNotification;
@@ -365,6 +370,30 @@ public:
   // in the current code editor; nothing when no code editor is current.
   void OnFind(QVFindNotification *notification);
 
+  // --- dialogs, panel toggles and updates ---------------------------------------------
+  // The panel toggles posted on the queue do what ToggleDialbayPanel and
+  // ToggleMappingPanel do.
+  void OnToggleDialbayPanel(QVToggleDialbayPanelNotification *notification);
+  void OnToggleMappingPanel(QVToggleMappingPanelNotification *notification);
+  // The About dialog on its first page; a click outside or Escape closes it.
+  void OnAbout(v::AboutNotification *notification) override;
+  // The preferences dialog (its pages are found by name; the framework's
+  // request names none); Escape closes it, an outside click does not.
+  void OnPreferences(v::PreferencesNotification *notification) override;
+  // The current document's author and comment; Escape closes it.
+  void OnCommentsDialog(QVCommentsDialogNotification *notification);
+  // Whatever modal view is shown goes; then the preferences on their Audio
+  // page / the About dialog on its privacy page.
+  void ShowAudioPreferences();
+  void ShowPrivacyPolicy();
+  // What the render device reports about itself; Escape closes it.
+  void ShowRendererInfo();
+  // Asks the updater (once it exists) to look for a newer version.
+  void CheckForUpdates(bool silent);
+  // The menu bar's update button shows exactly while the updater reports an
+  // available update (never on this platform). Consumes the event.
+  bool OnUpdateEvent(void *sender, v::VoidEventArg &arg);
+
   // Events of the displays and of the interface button; each returns
   // whether it consumed the event.
   // The main window got the focus: the current stage editor takes the keys.
@@ -469,6 +498,12 @@ public:
   // before. Downloads and runs nothing: updates come from the package
   // manager.
   std::unique_ptr<QVUpdater> mUpdater;
+  // The dialogs, made on first use, one reference each, released by the
+  // destructor.
+  QVAboutView *mAboutView = nullptr;
+  QVOptionsView *mOptionsView = nullptr;
+  QVDialogComments *mCommentsDialog = nullptr;
+  QVDialogRendererInfo *mRendererInfoDialog = nullptr;
 
 protected:
   void OnInit() override;

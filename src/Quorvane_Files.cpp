@@ -4,6 +4,7 @@
 // document.
 #include "Quorvane.h"
 
+#include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
 #include "QVEditorShaderStageTextView.h"
 #include "QVFileNotification.h"
@@ -18,11 +19,13 @@
 #include "QVUtil.h"
 
 #include "v/native/v_FileAccess_LINUX.h"
+#include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureResource.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/Path.h>
 
@@ -320,8 +323,20 @@ void Quorvane::LoadProject(const std::string &path) {
   AddDocument(first);
   if (mDocuments.size() >= 2)
     RemoveDocument(0);
-  // The comments dialog (when "general.comments.show" is set and the
-  // document has an author or a comment) is shown by the notification
-  // handlers' part of the application; it posts its request here.
+  // A project that comes with an author or a comment shows them, unless the
+  // user switched that off. A value that cannot be read counts as off.
+  if (!first->author.empty() || !first->comment.empty()) {
+    bool show = false;
+    v::Config &config = GetConfig();
+    try {
+      const auto lock = config.Lock();
+      show = config.GetBool(v::Pref::GeneralCommentsShow, false);
+    } catch (const Poco::Exception &e) {
+      poco_warning(mLogger, Poco::format("Ignoring the preference 'general.comments.show': %s",
+                                         e.displayText()));
+    }
+    if (show)
+      GetNotificationQueue().Post(new QVCommentsDialogNotification);
+  }
   UpdateWindowTitle();
 }

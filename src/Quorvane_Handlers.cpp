@@ -3,6 +3,10 @@
 // and the small operations the menus call (font size).
 #include "Quorvane.h"
 
+#include "QVAboutView.h"
+#include "QVCommentsDialogNotification.h"
+#include "QVDialogComments.h"
+#include "QVDialogRendererInfo.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageTextView.h"
@@ -12,13 +16,20 @@
 #include "QVFileNotification.h"
 #include "QVFileWatcherNotification.h"
 #include "QVFindNotification.h"
+#include "QVMenubar.h"
+#include "QVOptionsView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
 #include "QVStockMenuNotification.h"
+#include "QVToggleDialbayPanelNotification.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
+#include "QVToggleMappingPanelNotification.h"
+#include "QVUpdater.h"
 
+#include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
+#include "v/v_GUIButton.h"
 #include "v/v_GUITabPanel.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_NotificationHandler.h"
@@ -102,6 +113,8 @@ void Observe(v::NotificationQueue &queue, bool add, Quorvane *app,
 void Quorvane::ObserveNotifications(bool add) {
   v::NotificationQueue &queue = GetNotificationQueue();
   Observe(queue, add, this, &Quorvane::OnToggleEditor);
+  Observe(queue, add, this, &Quorvane::OnToggleDialbayPanel);
+  Observe(queue, add, this, &Quorvane::OnToggleMappingPanel);
   Observe(queue, add, this, &Quorvane::OnToggleInterface);
   Observe(queue, add, this, &Quorvane::OnExportImage);
   Observe(queue, add, this, &Quorvane::OnExportProjectXML);
@@ -109,6 +122,7 @@ void Quorvane::ObserveNotifications(bool add) {
   Observe(queue, add, this, &Quorvane::OnStockMenu);
   Observe(queue, add, this, &Quorvane::OnFileWatcher);
   Observe(queue, add, this, &Quorvane::OnFind);
+  Observe(queue, add, this, &Quorvane::OnCommentsDialog);
 }
 
 void Quorvane::RegisterNotificationHandlers() {
@@ -182,6 +196,73 @@ void Quorvane::OnFind(QVFindNotification *notification) {
   default:
     break;
   }
+}
+
+void Quorvane::OnToggleDialbayPanel(QVToggleDialbayPanelNotification *) {
+  ToggleDialbayPanel();
+}
+
+void Quorvane::OnToggleMappingPanel(QVToggleMappingPanelNotification *) {
+  ToggleMappingPanel();
+}
+
+// --- dialogs and updates -----------------------------------------------------------------
+
+void Quorvane::OnAbout(v::AboutNotification *) {
+  if (mAboutView == nullptr)
+    mAboutView = new QVAboutView;
+  mAboutView->tabPanel->SelectTab(QVAboutView::ABOUT);
+  if (mGUI != nullptr)
+    mGUI->PresentModal(mAboutView, true, true);
+}
+
+void Quorvane::OnPreferences(v::PreferencesNotification *) {
+  // The framework's request carries no page name, so the page shown last
+  // stays selected.
+  if (mOptionsView == nullptr)
+    mOptionsView = new QVOptionsView;
+  if (mGUI != nullptr)
+    mGUI->PresentModal(mOptionsView, false, true);
+}
+
+void Quorvane::OnCommentsDialog(QVCommentsDialogNotification *) {
+  if (mCommentsDialog == nullptr)
+    mCommentsDialog = new QVDialogComments;
+  if (mGUI != nullptr)
+    mGUI->PresentModal(mCommentsDialog, false, true);
+}
+
+void Quorvane::ShowAudioPreferences() {
+  if (mGUI != nullptr)
+    mGUI->DismissModal(nullptr);
+  OnPreferences(nullptr);
+  mOptionsView->tabPanel->SelectTab(QVOptionsView::AUDIO);
+}
+
+void Quorvane::ShowPrivacyPolicy() {
+  if (mGUI != nullptr)
+    mGUI->DismissModal(nullptr);
+  OnAbout(nullptr);
+  mAboutView->tabPanel->SelectTab(QVAboutView::PRIVACY);
+}
+
+void Quorvane::ShowRendererInfo() {
+  if (mRendererInfoDialog == nullptr)
+    mRendererInfoDialog = new QVDialogRendererInfo;
+  if (mGUI != nullptr)
+    mGUI->PresentModal(mRendererInfoDialog, false, true);
+}
+
+void Quorvane::CheckForUpdates(bool silent) {
+  if (mUpdater)
+    mUpdater->CheckForUpdates(silent);
+}
+
+bool Quorvane::OnUpdateEvent(void *, v::VoidEventArg &) {
+  QVMenubar *menubar = mRootView != nullptr ? mRootView->mMenubar : nullptr;
+  if (menubar != nullptr && menubar->mUpdateButton != nullptr)
+    menubar->mUpdateButton->SetVisible(mUpdater && mUpdater->IsUpdateAvailable());
+  return true;
 }
 
 // --- display events ----------------------------------------------------------------------

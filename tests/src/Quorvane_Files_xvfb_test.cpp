@@ -3,6 +3,7 @@
 // parameter goes, and the export text read back as a project.
 
 #include "Quorvane.h"
+#include "QVCommentsDialogNotification.h"
 
 #include "QVComputePass.h"
 #include "QVExportImageNotification.h"
@@ -14,7 +15,10 @@
 #include "QVRenderer.h"
 #include "QVRenderTestSupport.h"
 
+#include "v/v_NotificationHandler.h"
+#include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
+#include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureResource.h"
@@ -310,6 +314,53 @@ TEST_F(Files, AProjectReplacesTheDocument) {
     EXPECT_FALSE(opened->IsModified());
     DeliverEvents();
   }
+}
+
+// Counts the comment requests of the application's own queue.
+struct CommentRequests {
+  void On(QVCommentsDialogNotification *) { ++count; }
+  int count = 0;
+};
+
+// A loaded project with an author or a comment asks for its comments
+// dialog, unless "general.comments.show" is off, empty or absent.
+TEST_F(Files, AProjectWithCommentsAsksForTheCommentsDialog) {
+  const struct {
+    const char *author;
+    const char *comment;
+    const char *show; // the stored preference text; null: absent
+    int requests;
+  } cases[] = {
+      {"me", "", "true", 1},  {"", "a note", "true", 1}, {"me", "a note", "true", 1},
+      {"", "", "true", 0},    {"me", "a note", "false", 0}, {"me", "", "", 0},
+      {"me", "", nullptr, 0},
+  };
+  v::Config &config = app->GetConfig();
+  v::NotificationQueue &queue = app->GetNotificationQueue();
+  CommentRequests requests;
+  const v::NotificationHandler<CommentRequests, QVCommentsDialogNotification> handler(
+      &requests, &CommentRequests::On);
+  queue.AddObserver(handler);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.author) + "/" + c.comment + "/" + (c.show ? c.show : "absent"));
+    QVDocument *saved = QVDocument::CreateDefault();
+    saved->author = c.author;
+    saved->comment = c.comment;
+    const std::string path = home.Path() + "commented.qvproj";
+    ASSERT_TRUE(QVLoader::Save(saved, path));
+    delete saved;
+    if (c.show != nullptr)
+      config.SetString(v::Pref::GeneralCommentsShow, c.show);
+    else
+      config.Remove(v::Pref::GeneralCommentsShow);
+    requests.count = 0;
+    app->LoadProject(path);
+    queue.Dispatch();
+    EXPECT_EQ(requests.count, c.requests);
+    EXPECT_EQ(app->GetCurrentDocument()->author, c.author);
+    DeliverEvents();
+  }
+  queue.RemoveObserver(handler);
 }
 
 } // namespace

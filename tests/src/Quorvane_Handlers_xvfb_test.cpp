@@ -4,13 +4,20 @@
 // shortcuts compile, search requests reach the current code editor, dropped
 // files become open requests in order, close requests and the font size.
 #include "Quorvane.h"
+#include "QVAboutView.h"
+#include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageTextView.h"
 #include "QVFileNotification.h"
 #include "QVFindNotification.h"
+#include "QVOptionsView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
+#include "QVToggleDialbayPanelNotification.h"
+#include "QVToggleMappingPanelNotification.h"
+#include "QVUpdater.h"
+#include "UpdateBackend.h"
 
 #include "QVRenderTestSupport.h"
 
@@ -26,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,6 +308,87 @@ TEST_F(Handlers, TheInterfaceIsVisibleWhileTheRootViewIs) {
   EXPECT_TRUE(app->IsInterfaceVisible());
   app->mRootView->SetVisible(false);
   EXPECT_FALSE(app->IsInterfaceVisible());
+}
+
+TEST_F(Handlers, PostedPanelTogglesInvertTheirPreferences) {
+  v::Config &config = app->GetConfig();
+  v::NotificationQueue &queue = app->GetNotificationQueue();
+  const struct {
+    std::string key;
+    bool dialbay;
+  } cases[] = {{v::Pref::GeneralUiDialbaypanel, true}, {v::Pref::GeneralUiMappingpanel, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string other =
+        c.dialbay ? v::Pref::GeneralUiMappingpanel : v::Pref::GeneralUiDialbaypanel;
+    config.SetBool(c.key, false);
+    config.SetBool(other, false);
+    for (const bool expected : {true, false}) {
+      if (c.dialbay)
+        queue.Post(new QVToggleDialbayPanelNotification);
+      else
+        queue.Post(new QVToggleMappingPanelNotification);
+      queue.Dispatch();
+      EXPECT_EQ(config.GetBool(c.key, !expected), expected);
+      EXPECT_FALSE(config.GetBool(other, true)); // only its own panel
+    }
+  }
+}
+
+TEST_F(Handlers, DialogsAreMadeOnceAndOpenOnTheRequestedPage) {
+  // No editor window in this fixture: the dialogs are made and set up but
+  // not presented.
+  app->OnAbout(nullptr);
+  QVAboutView *about = app->mAboutView;
+  ASSERT_NE(about, nullptr);
+  app->ShowPrivacyPolicy();
+  EXPECT_EQ(app->mAboutView, about);
+  EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::PRIVACY);
+  app->OnAbout(nullptr);
+  EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::ABOUT);
+
+  app->OnPreferences(nullptr);
+  QVOptionsView *options = app->mOptionsView;
+  ASSERT_NE(options, nullptr);
+  app->ShowAudioPreferences();
+  EXPECT_EQ(app->mOptionsView, options);
+  EXPECT_EQ(options->tabPanel->selectedIndex, QVOptionsView::AUDIO);
+
+  EXPECT_EQ(app->mCommentsDialog, nullptr);
+  app->GetNotificationQueue().Post(new QVCommentsDialogNotification);
+  app->GetNotificationQueue().Dispatch();
+  EXPECT_NE(app->mCommentsDialog, nullptr);
+}
+
+// Records which kind of check the application asked for.
+class CheckRecorder : public UpdateBackend {
+public:
+  explicit CheckRecorder(std::vector<std::string> &calls) : mCalls(calls) {}
+  void SetFeedURL(const std::string &) override {}
+  void Init() override {}
+  void CheckWithoutUI() override { mCalls.push_back("silent"); }
+  void CheckWithUI() override { mCalls.push_back("interactive"); }
+
+private:
+  std::vector<std::string> &mCalls;
+};
+
+TEST_F(Handlers, UpdateChecksReachTheUpdaterOnceItExists) {
+  // Before the last start-up step there is no updater: nothing happens.
+  ASSERT_EQ(app->mUpdater, nullptr);
+  app->CheckForUpdates(false);
+  v::VoidEventArg none;
+  EXPECT_TRUE(app->OnUpdateEvent(nullptr, none));
+
+  v::Config &config = app->GetConfig();
+  config.SetBool(v::Pref::GeneralUpdate, false); // no start-up check
+  std::vector<std::string> calls;
+  app->mUpdater = std::make_unique<QVUpdater>(config, std::make_unique<CheckRecorder>(calls),
+                                              [] { return std::uint32_t{1000}; });
+  app->CheckForUpdates(true);
+  app->CheckForUpdates(false);
+  EXPECT_EQ(calls, (std::vector<std::string>{"silent", "interactive"}));
+  app->mUpdater.reset();
 }
 
 } // namespace
