@@ -496,6 +496,8 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       PostOwn(new v::AboutNotification);
     else if (item == "releases")
       v::Platform::OpenURL(QV_RELEASES_URL);
+    else if (item == "update" && Quorvane::GetInstance() != nullptr)
+      Quorvane::GetInstance()->CheckForUpdates(false);
   } else if (menu == mExamplesMenu || menu->name == "stock") {
     if (index >= 0 && index < menu->GetItemCount())
       PostOwn(new QVStockMenuNotification(item));
@@ -550,7 +552,11 @@ bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
 }
 
 bool QVMenubar::OnUpdateButton(void *, bool &value) {
-  if (!value)
+  // A completed click asks as the menu item does.
+  if (!value) {
     mUpdateButton->SetVisible(false);
+    if (Quorvane::GetInstance() != nullptr)
+      Quorvane::GetInstance()->CheckForUpdates(false);
+  }
   return true;
 }

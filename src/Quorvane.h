@@ -208,6 +208,9 @@ public:
   // "Shadertoy JSON", "Image", "Video", "Text", "Audio", "Mesh" or
   // "Unknown".
   static std::string GetFileClass(const std::string &path);
+  // Posts the comments dialog's request for a document that has an author
+  // or a comment, when "general.comments.show" is on.
+  void PostCommentsDialog(const QVDocument &document);
   // The largest text file OpenFile puts into an editor.
   static constexpr std::size_t kMaxEditorTextBytes = std::size_t(4) << 20;
   // The text of a file that may go into a code editor: a regular file of at

@@ -323,20 +323,24 @@ void Quorvane::LoadProject(const std::string &path) {
   AddDocument(first);
   if (mDocuments.size() >= 2)
     RemoveDocument(0);
-  // A project that comes with an author or a comment shows them, unless the
-  // user switched that off. A value that cannot be read counts as off.
-  if (!first->author.empty() || !first->comment.empty()) {
-    bool show = false;
-    v::Config &config = GetConfig();
-    try {
-      const auto lock = config.Lock();
-      show = config.GetBool(v::Pref::GeneralCommentsShow, false);
-    } catch (const Poco::Exception &e) {
-      poco_warning(mLogger, Poco::format("Ignoring the preference 'general.comments.show': %s",
-                                         e.displayText()));
-    }
-    if (show)
-      GetNotificationQueue().Post(new QVCommentsDialogNotification);
-  }
+  PostCommentsDialog(*first);
   UpdateWindowTitle();
+}
+
+// A document that comes with an author or a comment shows them, unless the
+// user switched that off. A value that cannot be read counts as off.
+void Quorvane::PostCommentsDialog(const QVDocument &document) {
+  if (document.author.empty() && document.comment.empty())
+    return;
+  bool show = false;
+  v::Config &config = GetConfig();
+  try {
+    const auto lock = config.Lock();
+    show = config.GetBool(v::Pref::GeneralCommentsShow, false);
+  } catch (const Poco::Exception &e) {
+    poco_warning(mLogger, Poco::format("Ignoring the preference 'general.comments.show': %s",
+                                       e.displayText()));
+  }
+  if (show)
+    GetNotificationQueue().Post(new QVCommentsDialogNotification);
 }

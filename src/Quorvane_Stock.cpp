@@ -73,6 +73,7 @@ void Quorvane::LoadStock(const std::string &file) {
       AddDocument(document);
       if (mDocuments.size() >= 2)
         RemoveDocument(0);
+      PostCommentsDialog(*document);
     }
   }
   UpdateWindowTitle();
