@@ -41,7 +41,7 @@ std::vector<StockProjectEntry> GetStockProjects() {
       {"Compute Mandelbrot", "QV - Compute Mandelbrot.qvproj", "Quorvane"},
 
       {"OpenGL Reference", "https://registry.khronos.org/OpenGL-Refpages/gl4/", "Patterns"},
-      {"GLSL Specification", "https://registry.khronos.org/OpenGL/specs/gl/GLSLangSpec.4.60.pdf",
+      {"OpenGL Shading Language", "https://www.khronos.org/opengl/wiki/OpenGL_Shading_Language",
        "Patterns"},
       {kShortRule, kSeparator, "Patterns"},
       {"Checker Waves", "PAT - Checker Waves.qvproj", "Patterns"},
