@@ -15,74 +15,6 @@ using namespace qvtest;
 
 namespace {
 
-// A wrapper of the same name in $HOME/bin (first on PATH, see the fixture)
-// runs each helper program under `timeout`, so a call that waits on a
-// loaded X server fails instead of hanging the test.
-bool LimitHelperPrograms(int seconds) {
-  const std::string bin = std::string(std::getenv("HOME")) + "bin/";
-  for (const char *name : {"xdotool", "import"}) {
-    Poco::Path real;
-    if (!Poco::Path::find(std::getenv("PATH"), name, real) ||
-        real.toString().rfind(bin, 0) == 0)
-      return false;
-    qvtest::WriteFile(bin + name, "#!/bin/sh\nexec timeout -k 2 " + std::to_string(seconds) +
-                                      " '" + real.toString() + "' \"$@\"\n");
-    Poco::File(bin + name).setExecutable(true);
-  }
-  return true;
-}
-
-std::string Xdotool(const std::vector<std::string> &args) {
-  return Poco::trim(Capture("xdotool", args).second);
-}
-
-bool HoldsKeyboard(const std::string &window) {
-  return Xdotool({"getwindowfocus"}) == window;
-}
-
-// Raises the window and gives it the keyboard, asking again until it holds
-// it; false when it does not within the seconds.
-bool TakeKeyboard(const std::string &window, int seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  do {
-    Xdotool({"windowraise", window});
-    Xdotool({"windowfocus", window});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (HoldsKeyboard(window))
-      return true;
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
-}
-
-// A click of the first button at a point of the window that reaches it: the
-// window holds the keyboard and is the one under the pointer.
-bool ClickInto(const std::string &window, int x, int y) {
-  if (!TakeKeyboard(window))
-    return false;
-  Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::string where = "\n" + Xdotool({"getmouselocation", "--shell"}) + "\n";
-  if (where.find("\nWINDOW=" + window + "\n") == std::string::npos)
-    return false;
-  Xdotool({"click", "1"});
-  return HoldsKeyboard(window);
-}
-
-// Keys sent (xdotool "key" or "type" arguments) while the window holds the
-// keyboard; false when it did not hold it before or lost it on the way.
-bool SendKeys(const std::string &window, const std::vector<std::string> &args) {
-  if (!HoldsKeyboard(window))
-    return false;
-  Capture("xdotool", args);
-  return HoldsKeyboard(window);
-}
-
-// A grab of the window as the screen shows it, raised first.
-bool TakeRaised(Screenshot &shot, const std::string &window) {
-  Xdotool({"windowraise", window});
-  return shot.Take(window);
-}
-
 // The lines of the program's log that tell an evaluation's outcome.
 std::string EvaluationLines(const std::string &log) {
   std::string lines;
@@ -95,36 +27,6 @@ std::string EvaluationLines(const std::string &log) {
 
 // The line of the log each evaluation of the shown stage writes.
 const std::string kEvaluated = "EvaluateShaders: pass 0 stage 4 ";
-
-// What the window system sends when the user closes a window. A window
-// that has gone in the meantime makes the request fail quietly; Xlib's own
-// handler would end the test process.
-bool SendCloseRequest(const std::string &window) {
-  Display *display = XOpenDisplay(nullptr);
-  if (display == nullptr)
-    return false;
-  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = std::stoul(window);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(display);
-  return sent != 0;
-}
-
-// The program's one visible window whose title matches the pattern; empty
-// while there is none or more than one.
-std::string NamedWindow(int pid, const std::string &pattern) {
-  const std::string found =
-      Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", pattern});
-  return found.find('\n') == std::string::npos ? found : std::string();
-}
 
 // Evaluation every frame: a constant red fragment shader typed over the
 // whole text turns the output red (code left, output right); an error marks
@@ -282,8 +184,7 @@ TEST_F(Program, OutputWindowOpensByPreferenceAndItsCloseSwitchesItOff) {
   ASSERT_TRUE(server.IsRunning());
   ASSERT_TRUE(LimitHelperPrograms(20));
   Start({"--output.ext.type=2", "--shader.eval=0", "--general.ui.window.output.position.x=300",
-         "--general.ui.window.output.position.y=200",
-         "--general.ui.window.output.size.width=100",
+         "--general.ui.window.output.position.y=200", "--general.ui.window.output.size.width=100",
          "--general.ui.window.output.size.height=50"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
   const int pid = static_cast<int>(running->id());

@@ -3,31 +3,9 @@
 // quit, and files handed over by a second start.
 #include "qvtest_Program.h"
 
-#include <zlib.h>
-
 using namespace qvtest;
 
 namespace {
-
-// The project file's text: a zlib stream, inflated.
-std::string Inflate(const std::string &bytes) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK)
-    return {};
-  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  std::string text;
-  char buffer[65536];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef *>(buffer);
-    stream.avail_out = sizeof(buffer);
-    result = inflate(&stream, Z_NO_FLUSH);
-    text.append(buffer, sizeof(buffer) - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END ? text : std::string();
-}
 
 class Files : public Program {
 protected:
@@ -145,9 +123,12 @@ TEST_F(Files, SaveIntoAMissingFolderAlertsAndKeepsRunning) {
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Click(window, kSaveX, kButtonsY);
-  EXPECT_TRUE(WaitFor([&] { return ZenityArguments().find(path) != std::string::npos &&
-                                   ZenityArguments().find("--error\n") != std::string::npos; },
-                      10))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ZenityArguments().find(path) != std::string::npos &&
+               ZenityArguments().find("--error\n") != std::string::npos;
+      },
+      10))
       << ZenityArguments();
   EXPECT_THAT(ZenityArguments(), HasSubstr("--text=The file could not be written:\n" + path));
   EXPECT_TRUE(StillRunningAfterASecond());

@@ -4,7 +4,6 @@
 
 #include "qvtest_Program.h"
 
-#include <Poco/RegularExpression.h>
 #include <Poco/Timestamp.h>
 
 #include <cstdint>
@@ -12,14 +11,6 @@
 
 namespace qvtest {
 namespace {
-
-// The value of a "key: value" line of a saved preference file; empty when
-// the key is not there.
-std::string SavedValue(const std::string &text, const std::string &key) {
-  Poco::RegularExpression line("^" + key + ": ([^\\r\\n]*)\\r?$", Poco::RegularExpression::RE_MULTILINE);
-  std::vector<std::string> groups;
-  return line.split(text, groups) == 2 ? groups[1] : std::string();
-}
 
 std::uint32_t NowSeconds() {
   return static_cast<std::uint32_t>(Poco::Timestamp().epochMicroseconds() / 1000000);
@@ -50,7 +41,8 @@ TEST_F(Program, TheFirstStartChecksSilentlyAndTheNextOneWithinADayDoesNot) {
 }
 
 // A hand-edited preference file with an empty display mode starts in the
-// overlay as if the line were not there, and ends normally.
+// overlay as if the line were not there, and ends normally. The untouched
+// spare split writes back its default 0.65 as the float it was kept in.
 TEST_F(Program, AnEmptyDisplayModeLineStartsNormally) {
   qvtest::WriteFile(cfgPath, "general.displayMode:\n");
   Start({});
@@ -60,7 +52,9 @@ TEST_F(Program, AnEmptyDisplayModeLineStartsNormally) {
   RequestClose(window);
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_THAT(Log(), HasSubstr("Exit... DONE!"));
-  EXPECT_EQ(SavedValue(qvtest::ReadFile(cfgPath), "general.displayMode"), "0");
+  const std::string cfg = qvtest::ReadFile(cfgPath);
+  EXPECT_EQ(SavedValue(cfg, "general.displayMode"), "0");
+  EXPECT_EQ(SavedValue(cfg, "general.ui.window.split.3"), "0.6499999761581421");
 }
 
 // Side by side (mode 2): the code editors take the left half of the editor

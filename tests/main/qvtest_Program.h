@@ -13,6 +13,7 @@
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
+#include <Poco/RegularExpression.h>
 #include <Poco/String.h>
 #include <Poco/TemporaryFile.h>
 
@@ -36,6 +37,7 @@
 #include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -44,7 +46,7 @@ namespace qvtest {
 
 // What a helper program wrote to its standard output, and its exit code.
 inline std::pair<int, std::string> Capture(const std::string &command,
-                                    const std::vector<std::string> &args) {
+                                           const std::vector<std::string> &args) {
   Poco::Pipe out;
   Poco::ProcessHandle handle = Poco::Process::launch(command, args, nullptr, &out, nullptr);
   Poco::PipeInputStream stream(out);
@@ -104,8 +106,7 @@ struct Screenshot {
       folder += '/';
     Poco::File(folder).createDirectories();
     const std::string path = folder + name + ".png";
-    return stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3) != 0 ? path
-                                                                                        : "";
+    return stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3) != 0 ? path : "";
   }
   // Rows counted from the top.
   Rgb At(int x, int y) const {
@@ -368,16 +369,19 @@ protected:
     for (const std::string &answer : answers)
       lines += answer + "\n";
     qvtest::WriteFile(fileDialogAnswersPath, lines);
-    qvtest::WriteFile(home + "bin/zenity",
-                      "#!/bin/sh\n"
-                      "printf '%s\\n' \"$@\" >> '" + zenityArgsPath + "'\n"
-                      "[ \"$1\" = --file-selection ] || exit 0\n"
-                      "answers='" + fileDialogAnswersPath + "'\n"
-                      "line=$(head -n 1 \"$answers\")\n"
-                      "tail -n +2 \"$answers\" > \"$answers.rest\"\n"
-                      "mv \"$answers.rest\" \"$answers\"\n"
-                      "[ -n \"$line\" ] || exit 1\n"
-                      "printf '%s\\n' \"$line\"\n");
+    qvtest::WriteFile(home + "bin/zenity", "#!/bin/sh\n"
+                                           "printf '%s\\n' \"$@\" >> '" +
+                                               zenityArgsPath +
+                                               "'\n"
+                                               "[ \"$1\" = --file-selection ] || exit 0\n"
+                                               "answers='" +
+                                               fileDialogAnswersPath +
+                                               "'\n"
+                                               "line=$(head -n 1 \"$answers\")\n"
+                                               "tail -n +2 \"$answers\" > \"$answers.rest\"\n"
+                                               "mv \"$answers.rest\" \"$answers\"\n"
+                                               "[ -n \"$line\" ] || exit 1\n"
+                                               "printf '%s\\n' \"$line\"\n");
     Poco::File(home + "bin/zenity").setExecutable(true);
   }
   // The answers not yet taken by a file dialog.
@@ -397,8 +401,8 @@ public:
   // text, when given, is put in the screen's RESOURCE_MANAGER property, where
   // clients read settings such as "Xft.dpi".
   PrivateXServer(const std::vector<std::string> &extra, const std::string &resources) {
-    std::vector<std::string> args = {"-displayfd", "1", "-screen", "0", "1920x1080x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"-displayfd",   "1",         "-screen", "0",
+                                     "1920x1080x24", "-nolisten", "tcp",     "-noreset"};
     args.insert(args.end(), extra.begin(), extra.end());
     Poco::Pipe out;
     handle = std::make_unique<Poco::ProcessHandle>(
@@ -437,13 +441,147 @@ private:
 // cores of the white glyphs are (almost) pure white, so the output behind
 // them changes them by less than a step.
 inline std::vector<std::pair<int, int>> CodePixels(const Screenshot &shot, int x0, int y0, int x1,
-                                            int y1) {
+                                                   int y1) {
   std::vector<std::pair<int, int>> pixels;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
       if (shot.At(x, y).b > 250)
         pixels.emplace_back(x, y);
   return pixels;
+}
+
+// --- driving the program's window on a server of the test's own ---
+//
+// On the shared server the other test programs' windows open on top and
+// take the keyboard focus when they show (there is no window manager to give
+// it back), so tests that type or click run the program on a PrivateXServer
+// and still check that the window holds the keyboard around the keys they
+// send.
+
+// A wrapper of the same name in $HOME/bin (first on PATH, see the fixture)
+// runs each helper program under `timeout`, so a call that waits on a
+// loaded X server fails instead of hanging the test.
+inline bool LimitHelperPrograms(int seconds) {
+  const std::string bin = std::string(std::getenv("HOME")) + "bin/";
+  for (const char *name : {"xdotool", "import"}) {
+    Poco::Path real;
+    if (!Poco::Path::find(std::getenv("PATH"), name, real) || real.toString().rfind(bin, 0) == 0)
+      return false;
+    qvtest::WriteFile(bin + name, "#!/bin/sh\nexec timeout -k 2 " + std::to_string(seconds) + " '" +
+                                      real.toString() + "' \"$@\"\n");
+    Poco::File(bin + name).setExecutable(true);
+  }
+  return true;
+}
+
+inline std::string Xdotool(const std::vector<std::string> &args) {
+  return Poco::trim(Capture("xdotool", args).second);
+}
+
+inline bool HoldsKeyboard(const std::string &window) {
+  return Xdotool({"getwindowfocus"}) == window;
+}
+
+// Raises the window and gives it the keyboard, asking again until it holds
+// it; false when it does not within the seconds.
+inline bool TakeKeyboard(const std::string &window, int seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  do {
+    Xdotool({"windowraise", window});
+    Xdotool({"windowfocus", window});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (HoldsKeyboard(window))
+      return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+// A click of the first button at a point of the window that reaches it: the
+// window holds the keyboard and is the one under the pointer.
+inline bool ClickInto(const std::string &window, int x, int y) {
+  if (!TakeKeyboard(window))
+    return false;
+  Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string where = "\n" + Xdotool({"getmouselocation", "--shell"}) + "\n";
+  if (where.find("\nWINDOW=" + window + "\n") == std::string::npos)
+    return false;
+  Xdotool({"click", "1"});
+  return HoldsKeyboard(window);
+}
+
+// Keys sent (xdotool "key" or "type" arguments) while the window holds the
+// keyboard; false when it did not hold it before or lost it on the way.
+inline bool SendKeys(const std::string &window, const std::vector<std::string> &args) {
+  if (!HoldsKeyboard(window))
+    return false;
+  Capture("xdotool", args);
+  return HoldsKeyboard(window);
+}
+
+// A grab of the window as the screen shows it, raised first.
+inline bool TakeRaised(Screenshot &shot, const std::string &window) {
+  Xdotool({"windowraise", window});
+  return shot.Take(window);
+}
+
+// What the window system sends when the user closes a window. A window
+// that has gone in the meantime makes the request fail quietly; Xlib's own
+// handler would end the test process.
+inline bool SendCloseRequest(const std::string &window) {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return false;
+  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+// The program's one visible window whose title matches the pattern; empty
+// while there is none or more than one.
+inline std::string NamedWindow(int pid, const std::string &pattern) {
+  const std::string found = Xdotool(
+      {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", pattern});
+  return found.find('\n') == std::string::npos ? found : std::string();
+}
+
+// The project file's text: a zlib stream, inflated; empty when it is not one.
+inline std::string Inflate(const std::string &bytes) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return {};
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::string text;
+  char buffer[65536];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef *>(buffer);
+    stream.avail_out = sizeof(buffer);
+    result = inflate(&stream, Z_NO_FLUSH);
+    text.append(buffer, sizeof(buffer) - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? text : std::string();
+}
+
+// The value of a "key: value" line of a saved preference file; empty when
+// the key is not there.
+inline std::string SavedValue(const std::string &text, const std::string &key) {
+  Poco::RegularExpression line("^" + key + ": ([^\\r\\n]*)\\r?$",
+                               Poco::RegularExpression::RE_MULTILINE);
+  std::vector<std::string> groups;
+  return line.split(text, groups) == 2 ? groups[1] : std::string();
 }
 
 } // namespace qvtest

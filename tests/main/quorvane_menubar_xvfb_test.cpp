@@ -1,0 +1,177 @@
+// End-to-end tests of the menu bar and what its menus and shortcuts reach:
+// paste and save, the recent files kept across a start, an example opened
+// from the Help menu, the manual opened in the browser.
+//
+// The tests that click or type run the program on an X server of their own
+// (see the fixture's notes on driving the window).
+#include "qvtest_Program.h"
+
+using namespace qvtest;
+
+namespace {
+
+class ProgramMenus : public Program {
+protected:
+  // Points of the 1280 x 720 window, from its built-in font's metrics: the
+  // bar's "Help" title, then rows of the menus that open below and beside
+  // it (25 pixels a row).
+  static constexpr int kHelpX = 307, kBarY = 12;
+  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88;
+  static constexpr int kFirstGroupX = 480, kFirstSampleX = 690;
+
+  // Starts the program on the current server and returns its window once
+  // the first frame shows; empty when it does not come.
+  std::string StartShown(const std::vector<std::string> &args) {
+    Start(args);
+    if (!WaitForLog("[N][v.App] Init... DONE!"))
+      return {};
+    const std::string window = WaitForWindow();
+    if (!window.empty())
+      WaitForFirstFrame(window, 700, 600);
+    return window;
+  }
+  // Clicks through points of the window, a moment apart, as a user opens a
+  // menu and its submenus; false when a click did not reach the window.
+  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
+    for (const auto &[x, y] : points) {
+      if (!ClickInto(window, x, y))
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return true;
+  }
+};
+
+// Text put on the clipboard by another program is pasted into the code with
+// Ctrl+V; Ctrl+S then asks where to save the untitled project, and the file
+// written there holds the pasted text.
+TEST_F(ProgramMenus, PastedTextIsInTheProjectSavedWithCtrlS) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  const std::string path = std::string(std::getenv("HOME")) + "pasted.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window =
+      StartShown({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false"});
+  ASSERT_FALSE(window.empty()) << Log();
+
+  // xclip stays behind as the clipboard's owner until the server goes.
+  ASSERT_EQ(
+      Capture("sh", {"-c", "printf 'vec3 q;' | xclip -selection clipboard >/dev/null 2>&1"}).first,
+      0);
+  ASSERT_EQ(Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second, "vec3 q;");
+
+  // Line 2 of the fragment stage is empty; the pasted declaration compiles.
+  const std::string compiled = "EvaluateShaders: pass 0 stage 4 compiled";
+  const int before = Count(Log(), compiled);
+  ASSERT_TRUE(ClickInto(window, 200, 101));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+v"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > before; }, 30)) << Log();
+  Grab(window, "pasted");
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(
+      WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
+      << Log() << ZenityArguments();
+  EXPECT_THAT(ZenityArguments(), HasSubstr("--save\n"));
+  EXPECT_TRUE(UnusedFileDialogAnswers().empty());
+  // Written beside and renamed over: the whole file is there once it shows.
+  const std::string xml = Inflate(qvtest::ReadFile(path));
+  EXPECT_THAT(xml, HasSubstr("vec3 q;")) << xml.substr(0, 400);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Stored recent files that are empty or gone are dropped at the start; the
+// one left is written back first, the rest of the ten slots empty.
+TEST_F(ProgramMenus, RecentFilesKeepOnlyTheExistingPathsAcrossAStart) {
+  const std::string home = std::getenv("HOME");
+  const std::string kept = home + "kept.qvproj";
+  qvtest::WriteFile(kept, "not opened, only listed");
+  const std::string gone = home + "gone.qvproj";
+  qvtest::WriteFile(cfgPath, "general.recent.0:\r\ngeneral.recent.1: " + kept +
+                                 "\r\ngeneral.recent.2: " + gone + "\r\n");
+  Start({});
+  ASSERT_TRUE(WaitForLog("Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0);
+
+  const std::string cfg = qvtest::ReadFile(cfgPath);
+  EXPECT_EQ(SavedValue(cfg, "general.recent.0"), kept) << cfg;
+  for (int i = 1; i < 10; ++i) {
+    const std::string key = "general.recent." + std::to_string(i);
+    SCOPED_TRACE(key);
+    EXPECT_THAT(cfg, HasSubstr(key + ":"));
+    EXPECT_EQ(SavedValue(cfg, key), "");
+  }
+  EXPECT_THAT(cfg, Not(HasSubstr(gone)));
+}
+
+// Help > Examples > Templates > the first sample opens it as an untitled
+// project; nothing was changed, so a close request quits without asking.
+TEST_F(ProgramMenus, FirstExampleOpensUntitledAndTheCloseRequestQuitsAtOnce) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  const std::string window = StartShown({"--general.debug=true", "--shader.eval=1"});
+  ASSERT_FALSE(window.empty()) << Log();
+
+  ASSERT_TRUE(ClickThrough(
+      window, {{kHelpX, kBarY}, {kHelpItemX, kExamplesY}, {kFirstGroupX, kExamplesY}}));
+  Grab(window, "examples");
+  ASSERT_TRUE(ClickInto(window, kFirstSampleX, kExamplesY));
+  ASSERT_TRUE(WaitForLog("LoadStock: 'TMPL - Shadertoy.qvproj'")) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project: DONE!")) << Log();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Xdotool({"getwindowname", window}) == "Quorvane \xCE\xB2 - Untitled";
+      },
+      10))
+      << Xdotool({"getwindowname", window});
+  Grab(window, "opened");
+
+  const auto asked = Count(Log(), "ConfirmIfModified: asking");
+  const auto requested = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SendCloseRequest(window));
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(10));
+  EXPECT_EQ(Count(Log(), "ConfirmIfModified: asking"), asked) << Log();
+  EXPECT_TRUE(ZenityArguments().empty()) << ZenityArguments();
+}
+
+// Help > Quorvane Help hands the manual's web address to the desktop's
+// opener: one argument, nothing for a shell to read.
+TEST_F(ProgramMenus, HelpOpensTheManualThroughTheDesktopOpener) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  const std::string home = std::getenv("HOME");
+  const std::string recorded = home + "xdg-open-arguments.txt";
+  qvtest::WriteFile(home + "bin/xdg-open", "#!/bin/sh\necho \"$#\" > '" + recorded +
+                                               ".part'\n"
+                                               "printf '%s\\n' \"$@\" >> '" +
+                                               recorded +
+                                               ".part'\n"
+                                               "mv '" +
+                                               recorded + ".part' '" + recorded + "'\n");
+  Poco::File(home + "bin/xdg-open").setExecutable(true);
+  const std::string window = StartShown({});
+  ASSERT_FALSE(window.empty()) << Log();
+
+  ASSERT_TRUE(ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kManualY}}));
+  ASSERT_TRUE(WaitFor([&] { return Poco::File(recorded).exists(); }, 30)) << Log();
+  std::istringstream lines(qvtest::ReadFile(recorded));
+  std::string count, url, rest;
+  std::getline(lines, count);
+  std::getline(lines, url);
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+  const std::string ending = "/quorvane/manual";
+  EXPECT_TRUE(url.size() > ending.size() &&
+              url.compare(url.size() - ending.size(), ending.size(), ending) == 0)
+      << url;
+  EXPECT_FALSE(std::getline(lines, rest)) << rest;
+  EXPECT_EQ(Stop(), 0);
+}
+
+} // namespace
