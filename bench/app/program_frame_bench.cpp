@@ -1,0 +1,432 @@
+// The whole program in this process, started as the program starts (the
+// application initialised with its preferences in a temporary home, its
+// 1280 × 720 window on the X server, the GL 3 back-end), driven by the
+// program's own loop step: events, updates, then the frame.
+//
+// - The frame with the code over the output (display mode 0), evaluating in
+//   mode 1 and in mode 2, with the output window open, and while a key is
+//   typed every frame; the reference of the same run is the same window's
+//   frame with the interface hidden.
+// - Edit to pixel: from the key that completes a new fragment shader to the
+//   first grab of the window (the X server's pixels) showing its colour,
+//   against compiling and linking the same texts alone on the same context.
+//
+// One application per process, so these benchmarks have an executable of
+// their own. Needs an X server (run under xvfb-run); without one they skip.
+
+#include "v_renderer_gl3/v_GL3.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#include "NotificationHelperImpl.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVRootView.h"
+#include "Quorvane.h"
+
+#include "v/native/v_Display_GLFW.h"
+#include "v/v_Config.h"
+#include "v/v_GUI.h"
+#include "v/v_GUITextArea.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Preferences.h"
+
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/Path.h>
+#include <Poco/TemporaryFile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kVertexStage = 0;
+constexpr int kFragmentStage = 4;
+// A point of the output that the code, short as the benchmark's texts are,
+// and the message panel under it never cover.
+constexpr int kProbeX = 900, kProbeY = 300;
+
+int IgnoreXError(::Display *, XErrorEvent *) {
+  return 0;
+}
+
+// The program, started once for the whole run and ended by main.
+struct ProgramScene {
+  ProgramScene() {
+    if (std::getenv("DISPLAY") == nullptr)
+      return;
+    Poco::Path dir(Poco::TemporaryFile::tempName());
+    Poco::File(dir).createDirectories();
+    home = dir.makeDirectory().toString();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + ".local/share").c_str(), 1);
+    std::atexit([] { Poco::File(GetScene().home).remove(true); });
+    XSetErrorHandler(IgnoreXError);
+    x = XOpenDisplay(nullptr);
+    if (x == nullptr || glfwInit() != GLFW_TRUE || !v::gl3::CheckAndRegisterRenderDevice(false))
+      return;
+
+    app = new Quorvane; // lives until the process ends, as in the program
+    platform = new NotificationHelperImpl;
+    app->SetNotificationQueue(&platform->GetNotificationQueue());
+    app->Init({"qv_bench_app", "--general.displayMode=0", "--shader.eval=1",
+               "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
+               "--general.update=false", "--output.ext.type=0"});
+    auto *display = dynamic_cast<v::PdrDisplay *>(app->GetMainDisplay());
+    if (display == nullptr || display->GetRenderContext() == nullptr) {
+      problem = "no main window";
+      return;
+    }
+    window = glfwGetX11Window(display->GetWindow());
+    fragment = app->GetCurrentStageView();
+    if (fragment == nullptr || fragment->stageType != kFragmentStage || app->mRootView == nullptr) {
+      problem = "the fragment stage's code is not the current one";
+      return;
+    }
+    const auto *editor = dynamic_cast<QVEditorDocumentView *>(
+        app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
+    const QVEditorShaderStageTextView *vertexView =
+        editor != nullptr ? editor->GetStageView(0, kVertexStage) : nullptr;
+    if (vertexView == nullptr) {
+      problem = "no vertex stage code";
+      return;
+    }
+    vertex = vertexView->GetText();
+    app->mGUI->SetFocus(fragment->sourceArea);
+    // The first frames compile the programs and create the textures.
+    for (int i = 0; i < 10; ++i)
+      Step();
+    ready = true;
+  }
+
+  // One pass of the program's loop.
+  void Step() {
+    platform->GetNotificationQueue().Dispatch();
+    app->Update();
+    app->Render();
+  }
+  void Set(const std::string &key, int value) {
+    app->GetConfig().SetInt(key, value);
+    Step(); // the change notification reaches the application
+  }
+  // A key typed into the code, as the window library hands it over.
+  void Type(const std::string &text) {
+    v::Display *display = app->GetMainDisplay();
+    display->textEvent.Notify(display, text);
+  }
+  // The code's whole text replaced, the cursor at its end and the keys
+  // going to it, as after a click into the code.
+  void Replace(const std::string &text) {
+    app->mGUI->SetFocus(fragment->sourceArea);
+    fragment->sourceArea->SelectAll();
+    fragment->sourceArea->InsertText(text);
+  }
+  // What the X server shows at a point of the window.
+  bool Grab(int px, int py, int &r, int &g, int &b) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    const Window root = DefaultRootWindow(x);
+    if (!XTranslateCoordinates(x, window, root, px, py, &rx, &ry, &child))
+      return false;
+    XImage *image = XGetImage(x, root, rx, ry, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+      return false;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    const auto channel = [&](unsigned long mask) {
+      return static_cast<int>((pixel & mask) >> std::countr_zero(mask));
+    };
+    r = channel(image->red_mask);
+    g = channel(image->green_mask);
+    b = channel(image->blue_mask);
+    XDestroyImage(image);
+    return true;
+  }
+
+  static ProgramScene &GetScene();
+
+  bool ready = false;
+  std::string problem = "no X server or no GL 3 context";
+  std::string home;
+  ::Display *x = nullptr;
+  Window window = 0;
+  Quorvane *app = nullptr;
+  NotificationHelperImpl *platform = nullptr;
+  QVEditorShaderStageTextView *fragment = nullptr;
+  std::string vertex;
+};
+
+ProgramScene &ProgramScene::GetScene() {
+  static ProgramScene *scene = new ProgramScene; // lives until the process ends
+  return *scene;
+}
+
+ProgramScene *ReadyScene(benchmark::State &state) {
+  ProgramScene &scene = ProgramScene::GetScene();
+  if (!scene.ready) {
+    state.SkipWithError(("the program did not start: " + scene.problem).c_str());
+    return nullptr;
+  }
+  return &scene;
+}
+
+// A constant-colour fragment shader, all red, green or blue (channel 0, 1
+// or 2). The serial number makes each text, and the constant the compiler
+// folds it to, new to the driver's caches: steps of a millionth stay apart
+// in single precision and do not change the colour.
+std::string ColourShader(int channel, int serial) {
+  const auto value = [&](int c) { return std::string(c == channel ? "1.0" : "0.0"); };
+  return Poco::format("#version 150\nout vec4 colour;\n"
+                      "void main() { colour = vec4(%s + float(%d) * 1e-6, %s, %s, 1.0); }",
+                      value(0), serial, value(1), value(2));
+}
+
+// Whether a grabbed colour is all that channel.
+bool IsChannel(int channel, int r, int g, int b) {
+  const int rgb[] = {r, g, b};
+  for (int c = 0; c < 3; ++c)
+    if (c == channel ? rgb[c] < 250 : rgb[c] > 5)
+      return false;
+  return true;
+}
+
+enum FrameCase : int {
+  kInterfaceHidden = 0,
+  kCodeModeOne,
+  kCodeModeTwo,
+  kCodeWithOutputWindow,
+  kTypingModeOne,
+  kTypingModeTwo,
+};
+
+void BM_ProgramFrame(benchmark::State &state) {
+  ProgramScene *scene = ReadyScene(state);
+  if (scene == nullptr)
+    return;
+  const auto which = static_cast<FrameCase>(state.range(0));
+  const bool typing = which == kTypingModeOne || which == kTypingModeTwo;
+  const int mode = which == kCodeModeTwo || which == kTypingModeTwo ? 2 : 1;
+  scene->Set(v::Pref::ShaderEval, mode);
+  if (which == kCodeWithOutputWindow)
+    scene->Set(v::Pref::OutputExtType, 1);
+  if (which == kInterfaceHidden)
+    scene->app->ToggleInterface();
+  // Typing appends to a comment, so every text compiles.
+  scene->Replace(ColourShader(2, 0) + "\n// ");
+  for (int i = 0; i < 5; ++i)
+    scene->Step();
+
+  int keys = 0, evaluated = 0;
+  for (auto _ : state) {
+    const std::size_t before = typing ? scene->fragment->GetText().size() : 0;
+    if (typing)
+      scene->Type("x");
+    scene->Step();
+    if (typing && scene->fragment->GetText().size() > before) {
+      ++keys;
+      evaluated += scene->fragment->IsSourceChanged() ? 0 : 1;
+    }
+  }
+  if (typing && keys != static_cast<int>(state.iterations()))
+    state.SkipWithError("the code did not take every key");
+  state.counters["keys"] = keys;
+  state.counters["evaluated"] = evaluated;
+
+  if (which == kInterfaceHidden)
+    scene->app->ToggleInterface();
+  if (which == kCodeWithOutputWindow)
+    scene->Set(v::Pref::OutputExtType, 0);
+  scene->Set(v::Pref::ShaderEval, 1);
+  static const char *const kLabels[] = {
+      "reference: interface hidden",  "code over the output, mode 1",
+      "code over the output, mode 2", "code over the output, mode 1, output window",
+      "a key every frame, mode 1",    "a key every frame, mode 2"};
+  state.SetLabel(kLabels[which]);
+}
+BENCHMARK(BM_ProgramFrame)
+    ->DenseRange(kInterfaceHidden, kTypingModeTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// From the key that completes the text to the first grab of the window that
+// shows the new colour, in mode 1; the frames in between are counted.
+void BM_EditToPixel(benchmark::State &state) {
+  ProgramScene *scene = ReadyScene(state);
+  if (scene == nullptr)
+    return;
+  scene->Set(v::Pref::ShaderEval, 1);
+  int serial = 0, frames = 0, missed = 0, stale = 0;
+  for (auto _ : state) {
+    // Red and green in turn, after the blue of the frames above.
+    const int channel = (++serial & 1) != 0 ? 0 : 1;
+    // All but the closing brace; it fails once, as typing would, and the
+    // last colour stays.
+    const std::string text = ColourShader(channel, serial);
+    scene->Replace(text.substr(0, text.size() - 1));
+    for (int i = 0; i < 3; ++i)
+      scene->Step();
+    if (int r = 0, g = 0, b = 0;
+        scene->Grab(kProbeX, kProbeY, r, g, b) && IsChannel(channel, r, g, b))
+      ++stale; // the colour was there before the key
+
+    const auto start = Clock::now();
+    scene->Type("}");
+    bool shown = false;
+    while (!shown && Clock::now() - start < std::chrono::seconds(5)) {
+      scene->Step();
+      ++frames;
+      int r = 0, g = 0, b = 0;
+      shown = scene->Grab(kProbeX, kProbeY, r, g, b) && IsChannel(channel, r, g, b);
+    }
+    const std::chrono::duration<double> took = Clock::now() - start;
+    missed += shown ? 0 : 1;
+    state.SetIterationTime(took.count());
+  }
+  state.counters["frames_per_edit"] =
+      benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["missed"] = missed;
+  if (missed > 0 || stale > 0)
+    state.SkipWithError(
+        Poco::format("%d edits never showed, %d showed before the key", missed, stale).c_str());
+}
+BENCHMARK(BM_EditToPixel)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The references run on a hidden window of their own with a GL 3.3 core
+// context, so their draws leave the program's GL state alone: the
+// program's vertex text and the same kind of new fragment texts, compiled
+// and linked; and compiled, linked and drawn once, waited for. The driver
+// builds a program's machine code when it is first drawn with, not when it
+// is linked, so only the second holds all the work the edit waits for.
+struct ReferenceContext {
+  template <class F> F Load(const char *name) {
+    return reinterpret_cast<F>(glfwGetProcAddress(name));
+  }
+
+  explicit ReferenceContext(const std::string &vertexText) : vertex(vertexText) {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window = glfwCreateWindow(64, 64, "reference", nullptr, nullptr);
+    if (window == nullptr)
+      return;
+    glfwMakeContextCurrent(window);
+    createShader = Load<PFNGLCREATESHADERPROC>("glCreateShader");
+    shaderSource = Load<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    compileShader = Load<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    createProgram = Load<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+    attachShader = Load<PFNGLATTACHSHADERPROC>("glAttachShader");
+    linkProgram = Load<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+    getProgramiv = Load<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+    useProgram = Load<PFNGLUSEPROGRAMPROC>("glUseProgram");
+    drawArrays = Load<PFNGLDRAWARRAYSPROC>("glDrawArrays");
+    finish = Load<PFNGLFINISHPROC>("glFinish");
+    deleteShader = Load<PFNGLDELETESHADERPROC>("glDeleteShader");
+    deleteProgram = Load<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
+    GLuint vao = 0;
+    Load<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays")(1, &vao);
+    Load<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray")(vao);
+  }
+  // Compiles and links the texts, then draws one point with the program
+  // when asked; false when the program did not link.
+  bool Build(const std::string &fragment, bool draw) {
+    const char *sources[] = {vertex.c_str(), fragment.c_str()};
+    const GLuint vs = createShader(GL_VERTEX_SHADER);
+    shaderSource(vs, 1, &sources[0], nullptr);
+    compileShader(vs);
+    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
+    shaderSource(fs, 1, &sources[1], nullptr);
+    compileShader(fs);
+    const GLuint program = createProgram();
+    attachShader(program, vs);
+    attachShader(program, fs);
+    linkProgram(program);
+    GLint linked = 0;
+    getProgramiv(program, GL_LINK_STATUS, &linked);
+    if (draw && linked == GL_TRUE) {
+      useProgram(program);
+      drawArrays(GL_POINTS, 0, 1);
+      finish();
+      useProgram(0);
+    }
+    deleteProgram(program);
+    deleteShader(vs);
+    deleteShader(fs);
+    return linked == GL_TRUE;
+  }
+
+  const std::string vertex;
+  GLFWwindow *window = nullptr;
+  PFNGLCREATESHADERPROC createShader = nullptr;
+  PFNGLSHADERSOURCEPROC shaderSource = nullptr;
+  PFNGLCOMPILESHADERPROC compileShader = nullptr;
+  PFNGLCREATEPROGRAMPROC createProgram = nullptr;
+  PFNGLATTACHSHADERPROC attachShader = nullptr;
+  PFNGLLINKPROGRAMPROC linkProgram = nullptr;
+  PFNGLGETPROGRAMIVPROC getProgramiv = nullptr;
+  PFNGLUSEPROGRAMPROC useProgram = nullptr;
+  PFNGLDRAWARRAYSPROC drawArrays = nullptr;
+  PFNGLFINISHPROC finish = nullptr;
+  PFNGLDELETESHADERPROC deleteShader = nullptr;
+  PFNGLDELETEPROGRAMPROC deleteProgram = nullptr;
+};
+
+void BM_CompileAndLinkAlone(benchmark::State &state) {
+  ProgramScene *scene = ReadyScene(state);
+  if (scene == nullptr)
+    return;
+  static ReferenceContext *reference = new ReferenceContext(scene->vertex); // until the end
+  if (reference->window == nullptr) {
+    state.SkipWithError("no GL 3.3 context for the reference");
+    return;
+  }
+  glfwMakeContextCurrent(reference->window);
+  const bool draw = state.range(0) != 0;
+  // Serials the edit benchmark did not use, another range for each kind.
+  int serial = draw ? 2000 : 1000, failed = 0;
+  for (auto _ : state) {
+    ++serial;
+    failed += reference->Build(ColourShader(serial & 1, serial), draw) ? 0 : 1;
+  }
+  scene->app->GetMainDisplay()->SetCurrent();
+  if (failed > 0)
+    state.SkipWithError(Poco::format("%d programs did not link", failed).c_str());
+  state.SetLabel(draw ? "reference: compile, link and first draw" : "reference: compile and link");
+}
+BENCHMARK(BM_CompileAndLinkAlone)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+// The application ends the process itself, as the program does: its exit
+// path saves the preferences and tears the audio and window libraries down
+// in order.
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (Quorvane *app = Quorvane::GetInstance())
+    app->Exit();
+  return 0;
+}
