@@ -268,7 +268,10 @@ void BM_EditToPixel(benchmark::State &state) {
   if (scene == nullptr)
     return;
   scene->Set(v::Pref::ShaderEval, 1);
-  int serial = 0, frames = 0, missed = 0, stale = 0;
+  // Kept across repetitions: a text seen before would come from the
+  // driver's caches.
+  static int serial = 0;
+  int frames = 0, missed = 0, stale = 0;
   for (auto _ : state) {
     // Red and green in turn, after the blue of the frames above.
     const int channel = (++serial & 1) != 0 ? 0 : 1;
@@ -397,8 +400,11 @@ void BM_CompileAndLinkAlone(benchmark::State &state) {
   }
   glfwMakeContextCurrent(reference->window);
   const bool draw = state.range(0) != 0;
-  // Serials the edit benchmark did not use, another range for each kind.
-  int serial = draw ? 2000 : 1000, failed = 0;
+  // Serials the edit benchmark does not use, a range for each kind, kept
+  // across repetitions.
+  static int serials[] = {100000, 200000};
+  int &serial = serials[draw ? 1 : 0];
+  int failed = 0;
   for (auto _ : state) {
     ++serial;
     failed += reference->Build(ColourShader(serial & 1, serial), draw) ? 0 : 1;
