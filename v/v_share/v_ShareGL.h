@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace v::share {
@@ -10,8 +11,15 @@ namespace v::share {
 // to other processes, so shared frames travel through memory. The calls
 // leave the context as they found it: the texture binding of the active
 // unit, the pixel-buffer bindings and the row-layout settings they use.
+class ShareGLCalls;
+
 class ShareGL {
 public:
+  ShareGL();
+  ~ShareGL();
+  ShareGL(const ShareGL &) = delete;
+  ShareGL &operator=(const ShareGL &) = delete;
+
   // Reads level 0 of the texture, rows bottom row first as OpenGL keeps
   // them. False with the reason in *why when no context is current or the
   // texture is not width × height.
@@ -22,17 +30,9 @@ public:
                     const std::uint8_t *pixels, std::string *why);
 
 private:
-  bool Load(std::string *why);
-  bool CheckSize(std::uint32_t width, std::uint32_t height, std::string *why);
-
-  bool loaded_ = false;
-  void *getIntegerv_ = nullptr;
-  void *bindTexture_ = nullptr;
-  void *getTexLevelParameteriv_ = nullptr;
-  void *getTexImage_ = nullptr;
-  void *texSubImage2D_ = nullptr;
-  void *pixelStorei_ = nullptr;
-  void *bindBuffer_ = nullptr;
+  // The entry points, looked up on the first call; the GL headers stay out
+  // of this one.
+  std::unique_ptr<ShareGLCalls> gl_;
 };
 
 } // namespace v::share

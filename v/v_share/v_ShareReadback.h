@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,17 @@ namespace v::share {
 // fences or pixel buffers read at once in Start instead. The calls leave
 // the texture binding, the pixel-pack buffer binding and the pack layout as
 // they found them.
+class ShareGLCalls;
+
 class ShareReadback {
 public:
   // Reads in flight at most; Start refuses a further one.
   static constexpr std::size_t kSlots = 3;
 
-  ShareReadback() = default;
+  ShareReadback();
   // Forgets the GPU objects without calling OpenGL: call Release first while
   // the context is current.
-  ~ShareReadback() = default;
+  ~ShareReadback();
   ShareReadback(const ShareReadback &) = delete;
   ShareReadback &operator=(const ShareReadback &) = delete;
 
@@ -59,24 +62,10 @@ private:
   std::size_t next_ = 0;   // the slot Start uses next
   std::size_t oldest_ = 0; // the slot TakeFinished looks at
   std::size_t pending_ = 0;
-  bool loaded_ = false;
   bool asynchronous_ = false;
-  // Entry points, looked up once.
-  void *getIntegerv_ = nullptr;
-  void *bindTexture_ = nullptr;
-  void *getTexLevelParameteriv_ = nullptr;
-  void *getTexImage_ = nullptr;
-  void *pixelStorei_ = nullptr;
-  void *genBuffers_ = nullptr;
-  void *deleteBuffers_ = nullptr;
-  void *bindBuffer_ = nullptr;
-  void *bufferData_ = nullptr;
-  void *mapBufferRange_ = nullptr;
-  void *unmapBuffer_ = nullptr;
-  void *fenceSync_ = nullptr;
-  void *clientWaitSync_ = nullptr;
-  void *deleteSync_ = nullptr;
-  void *flush_ = nullptr;
+  // The entry points, looked up on the first call; the GL headers stay out
+  // of this one.
+  std::unique_ptr<ShareGLCalls> gl_;
   // The copy of a context without fences.
   std::array<std::vector<std::uint8_t>, kSlots> immediate_{};
 };
