@@ -12,6 +12,7 @@
 // program reads them (src/QVStockProjects.cpp). Any failure ends the tool
 // with exit code 1 and a message.
 
+#include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DeflatingStream.h>
@@ -102,7 +103,8 @@ int main(int argc, char **argv) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string text = ReadFile(entries[i].path);
       Poco::XML::DOMParser parser;
-      parser.parseString(text); // throws on malformed XML
+      // Throws on malformed XML; the document itself is not needed.
+      const Poco::AutoPtr<Poco::XML::Document> checked = parser.parseString(text);
       const std::string data = Deflate(text);
       out << "// " << entries[i].name << ": " << text.size() << " bytes inflated\n"
           << "const unsigned char kBlob" << i << "[] = {";
