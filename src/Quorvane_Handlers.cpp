@@ -216,11 +216,12 @@ void Quorvane::OnAbout(v::AboutNotification *) {
     mGUI->PresentModal(mAboutView, true, true);
 }
 
-void Quorvane::OnPreferences(v::PreferencesNotification *) {
-  // The framework's request carries no page name, so the page shown last
-  // stays selected.
+void Quorvane::OnPreferences(v::PreferencesNotification *notification) {
   if (mOptionsView == nullptr)
     mOptionsView = new QVOptionsView;
+  // An empty page name leaves the page shown last.
+  if (notification != nullptr)
+    mOptionsView->SelectPage(notification->GetPageName());
   if (mGUI != nullptr)
     mGUI->PresentModal(mOptionsView, false, true);
 }

@@ -353,6 +353,20 @@ TEST_F(Handlers, DialogsAreMadeOnceAndOpenOnTheRequestedPage) {
   app->ShowAudioPreferences();
   EXPECT_EQ(app->mOptionsView, options);
   EXPECT_EQ(options->tabPanel->selectedIndex, QVOptionsView::AUDIO);
+  // A request names the page by its view name; an empty or unknown name
+  // leaves the page shown last.
+  const struct {
+    const char *page;
+    std::int32_t selected;
+  } requests[] = {{"shader", QVOptionsView::SHADER}, {"", QVOptionsView::SHADER},
+                  {"no such page", QVOptionsView::SHADER}, {"general", QVOptionsView::GENERAL}};
+  for (const auto &r : requests) {
+    SCOPED_TRACE(r.page);
+    app->GetNotificationQueue().Post(new v::PreferencesNotification(r.page));
+    app->GetNotificationQueue().Dispatch();
+    EXPECT_EQ(app->mOptionsView, options);
+    EXPECT_EQ(options->tabPanel->selectedIndex, r.selected);
+  }
 
   EXPECT_EQ(app->mCommentsDialog, nullptr);
   app->GetNotificationQueue().Post(new QVCommentsDialogNotification);

@@ -25,8 +25,17 @@ private:
 
 // Show the about dialog.
 class AboutNotification : public Notification {};
-// Show the preferences dialog.
-class PreferencesNotification : public Notification {};
+// Show the preferences dialog, at the page of that view name; an empty name
+// leaves the page shown last.
+class PreferencesNotification : public Notification {
+public:
+  explicit PreferencesNotification(const std::string &pageName = "") : pageName_(pageName) {}
+
+  const std::string &GetPageName() const { return pageName_; }
+
+private:
+  std::string pageName_;
+};
 // Make a new document.
 class NewNotification : public Notification {};
 class UndoNotification : public Notification {};
