@@ -99,9 +99,10 @@ bool Quorvane::SetRenderer(const std::string &name) {
     return false;
   }
   mRendererName = device->GetName();
-  if (mRendererName != name)
+  if (mRendererName != name) {
     poco_warning(mLogger, Poco::format("SetRenderer: Renderer '%s' failed to start; using '%s'.",
                                        name, mRendererName));
+  }
 
   // 11-12. Language tools and device-dependent state.
   SelectHighlighter();

@@ -96,7 +96,8 @@ public:
 
 private:
   Call Current(Call::Kind kind) const {
-    Call call{kind};
+    Call call{};
+    call.kind = kind;
     call.target = renderTarget;
     call.color = renderTarget ? renderTarget->GetColorAttachment(0) : nullptr;
     call.depth = renderTarget ? renderTarget->GetDepthAttachment() : nullptr;

@@ -243,7 +243,7 @@ TEST_F(Files, AnImageRequestReachesOnlyAParameterOfTheCurrentDocument) {
   const std::string other = home.Path() + "other.png";
   qvtest::WriteFile(other, "y");
   const std::size_t count = document->GetParameters().size();
-  for (const std::string id : {std::string("0000000000000001"), std::string("")}) {
+  for (const std::string &id : {std::string("0000000000000001"), std::string("")}) {
     QVFileNotification request(0, other, 3);
     if (!id.empty())
       request.GetValues()["parameter"] = id;
