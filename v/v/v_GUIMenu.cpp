@@ -72,6 +72,7 @@ GUIMenu::GUIMenu() : font(GUIDefaultFont), fontSize(GUIDefaultFontSize) {
   column->SetDefaultSizeMode({GUISizeMode::FILL, GUISizeMode::NONE, 1.0f, 1.0f});
   itemContainer->SetLayout(column);
   SetContentView(itemContainer);
+  itemContainer->Release(); // held by the panel's container from here on
 }
 
 GUIMenu::~GUIMenu() {
