@@ -154,6 +154,10 @@ TEST_F(AppMapping, RefreshingLearnTargetsLightsOnlyViewsWithATarget) {
   EXPECT_FALSE(live->GetFlag(v::GUIViewFlag::DrawHighlightOutline));
   EXPECT_EQ(changes.count, 1);
   engine->SetLearnMode(false);
+  // The counter dies with this test; the engine lives on until the
+  // application goes, and removing the document then changes the mappings.
+  engine->OSCMappingsChanged.RemoveHandler(
+      v::EventHandler<Counter, v::VoidEventArg>(&changes, &Counter::On));
 }
 
 TEST_F(AppMapping, FindMappablePrefersTheDocumentsParameter) {
@@ -225,6 +229,7 @@ TEST_F(AppMapping, ObserverFollowsTheDocumentFromTheFirstPassSelection) {
   document->RemovePass(document->GetPasses().size() - 1);
   DeliverEvents();
   EXPECT_EQ(changes.count, 4);
+  changed.RemoveHandler(v::EventHandler<Counter, v::VoidEventArg>(&changes, &Counter::On));
 }
 
 } // namespace

@@ -83,6 +83,9 @@ TEST_F(GamePadMonitor, AdaptersExistExactlyWhileOn) {
   // The frame runs without the destroyed adapters.
   Frame();
   EXPECT_TRUE(Log().empty()) << "nothing connected, nothing written";
+  // The spy dies with this test, the monitor only at tear-down (which
+  // switches it off once more).
+  monitor->mActiveChangedEvent.RemoveHandler(v::EventHandler<Spy, bool>(&spy, &Spy::On));
 }
 
 TEST_F(GamePadMonitor, ConnectPrecedesInputAndAnUnmappedPadIsWarnedAbout) {
