@@ -179,10 +179,13 @@ TEST_F(AudioParameters, LevelsRiseAtOnceAndFallByTheDecayStep) {
 
 TEST_F(AudioParameters, NoSampleRateOrAnEmptyBandGivesZeroNotNaN) {
   UseAudio(0.0);
-  Split unknown("Audio Spectrum Split", "spectrum1");
-  Publish(std::vector<float>(256, 1.0f));
-  unknown.Update();
-  EXPECT_EQ(unknown.GetLevels(), (std::array<float, 3>{0, 0, 0}));
+  {
+    // Gone before the audio it listens to.
+    Split unknown("Audio Spectrum Split", "spectrum1");
+    Publish(std::vector<float>(256, 1.0f));
+    unknown.Update();
+    EXPECT_EQ(unknown.GetLevels(), (std::array<float, 3>{0, 0, 0}));
+  }
 
   audio.reset();
   UseAudio(48000.0);

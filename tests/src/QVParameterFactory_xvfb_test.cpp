@@ -2,6 +2,7 @@
 
 #include "QVModelTestSupport.h"
 #include "QVParameterKind.h"
+#include "QVParameterTransformMVP.h"
 #include "QVParameterTransformModel.h"
 
 #include "v/v_EventHandler.h"
@@ -116,7 +117,7 @@ TEST_F(Factory, CreateParameterWorksOnTheCurrentDocumentAndItsSelectedPass) {
   EXPECT_EQ(clock->GetVariableName(), "time1");
   std::unique_ptr<QVParameter> mvp(CreateParameter(24));
   EXPECT_EQ(mvp->GetVariableName(), "mvp1");
-  EXPECT_EQ(static_cast<QVParameterTransformModel *>(mvp.get())->GetRenderPass(),
+  EXPECT_EQ(static_cast<QVParameterTransformMVP *>(mvp.get())->GetRenderPass(),
             document->GetSelectedPass())
       << "bound to the selected pass";
 }

@@ -294,7 +294,7 @@ TEST_F(Renderer, AfterAFrameNoUniformOfTheDocumentIsDirty) {
   document->AddRenderPass();
   auto *value = new QVParameterFloat1("Value", "value");
   RenderPass(0)->AddParameter(value);
-  RenderPass(1)->SetEnabled(false);
+  document->GetPass(1)->SetEnabled(false); // the compute pass
 
   Frame();
 
