@@ -19,6 +19,8 @@
 #include "v_renderer_gl/v_RenderContext_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
+#include "qvbench_GLWindow.h"
+
 #include <GLFW/glfw3.h>
 
 #include <benchmark/benchmark.h>
@@ -89,13 +91,7 @@ struct BareScene {
       return;
     const std::string fragmentSource =
         v::Resources::GetInstance().GetShaderSource(QVBuiltInResources::kFragment, "GL3");
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window = glfwCreateWindow(kWidth, kHeight, "bare", nullptr, nullptr);
+    window = qvbench::CreateHiddenCoreWindow(kWidth, kHeight, "bare");
     if (window == nullptr || fragmentSource.empty())
       return;
     glfwMakeContextCurrent(window);

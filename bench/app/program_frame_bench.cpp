@@ -30,6 +30,8 @@
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 
+#include "qvbench_GLWindow.h"
+
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
@@ -319,13 +321,7 @@ struct ReferenceContext {
   }
 
   explicit ReferenceContext(const std::string &vertexText) : vertex(vertexText) {
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window = glfwCreateWindow(64, 64, "reference", nullptr, nullptr);
+    window = qvbench::CreateHiddenCoreWindow(64, 64, "reference");
     if (window == nullptr)
       return;
     glfwMakeContextCurrent(window);
