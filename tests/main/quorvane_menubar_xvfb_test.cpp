@@ -89,12 +89,7 @@ TEST_F(ProgramMenus, RecentFilesKeepOnlyTheExistingPathsAcrossAStart) {
   const std::string gone = home + "gone.qvproj";
   qvtest::WriteFile(cfgPath, "general.recent.0:\r\ngeneral.recent.1: " + kept +
                                  "\r\ngeneral.recent.2: " + gone + "\r\n");
-  Start({});
-  ASSERT_TRUE(WaitForLog("Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  RequestClose(window);
-  EXPECT_EQ(WaitForExit(), 0);
+  ASSERT_EQ(StartAndClose({}), 0) << Log();
 
   const std::string cfg = qvtest::ReadFile(cfgPath);
   EXPECT_EQ(SavedValue(cfg, "general.recent.0"), kept) << cfg;

@@ -45,12 +45,7 @@ TEST_F(Program, TheFirstStartChecksSilentlyAndTheNextOneWithinADayDoesNot) {
 // spare split writes back its default 0.65 as the float it was kept in.
 TEST_F(Program, AnEmptyDisplayModeLineStartsNormally) {
   qvtest::WriteFile(cfgPath, "general.displayMode:\n");
-  Start({});
-  ASSERT_TRUE(WaitForLog("Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  RequestClose(window);
-  EXPECT_EQ(WaitForExit(), 0);
+  ASSERT_EQ(StartAndClose({}), 0) << Log();
   EXPECT_THAT(Log(), HasSubstr("Exit... DONE!"));
   const std::string cfg = qvtest::ReadFile(cfgPath);
   EXPECT_EQ(SavedValue(cfg, "general.displayMode"), "0");

@@ -205,6 +205,111 @@ inline std::optional<std::array<int, 3>> WindowCentre() {
   return colour;
 }
 
+// --- driving the program's window on a server of the test's own ---
+//
+// On the shared server the other test programs' windows open on top and
+// take the keyboard focus when they show (there is no window manager to give
+// it back), so tests that type or click run the program on a PrivateXServer
+// and still check that the window holds the keyboard around the keys they
+// send.
+
+// A wrapper of the same name in $HOME/bin (first on PATH, see the fixture)
+// runs each helper program under `timeout`, so a call that waits on a
+// loaded X server fails instead of hanging the test.
+inline bool LimitHelperPrograms(int seconds) {
+  const std::string bin = std::string(std::getenv("HOME")) + "bin/";
+  for (const char *name : {"xdotool", "import"}) {
+    Poco::Path real;
+    if (!Poco::Path::find(std::getenv("PATH"), name, real) || real.toString().rfind(bin, 0) == 0)
+      return false;
+    qvtest::WriteFile(bin + name, "#!/bin/sh\nexec timeout -k 2 " + std::to_string(seconds) + " '" +
+                                      real.toString() + "' \"$@\"\n");
+    Poco::File(bin + name).setExecutable(true);
+  }
+  return true;
+}
+
+inline std::string Xdotool(const std::vector<std::string> &args) {
+  return Poco::trim(Capture("xdotool", args).second);
+}
+
+inline bool HoldsKeyboard(const std::string &window) {
+  return Xdotool({"getwindowfocus"}) == window;
+}
+
+// Raises the window and gives it the keyboard, asking again until it holds
+// it; false when it does not within the seconds.
+inline bool TakeKeyboard(const std::string &window, int seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  do {
+    Xdotool({"windowraise", window});
+    Xdotool({"windowfocus", window});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (HoldsKeyboard(window))
+      return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+// A click of the first button at a point of the window that reaches it: the
+// window holds the keyboard and is the one under the pointer.
+inline bool ClickInto(const std::string &window, int x, int y) {
+  if (!TakeKeyboard(window))
+    return false;
+  Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string where = "\n" + Xdotool({"getmouselocation", "--shell"}) + "\n";
+  if (where.find("\nWINDOW=" + window + "\n") == std::string::npos)
+    return false;
+  Xdotool({"click", "1"});
+  return HoldsKeyboard(window);
+}
+
+// Keys sent (xdotool "key" or "type" arguments) while the window holds the
+// keyboard; false when it did not hold it before or lost it on the way.
+inline bool SendKeys(const std::string &window, const std::vector<std::string> &args) {
+  if (!HoldsKeyboard(window))
+    return false;
+  Capture("xdotool", args);
+  return HoldsKeyboard(window);
+}
+
+// A grab of the window as the screen shows it, raised first.
+inline bool TakeRaised(Screenshot &shot, const std::string &window) {
+  Xdotool({"windowraise", window});
+  return shot.Take(window);
+}
+
+// What the window system sends when the user closes a window. A window
+// that has gone in the meantime makes the request fail quietly; Xlib's own
+// handler would end the test process.
+inline bool SendCloseRequest(const std::string &window) {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr)
+    return false;
+  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+// The program's one visible window whose title matches the pattern; empty
+// while there is none or more than one.
+inline std::string NamedWindow(int pid, const std::string &pattern) {
+  const std::string found = Xdotool(
+      {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", pattern});
+  return found.find('\n') == std::string::npos ? found : std::string();
+}
+
 class Program : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -221,6 +326,11 @@ protected:
     Poco::File(home + "bin/zenity").setExecutable(true);
     const char *path = std::getenv("PATH");
     env.Set("PATH", home + "bin:" + (path != nullptr ? path : "/usr/bin:/bin"));
+    // A sanitizer build checks the program for memory errors but not for
+    // leaks at exit: the program leaves its application object and the GL
+    // driver's allocations to the ending process on purpose. (The tests of
+    // the parts, in process, do check for leaks.)
+    env.Set("ASAN_OPTIONS", "detect_leaks=0");
   }
   void TearDown() override {
     if (running) {
@@ -335,18 +445,18 @@ protected:
     Capture("xdotool", {"click", "1"});
   }
   // What the window system sends when the user closes the window.
-  static void RequestClose(const std::string &window) {
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(window);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XCloseDisplay(display);
+  static void RequestClose(const std::string &window) { ASSERT_TRUE(SendCloseRequest(window)); }
+  // Starts the program with the arguments, waits for its window and asks
+  // it to close: the exit code, -1 when it did not come up or did not end.
+  int StartAndClose(const std::vector<std::string> &args) {
+    Start(args);
+    if (!WaitForLog("Init... DONE!"))
+      return -1;
+    const std::string window = WaitForWindow();
+    if (window.empty())
+      return -1;
+    RequestClose(window);
+    return WaitForExit();
   }
   std::string ZenityArguments() const {
     return Poco::File(zenityArgsPath).exists() ? qvtest::ReadFile(zenityArgsPath) : std::string();
@@ -448,111 +558,6 @@ inline std::vector<std::pair<int, int>> CodePixels(const Screenshot &shot, int x
       if (shot.At(x, y).b > 250)
         pixels.emplace_back(x, y);
   return pixels;
-}
-
-// --- driving the program's window on a server of the test's own ---
-//
-// On the shared server the other test programs' windows open on top and
-// take the keyboard focus when they show (there is no window manager to give
-// it back), so tests that type or click run the program on a PrivateXServer
-// and still check that the window holds the keyboard around the keys they
-// send.
-
-// A wrapper of the same name in $HOME/bin (first on PATH, see the fixture)
-// runs each helper program under `timeout`, so a call that waits on a
-// loaded X server fails instead of hanging the test.
-inline bool LimitHelperPrograms(int seconds) {
-  const std::string bin = std::string(std::getenv("HOME")) + "bin/";
-  for (const char *name : {"xdotool", "import"}) {
-    Poco::Path real;
-    if (!Poco::Path::find(std::getenv("PATH"), name, real) || real.toString().rfind(bin, 0) == 0)
-      return false;
-    qvtest::WriteFile(bin + name, "#!/bin/sh\nexec timeout -k 2 " + std::to_string(seconds) + " '" +
-                                      real.toString() + "' \"$@\"\n");
-    Poco::File(bin + name).setExecutable(true);
-  }
-  return true;
-}
-
-inline std::string Xdotool(const std::vector<std::string> &args) {
-  return Poco::trim(Capture("xdotool", args).second);
-}
-
-inline bool HoldsKeyboard(const std::string &window) {
-  return Xdotool({"getwindowfocus"}) == window;
-}
-
-// Raises the window and gives it the keyboard, asking again until it holds
-// it; false when it does not within the seconds.
-inline bool TakeKeyboard(const std::string &window, int seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  do {
-    Xdotool({"windowraise", window});
-    Xdotool({"windowfocus", window});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (HoldsKeyboard(window))
-      return true;
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
-}
-
-// A click of the first button at a point of the window that reaches it: the
-// window holds the keyboard and is the one under the pointer.
-inline bool ClickInto(const std::string &window, int x, int y) {
-  if (!TakeKeyboard(window))
-    return false;
-  Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::string where = "\n" + Xdotool({"getmouselocation", "--shell"}) + "\n";
-  if (where.find("\nWINDOW=" + window + "\n") == std::string::npos)
-    return false;
-  Xdotool({"click", "1"});
-  return HoldsKeyboard(window);
-}
-
-// Keys sent (xdotool "key" or "type" arguments) while the window holds the
-// keyboard; false when it did not hold it before or lost it on the way.
-inline bool SendKeys(const std::string &window, const std::vector<std::string> &args) {
-  if (!HoldsKeyboard(window))
-    return false;
-  Capture("xdotool", args);
-  return HoldsKeyboard(window);
-}
-
-// A grab of the window as the screen shows it, raised first.
-inline bool TakeRaised(Screenshot &shot, const std::string &window) {
-  Xdotool({"windowraise", window});
-  return shot.Take(window);
-}
-
-// What the window system sends when the user closes a window. A window
-// that has gone in the meantime makes the request fail quietly; Xlib's own
-// handler would end the test process.
-inline bool SendCloseRequest(const std::string &window) {
-  Display *display = XOpenDisplay(nullptr);
-  if (display == nullptr)
-    return false;
-  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = std::stoul(window);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(display);
-  return sent != 0;
-}
-
-// The program's one visible window whose title matches the pattern; empty
-// while there is none or more than one.
-inline std::string NamedWindow(int pid, const std::string &pattern) {
-  const std::string found = Xdotool(
-      {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", pattern});
-  return found.find('\n') == std::string::npos ? found : std::string();
 }
 
 // The project file's text: a zlib stream, inflated; empty when it is not one.
