@@ -8,6 +8,11 @@ bash "$QV_ROOT/scripts/install-deps.sh"
 build="$QV_ROOT/build/test"
 cmake -S "$QV_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug ${QV_CMAKE_ARGS:-}
 cmake --build "$build" -j "$QV_JOBS"
+# For a sanitizer build (-DQV_SANITIZE=ON): undefined behaviour fails the
+# test, and the leak checker skips what third-party libraries keep until
+# exit. Without the sanitizers nothing reads these.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$QV_ROOT/tests/lsan.supp:print_suppressions=0}"
 # Mesa's software rasteriser; the tests never use a GPU.
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe

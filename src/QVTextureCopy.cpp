@@ -16,6 +16,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Two quads as triangle strips, (x, y) in clip space then (u, v): the second
@@ -27,6 +31,16 @@ constexpr float kQuads[8][4] = {
 };
 
 const glm::mat4 kIdentity(1.0f);
+
+// Lets go of an object on purpose, for the ending process to take; the leak
+// checker of a sanitizer build is told so.
+template <class T> void Abandon(std::unique_ptr<T> &owner) {
+  [[maybe_unused]] T *object = owner.release();
+#if defined(__SANITIZE_ADDRESS__)
+  if (object != nullptr)
+    __lsan_ignore_object(object);
+#endif
+}
 
 } // namespace
 
@@ -70,15 +84,13 @@ QVTextureCopy::QVTextureCopy() : logger_(v::Log::GetLogger("qv.QVTextureCopy")) 
 QVTextureCopy::~QVTextureCopy() {
   // Run among the process-exit destructors after the window library and its
   // contexts are gone: the ending process takes the GPU objects with it, and
-  // releasing them through the device would call into a dead context.
+  // releasing them through the device would call into a dead context. The
+  // shader parameters are plain memory and go as usual.
   const v::App *app = v::App::GetInstance();
   if (app && app->IsExiting()) {
-    (void)vertexBuffer_.release();
-    (void)vertexFormat_.release();
-    (void)copyRectParameters_.release();
-    (void)copyParameters_.release();
-    (void)vertexParameters_.release();
-    (void)renderTarget_.release();
+    Abandon(vertexBuffer_);
+    Abandon(vertexFormat_);
+    Abandon(renderTarget_);
   }
 }
 

@@ -50,7 +50,7 @@ void GalleryTest::SetUp() {
 }
 
 void GalleryTest::TearDown() {
-  v::GUIView::hoveredView = nullptr;
+  // The GUI lets go of the hovered view when it goes.
   display_.reset();
   v::Resources::GetInstance().ReleaseAll();
   context_.reset();

@@ -165,6 +165,7 @@ TEST_F(QuorvaneFiles, SerialsAreNeverReused) {
     last = d->GetSerial();
     delete d; // the next one may well get the same address
   }
+  app->AddDocument(doc); // the application deletes it, as in the other tests
 }
 
 class QuorvaneDocuments : public modeltest::ModelTest {

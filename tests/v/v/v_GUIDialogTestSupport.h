@@ -29,7 +29,12 @@ protected:
   }
   void TearDown() override {
     display.reset();
-    v::GUIView::hoveredView = nullptr;
+    // A hovered view inside a dismissed dialog is no longer under the GUI,
+    // which lets go only of its own: its reference goes here.
+    if (v::GUIView *hovered = v::GUIView::hoveredView) {
+      v::GUIView::hoveredView = nullptr;
+      hovered->Release();
+    }
     g2dtest::Graphics2DTest::TearDown();
   }
 
