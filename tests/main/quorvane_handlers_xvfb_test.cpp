@@ -18,35 +18,47 @@ bool Row2Tinted(const Screenshot &shot) {
 TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
   Start({"--shader.eval=0", "--editor.code.complete=false"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
   WaitForFirstFrame(window, 700, 600);
-  Click(window, 200, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Capture("xdotool", {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"});
-  Capture("xdotool", {"type", "--delay", "20", "#version 330"});
-  Capture("xdotool", {"key", "Return"});
-  Capture("xdotool",
-          {"type", "--delay", "20", "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); } x"});
+  // The whole text replaced; again when the window lost the keyboard on the
+  // way (a loaded machine).
+  const auto enter = [&] {
+    return ClickInto(window, 200, 200) &&
+           SendKeys(window, {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"}) &&
+           SendKeys(window, {"type", "--delay", "20", "#version 330"}) &&
+           SendKeys(window, {"key", "Return"}) &&
+           SendKeys(window, {"type", "--delay", "20",
+                             "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); } x"});
+  };
+  bool entered = false;
+  for (int attempt = 0; attempt < 3 && !entered; ++attempt)
+    entered = enter();
+  ASSERT_TRUE(entered) << "the window did not keep the keyboard while the text was typed";
 
   // Nothing is compiled on its own: no mark after two seconds.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const Screenshot waited = Grab(window, "waited");
   EXPECT_FALSE(Row2Tinted(waited)) << waited.At(5, 101);
 
-  Capture("xdotool", {"key", "F5"});
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "F5"}));
   Screenshot evaluated;
   EXPECT_TRUE(WaitFor([&] { return evaluated.Take(window) && Row2Tinted(evaluated); }, 10));
   evaluated = Grab(window, "f5");
   EXPECT_TRUE(Row2Tinted(evaluated)) << evaluated.At(5, 101);
 
-  Capture("xdotool", {"key", "--delay", "50", "BackSpace", "BackSpace"});
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "BackSpace", "BackSpace"}));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const Screenshot mendedOnly = Grab(window, "mended");
   EXPECT_TRUE(Row2Tinted(mendedOnly)) << "mended but not evaluated yet";
-  Capture("xdotool", {"key", "ctrl+r"});
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+r"}));
   Screenshot cleared;
   EXPECT_TRUE(WaitFor([&] { return cleared.Take(window) && !Row2Tinted(cleared); }, 10));
   cleared = Grab(window, "ctrl-r");
@@ -59,6 +71,8 @@ TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
 TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
   Start({"--general.renderer=GL2"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
@@ -74,9 +88,9 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   const auto shows = [&](const Screenshot &shot, std::pair<int, int> tab) {
     return Near(shot.At(tab.first, tab.second), selected, 2);
   };
-  Click(window, 200, 200); // the keyboard to the window
+  ASSERT_TRUE(ClickInto(window, 200, 200)); // the keyboard to the window
 
-  Capture("xdotool", {"key", "ctrl+1"});
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+1"}));
   Screenshot vertex;
   EXPECT_TRUE(WaitFor([&] { return vertex.Take(window) && shows(vertex, vertexTab); }, 10));
   vertex = Grab(window, "ctrl-1");
@@ -84,7 +98,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   EXPECT_FALSE(shows(vertex, fragmentTab));
   const auto vertexCode = CodePixels(vertex, 30, 75, 640, 700);
 
-  Capture("xdotool", {"key", "ctrl+2"});
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+2"}));
   Screenshot fragment;
   EXPECT_TRUE(WaitFor([&] { return fragment.Take(window) && shows(fragment, fragmentTab); }, 10));
   fragment = Grab(window, "ctrl-2");
@@ -92,7 +107,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   const auto fragmentCode = CodePixels(fragment, 30, 75, 640, 700);
   EXPECT_NE(vertexCode, fragmentCode) << "the code shown changed";
 
-  Capture("xdotool", {"key", "ctrl+3"});
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+3"}));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const Screenshot third = Grab(window, "ctrl-3");
   EXPECT_TRUE(shows(third, fragmentTab));
