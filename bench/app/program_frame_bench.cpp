@@ -75,6 +75,10 @@ struct ProgramScene {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + ".config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + ".local/share").c_str(), 1);
+    // The driver finds its shader cache through the user's entry, not HOME:
+    // an empty one of this run's own, so no text of an earlier run is
+    // served from it (a user's edit is new text too).
+    setenv("MESA_SHADER_CACHE_DIR", (home + ".cache/mesa").c_str(), 1);
     std::atexit([] { Poco::File(GetScene().home).remove(true); });
     XSetErrorHandler(IgnoreXError);
     x = XOpenDisplay(nullptr);
