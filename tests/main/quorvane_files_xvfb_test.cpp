@@ -9,6 +9,17 @@ namespace {
 
 class Files : public Program {
 protected:
+  // Clicks and keys on a server of the test's own, where no other test's
+  // window can take the keyboard.
+  void SetUp() override {
+    Program::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    server = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+    ASSERT_TRUE(server->IsRunning());
+    ASSERT_TRUE(LimitHelperPrograms(20));
+  }
+
   // The save question is a box of 400 at the middle of the window; its
   // buttons sit on its bottom row, against its right edge: Cancel, Don't
   // Save, Save.
@@ -25,10 +36,14 @@ protected:
     if (window.empty())
       return {};
     WaitForFirstFrame(window, 700, 600);
-    // Line 2 of the fragment stage is empty.
-    Click(window, 200, 101);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Capture("xdotool", {"type", "--delay", "30", "// typed by the test"});
+    // Line 2 of the fragment stage is empty. Typed again when the window
+    // lost the keyboard on the way.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt)
+      typed = ClickInto(window, 200, 101) &&
+              SendKeys(window, {"type", "--delay", "30", "// typed by the test"});
+    if (!typed)
+      return {};
     // Evaluated every frame: the comment becomes the stage's source.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return window;
@@ -55,6 +70,8 @@ protected:
     waitpid(pid, &status, 0);
     return -1;
   }
+  std::unique_ptr<PrivateXServer> server;
+
   bool StillRunningAfterASecond() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     int status = 0;
@@ -73,7 +90,7 @@ TEST_F(Files, CloseRequestAsksAndSaveWritesTheProjectThenQuits) {
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Grab(window, "question");
-  Click(window, kSaveX, kButtonsY);
+  ASSERT_TRUE(ClickOn(window, kSaveX, kButtonsY));
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_THAT(ZenityArguments(), HasSubstr("--save\n"));
   EXPECT_THAT(ZenityArguments(), HasSubstr("Untitled.qvproj\n"));
@@ -95,12 +112,13 @@ TEST_F(Files, CancelledQuestionOrDialogKeepsTheProgramRunning) {
 
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Capture("xdotool", {"key", "Escape"});
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "Escape"}));
   EXPECT_TRUE(StillRunningAfterASecond());
 
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Click(window, kSaveX, kButtonsY);
+  ASSERT_TRUE(ClickOn(window, kSaveX, kButtonsY));
   EXPECT_TRUE(WaitFor([&] { return ZenityArguments().find("--save\n") != std::string::npos; }, 10));
   EXPECT_TRUE(StillRunningAfterASecond());
   EXPECT_THAT(Log(), HasSubstr("OnFileNotification: CANCEL"));
@@ -108,7 +126,7 @@ TEST_F(Files, CancelledQuestionOrDialogKeepsTheProgramRunning) {
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Grab(window, "question");
-  Click(window, kDontSaveX, kButtonsY);
+  ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
   EXPECT_EQ(WaitForExit(), 0);
 }
 
@@ -122,7 +140,7 @@ TEST_F(Files, SaveIntoAMissingFolderAlertsAndKeepsRunning) {
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Click(window, kSaveX, kButtonsY);
+  ASSERT_TRUE(ClickOn(window, kSaveX, kButtonsY));
   EXPECT_TRUE(WaitFor(
       [&] {
         return ZenityArguments().find(path) != std::string::npos &&
@@ -179,7 +197,7 @@ TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
   // The opened text is a change: closing asks first.
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Click(window, kDontSaveX, kButtonsY);
+  ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
   EXPECT_EQ(WaitForExit(), 0);
 }
 

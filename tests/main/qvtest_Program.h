@@ -251,9 +251,10 @@ inline bool TakeKeyboard(const std::string &window, int seconds = 10) {
   return false;
 }
 
-// A click of the first button at a point of the window that reaches it: the
-// window holds the keyboard and is the one under the pointer.
-inline bool ClickInto(const std::string &window, int x, int y) {
+// A click of the first button at a point of the window, sent only while the
+// window holds the keyboard and is the one under the pointer; false when it
+// was not sent. What the click does may close the window.
+inline bool ClickOn(const std::string &window, int x, int y) {
   if (!TakeKeyboard(window))
     return false;
   Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
@@ -262,7 +263,13 @@ inline bool ClickInto(const std::string &window, int x, int y) {
   if (where.find("\nWINDOW=" + window + "\n") == std::string::npos)
     return false;
   Xdotool({"click", "1"});
-  return HoldsKeyboard(window);
+  return true;
+}
+
+// A click into the window (the code, say) after which it still holds the
+// keyboard, so keys can follow.
+inline bool ClickInto(const std::string &window, int x, int y) {
+  return ClickOn(window, x, y) && HoldsKeyboard(window);
 }
 
 // Keys sent (xdotool "key" or "type" arguments) while the window holds the
