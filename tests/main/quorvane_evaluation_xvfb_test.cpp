@@ -32,16 +32,12 @@ const std::string kEvaluated = "EvaluateShaders: pass 0 stage 4 ";
 // whole text turns the output red (code left, output right); an error marks
 // its row and keeps the red.
 TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
-  Start({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false",
-         "--general.displayMode=2", "--general.ui.dialbaypanel=false"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
   const int cx = 960, cy = 400; // the output's centre
-  WaitForFirstFrame(window, cx, cy);
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false",
+                        "--general.displayMode=2", "--general.ui.dialbaypanel=false"},
+                       cx, cy);
+  ASSERT_FALSE(window.empty()) << Log();
 
   // The body goes in first and the version line last: without a version
   // line nothing compiles on a core profile, and the version line joined to
@@ -117,15 +113,11 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
 // Mode 2: a burst of keys 300 ms apart evaluates nothing while it lasts;
 // about a second after the last key the stage is evaluated, once.
 TEST_F(Program, BurstOfEditsInModeTwoIsEvaluatedOnceASecondAfterItsLastKey) {
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
-  Start({"--general.debug=true", "--shader.eval=2", "--editor.code.complete=false",
-         "--general.displayMode=2", "--general.ui.dialbaypanel=false"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 960, 400);
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--shader.eval=2", "--editor.code.complete=false",
+                        "--general.displayMode=2", "--general.ui.dialbaypanel=false"},
+                       960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(ClickInto(window, 200, 200));
   ASSERT_TRUE(SendKeys(window, {"key", "ctrl+End"}));
   const int before = Count(Log(), kEvaluated);
@@ -151,15 +143,11 @@ TEST_F(Program, BurstOfEditsInModeTwoIsEvaluatedOnceASecondAfterItsLastKey) {
 // Mode 1 evaluates every frame, but a text that fails is compiled once, not
 // again in every frame until it is edited.
 TEST_F(Program, FailingTextInModeOneIsCompiledOnce) {
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
-  Start({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false",
-         "--general.displayMode=2", "--general.ui.dialbaypanel=false"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 960, 400);
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false",
+                        "--general.displayMode=2", "--general.ui.dialbaypanel=false"},
+                       960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(ClickInto(window, 200, 200));
   const int before = Count(Log(), kEvaluated);
   // One key that breaks the text: a letter after the last closing brace.

@@ -9,17 +9,6 @@ namespace {
 
 class Files : public Program {
 protected:
-  // Clicks and keys on a server of the test's own, where no other test's
-  // window can take the keyboard.
-  void SetUp() override {
-    Program::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    server = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-    ASSERT_TRUE(server->IsRunning());
-    ASSERT_TRUE(LimitHelperPrograms(20));
-  }
-
   // The save question is a box of 400 at the middle of the window; its
   // buttons sit on its bottom row, against its right edge: Cancel, Don't
   // Save, Save.
@@ -29,13 +18,12 @@ protected:
   // Starts the program, types a comment into the code (which compiles, so
   // the document now differs from its saved state) and returns the window.
   std::string StartAndEdit() {
-    Start({"--shader.eval=1", "--editor.code.complete=false", "--general.debug=true"});
-    if (!WaitForLog("[N][v.App] Init... DONE!"))
-      return {};
-    const std::string window = WaitForWindow();
+    // Clicks and keys on a server of the test's own, where no other test's
+    // window can take the keyboard.
+    const std::string window = StartOnOwnServer(
+        {"--shader.eval=1", "--editor.code.complete=false", "--general.debug=true"});
     if (window.empty())
       return {};
-    WaitForFirstFrame(window, 700, 600);
     // Line 2 of the fragment stage is empty. Typed again when the window
     // lost the keyboard on the way.
     bool typed = false;
@@ -70,8 +58,6 @@ protected:
     waitpid(pid, &status, 0);
     return -1;
   }
-  std::unique_ptr<PrivateXServer> server;
-
   bool StillRunningAfterASecond() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     int status = 0;

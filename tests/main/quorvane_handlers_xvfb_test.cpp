@@ -17,14 +17,8 @@ bool Row2Tinted(const Screenshot &shot) {
 // asks for an evaluation; Ctrl+R evaluates the mended text and the mark goes.
 TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
   // Keys, clicks and a resize of its own: on a server of its own.
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
-  Start({"--shader.eval=0", "--editor.code.complete=false"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 700, 600);
+  const std::string window = StartOnOwnServer({"--shader.eval=0", "--editor.code.complete=false"});
+  ASSERT_FALSE(window.empty()) << Log();
   // The whole text replaced; again when the window lost the keyboard on the
   // way (a loaded machine).
   const auto enter = [&] {
@@ -70,14 +64,8 @@ TEST_F(Program, F5AndCtrlREvaluateWhenEvaluationIsOnRequest) {
 // show those stages' code; Ctrl+3 counts no stage and changes nothing.
 TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   // Keys, clicks and a resize of its own: on a server of its own.
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
-  Start({"--general.renderer=GL2"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 700, 600);
+  const std::string window = StartOnOwnServer({"--general.renderer=GL2"});
+  ASSERT_FALSE(window.empty()) << Log();
   // Stage tabs under the menu bar, 110 wide from the left: vertex first, fragment fifth. The
   // default document opens on its fragment stage.
   const std::pair<int, int> vertexTab{20, 57}, fragmentTab{460, 57};
@@ -124,12 +112,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // right edge.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
-  const PrivateXServer server({}, "");
-  Start({"--shader.eval=0"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 700, 600);
+  const std::string window = StartOnOwnServer({"--shader.eval=0"});
+  ASSERT_FALSE(window.empty()) << Log();
   const Screenshot before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);

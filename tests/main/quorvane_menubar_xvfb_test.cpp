@@ -19,17 +19,6 @@ protected:
   static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88;
   static constexpr int kFirstGroupX = 480, kFirstSampleX = 690;
 
-  // Starts the program on the current server and returns its window once
-  // the first frame shows; empty when it does not come.
-  std::string StartShown(const std::vector<std::string> &args) {
-    Start(args);
-    if (!WaitForLog("[N][v.App] Init... DONE!"))
-      return {};
-    const std::string window = WaitForWindow();
-    if (!window.empty())
-      WaitForFirstFrame(window, 700, 600);
-    return window;
-  }
   // Clicks through points of the window, a moment apart, as a user opens a
   // menu and its submenus; false when a click did not reach the window.
   bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
@@ -46,13 +35,10 @@ protected:
 // Ctrl+V; Ctrl+S then asks where to save the untitled project, and the file
 // written there holds the pasted text.
 TEST_F(ProgramMenus, PastedTextIsInTheProjectSavedWithCtrlS) {
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
   const std::string path = std::string(std::getenv("HOME")) + "pasted.qvproj";
   AnswerFileDialogs({path});
   const std::string window =
-      StartShown({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false"});
+      StartOnOwnServer({"--general.debug=true", "--shader.eval=1", "--editor.code.complete=false"});
   ASSERT_FALSE(window.empty()) << Log();
 
   // xclip stays behind as the clipboard's owner until the server goes.
@@ -105,10 +91,7 @@ TEST_F(ProgramMenus, RecentFilesKeepOnlyTheExistingPathsAcrossAStart) {
 // Help > Examples > Templates > the first sample opens it as an untitled
 // project; nothing was changed, so a close request quits without asking.
 TEST_F(ProgramMenus, FirstExampleOpensUntitledAndTheCloseRequestQuitsAtOnce) {
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
-  const std::string window = StartShown({"--general.debug=true", "--shader.eval=1"});
+  const std::string window = StartOnOwnServer({"--general.debug=true", "--shader.eval=1"});
   ASSERT_FALSE(window.empty()) << Log();
 
   ASSERT_TRUE(ClickThrough(
@@ -137,9 +120,6 @@ TEST_F(ProgramMenus, FirstExampleOpensUntitledAndTheCloseRequestQuitsAtOnce) {
 // Help > Quorvane Help hands the manual's web address to the desktop's
 // opener: one argument, nothing for a shell to read.
 TEST_F(ProgramMenus, HelpOpensTheManualThroughTheDesktopOpener) {
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  ASSERT_TRUE(LimitHelperPrograms(20));
   const std::string home = std::getenv("HOME");
   const std::string recorded = home + "xdg-open-arguments.txt";
   qvtest::WriteFile(home + "bin/xdg-open", "#!/bin/sh\necho \"$#\" > '" + recorded +
@@ -150,7 +130,7 @@ TEST_F(ProgramMenus, HelpOpensTheManualThroughTheDesktopOpener) {
                                                "mv '" +
                                                recorded + ".part' '" + recorded + "'\n");
   Poco::File(home + "bin/xdg-open").setExecutable(true);
-  const std::string window = StartShown({});
+  const std::string window = StartOnOwnServer({});
   ASSERT_FALSE(window.empty()) << Log();
 
   ASSERT_TRUE(ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kManualY}}));

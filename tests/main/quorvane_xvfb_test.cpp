@@ -185,8 +185,7 @@ TEST_F(Program, FirstStartOpensTheEditorOverTheLiveOutput) {
 
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
-  const std::string geometry =
-      Capture("xdotool", {"getwindowgeometry", "--shell", window}).second;
+  const std::string geometry = Capture("xdotool", {"getwindowgeometry", "--shell", window}).second;
   EXPECT_THAT(geometry, HasSubstr("X=100\n"));
   EXPECT_THAT(geometry, HasSubstr("Y=50\n"));
   EXPECT_THAT(geometry, HasSubstr("WIDTH=1280\n"));
@@ -294,13 +293,8 @@ TEST_F(Program, NoCreatableRenderBackEndEndsWithTheMessageBox) {
 TEST_F(Program, ClickOnAStageTabShowsItsCode) {
   // Its own X server: on the shared one other tests' windows take the
   // keyboard and lie over the point clicked.
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  Start({});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 700, 600);
+  const std::string window = StartOnOwnServer({});
+  ASSERT_FALSE(window.empty()) << Log();
   // The stage tabs sit below the menu bar (25) and the pass tab, 110 wide
   // from the left: vertex first, fragment fifth. The default document
   // opens on its fragment stage.
@@ -314,8 +308,7 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
   Screenshot after;
   const bool switched = WaitFor(
       [&] {
-        return after.Take(window) &&
-               Near(after.At(vertexTab.first, vertexTab.second), selected, 2);
+        return after.Take(window) && Near(after.At(vertexTab.first, vertexTab.second), selected, 2);
       },
       10);
   after = Grab(window, "vertex");
@@ -337,13 +330,8 @@ TEST_F(Program, ClickOnAStageTabShowsItsCode) {
 TEST_F(Program, TypedTextAppearsInTheCode) {
   // Its own X server: on the shared one other tests' windows take the
   // keyboard and lie over the point clicked.
-  const PrivateXServer server({}, "");
-  ASSERT_TRUE(server.IsRunning());
-  Start({"--shader.eval=0"});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty());
-  WaitForFirstFrame(window, 700, 600);
+  const std::string window = StartOnOwnServer({"--shader.eval=0"});
+  ASSERT_FALSE(window.empty()) << Log();
   // Line 2 of the fragment stage is empty: rows are 16 high from y 77
   // (below the menu bar).
   const int top = 93, bottom = 109;
@@ -354,9 +342,7 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   Capture("xdotool", {"type", "--delay", "50", "float typed;"});
   Screenshot after;
   const bool typed = WaitFor(
-      [&] {
-        return after.Take(window) && CodePixels(after, 30, top, 640, bottom).size() > 50;
-      },
+      [&] { return after.Take(window) && CodePixels(after, 30, top, 640, bottom).size() > 50; },
       10);
   after = Grab(window, "after");
   EXPECT_TRUE(typed);

@@ -205,6 +205,51 @@ inline std::optional<std::array<int, 3>> WindowCentre() {
   return colour;
 }
 
+// An X server of the test's own, for settings that would disturb the other
+// tests on the shared one: resources, missing extensions. DISPLAY points at
+// it while the object lives.
+class PrivateXServer {
+public:
+  // Extra arguments for the server ("-extension", "GLX"); the resource
+  // text, when given, is put in the screen's RESOURCE_MANAGER property, where
+  // clients read settings such as "Xft.dpi".
+  PrivateXServer(const std::vector<std::string> &extra, const std::string &resources) {
+    std::vector<std::string> args = {"-displayfd",   "1",         "-screen", "0",
+                                     "1920x1080x24", "-nolisten", "tcp",     "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Poco::Pipe out;
+    handle = std::make_unique<Poco::ProcessHandle>(
+        Poco::Process::launch("Xvfb", args, nullptr, &out, nullptr));
+    Poco::PipeInputStream stream(out);
+    std::string number;
+    std::getline(stream, number);
+    if (number.empty())
+      return;
+    name = ":" + number;
+    env.Set("DISPLAY", name);
+    if (!resources.empty()) {
+      Display *display = XOpenDisplay(name.c_str());
+      if (display == nullptr)
+        return;
+      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
+                      static_cast<int>(resources.size()));
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+  }
+  ~PrivateXServer() {
+    Poco::Process::kill(*handle);
+    handle->wait();
+  }
+  bool IsRunning() const { return !name.empty(); }
+
+private:
+  std::unique_ptr<Poco::ProcessHandle> handle;
+  std::string name;
+  qvtest::ScopedEnv env;
+};
+
 // --- driving the program's window on a server of the test's own ---
 //
 // On the shared server the other test programs' windows open on top and
@@ -453,6 +498,22 @@ protected:
   }
   // What the window system sends when the user closes the window.
   static void RequestClose(const std::string &window) { ASSERT_TRUE(SendCloseRequest(window)); }
+  // Starts the program on an X server of the test's own (there clicks and
+  // keys reach only it), with time limits on the helper programs, and waits
+  // for its window and for its first frame at the point: the window, empty
+  // when it did not come up. The server lives as long as the test.
+  std::string StartOnOwnServer(const std::vector<std::string> &args, int x = 700, int y = 600) {
+    ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+    if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
+      return {};
+    Start(args);
+    if (!WaitForLog("[N][v.App] Init... DONE!"))
+      return {};
+    const std::string window = WaitForWindow();
+    if (!window.empty())
+      WaitForFirstFrame(window, x, y);
+    return window;
+  }
   // Starts the program with the arguments, waits for its window and asks
   // it to close: the exit code, -1 when it did not come up or did not end.
   int StartAndClose(const std::vector<std::string> &args) {
@@ -472,6 +533,8 @@ protected:
   std::string logPath, cfgPath, zenityArgsPath;
   qvtest::ScopedEnv env;
   std::unique_ptr<Poco::ProcessHandle> running;
+  // The server of StartOnOwnServer; it goes after the program is ended.
+  std::unique_ptr<PrivateXServer> ownServer;
 
   // --- file dialogs ---
   // From now on the stand-in dialog program answers each file dialog
@@ -509,50 +572,6 @@ protected:
   std::string fileDialogAnswersPath;
 };
 
-// An X server of the test's own, for settings that would disturb the other
-// tests on the shared one: resources, missing extensions. DISPLAY points at
-// it while the object lives.
-class PrivateXServer {
-public:
-  // Extra arguments for the server ("-extension", "GLX"); the resource
-  // text, when given, is put in the screen's RESOURCE_MANAGER property, where
-  // clients read settings such as "Xft.dpi".
-  PrivateXServer(const std::vector<std::string> &extra, const std::string &resources) {
-    std::vector<std::string> args = {"-displayfd",   "1",         "-screen", "0",
-                                     "1920x1080x24", "-nolisten", "tcp",     "-noreset"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    Poco::Pipe out;
-    handle = std::make_unique<Poco::ProcessHandle>(
-        Poco::Process::launch("Xvfb", args, nullptr, &out, nullptr));
-    Poco::PipeInputStream stream(out);
-    std::string number;
-    std::getline(stream, number);
-    if (number.empty())
-      return;
-    name = ":" + number;
-    env.Set("DISPLAY", name);
-    if (!resources.empty()) {
-      Display *display = XOpenDisplay(name.c_str());
-      if (display == nullptr)
-        return;
-      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
-                      static_cast<int>(resources.size()));
-      XSync(display, False);
-      XCloseDisplay(display);
-    }
-  }
-  ~PrivateXServer() {
-    Poco::Process::kill(*handle);
-    handle->wait();
-  }
-  bool IsRunning() const { return !name.empty(); }
-
-private:
-  std::unique_ptr<Poco::ProcessHandle> handle;
-  std::string name;
-  qvtest::ScopedEnv env;
-};
 
 // Pixels of code: the output of the default shader has no blue at all; the
 // cores of the white glyphs are (almost) pure white, so the output behind
