@@ -10,6 +10,7 @@
 
 #include "QVParameter.h"
 #include "QVParameterTransformMVP.h"
+#include "QVAppGLTestSupport.h"
 #include "QVRenderTestSupport.h"
 #include "qvtest_ReadBack.h"
 #include "QVShaderStage.h"
@@ -50,30 +51,17 @@ int Byte(float value) {
 
 // A real OpenGL 3 device and window context, current on this thread, with
 // the application object and its built-in shaders.
-class RenderPassGL : public ::testing::Test {
+class RenderPassGL : public rendertest::AppGLTest {
 protected:
   void SetUp() override {
-    QVTEST_REQUIRE_DISPLAY();
-    ASSERT_TRUE(qvtest::InitWindowLibrary());
-    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
-    ASSERT_NE(device, nullptr);
-    context.reset(device->CreateRenderContext({}));
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(context->BeginGPUFrame());
-    app = std::make_unique<Quorvane>();
-    QVBuiltInResources::Load();
+    rendertest::AppGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     quad = std::make_unique<rendertest::FullScreenQuad>();
   }
-  void TearDown() override {
+  void BeforeTearDown() override {
     document.reset();
     quad.reset();
-    app.reset();
-    v::Resources::GetInstance().ReleaseAll();
-    v::RenderContext::SetCurrent(nullptr);
-    context.reset();
-    v::RenderDevice::DestroyDefaultRenderDevice();
-    glfwTerminate();
   }
 
   // The texture's pixels, top row first.
@@ -91,9 +79,6 @@ protected:
     return pixels;
   }
 
-  v::RenderDevice *device = nullptr;
-  std::unique_ptr<v::RenderContext> context;
-  std::unique_ptr<Quorvane> app;
   std::unique_ptr<rendertest::FullScreenQuad> quad;
   std::unique_ptr<QVDocument> document;
 };

@@ -6,6 +6,7 @@
 
 #include "QVRenderer.h"
 
+#include "QVAppGLTestSupport.h"
 #include "QVBuiltInResources.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
@@ -51,30 +52,17 @@ bool Near(const Rgba &a, const Rgba &b, int tolerance) {
          std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
-class RendererGL : public ::testing::Test {
+class RendererGL : public rendertest::AppGLTest {
 protected:
   void SetUp() override {
-    QVTEST_REQUIRE_DISPLAY();
-    ASSERT_TRUE(qvtest::InitWindowLibrary());
-    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
-    ASSERT_NE(device, nullptr);
-    context.reset(device->CreateRenderContext({}));
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(context->BeginGPUFrame());
-    app = std::make_unique<Quorvane>();
-    QVBuiltInResources::Load();
+    rendertest::AppGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     renderer = std::make_unique<QVRenderer>();
   }
-  void TearDown() override {
+  void BeforeTearDown() override {
     document.reset();
     renderer.reset();
-    app.reset();
-    v::Resources::GetInstance().ReleaseAll();
-    v::RenderContext::SetCurrent(nullptr);
-    context.reset();
-    v::RenderDevice::DestroyDefaultRenderDevice();
-    glfwTerminate();
   }
 
   // The texture's pixels, top row first.
@@ -102,9 +90,6 @@ protected:
     v::Resources::GetInstance().SetShaderSource(id, source, "GL3");
   }
 
-  v::RenderDevice *device = nullptr;
-  std::unique_ptr<v::RenderContext> context;
-  std::unique_ptr<Quorvane> app;
   std::unique_ptr<QVRenderer> renderer;
   std::unique_ptr<QVDocument> document;
 };

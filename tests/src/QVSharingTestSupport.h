@@ -5,8 +5,7 @@
 // and a sender list of the test's own (the program's threads and the tools
 // find it through QV_SHARE_REGISTRY).
 
-#include "QVBuiltInResources.h"
-#include "Quorvane.h"
+#include "QVAppGLTestSupport.h"
 
 #include "qvtest_Env.h"
 #include "qvtest_Share.h"
@@ -35,36 +34,18 @@
 
 namespace sharingtest {
 
-class SharingGL : public ::testing::Test {
+class SharingGL : public rendertest::AppGLTest {
 protected:
   void SetUp() override {
-    QVTEST_REQUIRE_DISPLAY();
     env.Set("QV_SHARE_REGISTRY", registry.Name());
-    ASSERT_TRUE(qvtest::InitWindowLibrary());
-    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
-    ASSERT_NE(device, nullptr);
-    context.reset(device->CreateRenderContext({}));
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(context->BeginGPUFrame());
-    app = std::make_unique<Quorvane>();
+    rendertest::AppGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     v::SetDefaultPreferences(app->GetConfig());
     app->mRendererName = "GL3";
     app->mDeviceCaps = device->GetCaps();
-    QVBuiltInResources::Load();
     Deliver();
   }
-  void TearDown() override {
-    BeforeTearDown();
-    app.reset();
-    v::Resources::GetInstance().ReleaseAll();
-    v::RenderContext::SetCurrent(nullptr);
-    context.reset();
-    v::RenderDevice::DestroyDefaultRenderDevice();
-    glfwTerminate();
-  }
-  // What a test made that must go before the application.
-  virtual void BeforeTearDown() {}
 
   // One main-loop pass: the application's notifications, then its events.
   void Deliver() {
@@ -92,9 +73,6 @@ protected:
 
   qvtest::share::ScopedRegistryName registry;
   qvtest::ScopedEnv env;
-  v::RenderDevice *device = nullptr;
-  std::unique_ptr<v::RenderContext> context;
-  std::unique_ptr<Quorvane> app;
   v::ShareLibrary lister{registry.Name()};
 };
 
