@@ -10,6 +10,7 @@ namespace {
 const Runtime *gRuntime = nullptr;
 unsigned gGeneration = 0;
 std::atomic<PFN_D3DCOMPILE> gCompile{nullptr};
+std::atomic<unsigned> gCompilerGeneration{0};
 
 } // namespace
 
@@ -33,6 +34,11 @@ IDirect3D9 *Direct3DCreate9(UINT sdkVersion) {
 
 void InstallCompiler(PFN_D3DCOMPILE compile) {
   gCompile.store(compile);
+  ++gCompilerGeneration;
+}
+
+unsigned GetCompilerGeneration() {
+  return gCompilerGeneration.load();
 }
 
 PFN_D3DCOMPILE FindCompiler() {

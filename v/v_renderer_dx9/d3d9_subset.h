@@ -598,9 +598,11 @@ unsigned GetRuntimeGeneration();
 IDirect3D9 *Direct3DCreate9(UINT sdkVersion);
 
 // The library that provides the run-time compiler's D3DCompile. Null
-// uninstalls; lookups then find nothing.
+// uninstalls; lookups then find nothing. Every installation starts a new
+// generation, so what was looked up before is looked up again.
 void InstallCompiler(PFN_D3DCOMPILE compile);
 // The installed D3DCompile, or null when no compiler library is present.
 PFN_D3DCOMPILE FindCompiler();
+unsigned GetCompilerGeneration();
 
 } // namespace d3d9

@@ -1,24 +1,17 @@
 #pragma once
 
-// What the DX9 vertex and index buffers share: the device they are made on,
-// the usage table and the upload of a framework buffer's CPU copy. Internal
-// to the DX9 back-end.
+// What the DX9 vertex and index buffers share: the usage table and the
+// upload of a framework buffer's CPU copy. Internal to the DX9 back-end.
 
 #include "v/v_Buffer.h"
-#include "v/v_RenderDevice.h"
 #include "v_renderer_dx9/d3d9_subset.h"
+#include "v_renderer_dx9/v_D3DDevice_DX9.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 namespace v::dx9 {
-
-// The Direct3D 9 device that the render device's contexts published under
-// "device"; null before the first context exists.
-inline d3d9::IDirect3DDevice9 *GetD3DDevice(const RenderDevice &device) {
-  return reinterpret_cast<d3d9::IDirect3DDevice9 *>(device.GetProperties().GetPointer("device", 0));
-}
 
 // Static buffers are written once by the CPU, dynamic ones refilled often.
 inline d3d9::DWORD BufferUsage(std::int32_t usage) {

@@ -2,7 +2,7 @@
 
 #include "v/v_Log.h"
 #include "v/v_VertexFormat.h"
-#include "v_renderer_dx9/v_BufferUpload_DX9.h"
+#include "v_renderer_dx9/v_D3DDevice_DX9.h"
 
 #include <array>
 #include <cstdint>
