@@ -14,6 +14,7 @@
 #include "v_renderer_dx9/v_FragmentShader_DX9.h"
 #include "v_renderer_dx9/v_IndexBuffer_DX9.h"
 #include "v_renderer_dx9/v_NativeRenderContext_GLFW_DX9.h"
+#include "v_renderer_dx9/v_RenderContext_DX9.h"
 #include "v_renderer_dx9/v_ShaderCompiler_DX9.h"
 #include "v_renderer_dx9/v_Texture2DArray_DX9.h"
 #include "v_renderer_dx9/v_Texture2D_DX9.h"
@@ -22,6 +23,7 @@
 #include "v_renderer_dx9/v_VertexFormat_DX9.h"
 #include "v_renderer_dx9/v_VertexShader_DX9.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/Types.h>
 
@@ -143,11 +145,27 @@ PdrRenderDevice::~PdrRenderDevice() {
   native_->Release();
   native_.reset();
   ReleaseAll();
+  // Contexts that outlive the device must not reach back into it.
+  for (RenderContext *context : contexts_)
+    static_cast<PdrRenderContext *>(context)->DetachDevice();
+  contexts_.clear();
 }
 
-RenderContext *PdrRenderDevice::NewRenderContext(const VarMap &) {
-  poco_error(logger_, "CreateRenderContext failed: no Direct3D 9 render context yet");
-  return nullptr;
+RenderContext *PdrRenderDevice::NewRenderContext(const VarMap &mergedOptions) {
+  std::unique_ptr<PdrRenderContext> context;
+  try {
+    context = std::make_unique<PdrRenderContext>(*this, mergedOptions);
+  } catch (const Poco::Exception &e) {
+    poco_error(logger_, "CreateRenderContext failed: bad option: " + e.displayText());
+    return nullptr;
+  }
+  properties_["device"] = Identity(PdrNativeRenderContext::GetDirect3DDevice());
+  return context.release();
+}
+
+template <class Forget> void PdrRenderDevice::ForEachContext(Forget forget) {
+  for (RenderContext *context : contexts_)
+    forget(*static_cast<PdrRenderContext *>(context));
 }
 
 // --- object tables -----------------------------------------------------------------
@@ -208,6 +226,7 @@ PdrVertexFormat *PdrRenderDevice::GetPdrVertexFormat(const VertexFormat *format)
 
 void PdrRenderDevice::ReleaseAll() {
   poco_debug(logger_, "ReleaseAll...");
+  ForEachContext([](PdrRenderContext &context) { context.UnbindAll(); });
   vertexBuffers_.clear();
   indexBuffers_.clear();
   shaders_.clear();
@@ -219,28 +238,60 @@ void PdrRenderDevice::ReleaseAll() {
 }
 
 void PdrRenderDevice::ReleaseVertexFormat(VertexFormat *format) {
-  vertexFormats_.erase(format);
+  auto found = vertexFormats_.find(format);
+  if (found == vertexFormats_.end())
+    return;
+  const PdrVertexFormat *native = found->second.get();
+  ForEachContext([native](PdrRenderContext &context) { context.ForgetVertexFormat(native); });
+  vertexFormats_.erase(found);
 }
 
 void PdrRenderDevice::ReleaseRenderTarget(RenderTarget *) {}
 
 void PdrRenderDevice::ReleaseShader(ShaderResource *shader) {
-  shaders_.erase(shader);
+  auto found = shaders_.find(shader);
+  if (found == shaders_.end())
+    return;
+  const PdrShader *native = found->second.get();
+  ForEachContext([native](PdrRenderContext &context) { context.ForgetShader(native); });
+  shaders_.erase(found);
 }
 
 void PdrRenderDevice::ReleaseTexture(TextureResource *texture) {
-  textures2D_.erase(texture);
+  auto found = textures2D_.find(texture);
+  if (found == textures2D_.end())
+    return;
+  const PdrTexture *native = found->second.get();
+  ForEachContext([native](PdrRenderContext &context) { context.ForgetTexture(native); });
+  textures2D_.erase(found);
 }
 
 void PdrRenderDevice::ReleaseTextureObject(Texture *texture) {
-  textureCubes_.erase(texture);
-  textureArrays_.erase(texture);
+  if (auto found = textureCubes_.find(texture); found != textureCubes_.end()) {
+    const PdrTexture *native = found->second.get();
+    ForEachContext([native](PdrRenderContext &context) { context.ForgetTexture(native); });
+    textureCubes_.erase(found);
+  }
+  if (auto found = textureArrays_.find(texture); found != textureArrays_.end()) {
+    const PdrTexture *native = found->second.get();
+    ForEachContext([native](PdrRenderContext &context) { context.ForgetTexture(native); });
+    textureArrays_.erase(found);
+  }
 }
 
 void PdrRenderDevice::ReleaseIndexBuffer(IndexBuffer *buffer) {
-  indexBuffers_.erase(buffer);
+  auto found = indexBuffers_.find(buffer);
+  if (found == indexBuffers_.end())
+    return;
+  for (std::unique_ptr<PdrIndexBuffer> &copy : found->second.copies) {
+    const PdrIndexBuffer *native = copy.get();
+    ForEachContext([native](PdrRenderContext &context) { context.ForgetIndexBuffer(native); });
+    copy.reset();
+  }
+  indexBuffers_.erase(found);
 }
 
+// Contexts keep no vertex buffers: nothing to tell them.
 void PdrRenderDevice::ReleaseVertexBuffer(VertexBuffer *buffer) {
   vertexBuffers_.erase(buffer);
 }

@@ -126,6 +126,8 @@ private:
   };
 
   void Init();
+  // Calls `forget` with every render context in the list.
+  template <class Forget> void ForEachContext(Forget forget);
   // The highest sample count from 16 down to 2 the adapter renders into
   // A8R8G8B8, or 1.
   static std::int32_t ProbeSamples(d3d9::IDirect3D9 &d3d);
