@@ -2,6 +2,7 @@
 
 #include "v/v_App.h"
 #include "v/v_Log.h"
+#include "v_renderer_dx9/v_D3DDevice_DX9.h"
 #include "v/v_Platform.h"
 
 #include "qv_Version.h"
@@ -20,10 +21,6 @@ namespace v::dx9 {
 using namespace d3d9;
 
 namespace {
-
-Poco::Int64 Identity(const void *object) {
-  return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
-}
 
 // The interface object and the device of the installed runtime. They belong
 // to the runtime that made them: a runtime installed later starts afresh.

@@ -10,6 +10,7 @@
 
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v_renderer_dx9/v_D3DDevice_DX9.h"
 #include "v/v_RenderTarget.h"
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
@@ -37,10 +38,6 @@ namespace v::dx9 {
 using namespace d3d9;
 
 namespace {
-
-Poco::Int64 Identity(const void *object) {
-  return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
-}
 
 struct PrimitiveMapping {
   D3DPRIMITIVETYPE type;

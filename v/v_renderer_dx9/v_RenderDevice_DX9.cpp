@@ -9,6 +9,7 @@
 
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v_renderer_dx9/v_D3DDevice_DX9.h"
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 #include "v_renderer_dx9/v_FragmentShader_DX9.h"
@@ -37,10 +38,6 @@ using namespace d3d9;
 namespace {
 
 const std::string kSeparator(80, '/');
-
-Poco::Int64 Identity(const void *object) {
-  return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
-}
 
 std::string ShaderVersionText(DWORD version) {
   return Poco::format("%u.%u", static_cast<unsigned>(D3DSHADER_VERSION_MAJOR(version)),
