@@ -15,6 +15,7 @@
 #include "d3d9gl/d3d9gl_Program.h"
 #include "d3d9gl/d3d9gl_Surface.h"
 #include "d3d9gl/d3d9gl_SwapChain.h"
+#include "d3d9gl/d3d9gl_Texture.h"
 #include "d3d9gl/d3d9gl_VertexDeclaration.h"
 
 #include <Poco/Format.h>
@@ -288,18 +289,33 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 *pVertexElements
   return D3D_OK;
 }
 
-HRESULT Device::CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                              IDirect3DTexture9 **ppTexture, HANDLE *) {
-  if (ppTexture != nullptr)
-    *ppTexture = nullptr;
-  return Refuse("CreateTexture", "textures are not realised yet", D3DERR_NOTAVAILABLE);
+HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                              D3DPOOL Pool, IDirect3DTexture9 **ppTexture, HANDLE *) {
+  if (ppTexture == nullptr)
+    return Refuse("CreateTexture", "no output");
+  *ppTexture = nullptr;
+  const HRESULT checked =
+      CheckTextureCreation("CreateTexture", Width, Height, Levels, Usage, Format, Pool);
+  if (FAILED(checked))
+    return checked;
+  *ppTexture = new Texture(*this, Width, Height, Usage, *FindFormat(Format), Pool);
+  return D3D_OK;
 }
 
-HRESULT Device::CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                  IDirect3DCubeTexture9 **ppCubeTexture, HANDLE *) {
-  if (ppCubeTexture != nullptr)
-    *ppCubeTexture = nullptr;
-  return Refuse("CreateCubeTexture", "textures are not realised yet", D3DERR_NOTAVAILABLE);
+HRESULT Device::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                  D3DPOOL Pool, IDirect3DCubeTexture9 **ppCubeTexture, HANDLE *) {
+  if (ppCubeTexture == nullptr)
+    return Refuse("CreateCubeTexture", "no output");
+  *ppCubeTexture = nullptr;
+  const HRESULT checked = CheckTextureCreation("CreateCubeTexture", EdgeLength, EdgeLength, Levels,
+                                               Usage, Format, Pool);
+  if (FAILED(checked))
+    return checked;
+  if ((Usage & D3DUSAGE_DEPTHSTENCIL) != 0)
+    return Refuse("CreateCubeTexture", "depth-stencil cube textures are not realised",
+                  D3DERR_NOTAVAILABLE);
+  *ppCubeTexture = new CubeTexture(*this, EdgeLength, Usage, *FindFormat(Format), Pool);
+  return D3D_OK;
 }
 
 HRESULT Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) {

@@ -9,6 +9,7 @@
 #include "d3d9gl/d3d9gl_GL.h"
 #include "d3d9gl/d3d9gl_Host.h"
 #include "d3d9gl/d3d9gl_Surface.h"
+#include "d3d9gl/d3d9gl_Texture.h"
 #include "d3d9gl/d3d9gl_VertexDeclaration.h"
 
 #include <Poco/Format.h>
@@ -216,12 +217,14 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9 *pNewZStencil) {
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9 *pTexture) {
   if (Stage >= static_cast<DWORD>(kSamplers))
     return Refuse("SetTexture", "stage out of range");
-  if (pTexture != nullptr)
-    return Refuse("SetTexture", "textures are not realised yet", D3DERR_NOTAVAILABLE);
+  auto *texture = As<Sampleable>(pTexture);
+  auto *object = As<Object>(pTexture);
+  if (pTexture != nullptr && (texture == nullptr || object == nullptr))
+    return Refuse("SetTexture", "not a texture of the layer");
   Sampler &sampler = samplers_[Stage];
-  if (sampler.object != nullptr) {
-    Rebind(sampler.object, static_cast<Object *>(nullptr));
-    sampler.name = 0;
+  if (sampler.object != object) {
+    Rebind(sampler.object, object);
+    sampler.name = texture != nullptr ? texture->GetGLTexture() : 0;
     sampler.dirtyTexture = true;
   }
   return D3D_OK;

@@ -22,7 +22,8 @@ struct Format {
   bool compressed;
   bool depth;
   bool stencil;
-  // GL_TEXTURE_SWIZZLE_RGBA; all zero: the identity.
+  // GL_TEXTURE_SWIZZLE_RGBA; all zero (no channel read as GL_ZERO): the
+  // identity.
   std::int32_t swizzle[4];
 };
 
