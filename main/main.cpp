@@ -14,6 +14,8 @@
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 #include "v/v_Preferences.h"
+#include "d3d9gl/d3d9gl_Runtime.h"
+#include "hlsl9/hlsl9_Compiler.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
@@ -92,6 +94,10 @@ int main(int argc, char **argv) {
   }
   v::gl2::CheckAndRegisterRenderDevice(noProbe);
   v::gl3::CheckAndRegisterRenderDevice(noProbe);
+  // Direct3D 9 on this platform is the layer on OpenGL 4.5 with its HLSL
+  // compiler; installing them makes nothing until a DX9 device is chosen.
+  v::d3d9gl::Install();
+  v::hlsl9::Install();
   v::dx9::CheckAndRegisterRenderDevice(noProbe);
   v::es2::CheckAndRegisterRenderDevice(noProbe);
   v::es3::CheckAndRegisterRenderDevice(noProbe);

@@ -7,7 +7,10 @@
 #include "v_renderer_gl3/v_GL3.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
+#include "hlsl9/hlsl9_Compiler.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
+
+#include "v/v_BuiltInResources.h"
 
 #include "v/v_Buffer.h"
 #include "v/v_RenderContext.h"
@@ -22,6 +25,7 @@
 #include "qvtest_D3D9GL.h"
 #include "qvtest_Env.h"
 #include "qvtest_Screenshot.h"
+#include "qvtest_XServer.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -334,14 +338,19 @@ private:
 };
 
 // Runs `work` with a context of the named back-end as the default device;
-// DX9 through the layer, its shaders from the stand-in compiler.
-void WithBackEnd(const std::string &name, const std::function<void(v::RenderContext &)> &work) {
+// DX9 through the layer, its shaders from the stand-in compiler or (for the
+// built-in shaders' HLSL) the compiler shim.
+void WithBackEnd(const std::string &name, const std::function<void(v::RenderContext &)> &work,
+                 bool shim = false) {
   std::unique_ptr<qvtest::D3D9GLInstallation> layer;
   std::unique_ptr<qvtest::BytecodeCompiler> compiler;
   if (name == "DX9") {
     layer = std::make_unique<qvtest::D3D9GLInstallation>();
-    compiler = std::make_unique<qvtest::BytecodeCompiler>(Bytecodes());
-    ASSERT_TRUE(v::dx9::RegisterRenderDeviceFactory());
+    if (shim)
+      v::hlsl9::Install();
+    else
+      compiler = std::make_unique<qvtest::BytecodeCompiler>(Bytecodes());
+    ASSERT_TRUE(v::dx9::CheckAndRegisterRenderDevice(true));
   } else {
     ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
   }
@@ -353,6 +362,8 @@ void WithBackEnd(const std::string &name, const std::function<void(v::RenderCont
     work(*context);
   }
   v::RenderDevice::DestroyDefaultRenderDevice();
+  if (shim)
+    d3d9::InstallCompiler(nullptr);
 }
 
 // Probes inside the quad and on the cleared ground around it, away from the
@@ -378,12 +389,25 @@ Image Checker() {
           {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
 }
 
+// On an X server of the test's own: the pictures are taken from the screen,
+// where other tests' windows must not show. The window library starts on it
+// and ends with it.
 class PresentDX9 : public ::testing::Test {
 protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
+    glfwTerminate();
+    server_ = std::make_unique<qvtest::PrivateXServer>(std::vector<std::string>{}, "");
+    ASSERT_TRUE(server_->IsRunning());
     ASSERT_TRUE(qvtest::InitWindowLibrary());
   }
+  void TearDown() override {
+    glfwTerminate();
+    server_.reset();
+  }
+
+private:
+  std::unique_ptr<qvtest::PrivateXServer> server_;
 };
 
 // The OpenGL 3 back-end's frame and the DX9 back-end's look the same on the
@@ -410,8 +434,8 @@ TEST_F(PresentDX9, TexturedQuadShowsWhatOpenGL3Shows) {
   Quad quad(&image);
   qvtest::Screenshot reference;
   qvtest::Screenshot shot;
-  WithBackEnd("GL3", [&](v::RenderContext &context) { reference = quad.Show(context, 40, 40); });
-  WithBackEnd("DX9", [&](v::RenderContext &context) { shot = quad.Show(context, 340, 40); });
+  WithBackEnd("GL3", [&](v::RenderContext &context) { reference = quad.Show(context, 40, 340); });
+  WithBackEnd("DX9", [&](v::RenderContext &context) { shot = quad.Show(context, 340, 340); });
   reference.SavePng("present_dx9_textured_gl3");
   shot.SavePng("present_dx9_textured");
   ASSERT_EQ(shot.bytes.size(), reference.bytes.size());
@@ -475,6 +499,93 @@ TEST_F(PresentDX9, FrameworkFormatsSampleAsDirect3DShowsThem) {
         << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
     EXPECT_NEAR(p[3], c.alpha, 1);
   }
+}
+
+// One NV12 frame as the video and camera uploads keep it: luma in a
+// one-channel texture (format A8), chroma (u, v) of each 2 × 2 block in a
+// two-channel one (L8A8). The built-in YUV to RGB shader turns it into the
+// same pixels on both back-ends, each reading the textures as it shows them.
+TEST_F(PresentDX9, NV12FrameConvertsAsOpenGL3ConvertsIt) {
+  v::LoadBuiltInResources();
+  constexpr int kW = 8;
+  constexpr int kH = 4;
+  std::vector<std::uint8_t> luma(kW * kH);
+  for (int i = 0; i < kW * kH; ++i)
+    luma[i] = static_cast<std::uint8_t>(16 + i * 7);
+  const std::vector<std::uint8_t> chroma = {90,  240, 54, 34,  240, 110, 128, 128,
+                                            200, 60,  16, 160, 128, 20,  230, 200};
+  const auto render = [&](v::RenderContext &context) {
+    v::Resources &r = v::Resources::GetInstance();
+    std::unique_ptr<v::ShaderParameters> vp(
+        r.CreateShaderParameters("v.Internal.TextureUtil.Shader.Vertex.Copy"));
+    std::unique_ptr<v::ShaderParameters> fp(
+        r.CreateShaderParameters("v.Internal.AVPlayer.Shader.Fragment.YUV2RGB"));
+    const glm::mat4 identity(1.0f);
+    vp->SetFloatMat44("vs_pcs.mvp", glm::value_ptr(identity));
+    v::TextureResource lumaResource("test.nv12.y", v::TextureFormat::A8, kW, kH, 1, false, 0, true,
+                                    0, false);
+    lumaResource.SetData(luma.data(), luma.size(), true);
+    v::TextureResource chromaResource("test.nv12.uv", v::TextureFormat::L8A8, kW / 2, kH / 2, 2,
+                                      false, 0, true, 0, false);
+    chromaResource.SetData(chroma.data(), chroma.size(), true);
+    v::Texture2D lumaTexture(&lumaResource);
+    v::Texture2D chromaTexture(&chromaResource);
+    v::SamplerState nearest;
+    nearest.minFilter = 0;
+    nearest.magFilter = 0;
+    lumaTexture.SetSamplerState(nearest);
+    chromaTexture.SetSamplerState(nearest);
+    fp->SetTexture("texture0", &lumaTexture);
+    fp->SetTexture("texture1", &chromaTexture);
+
+    v::VertexFormat format;
+    format.AddAttribute("a_position", v::VertexElementType::FLOAT2, v::VertexSemantic::POSITION);
+    format.AddAttribute("a_texcoord", v::VertexElementType::FLOAT2, v::VertexSemantic::TEXCOORD);
+    v::VertexBuffer vertices(4, 16, v::Buffer::STATIC, 1);
+    const float quad[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+    std::memcpy(vertices.Lock(v::Buffer::WRITE), quad, sizeof quad);
+    vertices.Unlock();
+    v::RenderState state;
+    state.vertexFormat = &format;
+    state.vertexBuffers[0] = &vertices;
+    state.parameters[v::ShaderStage::Vertex] = vp.get();
+    state.parameters[v::ShaderStage::Fragment] = fp.get();
+
+    v::TextureResource target("test.nv12.rgb", v::TextureFormat::RGBA8, kW, kH, 4, false, 1, false,
+                              0, false);
+    v::Texture2D targetTexture(&target);
+    v::RenderTarget renderTarget;
+    renderTarget.SetColorAttachment(0, &targetTexture, true);
+    std::vector<std::uint8_t> pixels;
+    if (context.BeginFrame()) {
+      context.renderTarget = &renderTarget;
+      context.viewport = {0, 0, kW, kH};
+      context.Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4, state, 1);
+      context.renderTarget = nullptr;
+      std::unique_ptr<Poco::Buffer<std::uint8_t>> read(context.ReadPixels(&target));
+      if (read)
+        pixels.assign(read->begin(), read->end());
+    }
+    context.EndFrame();
+    v::RenderDevice *device = context.GetDevice();
+    for (v::TextureResource *resource : {&lumaResource, &chromaResource, &target})
+      device->ReleaseTexture(resource);
+    device->ReleaseVertexBuffer(&vertices);
+    device->ReleaseVertexFormat(&format);
+    return pixels;
+  };
+  std::vector<std::uint8_t> reference;
+  std::vector<std::uint8_t> pixels;
+  WithBackEnd("GL3", [&](v::RenderContext &context) { reference = render(context); });
+  WithBackEnd(
+      "DX9", [&](v::RenderContext &context) { pixels = render(context); }, true);
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(kW * kH * 4));
+  ASSERT_EQ(pixels.size(), reference.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    EXPECT_NEAR(pixels[i], reference[i], 2) << "pixel " << i / 4 << " channel " << i % 4;
+  // Not one grey field: the frame's colours differ from pixel to pixel.
+  EXPECT_NE(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4),
+            std::vector<std::uint8_t>(pixels.end() - 4, pixels.end()));
 }
 
 } // namespace

@@ -52,17 +52,6 @@ Device::~Device() {
   gl::UseProgram(0);
 }
 
-template <class T> void Device::Rebind(T *&slot, T *value) {
-  if (slot == value)
-    return;
-  if (value != nullptr)
-    value->Bind();
-  T *old = slot;
-  slot = value;
-  if (old != nullptr)
-    old->Unbind();
-}
-
 void Device::DropBindings() {
   for (Surface *&target : renderTargets_)
     Rebind(target, static_cast<Surface *>(nullptr));

@@ -152,7 +152,18 @@ private:
   // The state a new or reset device starts with; every binding dropped.
   void ResetState();
   void MakeImplicitBackBuffer();
-  template <class T> void Rebind(T *&slot, T *value);
+  // Binds the new object before letting go of the old one, which may then
+  // be destroyed.
+  template <class T> void Rebind(T *&slot, T *value) {
+    if (slot == value)
+      return;
+    if (value != nullptr)
+      value->Bind();
+    T *old = slot;
+    slot = value;
+    if (old != nullptr)
+      old->Unbind();
+  }
 
   // Draw and clear: the framebuffer and the fixed-function state.
   void ApplyFramebuffer();

@@ -67,4 +67,11 @@ bool IsDeviceLost() {
   return Host::Exists() && Host::Get().IsDeviceLost();
 }
 
+void Finish() {
+  if (!Host::Exists() || !Host::Get().IsOpen())
+    return;
+  Host::Get().MakeCurrent();
+  gl::Finish();
+}
+
 } // namespace v::d3d9gl

@@ -38,4 +38,8 @@ void InjectDeviceLoss();
 void FailNextResets(int count);
 bool IsDeviceLost();
 
+// Waits until the GPU has carried out everything drawn so far; for
+// benchmarks, which time frames to their end.
+void Finish();
+
 } // namespace v::d3d9gl
