@@ -4,7 +4,7 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVPass.h"
 #include "QVShaderStage.h"
-#include "QVStrings.h"
+#include "QVUtil.h"
 
 #include "v/v_ShaderTypes.h"
 
@@ -34,8 +34,9 @@ QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : document(docu
         continue;
       if (pass->GetSelectedShaderStage() == static_cast<std::size_t>(type))
         selected = static_cast<std::int32_t>(stages->GetTabCount());
-      auto *editor = new QVEditorShaderStageTextView(pass, type);
-      stages->AddTab(StageTitle(type), editor);
+      auto *editor =
+          new QVEditorShaderStageTextView(pass->GetShaderStage(static_cast<std::size_t>(type)));
+      stages->AddTab(QVUtil::GetShaderStageName(type), editor);
       editor->Release();
     }
     if (stages->GetTabCount() > 0)
@@ -51,28 +52,32 @@ QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : document(docu
 
 QVEditorDocumentView::~QVEditorDocumentView() = default;
 
-QVEditorShaderStageTextView *QVEditorDocumentView::GetSelectedStageView() const {
+QVEditorShaderStageView *QVEditorDocumentView::GetSelectedStageView() const {
   if (selectedIndex < 0)
     return nullptr;
   const auto *stages =
       dynamic_cast<v::GUITabPanel *>(GetTabView(static_cast<std::size_t>(selectedIndex)));
   if (stages == nullptr || stages->selectedIndex < 0)
     return nullptr;
-  return dynamic_cast<QVEditorShaderStageTextView *>(
+  return dynamic_cast<QVEditorShaderStageView *>(
       stages->GetTabView(static_cast<std::size_t>(stages->selectedIndex)));
 }
 
-QVEditorShaderStageTextView *QVEditorDocumentView::GetStageView(std::size_t passIndex,
-                                                                 std::int32_t type) const {
-  if (passIndex >= GetTabCount())
+QVEditorShaderStageView *QVEditorDocumentView::GetStageView(std::size_t passIndex,
+                                                             std::int32_t type) const {
+  if (passIndex >= GetTabCount() || document == nullptr || passIndex >= document->GetPasses().size())
+    return nullptr;
+  const QVShaderStage *stage =
+      document->GetPasses()[passIndex]->GetShaderStage(static_cast<std::size_t>(type));
+  if (stage == nullptr)
     return nullptr;
   const auto *stages = dynamic_cast<v::GUITabPanel *>(GetTabView(passIndex));
   if (stages == nullptr)
     return nullptr;
   // A pass shows tabs only for the stages it has, so tab and type differ.
   for (std::size_t i = 0; i < stages->GetTabCount(); ++i) {
-    auto *editor = dynamic_cast<QVEditorShaderStageTextView *>(stages->GetTabView(i));
-    if (editor != nullptr && editor->stageType == type)
+    auto *editor = dynamic_cast<QVEditorShaderStageView *>(stages->GetTabView(i));
+    if (editor != nullptr && editor->mStage.Get() == stage)
       return editor;
   }
   return nullptr;
@@ -87,9 +92,9 @@ void QVEditorDocumentView::ShowSelection() {
     if (stages == nullptr)
       continue;
     for (std::size_t tab = 0; tab < stages->GetTabCount(); ++tab) {
-      const auto *editor = dynamic_cast<QVEditorShaderStageTextView *>(stages->GetTabView(tab));
-      if (editor != nullptr &&
-          static_cast<std::size_t>(editor->stageType) == passes[i]->GetSelectedShaderStage()) {
+      const auto *editor = dynamic_cast<QVEditorShaderStageView *>(stages->GetTabView(tab));
+      if (editor != nullptr && editor->mStage.Get() != nullptr &&
+          editor->mStage.Get() == passes[i]->GetShaderStage(passes[i]->GetSelectedShaderStage())) {
         if (stages->selectedIndex != static_cast<std::int32_t>(tab))
           stages->SelectTab(static_cast<std::int32_t>(tab));
         break;
@@ -99,23 +104,4 @@ void QVEditorDocumentView::ShowSelection() {
   const std::size_t pass = document->GetSelectedPassIndex();
   if (pass < GetTabCount() && selectedIndex != static_cast<std::int32_t>(pass))
     SelectTab(static_cast<std::int32_t>(pass));
-}
-
-const char *QVEditorDocumentView::StageTitle(std::int32_t type) {
-  switch (type) {
-  case v::ShaderStage::Vertex:
-    return QVText(kVertex);
-  case v::ShaderStage::TessControl:
-    return QVText(kTessControl);
-  case v::ShaderStage::TessEval:
-    return QVText(kTessEval);
-  case v::ShaderStage::Geometry:
-    return QVText(kGeometry);
-  case v::ShaderStage::Fragment:
-    return QVText(kFragment);
-  case v::ShaderStage::Compute:
-    return QVText(kCompute);
-  default:
-    return "";
-  }
 }

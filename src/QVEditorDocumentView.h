@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class QVDocument;
-class QVEditorShaderStageTextView;
+class QVEditorShaderStageView;
 
 // The editors of one document: a tab per pass, titled with the pass's name;
 // each pass tab is a tab panel with a tab per stage slot that holds a stage,
@@ -22,17 +22,14 @@ public:
   ~QVEditorDocumentView() override;
 
   // The selected pass tab's selected stage editor; null when there is none.
-  QVEditorShaderStageTextView *GetSelectedStageView() const;
+  QVEditorShaderStageView *GetSelectedStageView() const;
   // The editor of stage type `type` (v::ShaderStage::Type) of the pass at
   // `passIndex` in document order; null when that pass or stage has none.
-  QVEditorShaderStageTextView *GetStageView(std::size_t passIndex, std::int32_t type) const;
+  QVEditorShaderStageView *GetStageView(std::size_t passIndex, std::int32_t type) const;
   // Selects the tabs the model has selected: the document's selected pass
   // and, in every pass tab, that pass's selected stage. The tabs follow the
   // model only when asked, after a selection made from outside the tabs.
   void ShowSelection();
-  // The tab title of a stage kind (v::ShaderStage::Type) in the interface
-  // language; empty for an unknown kind.
-  static const char *StageTitle(std::int32_t type);
 
   QVDocument *const document;
 };

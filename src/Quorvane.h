@@ -31,7 +31,7 @@ class QVExportProjectXMLNotification;
 class QVFileMenuNotification;
 class QVParameter;
 class QVEditorDocumentView;
-class QVEditorShaderStageTextView;
+class QVEditorShaderStageView;
 class QVMapping;
 class QVOptionsView;
 class QVOutputView;
@@ -319,8 +319,8 @@ public:
   std::uint32_t UpdateSupportedStages();
   // The stage editor shown for the current document (or the given one): the
   // selected pass tab's selected stage tab; null when there is none.
-  QVEditorShaderStageTextView *GetCurrentStageView() const;
-  QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
+  QVEditorShaderStageView *GetCurrentStageView() const;
+  QVEditorShaderStageView *GetCurrentStageView(const QVDocument *document) const;
 
   // --- output window and panel toggles ---------------------------------------------
   // The output window exists while "output.ext.type" is 1 (output image),

@@ -9,7 +9,7 @@
 #include "QVDialogRendererInfo.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVExportImageNotification.h"
 #include "QVExportProjectXMLNotification.h"
 #include "QVFileMenuNotification.h"
@@ -163,7 +163,7 @@ void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
   const auto *editor = documentIndex < panel->GetTabCount()
                            ? dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(documentIndex))
                            : nullptr;
-  QVEditorShaderStageTextView *view =
+  QVEditorShaderStageView *view =
       editor != nullptr
           ? editor->GetStageView(static_cast<std::size_t>(pass - passes.begin()), notification->stage)
           : nullptr;
@@ -172,10 +172,10 @@ void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
 }
 
 void Quorvane::OnFind(QVFindNotification *notification) {
-  QVEditorShaderStageTextView *view = GetCurrentStageView();
-  if (view == nullptr)
+  QVEditorShaderStageView *view = GetCurrentStageView();
+  v::GUITextArea *area = view != nullptr ? view->GetTextArea() : nullptr;
+  if (area == nullptr)
     return;
-  v::GUITextArea *area = view->sourceArea;
   switch (notification->value) {
   case QVFindNotification::FIND: {
     bool replace = false;

@@ -3,7 +3,7 @@
 
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
 #include "QVSharingClients.h"
@@ -59,7 +59,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
     if (const QVEditorDocumentView *editor = FindEditor(mRootView, document)) {
       for (std::size_t pass = 0; pass < document->GetPasses().size(); ++pass) {
         for (std::int32_t type = 0; type <= 5; ++type) {
-          if (QVEditorShaderStageTextView *stage = editor->GetStageView(pass, type))
+          if (QVEditorShaderStageView *stage = editor->GetStageView(pass, type))
             stage->StoreSource();
         }
       }

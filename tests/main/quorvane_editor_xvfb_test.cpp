@@ -1,0 +1,128 @@
+// End-to-end tests of the code editors: the find bar and the message panel
+// of a stage editor as the window shows them.
+//
+// Each test runs the program on an X server of its own, with the code left
+// and the output right ("general.displayMode" 2, no Dialbay panel): the
+// code area is the editor colour 545454, the find bar and the message panel
+// are dark bands under it.
+#include "qvtest_Program.h"
+
+using namespace qvtest;
+
+namespace {
+
+// The code area's grey; the find bar and the message panel are far darker.
+bool IsCodeGrey(const Rgb &p) {
+  return Near(p, {84, 84, 84}, 3);
+}
+bool IsDark(const Rgb &p) {
+  return p.r < 40 && p.g < 40 && p.b < 40;
+}
+// The share of a row's pixels from x0 to x1 that pass the test: glyphs of
+// the code or of the log may cross any single probe.
+double Share(const Screenshot &shot, int y, int x0, int x1, bool (*test)(const Rgb &)) {
+  int passed = 0;
+  for (int x = x0; x < x1; ++x)
+    passed += test(shot.At(x, y)) ? 1 : 0;
+  return static_cast<double>(passed) / (x1 - x0);
+}
+
+const std::vector<std::string> kEditorLeft = {"--general.debug=true",
+                                              "--shader.eval=1",
+                                              "--editor.code.complete=false",
+                                              "--general.displayMode=2",
+                                              "--general.ui.dialbaypanel=false",
+                                              "--editor.messagepanel.auto=true"};
+
+// The top of the code area (below the menu bar and the two tab rows) and a
+// column right of the code's text and left of the output.
+constexpr int kCodeTop = 77;
+constexpr int kProbeX = 400;
+
+// Ctrl+F in the code opens the find bar as a dark band along the bottom of
+// the editor, under the code; Escape closes it.
+TEST_F(Program, CtrlFShowsTheFindBarUnderTheCode) {
+  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot before = Grab(window, "before");
+  const int bottom = before.height - 8;
+  // The code may be drawn a frame after the output.
+  EXPECT_TRUE(WaitFor(
+      [&] { return TakeRaised(before, window) && IsCodeGrey(before.At(kProbeX, bottom)); }, 30));
+  ASSERT_TRUE(IsCodeGrey(before.At(kProbeX, bottom))) << before.At(kProbeX, bottom);
+
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+f"}));
+  Screenshot found;
+  EXPECT_TRUE(
+      WaitFor([&] { return TakeRaised(found, window) && IsDark(found.At(kProbeX, bottom)); }, 30));
+  found = Grab(window, "find-bar");
+  EXPECT_TRUE(IsDark(found.At(kProbeX, bottom))) << found.At(kProbeX, bottom);
+  // Only a band: the code above it keeps its grey.
+  EXPECT_TRUE(IsCodeGrey(found.At(kProbeX, bottom - 40))) << found.At(kProbeX, bottom - 40);
+
+  ASSERT_TRUE(SendKeys(window, {"key", "Escape"}));
+  Screenshot closed;
+  EXPECT_TRUE(WaitFor(
+      [&] { return TakeRaised(closed, window) && IsCodeGrey(closed.At(kProbeX, bottom)); }, 30));
+  closed = Grab(window, "closed");
+  EXPECT_TRUE(IsCodeGrey(closed.At(kProbeX, bottom))) << closed.At(kProbeX, bottom);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// With the automatic message panel, a typed syntax error brings the compile
+// log up as the lower fifth of the editor; mending the error takes it away.
+TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
+  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot before = Grab(window, "before");
+  // The editor runs from the code's top to the bottom of the window; the
+  // split gives the panel a fifth of it. Rows right of the code's longest
+  // line, left of the output; below the log's first line.
+  const int split = kCodeTop + (before.height - kCodeTop) * 4 / 5;
+  const int panelRows[] = {split + 40, (split + before.height) / 2, before.height - 5};
+  const int codeRow = split - 60;
+  const auto panelShown = [&](const Screenshot &shot) {
+    for (const int y : panelRows)
+      if (Share(shot, y, 300, 630, IsDark) < 0.8)
+        return false;
+    return Share(shot, codeRow, 520, 615, IsCodeGrey) > 0.8;
+  };
+  const auto panelGone = [&](const Screenshot &shot) {
+    for (const int y : panelRows)
+      if (Share(shot, y, 520, 615, IsCodeGrey) < 0.8)
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && panelGone(before); }, 30));
+  ASSERT_TRUE(panelGone(before));
+
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  const std::string failed = "EvaluateShaders: pass 0 stage 4 failed";
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+End"}) &&
+              SendKeys(window, {"type", "--delay", "50", " x"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), failed) > 0; }, 30)) << Log();
+  Screenshot broken;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(broken, window) && panelShown(broken); }, 30));
+  broken = Grab(window, "panel");
+  EXPECT_TRUE(panelShown(broken)) << broken.At(kProbeX, panelRows[1]);
+  // The log's first line is readable: light glyphs on the dark panel.
+  int light = 0;
+  for (int y = split + 5; y < split + 35; ++y)
+    for (int x = 0; x < 630; ++x)
+      light += broken.At(x, y).r > 200 && broken.At(x, y).g > 200 ? 1 : 0;
+  EXPECT_GT(light, 200) << "no log text under the code";
+
+  const std::string compiled = "EvaluateShaders: pass 0 stage 4 compiled";
+  const int compiledBefore = Count(Log(), compiled);
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "BackSpace", "BackSpace"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 30)) << Log();
+  Screenshot mended;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && panelGone(mended); }, 30));
+  mended = Grab(window, "mended");
+  EXPECT_TRUE(panelGone(mended)) << mended.At(kProbeX, panelRows[1]);
+  EXPECT_EQ(Stop(), 0);
+}
+
+} // namespace
