@@ -652,7 +652,7 @@ QVEditorShaderStageView *Quorvane::GetCurrentStageView(const QVDocument *documen
   const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-    if (editor != nullptr && editor->document == document)
+    if (editor != nullptr && editor->mDocument.Get() == document)
       return editor->GetSelectedStageView();
   }
   return nullptr;

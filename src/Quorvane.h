@@ -317,6 +317,10 @@ public:
   // Vertex and fragment always; tessellation, geometry and compute as the
   // device's capabilities allow. Stored in mSupportedStages and returned.
   std::uint32_t UpdateSupportedStages();
+  // Whether the stage type (v::ShaderStage::Type) is in mSupportedStages.
+  bool IsShaderStageSupported(std::int32_t type) const {
+    return type >= 0 && type < 32 && (mSupportedStages & (1u << type)) != 0;
+  }
   // The stage editor shown for the current document (or the given one): the
   // selected pass tab's selected stage tab; null when there is none.
   QVEditorShaderStageView *GetCurrentStageView() const;

@@ -301,7 +301,7 @@ bool Quorvane::SaveProject(const std::string &path) {
     const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
     for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
       const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-      if (editor == nullptr || editor->document != document)
+      if (editor == nullptr || editor->mDocument.Get() != document)
         continue;
       for (std::size_t p = 0; p < document->GetPasses().size(); ++p) {
         for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {

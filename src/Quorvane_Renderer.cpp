@@ -27,7 +27,7 @@ QVEditorDocumentView *FindEditor(const QVRootView *rootView, const QVDocument *d
   const v::GUITabPanel *panel = rootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-    if (editor != nullptr && editor->document == document)
+    if (editor != nullptr && editor->mDocument.Get() == document)
       return editor;
   }
   return nullptr;

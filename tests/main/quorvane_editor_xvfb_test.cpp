@@ -1,5 +1,6 @@
 // End-to-end tests of the code editors: the find bar and the message panel
-// of a stage editor as the window shows them.
+// of a stage editor, the pass tab's box and the "+" button of the pass tabs,
+// as the window shows them.
 //
 // Each test runs the program on an X server of its own, with the code left
 // and the output right ("general.displayMode" 2, no Dialbay panel): the
@@ -122,6 +123,98 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && panelGone(mended); }, 30));
   mended = Grab(window, "mended");
   EXPECT_TRUE(panelGone(mended)) << mended.At(kProbeX, panelRows[1]);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The bar of pass tabs sits under the menu bar: the pass tab "A" with its
+// box at the left, then the "+" button; the stage tabs are the row below.
+constexpr int kPassRow = 37;
+constexpr int kStageRow = 57;
+const std::pair<int, int> kPassBox{11, kPassRow}, kPlus{131, kPassRow}, kSecondPass{166, kPassRow};
+
+// The pixels of the output (right of the code) that differ between two
+// grabs.
+int OutputChanges(const Screenshot &a, const Screenshot &b) {
+  int changed = 0;
+  for (int y = 30; y < a.height - 10; y += 4)
+    for (int x = 660; x < a.width - 10; x += 4)
+      changed += Near(a.At(x, y), b.At(x, y), 2) ? 0 : 1;
+  return changed;
+}
+
+// The output moves while its pass draws; the pass tab's box switches the
+// pass off, and the output stands still.
+TEST_F(Program, UntickingThePassTabsBoxStopsThePassFromDrawing) {
+  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  const auto twoGrabs = [&](const std::string &name) {
+    Screenshot first, second;
+    EXPECT_TRUE(TakeRaised(first, window));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    second = Grab(window, name);
+    return OutputChanges(first, second);
+  };
+  EXPECT_GT(twoGrabs("drawing"), 100);
+
+  ASSERT_TRUE(ClickOn(window, kPassBox.first, kPassBox.second));
+  // Frames already queued may still land: wait for the output to settle.
+  EXPECT_TRUE(WaitFor([&] { return twoGrabs("stopped") == 0; }, 30));
+  EXPECT_EQ(twoGrabs("stopped"), 0);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The "+" offers the add-pass menu only for a release inside it; "Compute"
+// adds a second pass tab, whose page shows the one "Compute" stage tab.
+TEST_F(Program, ThePlusButtonAddsAComputePassWithOnlyAComputeTab) {
+  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  // Two points on empty code lines where the menu opens, below the "+".
+  const auto menuShown = [](const Screenshot &shot) {
+    return IsDark(shot.At(240, 100)) && IsDark(shot.At(245, 113));
+  };
+  Screenshot before = Grab(window, "before");
+  EXPECT_TRUE(
+      WaitFor([&] { return TakeRaised(before, window) && IsCodeGrey(before.At(240, 100)); }, 30));
+  ASSERT_FALSE(menuShown(before)) << before.At(240, 100);
+  // The default pass shows its fragment stage, vertex unselected.
+  const Rgb selected = before.At(460, kStageRow);
+  const Rgb unselected = before.At(20, kStageRow);
+  ASSERT_FALSE(Near(selected, unselected, 2)) << selected << " " << unselected;
+
+  // Pressed on the "+", released away from it: no menu.
+  ASSERT_TRUE(TakeKeyboard(window));
+  Xdotool(
+      {"mousemove", "--window", window, std::to_string(kPlus.first), std::to_string(kPlus.second)});
+  Xdotool({"mousedown", "1"});
+  Xdotool({"mousemove", "--window", window, "400", "400"});
+  Xdotool({"mouseup", "1"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Screenshot outside = Grab(window, "released-outside");
+  EXPECT_FALSE(menuShown(outside)) << outside.At(240, 100);
+
+  ASSERT_TRUE(ClickOn(window, kPlus.first, kPlus.second));
+  Screenshot menu;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(menu, window) && menuShown(menu); }, 30));
+  menu = Grab(window, "menu");
+  ASSERT_TRUE(menuShown(menu)) << menu.At(240, 100);
+
+  // "Compute", the menu's fourth row; then the new pass's tab.
+  ASSERT_TRUE(ClickOn(window, 157, 113));
+  ASSERT_TRUE(ClickOn(window, kSecondPass.first, kSecondPass.second));
+  Screenshot compute;
+  const auto onlyCompute = [&](const Screenshot &shot) {
+    return Near(shot.At(10, kStageRow), selected, 2) &&
+           !Near(shot.At(166, kStageRow), unselected, 2) &&
+           !Near(shot.At(166, kStageRow), selected, 2) &&
+           !Near(shot.At(460, kStageRow), unselected, 2) &&
+           !Near(shot.At(460, kStageRow), selected, 2);
+  };
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(compute, window) && onlyCompute(compute); }, 30));
+  compute = Grab(window, "compute-pass");
+  EXPECT_TRUE(onlyCompute(compute))
+      << compute.At(10, kStageRow) << " " << compute.At(166, kStageRow) << " "
+      << compute.At(460, kStageRow);
+  EXPECT_FALSE(menuShown(compute));
   EXPECT_EQ(Stop(), 0);
 }
 

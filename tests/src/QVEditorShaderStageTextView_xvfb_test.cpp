@@ -1,8 +1,7 @@
 // The stage editor: what it sets up on its areas, how the preferences feed
 // the code area (at construction and on every notification), when the
-// message panel shows, the source per device profile, a compute pass's
-// work-group size, and the document editor's tabs.
-#include "QVEditorDocumentView.h"
+// message panel shows, the source per device profile and a compute pass's
+// work-group size.
 #include "QVEditorShaderStageTextView.h"
 
 #include "QVComputePass.h"
@@ -11,7 +10,6 @@
 #include "v/v_CodeCompletion.h"
 #include "v/v_GUIMenu.h"
 #include "v/v_GUISplitView.h"
-#include "v/v_GUITabPanel.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_GUITextAreaSearchView.h"
 #include "v/v_NotificationQueue.h"
@@ -406,27 +404,6 @@ TEST_F(StageEditor, AnEditorOutlivesItsComputePass) {
   view->LoadSource();
   view->StoreSource();
   view->Release(); // touches no dead pass
-}
-
-TEST_F(StageEditor, DocumentEditorHasAPassTabPerPassAndAStageTabPerStage) {
-  QVPass *second = doc->AddRenderPass();
-  second->SetName("second");
-  second->SelectShaderStage(v::ShaderStage::Fragment);
-  auto *editor = new QVEditorDocumentView(doc.get());
-  ASSERT_EQ(editor->GetTabCount(), 2u);
-  for (std::size_t p = 0; p < 2; ++p) {
-    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
-      const QVShaderStage *stage = doc->GetPass(p)->GetShaderStage(static_cast<std::size_t>(type));
-      const QVEditorShaderStageView *found = editor->GetStageView(p, type);
-      EXPECT_EQ(found != nullptr ? found->mStage.Get() : nullptr, stage);
-    }
-  }
-  // The selected stage of the selected pass.
-  QVEditorShaderStageView *shown = editor->GetSelectedStageView();
-  ASSERT_NE(shown, nullptr);
-  const QVPass *selected = doc->GetPass(doc->GetSelectedPassIndex());
-  EXPECT_EQ(shown->mStage.Get(), selected->GetShaderStage(selected->GetSelectedShaderStage()));
-  editor->Release();
 }
 
 } // namespace

@@ -103,7 +103,6 @@ TEST_F(Handlers, CtrlDigitCountsTheSupportedStagesThatAreNotHidden) {
     for (int type : c.hidden)
       pass->SetShaderStageHidden(type, true);
     pass->SelectShaderStage(4);
-    app->GetDocumentEditor(doc)->ShowSelection();
     ASSERT_EQ(ShownStage(), 4);
 
     EXPECT_TRUE(Press(false, false, c.digit));
