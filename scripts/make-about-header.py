@@ -5,9 +5,9 @@ Standard library only. The picture is the program's default shader (the
 output a new project shows) at t = 1.2 s, dimmed towards the left, where the
 header's white text lies over it."""
 import math
-import struct
 import sys
-import zlib
+
+from qvpng import write_png
 
 WIDTH, HEIGHT = 619, 131
 T = 1.2
@@ -25,22 +25,7 @@ def pixel(x, y):
 
 
 def main(path):
-    raw = bytearray()
-    for y in range(HEIGHT):
-        raw.append(0)
-        for x in range(WIDTH):
-            raw.extend(pixel(x, y))
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    write_png(path, WIDTH, HEIGHT, 3, pixel)
 
 
 if __name__ == "__main__":
