@@ -24,9 +24,10 @@
 #include "v/v_Config.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
-#include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
+
+#include "qvbench_ProfileDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,34 +39,25 @@ namespace {
 constexpr int kPasses = 30;
 const char *const kProfile = "EDITORBENCH";
 
-// A device that only names the profile the sources are stored under.
-class ProfileDevice : public v::RenderDevice {
+// The profile device is the default device while one lives; afterwards
+// there is none, so the benchmarks that run after these find the process as
+// they would alone.
+class DeviceInUse {
 public:
-  ProfileDevice() : v::RenderDevice(kProfile) {}
-  void ReleaseAll() override {}
-  void ReleaseVertexFormat(v::VertexFormat *) override {}
-  void ReleaseRenderTarget(v::RenderTarget *) override {}
-  void ReleaseShader(v::ShaderResource *) override {}
-  void ReleaseTexture(v::TextureResource *) override {}
-  void ReleaseIndexBuffer(v::IndexBuffer *) override {}
-  void ReleaseVertexBuffer(v::VertexBuffer *) override {}
-  bool CheckShaderStage(v::ShaderStage::Type, const std::string &, std::string &) override {
-    return false;
+  DeviceInUse() {
+    v::RenderDevice::SetPreferredNames({kProfile});
+    if (const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+        device != nullptr && device->GetName() != kProfile)
+      v::RenderDevice::DestroyDefaultRenderDevice();
+    ok = v::RenderDevice::GetDefaultRenderDevice(true) != nullptr;
   }
-  bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
-                          std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &) override {
-    return false;
+  ~DeviceInUse() {
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    v::RenderDevice::SetPreferredNames({});
   }
-
-protected:
-  v::RenderContext *NewRenderContext(const v::VarMap &) override { return nullptr; }
-};
-
-class ProfileDeviceFactory : public v::RenderDeviceFactory {
-public:
-  ProfileDeviceFactory() : v::RenderDeviceFactory(kProfile) {}
-  v::RenderDevice *Create() override { return new ProfileDevice; }
+  DeviceInUse(const DeviceInUse &) = delete;
+  DeviceInUse &operator=(const DeviceInUse &) = delete;
+  bool ok = false;
 };
 
 // The application with its stored preferences and a device supporting every
@@ -78,8 +70,8 @@ struct Scene {
       app = new Quorvane; // lives until the process ends, as in the program
     v::SetDefaultPreferences(app->GetConfig());
     app->mSupportedStages = 0b111111;
-    v::RenderDevice::SetPreferredNames({kProfile});
-    if (v::RenderDevice::GetDefaultRenderDevice(true) == nullptr)
+    const DeviceInUse device;
+    if (!device.ok)
       return;
     QVBuiltInResources::Load();
     document = std::make_unique<QVDocument>();
@@ -100,7 +92,8 @@ struct Scene {
     ready = view->GetTabCount() == kPasses + 1;
   }
 
-  ProfileDeviceFactory factory;
+  // A device that only names the profile the sources are stored under.
+  qvbench::ProfileDeviceFactory factory{kProfile, 150};
   Quorvane *app = nullptr;
   std::unique_ptr<QVDocument> document;
   QVEditorDocumentView *view = nullptr; // one reference, kept until the process ends
@@ -113,69 +106,69 @@ Scene &GetScene() {
   return *scene;
 }
 
-void BM_DocumentViewAddPassTab(benchmark::State &state) {
+// Runs a benchmark's body on the scene with the profile device in use; skips
+// it when either is missing.
+template <class Body> void OnScene(benchmark::State &state, Body body) {
   Scene &scene = GetScene();
-  if (!scene.ready) {
+  const DeviceInUse device;
+  if (!scene.ready || !device.ok) {
     state.SkipWithError("no document view");
     return;
   }
-  for (auto _ : state) {
-    scene.view->AddPassTab(scene.extra);
-    state.PauseTiming();
-    scene.view->RemoveTab(static_cast<std::size_t>(kPasses));
-    state.ResumeTiming();
-  }
-  state.counters["tabs"] = static_cast<double>(scene.view->GetTabCount());
+  body(scene);
+}
+
+void BM_DocumentViewAddPassTab(benchmark::State &state) {
+  OnScene(state, [&](Scene &scene) {
+    for (auto _ : state) {
+      scene.view->AddPassTab(scene.extra);
+      state.PauseTiming();
+      scene.view->RemoveTab(static_cast<std::size_t>(kPasses));
+      state.ResumeTiming();
+    }
+    state.counters["tabs"] = static_cast<double>(scene.view->GetTabCount());
+  });
 }
 BENCHMARK(BM_DocumentViewAddPassTab)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceSixStageEditors(benchmark::State &state) {
-  Scene &scene = GetScene();
-  if (!scene.ready) {
-    state.SkipWithError("no document view");
-    return;
-  }
-  for (auto _ : state) {
-    QVEditorShaderStageTextView *editors[v::ShaderStage::kCount];
-    for (int type = 0; type < v::ShaderStage::kCount; ++type)
-      editors[type] = new QVEditorShaderStageTextView(
-          scene.extra->GetShaderStage(static_cast<std::size_t>(type)));
-    state.PauseTiming();
-    for (QVEditorShaderStageTextView *editor : editors)
-      editor->Release();
-    state.ResumeTiming();
-  }
+  OnScene(state, [&](Scene &scene) {
+    for (auto _ : state) {
+      QVEditorShaderStageTextView *editors[v::ShaderStage::kCount];
+      for (int type = 0; type < v::ShaderStage::kCount; ++type)
+        editors[type] = new QVEditorShaderStageTextView(
+            scene.extra->GetShaderStage(static_cast<std::size_t>(type)));
+      state.PauseTiming();
+      for (QVEditorShaderStageTextView *editor : editors)
+        editor->Release();
+      state.ResumeTiming();
+    }
+  });
 }
 BENCHMARK(BM_ReferenceSixStageEditors)->Unit(benchmark::kMicrosecond);
 
 void BM_DocumentViewRendererRefresh(benchmark::State &state) {
-  Scene &scene = GetScene();
-  if (!scene.ready) {
-    state.SkipWithError("no document view");
-    return;
-  }
-  v::Config &config = scene.app->GetConfig();
-  v::NotificationQueue &queue = scene.app->GetNotificationQueue();
-  queue.Dispatch();
-  for (auto _ : state) {
-    config.NotifyChanged(v::Pref::GeneralRenderer);
+  OnScene(state, [&](Scene &scene) {
+    v::Config &config = scene.app->GetConfig();
+    v::NotificationQueue &queue = scene.app->GetNotificationQueue();
     queue.Dispatch();
-  }
-  state.counters["editors"] = kPasses * v::ShaderStage::kCount;
+    for (auto _ : state) {
+      config.NotifyChanged(v::Pref::GeneralRenderer);
+      queue.Dispatch();
+    }
+    state.counters["editors"] = kPasses * v::ShaderStage::kCount;
+  });
 }
 BENCHMARK(BM_DocumentViewRendererRefresh)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceReloadEveryEditor(benchmark::State &state) {
-  Scene &scene = GetScene();
-  if (!scene.ready) {
-    state.SkipWithError("no document view");
-    return;
-  }
-  for (auto _ : state) {
-    for (std::size_t p = 0; p < kPasses; ++p)
-      for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type)
-        scene.view->GetStageView(p, type)->LoadSource();
-  }
+  OnScene(state, [&](Scene &scene) {
+    for (auto _ : state) {
+      for (std::size_t p = 0; p < kPasses; ++p)
+        for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type)
+          scene.view->GetStageView(p, type)->LoadSource();
+    }
+  });
 }
 BENCHMARK(BM_ReferenceReloadEveryEditor)->Unit(benchmark::kMicrosecond);
 

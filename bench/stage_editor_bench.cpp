@@ -37,20 +37,7 @@
 
 namespace {
 
-const char *const kGlsl[] = {
-    "#version 330 core",
-    "uniform vec2 iResolution;",
-    "uniform float iTime;",
-    "out vec4 fragColor;",
-    "",
-    "float sdSphere(vec3 p, float r) { return length(p) - r; }",
-    "void main() {",
-    "    vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution.xy) / iResolution.y;",
-    "    vec3 col = 0.5 + 0.5 * cos(iTime + uv.xyx + vec3(0.0, 2.0, 4.0));",
-    "    for (int i = 0; i < 64; ++i) { float d = sdSphere(vec3(uv, 1.0), 0.5); }",
-    "    fragColor = vec4(col, 1.0);",
-    "}",
-};
+const auto &kGlsl = qvbench::kGlslSample;
 constexpr std::int64_t kLines = 5000;
 constexpr int kPasses = 20;
 constexpr int kStageSlots = 6;
@@ -92,6 +79,21 @@ template <class View> void Prepare(View &view, v::GUITextArea &area) {
   scene.Frame(view);
 }
 
+// A bare text area set up as the editor's code area is by the stored
+// defaults (code font, size 13, highlighter, no wrap), holding the text,
+// prepared as above.
+v::GUITextArea *MakeBareArea(const std::string &text) {
+  Scene &scene = GetScene();
+  auto *area = new v::GUITextArea;
+  area->SetFont(scene.font);
+  area->SetFontSize(13);
+  area->mHighlighter = &scene.glsl;
+  area->SetWordWrap(false);
+  area->SetText(text);
+  Prepare(*area, *area);
+  return area;
+}
+
 void BM_StageEditorKeystrokeFrame(benchmark::State &state) {
   Scene &scene = GetScene();
   if (scene.font < 0) {
@@ -119,13 +121,7 @@ void BM_ReferenceAreaKeystrokeFrame(benchmark::State &state) {
     state.SkipWithError("DejaVu Sans Mono is not installed");
     return;
   }
-  auto *area = new v::GUITextArea;
-  area->SetFont(scene.font);
-  area->SetFontSize(13);
-  area->mHighlighter = &scene.glsl;
-  area->SetWordWrap(false); // as the editor's stored default
-  area->SetText(scene.source);
-  Prepare(*area, *area);
+  v::GUITextArea *area = MakeBareArea(scene.source);
   for (auto _ : state) {
     area->OnTextInput("x");
     scene.Frame(*area);
@@ -173,13 +169,7 @@ void BM_ReferenceFontSizeOneArea(benchmark::State &state) {
     state.SkipWithError("DejaVu Sans Mono is not installed");
     return;
   }
-  auto *area = new v::GUITextArea;
-  area->SetFont(scene.font);
-  area->SetFontSize(13);
-  area->mHighlighter = &scene.glsl;
-  area->SetWordWrap(false);
-  area->SetText(qvbench::RepeatLines(kGlsl, 60));
-  Prepare(*area, *area);
+  v::GUITextArea *area = MakeBareArea(qvbench::RepeatLines(kGlsl, 60));
   std::int32_t size = 13;
   for (auto _ : state) {
     size = size == 13 ? 14 : 13;

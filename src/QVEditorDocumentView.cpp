@@ -3,11 +3,10 @@
 #include "QVDocument.h"
 #include "QVEditorPassView.h"
 #include "QVEditorShaderStageView.h"
-#include "QVMapping.h"
+#include "QVEditorTabs.h"
 #include "QVPass.h"
 #include "Quorvane.h"
 
-#include "v/v_Config.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
 #include "v/v_GUICheckbox.h"
@@ -31,6 +30,9 @@ using PassHandler = v::EventHandler<QVEditorDocumentView, QVPass *>;
 using PairHandler = v::EventHandler<QVEditorDocumentView, QVDocument::PassPair>;
 using PressHandler = v::EventHandler<QVEditorDocumentView, bool>;
 
+// The pass's mappable function that switches it on and off.
+constexpr std::int8_t kEnabledFunction = 1;
+
 Quorvane *App() {
   return Quorvane::GetInstance();
 }
@@ -46,15 +48,9 @@ v::GUIMenu *AddPassMenu() {
 // --- construction ----------------------------------------------------------------------------
 
 QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : mDocument(document) {
-  // 1.-2. See-through pages, so the output shows behind the code, under a
-  // darkened bar.
+  // 1.-2.
   name = "documentEditor";
-  Quorvane *app = App();
-  backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  tabBar->SetVisible(app != nullptr && app->GetConfig().GetBool(v::Pref::EditorTabbar, false));
-  tabBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
-  tabBar->SetSelectedTabColor({0.37f, 0.37f, 0.37f, 1.0f});
+  QVEditorTabs::Style(*this);
   if (document == nullptr)
     return;
 
@@ -68,7 +64,7 @@ QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : mDocument(doc
   // 5.
   SubscribeDocument(*document, true);
   tabChangedEvent.AddHandler(VoidHandler(this, &QVEditorDocumentView::OnTabChanged));
-  if (app != nullptr)
+  if (Quorvane *app = App())
     app->GetNotificationQueue().AddObserver(
         ConfigHandler(this, &QVEditorDocumentView::OnConfigNotification));
 }
@@ -91,29 +87,17 @@ void QVEditorDocumentView::SubscribeDocument(QVDocument &document, bool add) {
   const PassHandler removed(this, &QVEditorDocumentView::OnPassRemoved);
   const PairHandler swapped(this, &QVEditorDocumentView::OnPassesSwapped);
   const VoidHandler selected(this, &QVEditorDocumentView::OnSelectedPassChanged);
-  if (add) {
-    document.passAdded.AddHandler(added);
-    document.passRemoved.AddHandler(removed);
-    document.passesSwapped.AddHandler(swapped);
-    document.selectedPassChanged.AddHandler(selected);
-  } else {
-    document.passAdded.RemoveHandler(added);
-    document.passRemoved.RemoveHandler(removed);
-    document.passesSwapped.RemoveHandler(swapped);
-    document.selectedPassChanged.RemoveHandler(selected);
-  }
+  QVEditorTabs::Attach(document.passAdded, added, add);
+  QVEditorTabs::Attach(document.passRemoved, removed, add);
+  QVEditorTabs::Attach(document.passesSwapped, swapped, add);
+  QVEditorTabs::Attach(document.selectedPassChanged, selected, add);
 }
 
 void QVEditorDocumentView::SubscribePass(QVPass &pass, bool add) {
   const VoidHandler enabled(this, &QVEditorDocumentView::OnPassEnabledChanged);
   const VoidHandler named(this, &QVEditorDocumentView::OnPassNameChanged);
-  if (add) {
-    pass.enabledChanged.AddHandler(enabled);
-    pass.nameChanged.AddHandler(named);
-  } else {
-    pass.enabledChanged.RemoveHandler(enabled);
-    pass.nameChanged.RemoveHandler(named);
-  }
+  QVEditorTabs::Attach(pass.enabledChanged, enabled, add);
+  QVEditorTabs::Attach(pass.nameChanged, named, add);
 }
 
 void QVEditorDocumentView::AddPassTab(QVPass *pass) {
@@ -131,21 +115,9 @@ void QVEditorDocumentView::AddPassTab(QVPass *pass) {
   page->Release();
 
   // 3. The pass's enabled box in its tab, a target of the learn mode.
-  auto *box = new v::GUICheckbox;
-  box->name = "check";
+  v::GUICheckbox *box = QVEditorTabs::MakeBox("check", pass, kEnabledFunction);
   box->SetChecked(pass->IsEnabled());
-  const auto address =
-      static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(static_cast<QVMappable *>(pass)));
-  box->tags["pass"] = address;
-  box->tags["tag_map_target"] = address;
-  box->tags["tag_map_function"] = static_cast<Poco::Int8>(1);
-  box->tags["tag_map_mode"] = static_cast<int>(QVMappingMode::TOGGLE);
-  box->SetSize({13.0f, 13.0f});
-  box->SetMargins({0.0f, 0.0f, 5.0f, 0.0f});
-  box->backgroundColor = {0.6f, 0.6f, 0.6f, 0.6f};
-  box->hoverColor = {0.7f, 0.7f, 0.7f, 0.7f};
-  box->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
-  box->SetAlignment({v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE});
+  box->tags["pass"] = box->tags["tag_map_target"];
   box->toggledEvent.AddHandler(VoidHandler(this, &QVEditorDocumentView::OnPassCheckbox));
   tabBar->GetTabButtons().back()->AddView(box);
   box->Release();
@@ -319,13 +291,6 @@ bool QVEditorDocumentView::OnAddPassMenu(void *sender, v::VoidEventArg &) {
 }
 
 void QVEditorDocumentView::OnConfigNotification(v::ConfigNotification *notification) {
-  if (notification->GetKey() != v::Pref::EditorTabbar)
-    return;
-  Quorvane *app = App();
-  try {
-    tabBar->SetVisible(app != nullptr && app->GetConfig().GetBool(v::Pref::EditorTabbar, false));
-  } catch (const Poco::Exception &e) {
-    poco_warning(v::Log::GetLogger("qv"), Poco::format("QVEditorDocumentView: ignoring '%s': %s",
-                                                       notification->GetKey(), e.displayText()));
-  }
+  if (notification->GetKey() == v::Pref::EditorTabbar)
+    QVEditorTabs::ApplyTabbar(*this);
 }

@@ -1,13 +1,12 @@
 #include "QVEditorPassView.h"
 
 #include "QVEditorShaderStageTextView.h"
-#include "QVMapping.h"
+#include "QVEditorTabs.h"
 #include "QVPass.h"
 #include "QVRenderPass.h"
 #include "QVUtil.h"
 #include "Quorvane.h"
 
-#include "v/v_Config.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
 #include "v/v_GUICheckbox.h"
@@ -42,14 +41,9 @@ bool IsOptionalStage(int type) {
 // --- construction ----------------------------------------------------------------------------
 
 QVEditorPassView::QVEditorPassView(QVPass *pass) : mPass(pass) {
-  // 1.-2. See-through pages under a darkened bar.
+  // 1.-2.
   name = "passEditor";
-  Quorvane *app = App();
-  backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
-  tabBar->SetVisible(app != nullptr && app->GetConfig().GetBool(v::Pref::EditorTabbar, false));
-  tabBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
-  tabBar->SetSelectedTabColor({0.37f, 0.37f, 0.37f, 1.0f});
+  QVEditorTabs::Style(*this);
 
   // 3. Six tabs, one per stage slot, with their boxes and padlocks.
   for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
@@ -60,20 +54,9 @@ QVEditorPassView::QVEditorPassView(QVPass *pass) : mPass(pass) {
     editor->Release();
     v::GUIView *button = tabBar->GetTabButton(static_cast<std::size_t>(type));
     if (IsOptionalStage(type)) {
-      auto *box = new v::GUICheckbox;
-      box->name = "enabled";
+      v::GUICheckbox *box = QVEditorTabs::MakeBox(
+          "enabled", pass, static_cast<std::int8_t>(QVRenderPass::EnableStageFunction(type)));
       box->tags["stage"] = static_cast<Poco::UInt64>(type);
-      box->tags["tag_map_target"] = static_cast<Poco::Int64>(
-          reinterpret_cast<std::intptr_t>(static_cast<QVMappable *>(pass)));
-      box->tags["tag_map_function"] =
-          static_cast<Poco::Int8>(QVRenderPass::EnableStageFunction(type));
-      box->tags["tag_map_mode"] = static_cast<int>(QVMappingMode::TOGGLE);
-      box->SetSize({13.0f, 13.0f});
-      box->SetMargins({0.0f, 0.0f, 5.0f, 0.0f});
-      box->backgroundColor = {0.6f, 0.6f, 0.6f, 0.6f};
-      box->hoverColor = {0.7f, 0.7f, 0.7f, 0.7f};
-      box->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
-      box->SetAlignment({v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE});
       box->toggledEvent.AddHandler(VoidHandler(this, &QVEditorPassView::OnEnabledToggled));
       button->AddView(box);
       box->Release();
@@ -93,7 +76,7 @@ QVEditorPassView::QVEditorPassView(QVPass *pass) : mPass(pass) {
     Subscribe(*pass, true);
   tabChangedEvent.AddHandler(VoidHandler(this, &QVEditorPassView::OnTabChanged));
   RefreshTabs();
-  if (app != nullptr)
+  if (Quorvane *app = App())
     app->GetNotificationQueue().AddObserver(
         ConfigHandler(this, &QVEditorPassView::OnConfigNotification));
 }
@@ -110,17 +93,10 @@ void QVEditorPassView::Subscribe(QVPass &pass, bool add) {
   const StageHandler flag(this, &QVEditorPassView::OnStageFlagChanged);
   const StageHandler locked(this, &QVEditorPassView::OnStageLockedChanged);
   const VoidHandler selection(this, &QVEditorPassView::OnSelectionChanged);
-  if (add) {
-    pass.stageEnabledChanged.AddHandler(flag);
-    pass.stageHiddenChanged.AddHandler(flag);
-    pass.selectionChanged.AddHandler(selection);
-    pass.stageLockedChanged.AddHandler(locked);
-  } else {
-    pass.stageEnabledChanged.RemoveHandler(flag);
-    pass.stageHiddenChanged.RemoveHandler(flag);
-    pass.selectionChanged.RemoveHandler(selection);
-    pass.stageLockedChanged.RemoveHandler(locked);
-  }
+  QVEditorTabs::Attach(pass.stageEnabledChanged, flag, add);
+  QVEditorTabs::Attach(pass.stageHiddenChanged, flag, add);
+  QVEditorTabs::Attach(pass.selectionChanged, selection, add);
+  QVEditorTabs::Attach(pass.stageLockedChanged, locked, add);
 }
 
 // --- state -------------------------------------------------------------------------------------
@@ -215,12 +191,6 @@ void QVEditorPassView::OnConfigNotification(v::ConfigNotification *notification)
   if (key == v::Pref::GeneralRenderer) {
     RefreshTabs();
   } else if (key == v::Pref::EditorTabbar) {
-    Quorvane *app = App();
-    try {
-      tabBar->SetVisible(app != nullptr && app->GetConfig().GetBool(key, false));
-    } catch (const Poco::Exception &e) {
-      poco_warning(v::Log::GetLogger("qv"),
-                   Poco::format("QVEditorPassView: ignoring '%s': %s", key, e.displayText()));
-    }
+    QVEditorTabs::ApplyTabbar(*this);
   }
 }

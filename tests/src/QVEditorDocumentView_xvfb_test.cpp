@@ -195,9 +195,10 @@ TEST_F(EditorViews, PassTabsFollowTheDocumentsListAndSelection) {
     const QVPass *selected = doc->GetSelectedPass();
     step.change();
     ExpectFollows();
-    if (std::string(step.what).find("swap") != std::string::npos)
+    if (std::string(step.what).find("swap") != std::string::npos) {
       EXPECT_EQ(view->GetPassView(static_cast<std::size_t>(view->selectedIndex))->mPass.Get(),
                 selected);
+    }
   }
   EXPECT_EQ(doc->GetPasses().size(), 1u);
 }
