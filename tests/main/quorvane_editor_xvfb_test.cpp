@@ -215,6 +215,19 @@ TEST_F(Program, ThePlusButtonAddsAComputePassWithOnlyAComputeTab) {
       << compute.At(10, kStageRow) << " " << compute.At(166, kStageRow) << " "
       << compute.At(460, kStageRow);
   EXPECT_FALSE(menuShown(compute));
+  // The titles are readable: light glyphs in the new pass tab and in the
+  // "Compute" tab.
+  const auto light = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Rgb p = compute.At(x, y);
+        count += p.r > 170 && p.g > 170 && p.b > 170 ? 1 : 0;
+      }
+    return count;
+  };
+  EXPECT_GT(light(140, 28, 200, 47), 10) << "the pass tab's title";
+  EXPECT_GT(light(15, 54, 100, 72), 50) << "the stage tab's title";
   EXPECT_EQ(Stop(), 0);
 }
 
