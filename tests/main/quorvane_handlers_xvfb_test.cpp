@@ -109,7 +109,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // A resized window: the interface is laid out for the new size at the next
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
-// right edge.
+// right edge. The probes stay below the default document's parameter list
+// at the panel's top.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window = StartOnOwnServer({"--shader.eval=0"});
@@ -126,7 +127,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   const auto laidOut = [&](const Screenshot &shot) {
     if (shot.width != 1000 || shot.height != 700)
       return false;
-    for (int y : {100, 300, 500, 690})
+    for (int y : {300, 400, 500, 690})
       for (int x : {780, 900, 997})
         if (!Near(shot.At(x, y), panel, 8))
           return false;

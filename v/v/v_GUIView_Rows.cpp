@@ -265,4 +265,20 @@ void GUIView::SetRowValueColor(const std::string &name, const glm::vec4 &color) 
     value->backgroundColor = color;
 }
 
+void GUIView::SetRowTextPair(const std::string &name, const std::string &first,
+                             const std::string &second) {
+  if (auto *field = RowWidget<GUITextField>(*this, name, "value"))
+    field->SetText(first);
+  if (auto *field = RowWidget<GUITextField>(*this, name, "value2"))
+    field->SetText(second);
+}
+
+void GUIView::SetRowLabelPairText(const std::string &name, const std::string &first,
+                                  const std::string &second) {
+  if (auto *label = RowWidget<GUILabel>(*this, name, "value"))
+    label->SetText(first);
+  if (auto *label = RowWidget<GUILabel>(*this, name, "value2"))
+    label->SetText(second);
+}
+
 } // namespace v

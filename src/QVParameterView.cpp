@@ -1,0 +1,127 @@
+#include "QVParameterView.h"
+
+#include "QVParameter.h"
+#include "QVStrings.h"
+
+#include "v/v_EventHandler.h"
+#include "v/v_GUILayoutVertical.h"
+#include "v/v_GUITextField.h"
+
+namespace {
+
+using Handler = v::EventHandler<QVParameterView, v::VoidEventArg>;
+
+} // namespace
+
+QVParameterView::QVParameterView(QVParameter *parameter) : mParameter(parameter) {
+  SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::WRAP, 1.0f, 1.0f});
+  auto *column = new v::GUILayoutVertical;
+  column->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::NONE, 1.0f, 1.0f});
+  SetLayout(column);
+
+  const std::vector<v::GUITextField *> fields = AddTextFieldPairRow(QVText(kVariable));
+  mKindField = fields[0];
+  mVariableField = fields[1];
+  RefreshHeader();
+  mVariableField->mEditEndedEvent.AddHandler(
+      Handler(this, &QVParameterView::OnVariableNameCommitted));
+  mKindField->SetEnabledRecursive(false);
+  mKindField->SetTextAlignment({v::GUIAlignment::CENTER, v::GUIAlignment::MIDDLE});
+
+  if (parameter != nullptr) {
+    parameter->valueChanged.AddHandler(Handler(this, &QVParameterView::OnValueChanged));
+    parameter->settingsChanged.AddHandler(Handler(this, &QVParameterView::OnSettingsChanged));
+    parameter->uniformChanged.AddHandler(Handler(this, &QVParameterView::OnUniformChanged));
+  }
+  RefreshHeader();
+}
+
+QVParameterView::~QVParameterView() {
+  if (QVParameter *parameter = mParameter.Get()) {
+    parameter->valueChanged.RemoveHandler(Handler(this, &QVParameterView::OnValueChanged));
+    parameter->settingsChanged.RemoveHandler(Handler(this, &QVParameterView::OnSettingsChanged));
+    parameter->uniformChanged.RemoveHandler(Handler(this, &QVParameterView::OnUniformChanged));
+  }
+  mParameter.Set(nullptr);
+}
+
+bool QVParameterView::OnValueChanged(void *, v::VoidEventArg &) {
+  return false;
+}
+
+bool QVParameterView::OnSettingsChanged(void *, v::VoidEventArg &) {
+  return false;
+}
+
+bool QVParameterView::OnUniformChanged(void *, v::VoidEventArg &) {
+  RefreshHeader();
+  return false;
+}
+
+bool QVParameterView::OnVariableNameCommitted(void *, v::VoidEventArg &) {
+  if (QVParameter *parameter = mParameter.Get())
+    parameter->SetVariableName(mVariableField->GetText(), 0);
+  return true;
+}
+
+void QVParameterView::RefreshHeader() {
+  const QVParameter *parameter = mParameter.Get();
+  const v::ShaderParameter *uniform = parameter != nullptr ? parameter->GetUniform(0) : nullptr;
+  if (uniform == nullptr)
+    return;
+  SetRowTextPair(QVText(kVariable), ShaderParameterTypeTitle(uniform->GetType()),
+                 uniform->GetName());
+}
+
+std::string ShaderParameterTypeTitle(v::ShaderParameterType type) {
+  switch (type) {
+  case v::ShaderParameterType::Int1:
+    return "Integer";
+  case v::ShaderParameterType::Int2:
+    return "Integer 2";
+  case v::ShaderParameterType::Int3:
+    return "Integer 3";
+  case v::ShaderParameterType::Int4:
+    return "Integer 4";
+  case v::ShaderParameterType::Float1:
+    return "Float";
+  case v::ShaderParameterType::Float2:
+    return "Float 2";
+  case v::ShaderParameterType::Float3:
+    return "Float 3";
+  case v::ShaderParameterType::Float4:
+    return "Float 4";
+  case v::ShaderParameterType::FloatMat22:
+    return "Float 2x2";
+  case v::ShaderParameterType::FloatMat33:
+    return "Float 3x3";
+  case v::ShaderParameterType::FloatMat44:
+    return "Float 4x4";
+  case v::ShaderParameterType::Sampler:
+    return "Sampler";
+  case v::ShaderParameterType::Image:
+    return "Image";
+  default:
+    return {};
+  }
+}
+
+const std::vector<std::string> &QVComponentLabels() {
+  static const std::vector<std::string> labels{"X", "Y", "Z", "W"};
+  return labels;
+}
+
+const std::vector<std::string> &QVGamePadNumbers() {
+  static const std::vector<std::string> numbers{"1", "2", "3", "4"};
+  return numbers;
+}
+
+const std::vector<std::string> &QVMIDIChannelTitles() {
+  static const std::vector<std::string> titles = [] {
+    std::vector<std::string> list{"Any"};
+    for (int channel = 1; channel <= 16; ++channel)
+      list.push_back(std::to_string(channel));
+    return list;
+  }();
+  return titles;
+}
