@@ -6,6 +6,10 @@
 #include "v/v_EventHandler.h"
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUITextField.h"
+#include "v/v_ShaderParameters.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -71,6 +75,24 @@ void QVParameterView::RefreshHeader() {
     return;
   SetRowTextPair(QVText(kVariable), ShaderParameterTypeTitle(uniform->GetType()),
                  uniform->GetName());
+}
+
+glm::vec4 QVParameterView::ReadFloat4() const {
+  glm::vec4 values(0.0f);
+  const QVParameter *parameter = mParameter.Get();
+  if (const v::ShaderParameter *uniform = parameter != nullptr ? parameter->GetUniform(0) : nullptr)
+    std::memcpy(&values[0], uniform->GetData(), std::min(sizeof(values), uniform->GetDataSize()));
+  return values;
+}
+
+void QVParameterView::TagForMapping(v::GUIView &control, std::int8_t function,
+                                    std::int32_t mode) const {
+  const QVMappable *target = mParameter.Get();
+  control.tags["tag_map_target"] =
+      static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(target));
+  control.tags["tag_map_function"] = static_cast<Poco::Int8>(function);
+  if (mode >= 0)
+    control.tags["tag_map_mode"] = mode;
 }
 
 std::string ShaderParameterTypeTitle(v::ShaderParameterType type) {

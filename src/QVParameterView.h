@@ -5,6 +5,7 @@
 #include "v/v_Link.h"
 #include "v/v_ShaderTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ public:
   // Children of the header row, held by the tree.
   v::GUITextField *mVariableField = nullptr; // "value2"
   v::GUITextField *mKindField = nullptr;     // "value", disabled
+
+protected:
+  // The first four floats of the first uniform (zero where it holds fewer,
+  // and without a parameter).
+  glm::vec4 ReadFloat4() const;
+  // Marks a control for the mapping engine's learn mode: picked there, it
+  // binds the next input to this parameter's function, in `mode` when one
+  // is given (a QVMappingMode; 1 toggles).
+  void TagForMapping(v::GUIView &control, std::int8_t function, std::int32_t mode = -1) const;
 
 private:
   // Type title and variable name of the first uniform into the header row.

@@ -19,6 +19,16 @@ std::string RedUniformProject() {
   return path;
 }
 
+// The same shader with a document Float parameter "red" (range 0..1,
+// value 0) bound to it.
+std::string RedSliderProject() {
+  const char *data = std::getenv("QV_TEST_DATA_DIR");
+  const std::string path = std::string(std::getenv("HOME")) + "red_slider.qvproj";
+  qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") +
+                                           "dialbay/red_slider.xml"));
+  return path;
+}
+
 // Points of the output (the overlay mode shows it behind the code) away
 // from the code's text.
 const std::pair<int, int> kOutput[] = {{700, 500}, {500, 650}, {900, 300}};
@@ -60,6 +70,53 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
   const bool red = WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255); }, 30);
   shot = Grab(window, "red");
   EXPECT_TRUE(red) << shot.At(700, 500);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The pixels of a rectangle of the window, as RGB triples in rows.
+std::vector<int> Pixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
+  std::vector<int> pixels;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = shot.At(x, y);
+      pixels.insert(pixels.end(), {p.r, p.g, p.b});
+    }
+  return pixels;
+}
+
+// Dragging the parameter's slider from a quarter of its track to the right
+// end sets the value to its range's end: the value field follows and the
+// output turns red.
+TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", RedSliderProject()}, 1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
+  Screenshot before;
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(before, window) && OutputIs(before, 0); }))
+      << before.At(700, 500);
+  before = Grab(window, "before");
+
+  // The track of the value's slider, under the "Value" row, left of the
+  // range button.
+  const int left = 1054, right = 1254, y = 165;
+  const int start = left + (right - left) / 4;
+  ASSERT_TRUE(TakeKeyboard(window));
+  Xdotool({"mousemove", "--window", window, std::to_string(start), std::to_string(y)});
+  Xdotool({"mousedown", "1"});
+  // Past the end: the slider holds the pointer and stops at its end.
+  for (int x = start + 25; x < right + 50; x += 25) {
+    Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  Xdotool({"mouseup", "1"});
+
+  Screenshot after;
+  const bool red = WaitFor([&] { return TakeRaised(after, window) && OutputIs(after, 255); }, 30);
+  after = Grab(window, "after");
+  EXPECT_TRUE(red) << after.At(700, 500);
+  // The value field's text changed with it.
+  EXPECT_NE(Pixels(before, 1180, 130, 1278, 150), Pixels(after, 1180, 130, 1278, 150));
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -118,16 +118,16 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   const Screenshot before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);
-  const Rgb panel = before.At(before.width - 3, 300);
+  const Rgb panel = before.At(before.width - 3, 600);
   // Where the old layout drew the output, the new one draws the panel.
-  ASSERT_FALSE(Near(before.At(800, 300), panel, 8)) << before.At(800, 300);
+  ASSERT_FALSE(Near(before.At(800, 600), panel, 8)) << before.At(800, 600);
 
   Capture("xdotool", {"windowsize", "--sync", window, "1000", "700"});
   Screenshot after;
   const auto laidOut = [&](const Screenshot &shot) {
     if (shot.width != 1000 || shot.height != 700)
       return false;
-    for (int y : {300, 400, 500, 690})
+    for (int y : {500, 600, 690})
       for (int x : {780, 900, 997})
         if (!Near(shot.At(x, y), panel, 8))
           return false;
@@ -137,7 +137,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   after = Grab(window, "after");
   EXPECT_EQ(after.width, 1000);
   EXPECT_EQ(after.height, 700);
-  EXPECT_TRUE(laidOut(after)) << after.At(780, 300) << " " << after.At(997, 690) << " not "
+  EXPECT_TRUE(laidOut(after)) << after.At(780, 600) << " " << after.At(997, 690) << " not "
                               << panel;
   EXPECT_EQ(Stop(), 0);
 }

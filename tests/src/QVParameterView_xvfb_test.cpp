@@ -5,7 +5,14 @@
 #include "QVParameterView.h"
 
 #include "QVModelTestSupport.h"
+#include "QVEditViewSliderFloat.h"
+#include "QVParameterClockView.h"
+#include "QVParameterDateView.h"
 #include "QVParameterFactory.h"
+#include "QVParameterTimeView.h"
+#include "QVParameterViewColor.h"
+#include "QVParameterViewMatrix.h"
+#include "QVParameterViewVector.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUITextField.h"
@@ -158,20 +165,58 @@ TEST_F(ParameterView, SubscriptionsLastExactlyAsLongAsTheView) {
   view.reset();
 }
 
-// Until the kinds' own views exist, every kind gets the header view.
+// The view each kind gets: its own for the kinds with one, else by the
+// first uniform's type, the header alone for a type no value view shows;
+// computed values come read-only.
 TEST_F(ParameterView, FactoryGivesEachKindItsView) {
   QVDocument document;
   QVPass *pass = document.AddRenderPass();
-  for (QVParameterKind::Type kind = 0; kind <= 40; ++kind) {
+  const std::vector<std::pair<QVParameterKind::Type, const std::type_info *>> table = {
+      {0, &typeid(QVParameterClockView)},   {1, &typeid(QVParameterDateView)},
+      {2, &typeid(QVParameterTimeView)},    {11, &typeid(QVParameterViewFloat1)},
+      {15, &typeid(QVParameterViewFloat1)}, {14, &typeid(QVParameterView)},
+      {16, &typeid(QVParameterView)},       {5, &typeid(QVParameterView)},
+      {12, &typeid(QVParameterView)},       {20, &typeid(QVParameterViewFloat44)},
+      {21, &typeid(QVParameterViewFloat33)}, {22, &typeid(QVParameterViewFloat44)},
+      {23, &typeid(QVParameterViewFloat44)}, {24, &typeid(QVParameterViewFloat44)},
+      {25, &typeid(QVParameterViewInt1)},   {26, &typeid(QVParameterViewInt2)},
+      {27, &typeid(QVParameterViewInt3)},   {28, &typeid(QVParameterViewInt4)},
+      {29, &typeid(QVParameterViewFloat1)}, {30, &typeid(QVParameterViewFloat2)},
+      {31, &typeid(QVParameterViewFloat3)}, {32, &typeid(QVParameterViewFloat4)},
+      {33, &typeid(QVParameterViewFloat22)}, {34, &typeid(QVParameterViewFloat33)},
+      {35, &typeid(QVParameterViewFloat44)}, {36, &typeid(QVParameterViewColor)},
+      {4, &typeid(QVParameterView)},        {13, &typeid(QVParameterView)},
+  };
+  for (const auto &[kind, type] : table) {
     std::unique_ptr<QVParameter> parameter(
         CreateParameterOfKind(kind, "Shown", "named", &document, pass));
-    if (!parameter)
-      continue;
+    ASSERT_NE(parameter, nullptr) << kind;
     SCOPED_TRACE(kind);
     ViewPtr view(QVParameterView::Create(parameter.get()));
-    EXPECT_EQ(typeid(*view), typeid(QVParameterView));
+    EXPECT_EQ(typeid(*view), *type);
     EXPECT_EQ(view->mVariableField->GetText(), "named");
   }
+  // Computed values: no slider, no keys.
+  for (QVParameterKind::Type kind : {11, 15}) {
+    std::unique_ptr<QVParameter> parameter(CreateParameterOfKind(kind, "K", "k", &document, pass));
+    ViewPtr view(QVParameterView::Create(parameter.get()));
+    auto *values = static_cast<QVParameterViewFloat1 *>(view.get());
+    EXPECT_FALSE(values->mSliders[0]->GetFlag(v::GUIViewFlag::Visible)) << kind;
+    EXPECT_FALSE(values->mFields[0]->IsEditable()) << kind;
+  }
+  for (QVParameterKind::Type kind : {20, 21, 24}) {
+    std::unique_ptr<QVParameter> parameter(CreateParameterOfKind(kind, "K", "k", &document, pass));
+    ViewPtr view(QVParameterView::Create(parameter.get()));
+    const v::GUIView *cellRow = view->FindView("0");
+    ASSERT_NE(cellRow, nullptr) << kind;
+    EXPECT_FALSE(static_cast<const v::GUITextField *>(cellRow->FindView("value"))->IsEditable())
+        << kind;
+  }
+  // A sampler whose kind has no view of its own: the header alone.
+  QVParameter sampler("S", "s", 38, T::Sampler);
+  ViewPtr header(QVParameterView::Create(&sampler));
+  EXPECT_EQ(typeid(*header), typeid(QVParameterView));
+  EXPECT_EQ(header->children.size(), 1u);
 }
 
 } // namespace

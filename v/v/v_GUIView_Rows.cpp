@@ -53,6 +53,11 @@ GUITextField *RightAlignedField(const std::string &text) {
   return field;
 }
 
+void SetLabelIfChanged(GUILabel *label, const std::string &text) {
+  if (label != nullptr && label->text != text)
+    label->SetText(text);
+}
+
 GUILabel *RightAlignedLabel(const std::string &text) {
   auto *label = new GUILabel(text);
   label->textAlignment = {GUIAlignment::RIGHT, GUIAlignment::MIDDLE};
@@ -275,10 +280,12 @@ void GUIView::SetRowTextPair(const std::string &name, const std::string &first,
 
 void GUIView::SetRowLabelPairText(const std::string &name, const std::string &first,
                                   const std::string &second) {
-  if (auto *label = RowWidget<GUILabel>(*this, name, "value"))
-    label->SetText(first);
-  if (auto *label = RowWidget<GUILabel>(*this, name, "value2"))
-    label->SetText(second);
+  SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value"), first);
+  SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value2"), second);
+}
+
+void GUIView::SetRowLabelValueText(const std::string &name, const std::string &text) {
+  SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value"), text);
 }
 
 } // namespace v

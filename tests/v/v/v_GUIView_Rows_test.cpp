@@ -192,6 +192,19 @@ TEST_F(PropertyRows, PairUpdatersReachBothWidgetsOfTheirKindOnly) {
   EXPECT_EQ(labels[0]->text, "512");
   EXPECT_EQ(labels[1]->text, "256");
 
+  labels[0]->metricsDirty = false;
+  labels[1]->metricsDirty = false;
+  form->SetRowLabelPairText("labels", "512", "128");
+  EXPECT_FALSE(labels[0]->metricsDirty) << "an unchanged label is not re-measured";
+  EXPECT_EQ(labels[1]->text, "128");
+  EXPECT_TRUE(labels[1]->metricsDirty);
+
+  v::GUILabel *oneLabel = form->AddLabelRow("one");
+  form->SetRowLabelValueText("one", "7");
+  EXPECT_EQ(oneLabel->text, "7");
+  form->SetRowLabelValueText("fields", "7");
+  EXPECT_EQ(fields[0]->GetText(), "Float");
+
   form->SetRowTextPair("labels", "x", "y");
   form->SetRowLabelPairText("fields", "x", "y");
   form->SetRowTextPair("single", "first", "second");
