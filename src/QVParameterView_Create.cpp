@@ -4,12 +4,17 @@
 // uniform.
 #include "QVParameterView.h"
 
+#include "QVEditViewTexture2D.h"
 #include "QVParameter.h"
 #include "QVParameterClockView.h"
 #include "QVParameterDateView.h"
 #include "QVParameterTimeView.h"
 #include "QVParameterViewColor.h"
+#include "QVParameterViewFrameNumber.h"
+#include "QVParameterViewFrameResolution.h"
 #include "QVParameterViewMatrix.h"
+#include "QVParameterViewPrevPass.h"
+#include "QVParameterViewTexture2D.h"
 #include "QVParameterViewVector.h"
 
 namespace {
@@ -53,6 +58,13 @@ template <class View> QVParameterView *ReadOnly(QVParameter *parameter) {
   return view;
 }
 
+// A texture the program makes, not one from a file: no "File" row.
+QVParameterView *FromNoFile(QVParameter *parameter) {
+  auto *view = new QVParameterViewTexture2D(parameter);
+  view->mTextureView->SetFileRowVisible(false);
+  return view;
+}
+
 } // namespace
 
 QVParameterView *QVParameterView::Create(QVParameter *parameter) {
@@ -73,8 +85,20 @@ QVParameterView *QVParameterView::Create(QVParameter *parameter) {
     return ReadOnly<QVParameterViewFloat44>(parameter);
   case 21: // Normal
     return ReadOnly<QVParameterViewFloat33>(parameter);
+  case 13: // Audio spectrum
+  case 17: // Editor image
+  case 18: // Previous frame
+    return FromNoFile(parameter);
+  case 14: // Frame number
+    return new QVParameterViewFrameNumber(parameter);
+  case 16: // Frame resolution
+    return new QVParameterViewFrameResolution(parameter);
+  case 19: // Previous render pass
+    return new QVParameterViewPrevPass(parameter);
   case 36: // Color
     return new QVParameterViewColor(parameter);
+  case 37: // Texture
+    return new QVParameterViewTexture2D(parameter);
   // Kinds whose own views are not there yet show their header alone rather
   // than an editor of a value the program computes.
   case 3:  // Noise
@@ -83,13 +107,6 @@ QVParameterView *QVParameterView::Create(QVParameter *parameter) {
   case 9:  // MIDI channel
   case 10: // Game pad
   case 12: // Audio spectrum split
-  case 13: // Audio spectrum
-  case 14: // Frame number
-  case 16: // Frame resolution
-  case 17: // Editor image
-  case 18: // Previous frame
-  case 19: // Previous render pass
-  case 37: // Texture
   case 39: // Video
   case 40: // Camera
     return new QVParameterView(parameter);

@@ -1,6 +1,6 @@
 // Value views drawn for real: the field and the slider of a float value
-// (the track filled up to the value), its range menu, and the clock's
-// transport, each with readable text.
+// (the track filled up to the value), its range menu, the clock's
+// transport and the texture rows, each with readable text.
 
 #include "gallery_Support.h"
 
@@ -9,6 +9,10 @@
 #include "QVParameterClock.h"
 #include "QVParameterClockView.h"
 #include "QVParameterViewVector.h"
+#include "QVEditViewTexture2D.h"
+#include "QVEditViewTextureSampler.h"
+#include "QVParameterTexture2D.h"
+#include "v/v_GUIPopup.h"
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUIMenu.h"
@@ -87,6 +91,20 @@ TEST_F(ValueViewsGallery, TheClockTransportIsReadable) {
   EXPECT_GT(Spread(shot, RootRect(*view->mForwardButton)), 0.2f) << "forward arrow";
   EXPECT_GT(Spread(shot, RootRect(*view->mSpeedField)), 0.5f) << "speed";
   EXPECT_GT(Spread(shot, RootRect(*view->mLoopEndField)), 0.5f) << "loop end";
+}
+
+TEST_F(ValueViewsGallery, TheTextureRowsAreReadable) {
+  QVParameterTexture2D parameter("Texture", "tex");
+  auto *view = Place(new QVEditViewTexture2D(&parameter), {0, 0, kWidth, 250});
+  GUI().LayoutIfNeeded();
+  view->mPathField->SetText("/tmp/image.png");
+  const qvtest::ViewSnapshot shot = Frame("texture_view");
+  ASSERT_TRUE(shot.IsValid());
+  EXPECT_GT(Spread(shot, RootRect(*view->mPathField)), 0.5f) << "path";
+  EXPECT_GT(Spread(shot, RootRect(*view->mBrowseButton)), 0.5f) << "...";
+  EXPECT_GT(Spread(shot, RootRect(*view->mVariant)), 0.5f) << "variant";
+  EXPECT_GT(Spread(shot, RootRect(*view->mSamplerEditor->mWrapS)), 0.5f) << "wrap";
+  EXPECT_GT(Spread(shot, RootRect(*view->mSamplerEditor->mMagFilter)), 0.5f) << "filter";
 }
 
 } // namespace

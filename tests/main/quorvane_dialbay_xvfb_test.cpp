@@ -73,6 +73,16 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// The same shader showing a document texture parameter "tex", which has
+// no image yet.
+std::string TextureProject() {
+  const char *data = std::getenv("QV_TEST_DATA_DIR");
+  const std::string path = std::string(std::getenv("HOME")) + "texture.qvproj";
+  qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") +
+                                           "dialbay/texture.xml"));
+  return path;
+}
+
 // The pixels of a rectangle of the window, as RGB triples in rows.
 std::vector<int> Pixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
   std::vector<int> pixels;
@@ -117,6 +127,31 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
   EXPECT_TRUE(red) << after.At(700, 500);
   // The value field's text changed with it.
   EXPECT_NE(Pixels(before, 1180, 130, 1278, 150), Pixels(after, 1180, 130, 1278, 150));
+  EXPECT_EQ(Stop(), 0);
+}
+
+// "..." beside the texture's file asks the desktop's dialog; the image the
+// dialog answers goes into the parameter and the output shows it.
+TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
+  const std::string image = std::string(std::getenv("HOME")) + "red.png";
+  const std::vector<unsigned char> red = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, red.data(), 6), 0);
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", TextureProject()}, 1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 0); }))
+      << shot.At(700, 500);
+  AnswerFileDialogs({image});
+
+  // "..." at the right end of the "File" row, under the parameter's name.
+  ASSERT_TRUE(ClickOn(window, 1267, 139));
+  const bool shown = WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255); }, 30);
+  shot = Grab(window, "red");
+  EXPECT_TRUE(shown) << shot.At(700, 500) << "\n" << ZenityArguments();
+  EXPECT_THAT(ZenityArguments(), HasSubstr("--file-selection"));
+  EXPECT_EQ(UnusedFileDialogAnswers(), "");
   EXPECT_EQ(Stop(), 0);
 }
 

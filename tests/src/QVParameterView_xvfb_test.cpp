@@ -10,7 +10,12 @@
 #include "QVParameterDateView.h"
 #include "QVParameterFactory.h"
 #include "QVParameterTimeView.h"
+#include "QVEditViewTexture2D.h"
 #include "QVParameterViewColor.h"
+#include "QVParameterViewFrameNumber.h"
+#include "QVParameterViewFrameResolution.h"
+#include "QVParameterViewPrevPass.h"
+#include "QVParameterViewTexture2D.h"
 #include "QVParameterViewMatrix.h"
 #include "QVParameterViewVector.h"
 
@@ -174,8 +179,11 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
   const std::vector<std::pair<QVParameterKind::Type, const std::type_info *>> table = {
       {0, &typeid(QVParameterClockView)},   {1, &typeid(QVParameterDateView)},
       {2, &typeid(QVParameterTimeView)},    {11, &typeid(QVParameterViewFloat1)},
-      {15, &typeid(QVParameterViewFloat1)}, {14, &typeid(QVParameterView)},
-      {16, &typeid(QVParameterView)},       {5, &typeid(QVParameterView)},
+      {15, &typeid(QVParameterViewFloat1)}, {14, &typeid(QVParameterViewFrameNumber)},
+      {16, &typeid(QVParameterViewFrameResolution)}, {5, &typeid(QVParameterView)},
+      {13, &typeid(QVParameterViewTexture2D)}, {17, &typeid(QVParameterViewTexture2D)},
+      {18, &typeid(QVParameterViewTexture2D)}, {19, &typeid(QVParameterViewPrevPass)},
+      {37, &typeid(QVParameterViewTexture2D)},
       {12, &typeid(QVParameterView)},       {20, &typeid(QVParameterViewFloat44)},
       {21, &typeid(QVParameterViewFloat33)}, {22, &typeid(QVParameterViewFloat44)},
       {23, &typeid(QVParameterViewFloat44)}, {24, &typeid(QVParameterViewFloat44)},
@@ -185,7 +193,7 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
       {31, &typeid(QVParameterViewFloat3)}, {32, &typeid(QVParameterViewFloat4)},
       {33, &typeid(QVParameterViewFloat22)}, {34, &typeid(QVParameterViewFloat33)},
       {35, &typeid(QVParameterViewFloat44)}, {36, &typeid(QVParameterViewColor)},
-      {4, &typeid(QVParameterView)},        {13, &typeid(QVParameterView)},
+      {4, &typeid(QVParameterView)},
   };
   for (const auto &[kind, type] : table) {
     std::unique_ptr<QVParameter> parameter(
@@ -210,6 +218,15 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
     const v::GUIView *cellRow = view->FindView("0");
     ASSERT_NE(cellRow, nullptr) << kind;
     EXPECT_FALSE(static_cast<const v::GUITextField *>(cellRow->FindView("value"))->IsEditable())
+        << kind;
+  }
+  // Textures the program makes have no file row; a texture from a file has.
+  for (const auto &[kind, fileRow] :
+       std::vector<std::pair<QVParameterKind::Type, bool>>{{13, false}, {17, false}, {18, false}, {37, true}}) {
+    std::unique_ptr<QVParameter> parameter(CreateParameterOfKind(kind, "K", "k", &document, pass));
+    ViewPtr view(QVParameterView::Create(parameter.get()));
+    auto *texture = static_cast<QVParameterViewTexture2D *>(view.get());
+    EXPECT_EQ(texture->mTextureView->FindView("File")->GetFlag(v::GUIViewFlag::Visible), fileRow)
         << kind;
   }
   // A sampler whose kind has no view of its own: the header alone.
