@@ -24,26 +24,11 @@
 
 namespace {
 
-float Luma(const glm::vec4 &c) {
-  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
+using gallery::Luma;
+using gallery::RootRect;
 
-glm::vec4 RootRect(const v::GUIView &view) {
-  const glm::vec2 origin = view.ConvertPointToRoot({view.frame.x, view.frame.y});
-  return {origin.x, origin.y, view.frame.z, view.frame.w};
-}
-
-// The spread of luma inside a rectangle: text shows as a wide one.
 float Spread(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect) {
-  float low = 1.0f;
-  float high = 0.0f;
-  for (float y = rect.y + 1; y < rect.y + rect.w - 1; y += 1.0f)
-    for (float x = rect.x + 1; x < rect.x + rect.z - 1; x += 1.0f) {
-      const float l = Luma(shot.At(x, y));
-      low = std::min(low, l);
-      high = std::max(high, l);
-    }
-  return high - low;
+  return gallery::LumaSpread(shot, rect);
 }
 
 class ValueViewsGallery : public gallery::GalleryTest {};

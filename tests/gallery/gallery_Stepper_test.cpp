@@ -11,21 +11,11 @@
 
 namespace {
 
-float Luma(const glm::vec4 &c) {
-  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
-
-glm::vec4 RootRect(const v::GUIView &view) {
-  const glm::vec2 origin = view.ConvertPointToRoot({view.frame.x, view.frame.y});
-  return {origin.x, origin.y, view.frame.z, view.frame.w};
-}
+using gallery::Luma;
+using gallery::RootRect;
 
 float Brightest(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect) {
-  float best = 0.0f;
-  for (float y = rect.y + 1; y < rect.y + rect.w - 1; y += 1.0f)
-    for (float x = rect.x + 1; x < rect.x + rect.z - 1; x += 1.0f)
-      best = std::max(best, Luma(shot.At(x, y)));
-  return best;
+  return gallery::LumaRange(shot, rect).second;
 }
 
 class StepperGallery : public gallery::GalleryTest {};
@@ -48,11 +38,7 @@ TEST_F(StepperGallery, TheNumberAndArrowsShowAndAHeldButtonLightsUp) {
   const qvtest::ViewSnapshot held = Frame("stepper_held");
   ASSERT_TRUE(held.IsValid());
   EXPECT_GT(Luma(held.At(up.x + 2, up.y + up.w - 3)), 0.6f) << "on background";
-  float darkest = 1.0f;
-  for (float y = up.y + 1; y < up.y + up.w - 1; y += 1.0f)
-    for (float x = up.x + 1; x < up.x + up.z - 1; x += 1.0f)
-      darkest = std::min(darkest, Luma(held.At(x, y)));
-  EXPECT_LT(darkest, 0.3f) << "the arrow turns dark on the light background";
+  EXPECT_LT(gallery::LumaRange(held, up).first, 0.3f) << "the arrow turns dark on the light background";
   stepper->mButtonUp->OnPointerUp(0, 0, up.x + 3, up.y + 3);
 }
 

@@ -1,5 +1,5 @@
-// The Dialbay panel in the real program: what is typed into a parameter
-// view reaches the shaders.
+// The Dialbay panel in the real program: what is typed, dragged or chosen
+// in a parameter view reaches the shaders.
 //
 // The program runs on an X server of its own, so clicks and keys reach only
 // it; the window's keyboard is checked around every key sent.
@@ -9,23 +9,19 @@ using namespace qvtest;
 
 namespace {
 
-// The project of tests/data/dialbay: a fragment shader that outputs its
-// uniform "red" as red, and a document Float parameter "speed" of value 1.
-std::string RedUniformProject() {
+// A project of tests/data/dialbay (plain XML), copied into the test's
+// home as a project file; its path. Each draws its fragment shader over the
+// whole output:
+// - red_uniform: the uniform "red" as red, and a document Float parameter
+//   "speed" of value 1;
+// - red_slider: the same with the Float parameter "red" (range 0..1,
+//   value 0);
+// - texture: the document texture parameter "tex" (no image yet).
+std::string DataProject(const std::string &name) {
   const char *data = std::getenv("QV_TEST_DATA_DIR");
-  const std::string path = std::string(std::getenv("HOME")) + "red_uniform.qvproj";
-  qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") +
-                                           "dialbay/red_uniform.xml"));
-  return path;
-}
-
-// The same shader with a document Float parameter "red" (range 0..1,
-// value 0) bound to it.
-std::string RedSliderProject() {
-  const char *data = std::getenv("QV_TEST_DATA_DIR");
-  const std::string path = std::string(std::getenv("HOME")) + "red_slider.qvproj";
-  qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") +
-                                           "dialbay/red_slider.xml"));
+  const std::string path = std::string(std::getenv("HOME")) + name + ".qvproj";
+  qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") + "dialbay/" +
+                                           name + ".xml"));
   return path;
 }
 
@@ -47,7 +43,7 @@ bool OutputIs(const Screenshot &shot, int red) {
 TEST_F(Program, ARenamedParameterReachesItsUniform) {
   // The Dialbay panel's tab bar is drawn at once, whatever the document.
   const std::string window =
-      StartOnOwnServer({"--general.debug=true", RedUniformProject()}, 1100, 37);
+      StartOnOwnServer({"--general.debug=true", DataProject("red_uniform")}, 1100, 37);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
   Screenshot shot;
@@ -73,15 +69,6 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
   EXPECT_EQ(Stop(), 0);
 }
 
-// The same shader showing a document texture parameter "tex", which has
-// no image yet.
-std::string TextureProject() {
-  const char *data = std::getenv("QV_TEST_DATA_DIR");
-  const std::string path = std::string(std::getenv("HOME")) + "texture.qvproj";
-  qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") +
-                                           "dialbay/texture.xml"));
-  return path;
-}
 
 // The pixels of a rectangle of the window, as RGB triples in rows.
 std::vector<int> Pixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
@@ -99,7 +86,7 @@ std::vector<int> Pixels(const Screenshot &shot, int x0, int y0, int x1, int y1) 
 // output turns red.
 TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
   const std::string window =
-      StartOnOwnServer({"--general.debug=true", RedSliderProject()}, 1100, 37);
+      StartOnOwnServer({"--general.debug=true", DataProject("red_slider")}, 1100, 37);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
   Screenshot before;
@@ -137,7 +124,7 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
   const std::vector<unsigned char> red = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
   ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, red.data(), 6), 0);
   const std::string window =
-      StartOnOwnServer({"--general.debug=true", TextureProject()}, 1100, 37);
+      StartOnOwnServer({"--general.debug=true", DataProject("texture")}, 1100, 37);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
   Screenshot shot;

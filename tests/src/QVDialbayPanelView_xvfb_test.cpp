@@ -11,6 +11,7 @@
 #include "QVParameterView.h"
 #include "QVRenderTestSupport.h"
 #include "QVRootView.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_GUILabel.h"
 #include "v/v_GUIPanelHeader.h"
@@ -29,9 +30,7 @@ namespace {
 using T = v::ShaderParameterType;
 using D = QVDialbayPanelView;
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
 // The counted title as the panel writes it.
 std::string Counted(const std::string &title, int count) {

@@ -4,6 +4,7 @@
 
 #include "QVEditViewSliderFloat.h"
 #include "QVEditViewSliderInt.h"
+#include "QVViewTestSupport.h"
 
 #include "qvtest_FakeDisplay.h"
 
@@ -24,9 +25,9 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::Commit;
+
+using viewtest::ViewDeleter;
 
 // The order of a widget's events, "r" range and "v" value.
 struct Events {
@@ -67,13 +68,6 @@ protected:
     slider.OnPointers({p});
     p.phase = 3;
     slider.OnPointers({p});
-  }
-  static void Commit(v::GUITextField &field, const std::string &text) {
-    field.OnFocusGained();
-    field.SelectAll();
-    field.DeleteBackward();
-    field.OnTextInput(text);
-    field.OnFocusLost();
   }
   bool MenuShown(const v::GUIMenu *menu) {
     const auto &popups = display.GetGUI()->GetPopups();

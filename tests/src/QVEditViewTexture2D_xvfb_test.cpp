@@ -10,6 +10,7 @@
 #include "QVParameterTexture2D.h"
 #include "QVParameterViewTexture2D.h"
 #include "QVRenderTestSupport.h"
+#include "QVViewTestSupport.h"
 
 #include "qvtest_Env.h"
 
@@ -33,9 +34,7 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
 // The file requests a queue delivers, as "kind path type parameter".
 struct Requests {
@@ -48,10 +47,7 @@ struct Requests {
   std::vector<std::string> lines;
 };
 
-void Pick(v::GUIPopup &popup, const std::string &title) {
-  popup.SelectItemWithTitle(title);
-  popup.selectionChangedEvent.Notify(&popup);
-}
+using viewtest::Pick;
 
 class TextureViews : public rendertest::RenderModelTest {
 protected:

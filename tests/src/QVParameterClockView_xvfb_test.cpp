@@ -5,6 +5,7 @@
 
 #include "QVModelTestSupport.h"
 #include "QVParameterClock.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUISlider.h"
@@ -17,17 +18,9 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
-void Commit(v::GUITextField &field, const std::string &text) {
-  field.OnFocusGained();
-  field.SelectAll();
-  field.DeleteBackward();
-  field.OnTextInput(text);
-  field.OnFocusLost();
-}
+using viewtest::Commit;
 
 class ClockView : public modeltest::ModelTest {
 protected:
@@ -109,23 +102,13 @@ TEST_F(ClockView, DirectionButtonsRunTheClockAndShowWhichWay) {
 // The loop button inverts looping and announces it, though no clock setter
 // compares anything.
 TEST_F(ClockView, TheLoopButtonTogglesAndAnnounces) {
-  int changes = 0;
-  struct Counter {
-    int &n;
-    bool On(void *, v::VoidEventArg &) {
-      ++n;
-      return false;
-    }
-  } counter{changes};
-  const v::EventHandler<Counter, v::VoidEventArg> handler(&counter, &Counter::On);
-  Clock().changed.AddHandler(handler);
+  viewtest::EventCount changes(Clock().changed);
   Press(view->mLoopButton);
   EXPECT_TRUE(Clock().IsLooping());
   EXPECT_TRUE(view->mLoopButton->on);
   Press(view->mLoopButton);
   EXPECT_FALSE(Clock().IsLooping());
-  EXPECT_EQ(changes, 2);
-  Clock().changed.RemoveHandler(handler);
+  EXPECT_EQ(changes.count, 2);
 }
 
 // Typed numbers: "," separates thousands; what does not parse shows the

@@ -7,6 +7,7 @@
 #include "QVModelTestSupport.h"
 #include "QVParameterDate.h"
 #include "QVParameterTime.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_GUILabel.h"
 #include "v/v_ShaderParameters.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
 v::GUILabel *Value(v::GUIView &view, const std::string &row) {
   v::GUIView *found = view.FindView(row);

@@ -4,6 +4,7 @@
 #include "QVParameterViewColor.h"
 
 #include "QVModelTestSupport.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIColorChooser.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
 class ColorView : public modeltest::ModelTest {};
 
@@ -31,16 +30,7 @@ TEST_F(ColorView, TheSwatchAndTheUniformFollowEachOther) {
   std::unique_ptr<QVParameterViewColor, ViewDeleter> view(new QVParameterViewColor(&parameter));
   EXPECT_EQ(view->mChooser->backgroundColor, start);
 
-  int events = 0;
-  struct Counter {
-    int &n;
-    bool On(void *, v::VoidEventArg &) {
-      ++n;
-      return false;
-    }
-  } counter{events};
-  parameter.valueChanged.AddHandler(
-      v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
+  viewtest::EventCount events(parameter.valueChanged);
   // What the dialog does to the swatch when the user picks a colour.
   const glm::vec4 picked{1.0f, 0.0f, 0.0f, 0.5f};
   view->mChooser->backgroundColor = picked;
@@ -48,14 +38,12 @@ TEST_F(ColorView, TheSwatchAndTheUniformFollowEachOther) {
   glm::vec4 stored(0.0f);
   std::memcpy(glm::value_ptr(stored), parameter.GetUniform(0)->GetData(), sizeof stored);
   EXPECT_EQ(stored, picked);
-  EXPECT_EQ(events, 1);
+  EXPECT_EQ(events.count, 1);
 
   const glm::vec4 mapped{0.0f, 1.0f, 0.0f, 1.0f};
   parameter.GetUniform(0)->SetFloat4(glm::value_ptr(mapped));
   parameter.valueChanged.Notify(&parameter);
   EXPECT_EQ(view->mChooser->backgroundColor, mapped);
-  parameter.valueChanged.RemoveHandler(
-      v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
 }
 
 } // namespace

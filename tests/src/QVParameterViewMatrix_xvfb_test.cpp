@@ -4,6 +4,7 @@
 #include "QVParameterViewMatrix.h"
 
 #include "QVModelTestSupport.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_GUILabel.h"
 #include "v/v_GUITextField.h"
@@ -18,17 +19,9 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
-void Commit(v::GUITextField &field, const std::string &text) {
-  field.OnFocusGained();
-  field.SelectAll();
-  field.DeleteBackward();
-  field.OnTextInput(text);
-  field.OnFocusLost();
-}
+using viewtest::Commit;
 
 class MatrixViews : public modeltest::ModelTest {};
 

@@ -11,6 +11,7 @@
 #include "QVParameterFrameResolution.h"
 #include "QVParameterPrevPass.h"
 #include "QVRenderTestSupport.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIButton.h"
@@ -27,9 +28,7 @@
 
 namespace {
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
 std::vector<std::string> Titles(const v::GUIPopup &popup) {
   std::vector<std::string> titles;
@@ -38,27 +37,7 @@ std::vector<std::string> Titles(const v::GUIPopup &popup) {
   return titles;
 }
 
-void Pick(v::GUIPopup &popup, std::int32_t index) {
-  popup.SetSelectedIndex(index);
-  popup.selectionChangedEvent.Notify(&popup);
-}
-
-struct Settings {
-  explicit Settings(QVParameter &p) : parameter(p) {
-    parameter.settingsChanged.AddHandler(
-        v::EventHandler<Settings, v::VoidEventArg>(this, &Settings::On));
-  }
-  ~Settings() {
-    parameter.settingsChanged.RemoveHandler(
-        v::EventHandler<Settings, v::VoidEventArg>(this, &Settings::On));
-  }
-  bool On(void *, v::VoidEventArg &) {
-    ++count;
-    return false;
-  }
-  QVParameter &parameter;
-  int count = 0;
-};
+using viewtest::Pick;
 
 class FrameViews : public rendertest::RenderModelTest {
 protected:
@@ -152,7 +131,7 @@ TEST_F(FrameViews, TheResolutionRowShowsTheSize) {
 // The attachment: "Depth" stores 0 once; the texture view has no file row.
 TEST_F(FrameViews, ThePreviousPassViewPicksPassAndAttachment) {
   QVParameterPrevPass parameter("Previous", "prev", doc.get());
-  Settings settings(parameter);
+  viewtest::EventCount settings(parameter.settingsChanged);
   std::unique_ptr<QVParameterViewPrevPass, ViewDeleter> view(
       new QVParameterViewPrevPass(&parameter));
   EXPECT_EQ(Titles(*view->mPassPopup), (std::vector<std::string>{"Previous", "A", "B"}));

@@ -9,6 +9,7 @@
 #include "QVLoader.h"
 #include "QVModelTestSupport.h"
 #include "QVParameterFactory.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUISlider.h"
@@ -27,35 +28,9 @@ namespace {
 
 using T = v::ShaderParameterType;
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 
-// Counts a parameter's value-changed events.
-struct ValueEvents {
-  explicit ValueEvents(QVParameter &p) : parameter(p) {
-    parameter.valueChanged.AddHandler(
-        v::EventHandler<ValueEvents, v::VoidEventArg>(this, &ValueEvents::On));
-  }
-  ~ValueEvents() {
-    parameter.valueChanged.RemoveHandler(
-        v::EventHandler<ValueEvents, v::VoidEventArg>(this, &ValueEvents::On));
-  }
-  bool On(void *, v::VoidEventArg &) {
-    ++count;
-    return false;
-  }
-  QVParameter &parameter;
-  int count = 0;
-};
-
-void Commit(v::GUITextField &field, const std::string &text) {
-  field.OnFocusGained();
-  field.SelectAll();
-  field.DeleteBackward();
-  field.OnTextInput(text);
-  field.OnFocusLost();
-}
+using viewtest::Commit;
 
 template <class Number> Number Component(const QVParameter &parameter, int k) {
   Number value{};
@@ -82,7 +57,7 @@ protected:
 TEST_F(ValueViews, TypedFloatsFollowTheNumberRules) {
   QVParameter parameter("F", "f", 29, T::Float1);
   auto view = Make<QVParameterViewFloat1>(parameter);
-  ValueEvents events(parameter);
+  viewtest::EventCount events(parameter.valueChanged);
   const struct {
     const char *typed;
     float value;

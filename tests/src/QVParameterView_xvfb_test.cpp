@@ -18,6 +18,7 @@
 #include "QVParameterViewTexture2D.h"
 #include "QVParameterViewMatrix.h"
 #include "QVParameterViewVector.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUITextField.h"
@@ -33,9 +34,7 @@ namespace {
 
 using T = v::ShaderParameterType;
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
+using viewtest::ViewDeleter;
 using ViewPtr = std::unique_ptr<QVParameterView, ViewDeleter>;
 
 v::Display::KeyEventData Enter() {
@@ -44,24 +43,6 @@ v::Display::KeyEventData Enter() {
   key.action = 2;
   return key;
 }
-
-// Counts a parameter's uniform events.
-struct UniformEvents {
-  explicit UniformEvents(QVParameter &p) : parameter(p) {
-    parameter.uniformChanged.AddHandler(
-        v::EventHandler<UniformEvents, v::VoidEventArg>(this, &UniformEvents::On));
-  }
-  ~UniformEvents() {
-    parameter.uniformChanged.RemoveHandler(
-        v::EventHandler<UniformEvents, v::VoidEventArg>(this, &UniformEvents::On));
-  }
-  bool On(void *, v::VoidEventArg &) {
-    ++count;
-    return false;
-  }
-  QVParameter &parameter;
-  int count = 0;
-};
 
 TEST(ParameterViewTitles, EveryValueTypeHasItsTitleAndOthersNone) {
   const std::vector<std::pair<T, std::string>> titles = {
@@ -113,7 +94,7 @@ TEST_F(ParameterView, HeaderShowsTypeAndNameAndFollowsAReplacedUniform) {
 // typing without a commit fire nothing.
 TEST_F(ParameterView, CommittedNamesRenameOnceAndUnchangedOnesFireNothing) {
   QVParameter parameter("Float", "speed", 29, T::Float1);
-  UniformEvents events(parameter);
+  viewtest::EventCount events(parameter.uniformChanged);
   ViewPtr view(QVParameterView::Create(&parameter));
   v::GUITextField *field = view->mVariableField;
 
