@@ -15,8 +15,10 @@
 //   BM_ReferenceThreeLists/N           the reference: the three reference
 //                                      lists of the same sizes rebuilt
 //
-// The ratio to its reference is what the view machinery costs on top of
-// the widgets.
+// Each Float parameter gets its whole view (the header, the value field and
+// the slider with its range menu, about five times the widgets of the
+// reference's header row), so the ratio to the reference is what the value
+// views and their links and subscriptions cost on top of a bare list.
 
 #include "QVBuiltInResources.h"
 #include "QVDialbayPanelView.h"
