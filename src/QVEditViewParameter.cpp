@@ -1,6 +1,7 @@
 #include "QVEditViewParameter.h"
 
 #include "QVParameter.h"
+#include "QVParameterView.h"
 
 #include "v/v_EventHandler.h"
 
@@ -15,6 +16,7 @@ QVEditViewParameter::QVEditViewParameter(QVParameter *parameter) : mParameter(pa
 }
 
 QVEditViewParameter::~QVEditViewParameter() {
+  QVDetachControls(*this);
   if (QVParameter *parameter = mParameter.Get()) {
     parameter->valueChanged.RemoveHandler(Handler(this, &QVEditViewParameter::Refresh));
     parameter->settingsChanged.RemoveHandler(Handler(this, &QVEditViewParameter::Refresh));

@@ -1,5 +1,6 @@
 #include "QVEditViewSlider.h"
 
+#include "QVParameterView.h"
 #include "QVStrings.h"
 #include "Quorvane.h"
 
@@ -91,6 +92,8 @@ QVEditViewSlider::QVEditViewSlider(const std::string &startText, const std::stri
 }
 
 QVEditViewSlider::~QVEditViewSlider() {
+  QVDetachControls(*this);
+  // The range fields live in the menu, which the popup layer may keep.
   const ControlHandler handler(this, &QVEditViewSlider::OnControlChanged);
   mStartField->mEditEndedEvent.RemoveHandler(handler);
   mEndField->mEditEndedEvent.RemoveHandler(handler);

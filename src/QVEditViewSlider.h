@@ -27,8 +27,8 @@ class GUITextField;
 // another while it is open). Main thread only.
 class QVEditViewSlider : public v::GUIView {
 public:
-  // Takes its handlers off the range fields, which live in the menu and
-  // may outlive the widget while the popup is open.
+  // Takes its handlers off its controls and the range fields, which live
+  // in the menu and may outlive the widget while the popup is open.
   ~QVEditViewSlider() override;
 
   // The caption of the widget's row (empty lines the track up with a value

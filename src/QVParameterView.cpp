@@ -4,7 +4,11 @@
 #include "QVStrings.h"
 
 #include "v/v_EventHandler.h"
+#include "v/v_GUIButton.h"
+#include "v/v_GUIColorChooser.h"
 #include "v/v_GUILayoutVertical.h"
+#include "v/v_GUIPopup.h"
+#include "v/v_GUISlider.h"
 #include "v/v_GUITextField.h"
 #include "v/v_ShaderParameters.h"
 
@@ -41,6 +45,7 @@ QVParameterView::QVParameterView(QVParameter *parameter) : mParameter(parameter)
 }
 
 QVParameterView::~QVParameterView() {
+  QVDetachControls(*this);
   if (QVParameter *parameter = mParameter.Get()) {
     parameter->valueChanged.RemoveHandler(Handler(this, &QVParameterView::OnValueChanged));
     parameter->settingsChanged.RemoveHandler(Handler(this, &QVParameterView::OnSettingsChanged));
@@ -93,6 +98,25 @@ void QVParameterView::TagForMapping(v::GUIView &control, std::int8_t function,
   control.tags["tag_map_function"] = static_cast<Poco::Int8>(function);
   if (mode >= 0)
     control.tags["tag_map_mode"] = mode;
+}
+
+void QVDetachControls(v::GUIView &view) {
+  for (v::GUIView *child : view.children) {
+    if (auto *field = dynamic_cast<v::GUITextField *>(child)) {
+      field->mEditEndedEvent.RemoveAllHandlers();
+      field->mFocusGainedEvent.RemoveAllHandlers();
+      field->mFocusLostEvent.RemoveAllHandlers();
+    } else if (auto *popup = dynamic_cast<v::GUIPopup *>(child)) {
+      popup->selectionChangedEvent.RemoveAllHandlers();
+    } else if (auto *button = dynamic_cast<v::GUIButton *>(child)) {
+      button->clickedEvent.RemoveAllHandlers();
+    } else if (auto *slider = dynamic_cast<v::GUISlider *>(child)) {
+      slider->valueChangedEvent.RemoveAllHandlers();
+    } else if (auto *chooser = dynamic_cast<v::GUIColorChooser *>(child)) {
+      chooser->colorChangedEvent.RemoveAllHandlers();
+    }
+    QVDetachControls(*child);
+  }
 }
 
 std::string ShaderParameterTypeTitle(v::ShaderParameterType type) {

@@ -71,6 +71,13 @@ private:
   void RefreshHeader();
 };
 
+// Takes every handler off the input events of the controls below `view`
+// (text fields, popups, buttons, sliders, colour choosers). A composite
+// view calls it as it goes: a control can outlive it (the GUI keeps the
+// focused field, the owner of an open popup, a captured button), and its
+// next commit, pick or click must not reach the view that is gone.
+void QVDetachControls(v::GUIView &view);
+
 // The title a view shows for a uniform's value type: "Integer", "Integer
 // 2".."4", "Float", "Float 2".."4", "Float 2x2", "Float 3x3", "Float 4x4",
 // "Sampler", "Image"; empty for any other value.

@@ -20,7 +20,10 @@
 #include "QVParameterViewVector.h"
 #include "QVViewTestSupport.h"
 
+#include "qvtest_FakeDisplay.h"
+
 #include "v/v_EventHandler.h"
+#include "v/v_GUI.h"
 #include "v/v_GUITextField.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,25 @@ TEST_F(ParameterView, SubscriptionsLastExactlyAsLongAsTheView) {
   gone.reset();
   EXPECT_EQ(view->GetParameter(), nullptr);
   view.reset();
+}
+
+// A field the user was typing into outlives its view when the list is
+// rebuilt (the GUI keeps the focused view); losing the focus afterwards
+// commits nothing to the view that is gone.
+TEST_F(ParameterView, AFocusedFieldThatOutlivesItsViewReachesNothing) {
+  qvtest::FakeDisplay display;
+  v::GUI &gui = *display.GetGUI();
+  QVParameter parameter("Float", "speed", 29, T::Float1);
+  auto *view = QVParameterView::Create(&parameter);
+  gui.AddView(view);
+  view->Release();
+  v::GUITextField *name = view->mVariableField;
+  gui.SetFocus(name);
+  name->OnTextInput("typed");
+  gui.RemoveView(view); // the view is gone, the field held by the focus
+  EXPECT_EQ(name->mEditEndedEvent.HandlerCount(), 0u);
+  gui.SetFocus(nullptr);
+  EXPECT_EQ(parameter.GetVariableName(), "speed");
 }
 
 // The view each kind gets: its own for the kinds with one, else by the

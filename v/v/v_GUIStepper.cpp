@@ -146,7 +146,15 @@ template <class T> GUIStepper<T>::GUIStepper() {
   SetValue(mValue);
 }
 
-template <class T> GUIStepper<T>::~GUIStepper() = default;
+template <class T> GUIStepper<T>::~GUIStepper() {
+  // The field and the buttons may outlive the stepper (the GUI keeps the
+  // focused view and a captured one): what they fire later must not reach it.
+  mTextField->mEditEndedEvent.RemoveAllHandlers();
+  mTextField->mFocusGainedEvent.RemoveAllHandlers();
+  mTextField->mFocusLostEvent.RemoveAllHandlers();
+  mButtonUp->clickedEvent.RemoveAllHandlers();
+  mButtonDown->clickedEvent.RemoveAllHandlers();
+}
 
 template <class T> void GUIStepper<T>::SetValue(T value) {
   mValue = Clamp(value, mMinimum, mMaximum);

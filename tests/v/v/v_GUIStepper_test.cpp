@@ -225,6 +225,23 @@ TEST_F(Stepper, DoubleStepsSnapToTheStep) {
   EXPECT_DOUBLE_EQ(stepper->mValue, 0.23) << "a zero step moves nothing, never NaN";
 }
 
+// Parts that outlive the stepper (a focused field, a captured button)
+// reach nothing.
+TEST_F(Stepper, PartsThatOutliveTheStepperReachNothing) {
+  auto stepper = Make<int>();
+  v::GUITextField *field = stepper->mTextField;
+  v::GUIButton *up = stepper->mButtonUp;
+  field->Retain();
+  up->Retain();
+  stepper.reset();
+  EXPECT_EQ(field->mEditEndedEvent.HandlerCount() + field->mFocusLostEvent.HandlerCount() +
+                up->clickedEvent.HandlerCount(),
+            0u);
+  field->OnFocusLost();
+  field->Release();
+  up->Release();
+}
+
 TEST_F(Stepper, ShadeGoesToThePartsRoundedCornersEverywhere) {
   auto stepper = Make<int>();
   stepper->SetFlag(v::GUIViewFlag::DrawShade, false);
