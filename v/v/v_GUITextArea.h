@@ -533,6 +533,10 @@ private:
   // A position limited to the rows: the row to the last, the column to its
   // row's length.
   TextPosition Limit(const TextPosition &position) const;
+  // Whether two positions name the same offset: equal once limited, or the
+  // end of a word-wrapped row and the start of the row after it. Anchor and
+  // cursor there select no character, so there is no selection.
+  bool SameOffset(const TextPosition &a, const TextPosition &b) const;
   // One character left or right from the (clamped) cursor, ignoring any
   // selection; at row ends onto the neighbouring row.
   void StepLeft();

@@ -131,6 +131,14 @@ Ops Select(std::uint64_t offset, std::uint64_t length, Ops then) {
 Ops Call(void (GUITextArea::*op)()) {
   return [op](GUITextArea &a) { (a.*op)(); };
 }
+// Shift+Right at the end of a wrapped row: the cursor moves to the next
+// row's start, the same offset, so nothing is selected.
+Ops SelectAcrossTheWrapThen(Ops then) {
+  return [then](GUITextArea &a) {
+    a.SelectRight();
+    then(a);
+  };
+}
 Ops SmartHomeThen(Ops then) {
   return [then](GUITextArea &a) {
     a.mSmartHome = true;
@@ -235,7 +243,19 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteToLineStartAtTheLinesStartChangesNothing", "abc|def", {0, 1}, false, [](GUITextArea &a) { a.DeleteToLineStart(true); },
                  "abc|def", {0, 1}, 0},
         EditCase{"DeleteToLineEnd", "abc|def", {1, 0}, false, [](GUITextArea &a) { a.DeleteToLineEnd(false); },
-                 "a|def", {1, 0}, 1}),
+                 "a|def", {1, 0}, 1},
+        // A selection of no characters across a wrap point deletes nothing and
+        // records no deletion: redoing one would take a real character.
+        EditCase{"TypingOverAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Type({"X"})),
+                 "abcdefgh ~Xijklmnop", {1, 1}, 1},
+        EditCase{"DeleteAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::DeleteForward)),
+                 "abcdefgh ~jklmnop", {0, 1}, 1},
+        EditCase{"EnterAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::InsertNewline)),
+                 "abcdefgh |ijklmnop", {0, 1}, 1},
+        EditCase{"CtrlDeleteAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop x", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::DeleteWordForward)),
+                 "abcdefgh ~ x", {0, 1}, 1},
+        EditCase{"BackspaceAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::DeleteBackward)),
+                 "abcdefgh~ijklmnop", {8, 0}, 1}),
     [](const testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
 // clang-format on
 
