@@ -269,6 +269,10 @@ void GUITextArea::SetCursorPosition(const TextPosition &position, bool scrollInt
   mCursorDirty = true;
   if (scrollIntoView)
     mScrollToCursor = true;
+  // A cursor moved onto the anchor's offset selects nothing any more; an
+  // edit must not take it for a selection to delete.
+  if (!mSelectionEmpty && SameOffset(mCursor, mAnchor))
+    mSelectionEmpty = true;
 }
 
 void GUITextArea::ClearSelection() {
