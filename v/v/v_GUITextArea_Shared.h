@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace v::textarea {
 
@@ -27,7 +28,7 @@ inline void LogDebug(const std::string &text) {
 
 // The byte length of the first `count` code points (an invalid byte counts as
 // one code point, so a cut always makes progress).
-inline std::size_t PrefixBytes(const std::string &text, std::size_t count) {
+inline std::size_t PrefixBytes(std::string_view text, std::size_t count) {
   auto it = text.begin();
   for (std::size_t k = 0; k < count && it != text.end(); ++k) {
     try {
