@@ -14,9 +14,13 @@
 
 namespace qvtest {
 
-inline double FastestSeconds(const std::function<void()> &job, int runs) {
+// `prepare`, when given, runs before each run and is not timed.
+inline double FastestSeconds(const std::function<void()> &job, int runs,
+                             const std::function<void()> &prepare = {}) {
   double fastest = std::numeric_limits<double>::max();
   for (int i = 0; i < runs; ++i) {
+    if (prepare)
+      prepare();
     const auto start = std::chrono::steady_clock::now();
     job();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -29,6 +33,17 @@ inline double GrowthRatio(const std::function<void()> &whole, const std::functio
                           int runs = 5) {
   const double wholeSeconds = FastestSeconds(whole, runs);
   const double piecesSeconds = FastestSeconds(pieces, runs);
+  return wholeSeconds / std::max(piecesSeconds, 1e-9);
+}
+
+// The same with an untimed preparation before each run of either job (a
+// job that uses up what it works on).
+inline double GrowthRatio(const std::function<void()> &prepareWhole,
+                          const std::function<void()> &whole,
+                          const std::function<void()> &preparePieces,
+                          const std::function<void()> &pieces, int runs = 5) {
+  const double wholeSeconds = FastestSeconds(whole, runs, prepareWhole);
+  const double piecesSeconds = FastestSeconds(pieces, runs, preparePieces);
   return wholeSeconds / std::max(piecesSeconds, 1e-9);
 }
 

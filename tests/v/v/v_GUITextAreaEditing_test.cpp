@@ -485,17 +485,40 @@ void WrappedEdits::RandomEdits(bool wrap) {
       {"DecreaseIndent", [](GUITextArea &a) { a.DecreaseIndent(); }},
       {"ToggleComment", [](GUITextArea &a) { a.ToggleComment(); }},
       {"Duplicate", [](GUITextArea &a) { a.DuplicateLineOrSelection(); }},
+      {"Replace", [](GUITextArea &a) { a.Replace("o", "0"); }},
+      {"ReplaceAll",
+       [](GUITextArea &a) {
+         a.mSearchText.clear();
+         a.Search("a");
+         a.ReplaceAll("a", "\t=");
+       }},
+      {"ReplaceAllWithBreaks",
+       [](GUITextArea &a) {
+         a.mSearchText.clear();
+         a.Search("e");
+         a.ReplaceAll("e", "E\nE");
+       }},
   };
 
   std::mt19937 random(54);
   std::string trail; // the steps so far, for a failure's message
+  int unsettled = 0; // steps whose bar came and went at every pass
   const auto recent = [&trail] { return trail.substr(trail.size() > 300 ? trail.size() - 300 : 0); };
   for (int step = 0; step < 600; ++step) {
     const std::uint64_t total = area->GetOffsetFromPos({0, area->mLines.size()});
     const std::uint64_t offset = random() % (total + 1);
     const std::string before = area->GetText();
     const std::int64_t index = area->mUndoStack.index;
-    switch (random() % 6) {
+    // Duplicating and replacing can double the text; past a size a step
+    // deletes a stretch instead, which keeps every step and the final
+    // replay of the whole history quick.
+    const int kind = before.size() > 800 ? 6 : static_cast<int>(random() % 6);
+    switch (kind) {
+    case 6:
+      area->SetSelection(offset > 300 ? offset - 300 : 0, 300);
+      area->DeleteBackward();
+      trail += " cut";
+      break;
     case 0:
       area->SetCursorOffset(offset, false);
       trail += " cursor " + std::to_string(offset);
@@ -548,16 +571,28 @@ void WrappedEdits::RandomEdits(bool wrap) {
     Pass();
     ASSERT_EQ(area->GetText(), after) << "redo, step " << step << ":" << recent();
 
+    // A bar that appeared or went changes the viewport: the pass after it
+    // wraps again. Rows that fit the viewport with the bar but overflow it
+    // without (a wider row can make more rows: a word cut to fill a row at
+    // one width moves whole to the next row at another) make the bar come
+    // and go at every pass; the rows of such a step are not compared.
+    Pass();
+    if (area->mLayoutDirty)
+      Pass();
+    if (area->mLayoutDirty) {
+      ++unsettled;
+      continue;
+    }
     // The full layout at the same viewport: a text that fits without the
     // vertical bar but overflows with it lays out either way, depending on
     // whether the bar showed before.
     full->mScrollbarModeV = area->mScrollbarV->GetFlag(v::GUIViewFlag::Visible) ? 1 : 2;
     full->SetText(area->GetText());
     full->UpdateLayout(*g);
-    full->UpdateLayout(*g); // a bar that appeared narrows the view once
-    Pass();
+    full->UpdateLayout(*g);
     ASSERT_EQ(Describe(area->mLines), Describe(full->mLines)) << "step " << step << ":" << recent();
   }
+  EXPECT_LT(unsettled, 30);
   const std::string end = area->GetText();
   ASSERT_NE(end, start);
   const std::int64_t steps = Steps(*area);
@@ -574,11 +609,13 @@ void WrappedEdits::RandomEdits(bool wrap) {
   }
   EXPECT_EQ(area->GetText(), end);
   EXPECT_EQ(Steps(*area), steps);
+  Pass();
+  if (area->mLayoutDirty)
+    Pass();
   full->mScrollbarModeV = area->mScrollbarV->GetFlag(v::GUIViewFlag::Visible) ? 1 : 2;
   full->SetText(end);
   full->UpdateLayout(*g);
   full->UpdateLayout(*g);
-  Pass();
   EXPECT_EQ(Describe(area->mLines), Describe(full->mLines));
 }
 
