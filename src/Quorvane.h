@@ -31,7 +31,7 @@ class QVExportProjectXMLNotification;
 class QVFileMenuNotification;
 class QVParameter;
 class QVEditorDocumentView;
-class QVEditorShaderStageTextView;
+class QVEditorShaderStageView;
 class QVMapping;
 class QVOptionsView;
 class QVOutputView;
@@ -317,10 +317,14 @@ public:
   // Vertex and fragment always; tessellation, geometry and compute as the
   // device's capabilities allow. Stored in mSupportedStages and returned.
   std::uint32_t UpdateSupportedStages();
+  // Whether the stage type (v::ShaderStage::Type) is in mSupportedStages.
+  bool IsShaderStageSupported(std::int32_t type) const {
+    return type >= 0 && type < 32 && (mSupportedStages & (1u << type)) != 0;
+  }
   // The stage editor shown for the current document (or the given one): the
   // selected pass tab's selected stage tab; null when there is none.
-  QVEditorShaderStageTextView *GetCurrentStageView() const;
-  QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
+  QVEditorShaderStageView *GetCurrentStageView() const;
+  QVEditorShaderStageView *GetCurrentStageView(const QVDocument *document) const;
 
   // --- output window and panel toggles ---------------------------------------------
   // The output window exists while "output.ext.type" is 1 (output image),

@@ -12,7 +12,7 @@
 
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
@@ -301,13 +301,13 @@ bool Quorvane::SaveProject(const std::string &path) {
     const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
     for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
       const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-      if (editor == nullptr || editor->document != document)
+      if (editor == nullptr || editor->mDocument.Get() != document)
         continue;
       for (std::size_t p = 0; p < document->GetPasses().size(); ++p) {
         for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-          if (QVEditorShaderStageTextView *stage = editor->GetStageView(p, type)) {
+          if (QVEditorShaderStageView *stage = editor->GetStageView(p, type)) {
             stage->StoreSource();
-            stage->SetSourceChanged(true);
+            stage->SetModified(true);
           }
         }
       }
@@ -342,7 +342,7 @@ void Quorvane::AlertWriteFailure(const std::string &path) {
 
 bool Quorvane::SaveCurrentBuffer(const std::string &path) {
   poco_notice(mLogger, Poco::format("SaveCurrentBuffer: '%s'", path));
-  const QVEditorShaderStageTextView *editor = GetCurrentStageView();
+  const QVEditorShaderStageView *editor = GetCurrentStageView();
   if (editor == nullptr) {
     poco_warning(mLogger, "SaveCurrentBuffer: no stage editor is shown");
     return false;

@@ -66,9 +66,10 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window = StartOnOwnServer({"--general.renderer=GL2"});
   ASSERT_FALSE(window.empty()) << Log();
-  // Stage tabs under the menu bar, 110 wide from the left: vertex first, fragment fifth. The
-  // default document opens on its fragment stage.
-  const std::pair<int, int> vertexTab{20, 57}, fragmentTab{460, 57};
+  // Stage tabs under the menu bar, 110 wide from the left: OpenGL 2 runs neither tessellation nor
+  // geometry, so only their two tabs show, vertex first, fragment second. The default document
+  // opens on its fragment stage.
+  const std::pair<int, int> vertexTab{20, 57}, fragmentTab{130, 57};
   const Screenshot start = Grab(window, "start");
   const Rgb selected = start.At(fragmentTab.first, fragmentTab.second);
   const Rgb unselected = start.At(vertexTab.first, vertexTab.second);
@@ -100,9 +101,19 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const Screenshot third = Grab(window, "ctrl-3");
   EXPECT_TRUE(shows(third, fragmentTab));
-  for (int x = 130; x <= 350; x += 110)
+  for (int x = 240; x <= 460; x += 110)
     EXPECT_FALSE(shows(third, {x, 57})) << "tab at " << x;
-  EXPECT_EQ(CodePixels(third, 30, 75, 640, 700), fragmentCode);
+  // The same code; the selected stage's code has the keys, so only its
+  // blinking cursor (2 x 16 pixels) may come and go between the grabs.
+  const std::set<std::pair<int, int>> thirdCode = [&] {
+    const auto pixels = CodePixels(third, 30, 75, 640, 700);
+    return std::set<std::pair<int, int>>(pixels.begin(), pixels.end());
+  }();
+  const std::set<std::pair<int, int>> shownCode(fragmentCode.begin(), fragmentCode.end());
+  std::vector<std::pair<int, int>> changed;
+  std::set_symmetric_difference(thirdCode.begin(), thirdCode.end(), shownCode.begin(),
+                                shownCode.end(), std::back_inserter(changed));
+  EXPECT_LE(changed.size(), 32u);
   EXPECT_EQ(Stop(), 0);
 }
 
