@@ -140,13 +140,12 @@ void BM_HighlightLongRow(benchmark::State &state) {
     state.SkipWithError("the row was not coloured");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
 }
-BENCHMARK(BM_HighlightLongRow)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Arg(64)
-    ->ArgName("KB")
-    ->Unit(benchmark::kMicrosecond);
+
+// The sizes of the long row.
+void RowSizes(benchmark::internal::Benchmark *b) {
+  b->Arg(1)->Arg(4)->Arg(16)->Arg(64)->ArgName("KB")->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_HighlightLongRow)->Apply(RowSizes);
 
 void BM_ReferenceScanLongRow(benchmark::State &state) {
   const Poco::RegularExpression numbers(R"re(\b([0-9]*\.[0-9]+|[0-9]+)\b)re", 0, true);
@@ -167,13 +166,7 @@ void BM_ReferenceScanLongRow(benchmark::State &state) {
     state.SkipWithError("no number in the row");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
 }
-BENCHMARK(BM_ReferenceScanLongRow)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Arg(64)
-    ->ArgName("KB")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceScanLongRow)->Apply(RowSizes);
 
 // A frame of 80 visible GLSL rows, each copied and highlighted as the text
 // area draws them.

@@ -133,10 +133,13 @@ void BM_TextAreaWrapLongRow(benchmark::State &state) {
   state.counters["rows"] = static_cast<double>(rows);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
 }
-BENCHMARK(BM_TextAreaWrapLongRow)
-    ->ArgsProduct({{1, 4, 16, 64}, {0, 1}})
-    ->ArgNames({"KB", "spaces"})
-    ->Unit(benchmark::kMicrosecond);
+
+// The sizes of the long row.
+void RowSizes(benchmark::internal::Benchmark *b) {
+  b->ArgsProduct({{1, 4, 16, 64}, {0, 1}})->ArgNames({"KB", "spaces"});
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_TextAreaWrapLongRow)->Apply(RowSizes);
 
 void BM_ReferenceMeasureLongRow(benchmark::State &state) {
   Scene &scene = GetScene();
@@ -149,10 +152,7 @@ void BM_ReferenceMeasureLongRow(benchmark::State &state) {
     benchmark::DoNotOptimize(scene.g->MeasureText(12, row, scene.font));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
 }
-BENCHMARK(BM_ReferenceMeasureLongRow)
-    ->ArgsProduct({{1, 4, 16, 64}, {0, 1}})
-    ->ArgNames({"KB", "spaces"})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceMeasureLongRow)->Apply(RowSizes);
 
 void BM_ReferenceSplitAndMeasure(benchmark::State &state) {
   Scene &scene = GetScene();

@@ -125,50 +125,10 @@ BENCHMARK(BM_ReferenceFindInText)
     ->ArgName("lines")
     ->Unit(benchmark::kMillisecond);
 
-void BM_TextAreaReplaceAll(benchmark::State &state) {
-  const std::string text = MakeMatches(state.range(0));
-  std::size_t replaced = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto *area = new v::GUITextArea;
-    area->SetText(text);
-    area->Search("a");
-    replaced = area->mSearchResults.size();
-    state.ResumeTiming();
-    area->ReplaceAll("a", "bb");
-    state.PauseTiming();
-    area->Release();
-    state.ResumeTiming();
-  }
-  state.counters["matches"] = static_cast<double>(replaced);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_TextAreaReplaceAll)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->ArgName("matches")
-    ->Unit(benchmark::kMillisecond);
-
-void BM_ReferenceReplaceInString(benchmark::State &state) {
-  const std::string text = MakeMatches(state.range(0));
-  for (auto _ : state) {
-    std::string out = ReplaceInString(text);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_ReferenceReplaceInString)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->ArgName("matches")
-    ->Unit(benchmark::kMillisecond);
-
-void BM_TextAreaReplaceAllOverLines(benchmark::State &state) {
-  const std::string text = MakeMatchesOverLines(state.range(0), state.range(1));
+// ReplaceAll of every "a" of `text` by "bb" in a fresh area each time; the
+// area's set-up and search are not timed. state.range(0) is the number of
+// matches the text must hold.
+void TimeReplaceAll(benchmark::State &state, const std::string &text) {
   std::size_t replaced = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -187,24 +147,41 @@ void BM_TextAreaReplaceAllOverLines(benchmark::State &state) {
   state.counters["matches"] = static_cast<double>(replaced);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TextAreaReplaceAllOverLines)
-    ->Args({10000, 10000})
-    ->Args({10000, 50000})
-    ->ArgNames({"matches", "lines"})
-    ->Unit(benchmark::kMillisecond);
 
-void BM_ReferenceReplaceOverLines(benchmark::State &state) {
-  const std::string text = MakeMatchesOverLines(state.range(0), state.range(1));
+void BM_TextAreaReplaceAll(benchmark::State &state) {
+  TimeReplaceAll(state, MakeMatches(state.range(0)));
+}
+void MatchCounts(benchmark::internal::Benchmark *b) {
+  b->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->ArgName("matches");
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TextAreaReplaceAll)->Apply(MatchCounts);
+
+void TimeReplaceInString(benchmark::State &state, const std::string &text) {
   for (auto _ : state) {
     std::string out = ReplaceInString(text);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReferenceReplaceOverLines)
-    ->Args({10000, 10000})
-    ->Args({10000, 50000})
-    ->ArgNames({"matches", "lines"})
-    ->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceReplaceInString(benchmark::State &state) {
+  TimeReplaceInString(state, MakeMatches(state.range(0)));
+}
+BENCHMARK(BM_ReferenceReplaceInString)->Apply(MatchCounts);
+
+void BM_TextAreaReplaceAllOverLines(benchmark::State &state) {
+  TimeReplaceAll(state, MakeMatchesOverLines(state.range(0), state.range(1)));
+}
+void MatchesOverLines(benchmark::internal::Benchmark *b) {
+  b->Args({10000, 10000})->Args({10000, 50000})->ArgNames({"matches", "lines"});
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TextAreaReplaceAllOverLines)->Apply(MatchesOverLines);
+
+void BM_ReferenceReplaceOverLines(benchmark::State &state) {
+  TimeReplaceInString(state, MakeMatchesOverLines(state.range(0), state.range(1)));
+}
+BENCHMARK(BM_ReferenceReplaceOverLines)->Apply(MatchesOverLines);
 
 } // namespace
