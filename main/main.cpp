@@ -96,9 +96,12 @@ int main(int argc, char **argv) {
   v::gl3::CheckAndRegisterRenderDevice(noProbe);
   // Direct3D 9 on this platform is the layer on OpenGL 4.5 with its HLSL
   // compiler; installing them makes nothing until a DX9 device is chosen.
+  // Without an OpenGL 4.5 core context the system has no Direct3D 9 and the
+  // back-end stays unregistered.
   v::d3d9gl::Install();
   v::hlsl9::Install();
-  v::dx9::CheckAndRegisterRenderDevice(noProbe);
+  if (noProbe || v::d3d9gl::IsAvailable())
+    v::dx9::CheckAndRegisterRenderDevice(noProbe);
   v::es2::CheckAndRegisterRenderDevice(noProbe);
   v::es3::CheckAndRegisterRenderDevice(noProbe);
 

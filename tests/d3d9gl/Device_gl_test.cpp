@@ -156,6 +156,23 @@ protected:
 
 using Pixel = std::array<int, 4>;
 
+// Asking whether the system has the layer's Direct3D 9 opens nothing that
+// stays (the hidden window, once open, keeps its context current); once it
+// is open the answer comes from it.
+TEST(D3D9GLRuntime, IsAvailableWithAGL45ContextAndOpensNothing) {
+  QVTEST_REQUIRE_DISPLAY();
+  ASSERT_TRUE(qvtest::InitWindowLibrary());
+  glfwMakeContextCurrent(nullptr);
+  qvtest::D3D9GLInstallation installation;
+  EXPECT_TRUE(v::d3d9gl::IsAvailable());
+  EXPECT_EQ(glfwGetCurrentContext(), nullptr);
+  IDirect3D9 *d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  EXPECT_NE(glfwGetCurrentContext(), nullptr);
+  EXPECT_TRUE(v::d3d9gl::IsAvailable());
+  d3d->Release();
+}
+
 TEST_F(D3D9GLDevice, AdapterIsTheGLContext) {
   D3DCAPS9 caps{};
   ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);

@@ -53,6 +53,20 @@ bool IsInstalled() {
   return Host::Exists() && d3d9::GetRuntime() == &kRuntime;
 }
 
+bool IsAvailable() {
+  if (Host::Exists() && Host::Get().IsOpen())
+    return true;
+  if (glfwInit() != GLFW_TRUE)
+    return false;
+  Host::SetWindowHints();
+  GLFWwindow *probe = glfwCreateWindow(2, 2, "d3d9gl probe", nullptr, nullptr);
+  glfwDefaultWindowHints();
+  if (probe == nullptr)
+    return false;
+  glfwDestroyWindow(probe);
+  return true;
+}
+
 void InjectDeviceLoss() {
   if (Host::Exists())
     Host::Get().LoseDevice();

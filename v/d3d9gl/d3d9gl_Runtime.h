@@ -29,6 +29,11 @@ void Install();
 void Uninstall();
 bool IsInstalled();
 
+// Whether this system has the layer's Direct3D 9: the window library gives
+// a GL 4.5 core context. Asks with a small hidden window it destroys again
+// (nothing of the layer is made), or answers from the open hidden window.
+bool IsAvailable();
+
 // GL never loses its device. A test loses it on purpose: from now on every
 // present answers D3DERR_DEVICELOST and no swap chain or depth-stencil
 // surface can be made, until a reset succeeds.
