@@ -17,6 +17,7 @@
 
 #include "qvtest_D3D9GL.h"
 #include "qvtest_Env.h"
+#include "qvtest_RenderToPixels.h"
 
 #include <Poco/Buffer.h>
 
@@ -94,37 +95,16 @@ protected:
     std::unique_ptr<v::ShaderParameters> fp(r.CreateShaderParameters("test.registers.fs"));
     c.set(*fp);
 
-    v::VertexFormat format;
-    format.AddAttribute("a_position", v::VertexElementType::FLOAT2, v::VertexSemantic::POSITION);
-    v::VertexBuffer vertices(4, 8, v::Buffer::STATIC, 1);
-    const float quad[8] = {-1, 1, 1, 1, -1, -1, 1, -1};
-    std::memcpy(vertices.Lock(v::Buffer::WRITE), quad, sizeof quad);
-    vertices.Unlock();
-    v::RenderState state;
-    state.vertexFormat = &format;
-    state.vertexBuffers[0] = &vertices;
-    state.parameters[v::ShaderStage::Vertex] = vp.get();
-    state.parameters[v::ShaderStage::Fragment] = fp.get();
-
-    v::TextureResource resource("test.registers.target", v::TextureFormat::RGBA8, kSize, kSize, 4,
-                                false, 1, false, 0, false);
-    v::Texture2D texture(&resource);
-    v::RenderTarget target;
-    target.SetColorAttachment(0, &texture, true);
-    context_->renderTarget = &target;
-    context_->viewport = {0, 0, kSize, kSize};
-    context_->Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4, state, 1);
-    context_->renderTarget = nullptr;
-    std::unique_ptr<Poco::Buffer<std::uint8_t>> pixels(context_->ReadPixels(&resource));
+    std::vector<std::uint8_t> pixels;
+    {
+      qvtest::FullTargetQuad quad(vp.get(), fp.get(), false);
+      pixels = qvtest::RenderToPixels(*context_, kSize, kSize, [&] { quad.Draw(*context_); });
+    }
     std::array<int, 4> centre{-1, -1, -1, -1};
-    if (pixels && pixels->size() == kSize * kSize * 4) {
-      const std::uint8_t *p = pixels->begin() + ((kSize / 2) * kSize + kSize / 2) * 4;
+    if (pixels.size() == kSize * kSize * 4) {
+      const std::uint8_t *p = pixels.data() + ((kSize / 2) * kSize + kSize / 2) * 4;
       centre = {p[0], p[1], p[2], p[3]};
     }
-    v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
-    device->ReleaseTexture(&resource);
-    device->ReleaseVertexBuffer(&vertices);
-    device->ReleaseVertexFormat(&format);
     vp.reset();
     fp.reset();
     r.RemoveResource("test.registers.vs");

@@ -6,6 +6,7 @@
 // test needs beyond the subset: a device without a window, a device loss,
 // the framebuffer size of a window, the misuse it noticed.
 
+#include "DX9TestSupport.h"
 #include "d3d9rec_Recorder.h"
 #include "qvtest_D3D9GL.h"
 
@@ -16,22 +17,6 @@
 #include <vector>
 
 namespace dx9test {
-
-// A device made directly through the interface object (a window of its own
-// only where the realisation needs one).
-inline d3d9::IDirect3DDevice9 *CreateDevice() {
-  d3d9::IDirect3D9 *d3d = d3d9::Direct3DCreate9(d3d9::D3D_SDK_VERSION);
-  if (d3d == nullptr)
-    return nullptr;
-  d3d9::D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = 64;
-  parameters.BackBufferHeight = 64;
-  parameters.Windowed = 1;
-  d3d9::IDirect3DDevice9 *device = nullptr;
-  d3d->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, nullptr, d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                    &parameters, &device);
-  return device;
-}
 
 struct RecordedD3D9 {
   static constexpr const char *kName = "d3d9rec";

@@ -24,6 +24,7 @@
 #include "d3d9rec_Bytecode.h"
 #include "qvtest_D3D9GL.h"
 #include "qvtest_Env.h"
+#include "qvtest_RenderToPixels.h"
 #include "qvtest_Screenshot.h"
 #include "qvtest_XServer.h"
 
@@ -306,22 +307,10 @@ public:
 
   // Drawn into a render target of the scene's size; its read-back.
   std::vector<std::uint8_t> Render(v::RenderContext &context) {
-    v::TextureResource resource("test.quad.target", v::TextureFormat::RGBA8, kWidth, kHeight, 4,
-                                false, 1, false, 0, false);
-    v::Texture2D texture(&resource);
-    v::RenderTarget target;
-    target.SetColorAttachment(0, &texture, true);
     std::vector<std::uint8_t> pixels;
-    if (context.BeginFrame()) {
-      context.renderTarget = &target;
-      Draw(context);
-      context.renderTarget = nullptr;
-      std::unique_ptr<Poco::Buffer<std::uint8_t>> read(context.ReadPixels(&resource));
-      if (read)
-        pixels.assign(read->begin(), read->end());
-    }
+    if (context.BeginFrame())
+      pixels = qvtest::RenderToPixels(context, kWidth, kHeight, [&] { Draw(context); });
     context.EndFrame();
-    context.GetDevice()->ReleaseTexture(&resource);
     return pixels;
   }
 
@@ -538,40 +527,15 @@ TEST_F(PresentDX9, NV12FrameConvertsAsOpenGL3ConvertsIt) {
     fp->SetTexture("texture0", &lumaTexture);
     fp->SetTexture("texture1", &chromaTexture);
 
-    v::VertexFormat format;
-    format.AddAttribute("a_position", v::VertexElementType::FLOAT2, v::VertexSemantic::POSITION);
-    format.AddAttribute("a_texcoord", v::VertexElementType::FLOAT2, v::VertexSemantic::TEXCOORD);
-    v::VertexBuffer vertices(4, 16, v::Buffer::STATIC, 1);
-    const float quad[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
-    std::memcpy(vertices.Lock(v::Buffer::WRITE), quad, sizeof quad);
-    vertices.Unlock();
-    v::RenderState state;
-    state.vertexFormat = &format;
-    state.vertexBuffers[0] = &vertices;
-    state.parameters[v::ShaderStage::Vertex] = vp.get();
-    state.parameters[v::ShaderStage::Fragment] = fp.get();
-
-    v::TextureResource target("test.nv12.rgb", v::TextureFormat::RGBA8, kW, kH, 4, false, 1, false,
-                              0, false);
-    v::Texture2D targetTexture(&target);
-    v::RenderTarget renderTarget;
-    renderTarget.SetColorAttachment(0, &targetTexture, true);
     std::vector<std::uint8_t> pixels;
-    if (context.BeginFrame()) {
-      context.renderTarget = &renderTarget;
-      context.viewport = {0, 0, kW, kH};
-      context.Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4, state, 1);
-      context.renderTarget = nullptr;
-      std::unique_ptr<Poco::Buffer<std::uint8_t>> read(context.ReadPixels(&target));
-      if (read)
-        pixels.assign(read->begin(), read->end());
+    {
+      qvtest::FullTargetQuad quad(vp.get(), fp.get(), true);
+      if (context.BeginFrame())
+        pixels = qvtest::RenderToPixels(context, kW, kH, [&] { quad.Draw(context); });
+      context.EndFrame();
     }
-    context.EndFrame();
-    v::RenderDevice *device = context.GetDevice();
-    for (v::TextureResource *resource : {&lumaResource, &chromaResource, &target})
-      device->ReleaseTexture(resource);
-    device->ReleaseVertexBuffer(&vertices);
-    device->ReleaseVertexFormat(&format);
+    for (v::TextureResource *resource : {&lumaResource, &chromaResource})
+      context.GetDevice()->ReleaseTexture(resource);
     return pixels;
   };
   std::vector<std::uint8_t> reference;

@@ -86,6 +86,27 @@ bool Parse(glslang::TShader &shader, EShMessages messages) {
                       messages, includer);
 }
 
+// Links the one parsed stage into `program`; the linker's log on failure.
+bool Link(glslang::TProgram &program, glslang::TShader &shader, EShMessages messages,
+          std::string &log) {
+  program.addShader(&shader);
+  if (program.link(messages))
+    return true;
+  log = program.getInfoLog();
+  return false;
+}
+
+// The linked stage's SPIR-V, appended to `spirv`; the converter's messages
+// in `log`.
+void AppendSpirv(glslang::TProgram &program, EShLanguage language, glslang::SpvOptions *options,
+                 std::vector<std::uint32_t> &spirv, std::string &log) {
+  spv::SpvBuildLogger converterLog;
+  std::vector<unsigned int> words;
+  glslang::GlslangToSpv(*program.getIntermediate(language), words, &converterLog, options);
+  spirv.insert(spirv.end(), words.begin(), words.end());
+  log = converterLog.getAllMessages();
+}
+
 // The library reports problems through its logs, but allocation failures and
 // internal errors surface as exceptions; they end here as a failed result.
 bool Failed(const char *operation, const std::exception &e, std::string &log) {
@@ -139,16 +160,9 @@ bool Glslang::CompileToSpirv(v::ShaderCrossStage stage, const std::string &sourc
       return false;
     }
     glslang::TProgram program;
-    program.addShader(&stage.shader);
-    if (!program.link(kSpirvRules)) {
-      log = program.getInfoLog();
+    if (!Link(program, stage.shader, kSpirvRules, log))
       return false;
-    }
-    spv::SpvBuildLogger converterLog;
-    std::vector<unsigned int> words;
-    glslang::GlslangToSpv(*program.getIntermediate(*language), words, &converterLog);
-    spirv.insert(spirv.end(), words.begin(), words.end());
-    log = converterLog.getAllMessages();
+    AppendSpirv(program, *language, nullptr, spirv, log);
     return true;
   } catch (const std::exception &e) {
     return Failed("CompileToSpirv", e, log);
@@ -186,11 +200,8 @@ bool Glslang::CompileHlslToSpirv(v::ShaderCrossStage stage, const std::string &s
       return false;
     }
     glslang::TProgram program;
-    program.addShader(&shader);
-    if (!program.link(kHlslRules)) {
-      log = program.getInfoLog();
+    if (!Link(program, shader, kHlslRules, log))
       return false;
-    }
     // A missing entry point is only a warning to the linker.
     const std::string linkLog = program.getInfoLog();
     if (linkLog.find("Entry point not found") != std::string::npos) {
@@ -203,11 +214,7 @@ bool Glslang::CompileHlslToSpirv(v::ShaderCrossStage stage, const std::string &s
     }
     glslang::SpvOptions options;
     options.disableOptimizer = false; // HLSL needs legalising before use
-    spv::SpvBuildLogger converterLog;
-    std::vector<unsigned int> words;
-    glslang::GlslangToSpv(*program.getIntermediate(*language), words, &converterLog, &options);
-    spirv.insert(spirv.end(), words.begin(), words.end());
-    log = converterLog.getAllMessages();
+    AppendSpirv(program, *language, &options, spirv, log);
     return true;
   } catch (const std::exception &e) {
     return Failed("CompileHlslToSpirv", e, log);
