@@ -29,9 +29,9 @@
 #include "v/v_Log.h"
 #include "v/v_Resource.h"
 #include "v/v_XML.h"
+#include "v/v_XMLParser.h"
 
 #include <Poco/AutoPtr.h>
-#include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
 #include <Poco/Exception.h>
@@ -40,7 +40,6 @@
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/Path.h>
-#include <Poco/SAX/XMLReader.h>
 #include <Poco/TemporaryFile.h>
 
 #include <utf8.h>
@@ -137,66 +136,13 @@ bool Inflate(const std::string &compressed, std::size_t limit, std::string &out,
   return true;
 }
 
-// Whether the prolog (before the root element) holds a document type
-// declaration. Only the declaration, processing instructions, comments and
-// white space can stand there.
-bool HasDocumentType(const std::string &text) {
-  std::size_t at = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    at = 3;
-  }
-  while (at < text.size()) {
-    at = text.find_first_not_of(" \t\r\n", at);
-    if (at == std::string::npos) {
-      return false;
-    }
-    if (text.compare(at, 2, "<?") == 0) {
-      const std::size_t end = text.find("?>", at + 2);
-      if (end == std::string::npos) {
-        return false;
-      }
-      at = end + 2;
-    } else if (text.compare(at, 4, "<!--") == 0) {
-      const std::size_t end = text.find("-->", at + 4);
-      if (end == std::string::npos) {
-        return false;
-      }
-      at = end + 3;
-    } else {
-      return text.compare(at, 9, "<!DOCTYPE") == 0;
-    }
-  }
-  return false;
-}
-
 // Parses project text; null (with the log line) when it is not well-formed
-// XML or declares a document type.
+// XML, declares a document type or nests elements deeper than any project.
 Poco::AutoPtr<Poco::XML::Document> Parse(const std::string &text) {
-  Poco::XML::DOMParser parser;
-  // Nothing a project names from outside is fetched.
-  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
-  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-  const std::string refused = "document type declarations are not accepted";
-  if (HasDocumentType(text)) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", refused));
-    return nullptr;
-  }
-  Poco::AutoPtr<Poco::XML::Document> xml;
-  try {
-    xml = parser.parseMemory(text.data(), text.size());
-  } catch (const Poco::Exception &e) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'",
-                                            e.message().empty() ? e.displayText() : e.message()));
-    return nullptr;
-  } catch (const std::exception &e) {
-    poco_information(Logger(),
-                     Poco::format("QVLoader: Error parsing XML: '%s'", std::string(e.what())));
-    return nullptr;
-  }
-  // A declaration in another encoding escapes the text scan above.
-  if (xml && xml->doctype() != nullptr) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", refused));
-    return nullptr;
+  v::XMLParser parser;
+  Poco::AutoPtr<Poco::XML::Document> xml = parser.Parse(text);
+  if (!xml) {
+    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", parser.GetError()));
   }
   return xml;
 }

@@ -19,12 +19,15 @@
 
 #include <zlib.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -103,6 +106,15 @@ std::string DeflateRepeated(const std::string &prefix, char byte, std::size_t co
   }
   feed(suffix, suffix.size(), Z_FINISH);
   deflateEnd(&stream);
+  return out;
+}
+
+std::string Repeat(const std::string &text, std::size_t count) {
+  std::string out;
+  out.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out += text;
+  }
   return out;
 }
 
@@ -567,6 +579,19 @@ TEST_F(Loader, CraftedFilesReadAsSpecified) {
          EXPECT_EQ(Source(d, "GL2"), "es two");
          EXPECT_NE(Source(d, "DX9"), "") << "an empty source element keeps the template's";
        }},
+      {"an empty section is an empty source, as an emptied stage is saved",
+       Project(Passes(Pass("", "<stage type='FRAGMENT'><shader>"
+                               "<source profile='GL3'><![CDATA[]]></source>"
+                               "<source profile='GL2'><![CDATA[ \n ]]></source>"
+                               "</shader></stage>"))),
+       [](QVDocument &d) {
+         EXPECT_EQ(Source(d, "GL3"), "");
+         EXPECT_EQ(Source(d, "GL2"), "");
+         const std::string text = QVLoader::WriteDocumentXML(&d);
+         Documents again = Own(QVLoader::LoadString(QVLoader::WriteProjectXML(&d)));
+         ASSERT_EQ(again.size(), 1u);
+         EXPECT_EQ(QVLoader::WriteDocumentXML(again[0].get()), text);
+       }},
       {"only ASCII white space leads are removed; split sections read whole",
        Project(Passes(Pass("", "<stage type='FRAGMENT'><shader>"
                                "<source profile='GL3'><![CDATA[\n\n\tvoid a]]]]><![CDATA[>b]]>"
@@ -741,13 +766,6 @@ TEST_F(Loader, OlderVersionsGoToTheirOwnReaders) {
 // A file of a few kilobytes could otherwise ask for thousands of passes, each
 // with its render targets and its own copy of every stage source.
 TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
-  const auto repeat = [](const std::string &text, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-      out += text;
-    }
-    return out;
-  };
   const std::string documentsBound = "QVLoader: Only the first 16 documents of a project file are "
                                      "read.";
   const std::string passesBound = "QVLoader: Only the first 64 passes of a project file are read.";
@@ -760,21 +778,21 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
     std::string logged;
   } cases[] = {
       {"documents at the bound",
-       "<qvxml v='21'>" + repeat("<document><passes><pass/></passes></document>", 16) + "</qvxml>",
+       "<qvxml v='21'>" + Repeat("<document><passes><pass/></passes></document>", 16) + "</qvxml>",
        std::vector<std::size_t>(16, 1), ""},
       {"documents past the bound",
-       "<qvxml v='21'>" + repeat("<document/>", 17) + "</qvxml>",
+       "<qvxml v='21'>" + Repeat("<document/>", 17) + "</qvxml>",
        std::vector<std::size_t>(16, 0), documentsBound},
       {"passes at the bound",
-       "<qvxml v='21'><document><passes>" + repeat("<pass/>", 64) + "</passes></document></qvxml>",
+       "<qvxml v='21'><document><passes>" + Repeat("<pass/>", 64) + "</passes></document></qvxml>",
        {64}, ""},
       {"passes past the bound, counted over the documents",
-       "<qvxml v='21'><document><passes>" + repeat("<pass/>", 40) +
-           "</passes></document><document><passes>" + repeat("<pass type='COMPUTE'/>", 40) +
+       "<qvxml v='21'><document><passes>" + Repeat("<pass/>", 40) +
+           "</passes></document><document><passes>" + Repeat("<pass type='COMPUTE'/>", 40) +
            "</passes></document><document><passes><pass/></passes></document></qvxml>",
        {40, 24, 0}, passesBound},
       {"passes of version 3 past the bound",
-       "<p v='3'>" + repeat("<pass/>", 1000) + "</p>", {64}, passesBound},
+       "<p v='3'>" + Repeat("<pass/>", 1000) + "</p>", {64}, passesBound},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -787,6 +805,50 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
     EXPECT_EQ(passes, c.passes);
     EXPECT_EQ(Logged(documentsBound), c.logged == documentsBound);
     EXPECT_EQ(Logged(passesBound), c.logged == passesBound);
+  }
+}
+
+// Small files that once ended the program or held its main thread for a
+// minute: nesting whose release overflowed the stack, and single tokens that
+// the parser scanned again for each small piece it was fed.
+TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
+  TempDir dir;
+  qvtest::WriteFile(dir / "deep.qvproj",
+                    Deflate("<qvxml v='21'>" + Repeat("<p>", 200000) +
+                            Repeat("</p>", 200000) + "</qvxml>"));
+  qvtest::WriteFile(dir / "deeper.qvproj",
+                    Deflate("<qvxml v='21'>" + Repeat("<p>", 257) + "</qvxml>"));
+  const std::string head = "<qvxml v='21'><document><properties><author>A</author>";
+  const std::string tail = "</properties></document></qvxml>";
+  const std::size_t length = std::size_t(20) << 20;
+  qvtest::WriteFile(dir / "attribute.qvproj",
+                    DeflateRepeated(head + "<x a='", 'a', length, "'/>" + tail));
+  qvtest::WriteFile(dir / "comment.qvproj",
+                    DeflateRepeated(head + "<!--", 'a', length, "-->" + tail));
+  qvtest::WriteFile(dir / "name.qvproj", DeflateRepeated(head + "<x", 'a', length, "/>" + tail));
+
+  const struct {
+    std::string file;
+    bool loads;
+  } cases[] = {
+      {"deep.qvproj", false},     {"deeper.qvproj", false}, {"attribute.qvproj", true},
+      {"comment.qvproj", true},   {"name.qvproj", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_LT(Poco::File(dir / c.file).getSize(), 128u << 10) << "a small file";
+    qvtest::LogCapture::Get().Clear();
+    const auto start = std::chrono::steady_clock::now();
+    Documents loaded = Own(QVLoader::Load(dir / c.file));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    if (c.loads) {
+      ASSERT_EQ(loaded.size(), 1u);
+      EXPECT_EQ(loaded[0]->author, "A");
+    } else {
+      EXPECT_TRUE(loaded.empty());
+      EXPECT_TRUE(
+          Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
+    }
   }
 }
 
@@ -849,6 +911,31 @@ TEST_F(Loader, UnreadableFilesGiveNothingAndOneLogLine) {
   EXPECT_TRUE(QVLoader::LoadString("").empty());
 }
 
+// Writes past `bytes` fail in this process while it lives (the superuser is
+// held to it too) instead of raising the signal that would end the process.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+  bool Ok() const { return ok_; }
+
+private:
+  rlimit before_{};
+  void (*handler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
 TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
   TempDir dir;
   std::unique_ptr<QVDocument> document(QVDocument::CreateDefault());
@@ -859,29 +946,36 @@ TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
   ASSERT_EQ(::chmod((dir / "locked.qvproj").c_str(), 0444), 0);
   Poco::File(dir / "folder.qvproj").createDirectories();
   ASSERT_EQ(::mkfifo((dir / "pipe.qvproj").c_str(), 0600), 0);
-  const std::string readOnlyDir = dir / "closed/";
-  Poco::File(readOnlyDir).createDirectories();
+  qvtest::WriteFile(dir / "earlier.qvproj", "old content");
+  // A folder that is a file: nothing can be created in it, by any user.
+  qvtest::WriteFile(dir / "notafolder", "");
 
-  std::vector<std::string> targets = {dir / "locked.qvproj", dir / "folder.qvproj",
-                                      dir / "missing/x.qvproj", dir / "pipe.qvproj"};
-  // Only a user that the system holds to permissions can be kept out of a
-  // folder; the superuser writes there anyway.
-  if (::geteuid() != 0) {
-    ASSERT_EQ(::chmod(readOnlyDir.c_str(), 0555), 0);
-    targets.push_back(readOnlyDir + "new.qvproj");
-  }
-  for (const std::string &target : targets) {
+  const auto check = [&](const std::string &target) {
     SCOPED_TRACE(target);
     qvtest::LogCapture::Get().Clear();
     EXPECT_FALSE(QVLoader::Save(document.get(), target));
     EXPECT_TRUE(Logged("QVLoader: Can't write to file: '" + target + "'"));
     EXPECT_EQ(document->path, "before.qvproj");
     EXPECT_TRUE(document->IsModified()) << "the saved state is unchanged";
+  };
+  for (const std::string &target : {dir / "locked.qvproj", dir / "folder.qvproj",
+                                    dir / "missing/x.qvproj", dir / "pipe.qvproj",
+                                    dir / "notafolder/x.qvproj"}) {
+    check(target);
+  }
+  // The new text cannot be written whole: the earlier file stays as it was,
+  // and a file that did not exist is not made.
+  {
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.Ok());
+    check(dir / "earlier.qvproj");
+    check(dir / "new.qvproj");
   }
   EXPECT_EQ(qvtest::ReadFile(dir / "locked.qvproj"), "old content");
-  EXPECT_THAT(dir.Names(), ElementsAre("closed", "folder.qvproj", "locked.qvproj", "pipe.qvproj"))
+  EXPECT_EQ(qvtest::ReadFile(dir / "earlier.qvproj"), "old content");
+  EXPECT_THAT(dir.Names(), ElementsAre("earlier.qvproj", "folder.qvproj", "locked.qvproj",
+                                       "notafolder", "pipe.qvproj"))
       << "no empty or temporary file left";
-  EXPECT_FALSE(Poco::File(readOnlyDir + "new.qvproj").exists());
 }
 
 TEST_F(Loader, SavingThroughALinkReplacesTheLinkedFile) {

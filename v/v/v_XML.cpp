@@ -251,6 +251,26 @@ std::vector<Element *> XMLGetChildElements(const Node *node, const std::string &
   return elements;
 }
 
+std::vector<Element *> XMLGetDescendantElements(const Node *node, const std::string &name) {
+  std::vector<Element *> elements;
+  if (!node)
+    return elements;
+  // Walked without recursion and in one pass over the tree.
+  const Node *at = node->firstChild();
+  while (at) {
+    if (at->nodeType() == Node::ELEMENT_NODE && at->nodeName() == name)
+      elements.push_back(static_cast<Element *>(const_cast<Node *>(at)));
+    if (at->firstChild()) {
+      at = at->firstChild();
+      continue;
+    }
+    while (at && at != node && !at->nextSibling())
+      at = at->parentNode();
+    at = at && at != node ? at->nextSibling() : nullptr;
+  }
+  return elements;
+}
+
 bool XMLGetAttributeInt(const Element *element, const std::string &name, std::int32_t &out) {
   const std::string *text = AttributeText(element, name);
   return text && ParseInt(*text, out);

@@ -55,6 +55,11 @@ namespace v {
 // document order; empty for a null node.
 std::vector<Poco::XML::Element *> XMLGetChildElements(const Poco::XML::Node *node,
                                                       const std::string &name);
+// Every element named exactly `name` below `node` (children, their
+// children and so on), in document order; empty for a null node. One pass
+// over the tree, whatever the number of matches.
+std::vector<Poco::XML::Element *> XMLGetDescendantElements(const Poco::XML::Node *node,
+                                                           const std::string &name);
 
 // Attribute readers. A missing attribute reads as empty, and an empty value
 // fails every one of them, the string reader included.
