@@ -187,4 +187,34 @@ TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// A 2 KB project nested 200,000 levels deep once ended the program: it is
+// refused with a log line, from the command line and when handed over, and
+// the program goes on with the document it has.
+TEST_F(Files, ADeeplyNestedProjectIsRefusedAndTheProgramGoesOn) {
+  const std::string deep = std::string(std::getenv("HOME")) + "deep.qvproj";
+  std::string text = "<qvxml v='21'>";
+  for (int i = 0; i < 200000; ++i)
+    text += "<a>";
+  for (int i = 0; i < 200000; ++i)
+    text += "</a>";
+  text += "</qvxml>";
+  uLongf size = compressBound(text.size());
+  std::string compressed(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(compressed.data()), &size,
+                      reinterpret_cast<const Bytef *>(text.data()), text.size(), 9),
+            Z_OK);
+  compressed.resize(size);
+  qvtest::WriteFile(deep, compressed);
+
+  const std::string refused = "QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'";
+  Start({"--general.debug=true", deep});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_TRUE(WaitForLog(refused)) << Log();
+  // Leave the first passes time to open the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(RunBriefly({deep}), 0);
+  EXPECT_TRUE(WaitFor([&] { return Count(Log(), refused) == 2; })) << Log();
+  EXPECT_EQ(Stop(), 0) << "the program was still running and ended normally";
+}
+
 } // namespace
