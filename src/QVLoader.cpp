@@ -142,7 +142,8 @@ Poco::AutoPtr<Poco::XML::Document> Parse(const std::string &text) {
   v::XMLParser parser;
   Poco::AutoPtr<Poco::XML::Document> xml = parser.Parse(text);
   if (!xml) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", parser.GetError()));
+    poco_information(Logger(),
+                     Poco::format("QVLoader: Error parsing XML: '%s'", parser.GetError()));
   }
   return xml;
 }

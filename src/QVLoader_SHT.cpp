@@ -348,8 +348,8 @@ public:
     if (spent >= left_) {
       return 0;
     }
-    return static_cast<int>(std::min<Poco::Timestamp::TimeDiff>(QVLoader::kSHTTimeoutMs,
-                                                                 left_ - spent));
+    return static_cast<int>(
+        std::min<Poco::Timestamp::TimeDiff>(QVLoader::kSHTTimeoutMs, left_ - spent));
   }
 
 private:

@@ -156,7 +156,7 @@ TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
   // Leave the first passes time to bind the hand-off socket.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_THAT(Log(), Not(HasSubstr("Cannot listen for other instances")))
-      << "another program holds the hand-off port";
+      << "the hand-off socket could not be opened";
 
   EXPECT_EQ(RunBriefly({home + "red.frag"}), 0);
   EXPECT_TRUE(WaitForLog("OpenFile: File is of type: Text")) << Log();

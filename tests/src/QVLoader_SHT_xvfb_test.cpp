@@ -395,9 +395,9 @@ TEST_F(SharingImport, TheDownloadsOfOneImportShareOneTimeBudget) {
   for (int pass = 0; pass < 3; ++pass) {
     std::string inputs;
     for (int channel = 0; channel < 4; ++channel) {
-      inputs += std::string(channel == 0 ? "" : ",") + R"({"channel":)" +
-                std::to_string(channel) + R"(,"ctype":"texture","src":"/media/silent/)" +
-                std::to_string(pass * 4 + channel) + R"(.png"})";
+      inputs += std::string(channel == 0 ? "" : ",") + R"({"channel":)" + std::to_string(channel) +
+                R"(,"ctype":"texture","src":"/media/silent/)" + std::to_string(pass * 4 + channel) +
+                R"(.png"})";
     }
     passes += std::string(pass == 0 ? "" : ",") + R"({"name":"P)" + std::to_string(pass) +
               R"(","type":"buffer","code":"x","inputs":[)" + inputs + "]}";

@@ -780,19 +780,22 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
       {"documents at the bound",
        "<qvxml v='21'>" + Repeat("<document><passes><pass/></passes></document>", 16) + "</qvxml>",
        std::vector<std::size_t>(16, 1), ""},
-      {"documents past the bound",
-       "<qvxml v='21'>" + Repeat("<document/>", 17) + "</qvxml>",
+      {"documents past the bound", "<qvxml v='21'>" + Repeat("<document/>", 17) + "</qvxml>",
        std::vector<std::size_t>(16, 0), documentsBound},
       {"passes at the bound",
        "<qvxml v='21'><document><passes>" + Repeat("<pass/>", 64) + "</passes></document></qvxml>",
-       {64}, ""},
+       {64},
+       ""},
       {"passes past the bound, counted over the documents",
        "<qvxml v='21'><document><passes>" + Repeat("<pass/>", 40) +
            "</passes></document><document><passes>" + Repeat("<pass type='COMPUTE'/>", 40) +
            "</passes></document><document><passes><pass/></passes></document></qvxml>",
-       {40, 24, 0}, passesBound},
+       {40, 24, 0},
+       passesBound},
       {"passes of version 3 past the bound",
-       "<p v='3'>" + Repeat("<pass/>", 1000) + "</p>", {64}, passesBound},
+       "<p v='3'>" + Repeat("<pass/>", 1000) + "</p>",
+       {64},
+       passesBound},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -813,9 +816,8 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
 // the parser scanned again for each small piece it was fed.
 TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
   TempDir dir;
-  qvtest::WriteFile(dir / "deep.qvproj",
-                    Deflate("<qvxml v='21'>" + Repeat("<p>", 200000) +
-                            Repeat("</p>", 200000) + "</qvxml>"));
+  qvtest::WriteFile(dir / "deep.qvproj", Deflate("<qvxml v='21'>" + Repeat("<p>", 200000) +
+                                                 Repeat("</p>", 200000) + "</qvxml>"));
   qvtest::WriteFile(dir / "deeper.qvproj",
                     Deflate("<qvxml v='21'>" + Repeat("<p>", 257) + "</qvxml>"));
   const std::string head = "<qvxml v='21'><document><properties><author>A</author>";
@@ -831,8 +833,8 @@ TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
     std::string file;
     bool loads;
   } cases[] = {
-      {"deep.qvproj", false},     {"deeper.qvproj", false}, {"attribute.qvproj", true},
-      {"comment.qvproj", true},   {"name.qvproj", true},
+      {"deep.qvproj", false},   {"deeper.qvproj", false}, {"attribute.qvproj", true},
+      {"comment.qvproj", true}, {"name.qvproj", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
@@ -846,8 +848,7 @@ TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
       EXPECT_EQ(loaded[0]->author, "A");
     } else {
       EXPECT_TRUE(loaded.empty());
-      EXPECT_TRUE(
-          Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
+      EXPECT_TRUE(Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
     }
   }
 }
@@ -958,9 +959,9 @@ TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
     EXPECT_EQ(document->path, "before.qvproj");
     EXPECT_TRUE(document->IsModified()) << "the saved state is unchanged";
   };
-  for (const std::string &target : {dir / "locked.qvproj", dir / "folder.qvproj",
-                                    dir / "missing/x.qvproj", dir / "pipe.qvproj",
-                                    dir / "notafolder/x.qvproj"}) {
+  for (const std::string &target :
+       {dir / "locked.qvproj", dir / "folder.qvproj", dir / "missing/x.qvproj", dir / "pipe.qvproj",
+        dir / "notafolder/x.qvproj"}) {
     check(target);
   }
   // The new text cannot be written whole: the earlier file stays as it was,

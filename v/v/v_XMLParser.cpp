@@ -43,10 +43,9 @@ public:
     // Entities that a declaration names from outside are never read: a
     // reference to one fails the parse.
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(parser_, [](XML_Parser, const XML_Char *, const XML_Char *,
-                                                const XML_Char *, const XML_Char *) {
-      return static_cast<int>(XML_STATUS_ERROR);
-    });
+    XML_SetExternalEntityRefHandler(
+        parser_, [](XML_Parser, const XML_Char *, const XML_Char *, const XML_Char *,
+                    const XML_Char *) { return static_cast<int>(XML_STATUS_ERROR); });
   }
 
   bool Failed() const { return !error_.empty(); }
@@ -261,8 +260,8 @@ Poco::AutoPtr<Poco::XML::Document> XMLParser::Parse(const char *data, std::size_
   do {
     const std::size_t piece = std::min(size - offset, kPiece);
     const bool last = offset + piece == size;
-    if (XML_Parse(parser.get(), data + offset, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) !=
-        XML_STATUS_OK) {
+    if (XML_Parse(parser.get(), data + offset, static_cast<int>(piece),
+                  last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
       if (builder.Failed()) {
         error_ = builder.Error();
       } else {

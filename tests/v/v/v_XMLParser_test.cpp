@@ -10,13 +10,14 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-using ::testing::HasSubstr;
 using Poco::XML::Node;
+using ::testing::HasSubstr;
 
 std::string Repeat(const std::string &text, std::size_t count) {
   std::string out;
@@ -35,15 +36,14 @@ std::string Nested(std::size_t depth) {
 // t text, c CDATA, m comment, p processing instruction.
 std::string ChildKinds(const Poco::XML::Document &document) {
   std::string kinds;
+  const std::map<unsigned short, char> letters = {{Node::ELEMENT_NODE, 'e'},
+                                                  {Node::TEXT_NODE, 't'},
+                                                  {Node::CDATA_SECTION_NODE, 'c'},
+                                                  {Node::COMMENT_NODE, 'm'},
+                                                  {Node::PROCESSING_INSTRUCTION_NODE, 'p'}};
   for (const Node *n = document.documentElement()->firstChild(); n; n = n->nextSibling()) {
-    switch (n->nodeType()) {
-    case Node::ELEMENT_NODE: kinds += 'e'; break;
-    case Node::TEXT_NODE: kinds += 't'; break;
-    case Node::CDATA_SECTION_NODE: kinds += 'c'; break;
-    case Node::COMMENT_NODE: kinds += 'm'; break;
-    case Node::PROCESSING_INSTRUCTION_NODE: kinds += 'p'; break;
-    default: kinds += '?';
-    }
+    const auto letter = letters.find(n->nodeType());
+    kinds += letter != letters.end() ? letter->second : '?';
   }
   return kinds;
 }
@@ -101,11 +101,8 @@ TEST(XMLParser, LongTokensCostLinearTime) {
   const std::size_t length = std::size_t(16) << 20;
   const std::string fill(length, 'x');
   const std::string cases[] = {
-      "<r a='" + fill + "'/>",
-      "<r><!--" + fill + "--></r>",
-      "<r><![CDATA[" + fill + "]]></r>",
-      "<r>" + fill + "</r>",
-      "<r " + fill + "='1'/>",
+      "<r a='" + fill + "'/>", "<r><!--" + fill + "--></r>", "<r><![CDATA[" + fill + "]]></r>",
+      "<r>" + fill + "</r>",   "<r " + fill + "='1'/>",
   };
   for (const std::string &text : cases) {
     SCOPED_TRACE(text.substr(0, 16));
@@ -129,8 +126,8 @@ TEST(XMLParser, RefusalsSayWhy) {
       {"unclosed", "<a>\n<b></a>", false, "mismatched tag (line 2, column 5)"},
       {"control byte", "<a>\x01</a>", false, "not well-formed (invalid token) (line 1, column 3)"},
       {"document type", "<!DOCTYPE a><a/>", false, "document type declarations are not accepted"},
-      {"document type after a comment", "<!-- c --><!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
-       false, "document type declarations are not accepted"},
+      {"document type after a comment", "<!-- c --><!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", false,
+       "document type declarations are not accepted"},
       {"undeclared entity", "<a>&e;</a>", false, "undefined entity (line 1, column 3)"},
       {"unknown encoding", "<?xml version='1.0' encoding='no-such'?><a/>", false,
        "unknown encoding (line 1, column 30)"},
@@ -152,8 +149,8 @@ TEST(XMLParser, AnAcceptedDocumentTypeExpandsItsOwnEntitiesOnly) {
   ASSERT_FALSE(document.isNull()) << parser.GetError();
   EXPECT_EQ(document->documentElement()->innerText(), "inner");
 
-  EXPECT_TRUE(parser.Parse("<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><a>&e;</a>")
-                  .isNull());
+  EXPECT_TRUE(
+      parser.Parse("<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><a>&e;</a>").isNull());
   EXPECT_THAT(parser.GetError(), HasSubstr("external entity"));
 
   // Expansion that grows without bound is stopped by expat's guard.
