@@ -108,7 +108,8 @@ QVHandOff::~QVHandOff() {
 
 bool QVHandOff::Listen(const std::string &socketPath) {
   const auto fail = [&](const std::string &why) {
-    poco_error(Log(), Poco::format("Cannot listen for other instances at '%s': %s", socketPath, why));
+    poco_error(Log(),
+               Poco::format("Cannot listen for other instances at '%s': %s", socketPath, why));
     if (socket_ >= 0)
       close(socket_);
     socket_ = -1;
@@ -158,8 +159,8 @@ std::optional<std::string> QVHandOff::Receive() {
   const ssize_t n = recvmsg(socket_, &message, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
   if (n < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      poco_error(Log(), Poco::format("Hand-off receive failed: %s",
-                                     std::string(std::strerror(errno))));
+      poco_error(Log(),
+                 Poco::format("Hand-off receive failed: %s", std::string(std::strerror(errno))));
     }
     return std::nullopt;
   }
@@ -171,10 +172,9 @@ std::optional<std::string> QVHandOff::Receive() {
     }
   }
   if (sender == nullptr || sender->uid != getuid()) {
-    poco_warning(Log(), sender == nullptr
-                            ? std::string("Ignoring hand-off from an unknown sender")
-                            : Poco::format("Ignoring hand-off from user %u",
-                                           static_cast<unsigned>(sender->uid)));
+    poco_warning(Log(), sender == nullptr ? std::string("Ignoring hand-off from an unknown sender")
+                                          : Poco::format("Ignoring hand-off from user %u",
+                                                         static_cast<unsigned>(sender->uid)));
     return std::nullopt;
   }
   if (static_cast<std::size_t>(n) > sizeof(buffer)) {

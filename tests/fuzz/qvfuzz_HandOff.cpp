@@ -68,8 +68,8 @@ int HandOff(const std::uint8_t *data, std::size_t size) {
   const std::size_t length = std::min(size, kMaxSent);
   const std::string sent(reinterpret_cast<const char *>(data), length);
   if (sendto(world.sender, sent.data(), sent.size(), 0,
-             reinterpret_cast<const sockaddr *>(&world.address), sizeof(world.address)) !=
-      static_cast<ssize_t>(sent.size())) {
+             reinterpret_cast<const sockaddr *>(&world.address),
+             sizeof(world.address)) != static_cast<ssize_t>(sent.size())) {
     Fail("the datagram could not be sent");
   }
 

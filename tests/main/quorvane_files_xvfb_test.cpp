@@ -206,7 +206,8 @@ TEST_F(Files, ADeeplyNestedProjectIsRefusedAndTheProgramGoesOn) {
   compressed.resize(size);
   qvtest::WriteFile(deep, compressed);
 
-  const std::string refused = "QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'";
+  const std::string refused =
+      "QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'";
   Start({"--general.debug=true", deep});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   EXPECT_TRUE(WaitForLog(refused)) << Log();

@@ -48,9 +48,8 @@ TEST_F(Program, SecondStartsReachTheInstanceOfTheirOwnHome) {
   };
 
   Start({"--general.debug=true"});
-  Poco::ProcessHandle second =
-      Poco::Process::launch(ProgramPath(), {"--general.debug=true"}, "", nullptr, nullptr,
-                            nullptr, otherEnv);
+  Poco::ProcessHandle second = Poco::Process::launch(ProgramPath(), {"--general.debug=true"}, "",
+                                                     nullptr, nullptr, nullptr, otherEnv);
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   ASSERT_TRUE(WaitFor([&] { return otherLogText().find("Init... DONE!") != std::string::npos; }));
   // Leave the first passes time to open the hand-off sockets.
@@ -81,13 +80,12 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string runtime = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/";
-  for (const std::string &path :
-       {runtime, runtime + "Quorvane.lock", runtime + "Quorvane.sock"})
+  for (const std::string &path : {runtime, runtime + "Quorvane.lock", runtime + "Quorvane.sock"})
     ASSERT_EQ(chmod(path.c_str(), path == runtime ? 0777 : 0666), 0) << path;
 
-  Poco::ProcessHandle nobody = Poco::Process::launch(
-      "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ProgramPath(),
-                  "/from/nobody.qvproj"});
+  Poco::ProcessHandle nobody =
+      Poco::Process::launch("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                        ProgramPath(), "/from/nobody.qvproj"});
   EXPECT_EQ(nobody.wait(), 0) << "it found the instance and handed off";
   EXPECT_TRUE(WaitForLog("Ignoring hand-off from user 65534")) << Log();
   EXPECT_EQ(Run({"/from/this/user.qvproj"}), 0);
