@@ -36,11 +36,8 @@
 #include <Poco/DOM/Element.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
-#include <Poco/FileStream.h>
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
-#include <Poco/Path.h>
-#include <Poco/TemporaryFile.h>
 
 #include <utf8.h>
 #include <zlib.h>
@@ -507,47 +504,6 @@ bool Compress(const std::string &text, std::string &out) {
   return true;
 }
 
-// Writes the bytes to a new file beside `target`, flushes it to the disk
-// and renames it over the target. Throws on any failure, after removing the
-// new file.
-void ReplaceFile(const std::string &target, const std::string &bytes) {
-  const Poco::Path targetPath(target);
-  const std::string folder = targetPath.parent().toString();
-  const std::string temp =
-      Poco::TemporaryFile::tempName(folder.empty() ? std::string(".") : folder);
-  try {
-    {
-      Poco::FileOutputStream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.flush();
-      if (!out.good()) {
-        throw Poco::WriteFileException(temp);
-      }
-      out.close();
-    }
-    std::string error;
-    if (!v::native::SyncFile(temp, &error)) {
-      throw Poco::WriteFileException(temp, error);
-    }
-    Poco::File(temp).renameTo(target);
-  } catch (...) {
-    try {
-      Poco::File file(temp);
-      if (file.exists()) {
-        file.remove();
-      }
-    } catch (...) {
-      // Nothing more can be done about a temporary file that will not go.
-    }
-    throw;
-  }
-  std::string error;
-  if (!v::native::SyncFolder(folder, &error)) {
-    poco_warning(Logger(),
-                 Poco::format("QVLoader: The folder '%s' was not flushed: %s", folder, error));
-  }
-}
-
 } // namespace
 
 std::string QVLoader::WriteProjectXML(const QVDocument *document) {
@@ -591,10 +547,17 @@ bool QVLoader::Save(QVDocument *document, const std::string &path) {
   if (!Compress(text, compressed)) {
     return cannotWrite();
   }
-  try {
-    ReplaceFile(written, compressed);
-  } catch (const std::exception &) {
+  // Beside the file and renamed over it, with its mode: a failed save
+  // leaves the earlier file as it was.
+  std::string error;
+  std::string folderError;
+  if (!v::native::ReplaceFile(written, compressed, &error, &folderError)) {
+    poco_debug(Logger(), Poco::format("QVLoader: '%s': %s", written, error));
     return cannotWrite();
+  }
+  if (!folderError.empty()) {
+    poco_warning(Logger(), Poco::format("QVLoader: The folder of '%s' was not flushed: %s",
+                                        written, folderError));
   }
   poco_information(Logger(), "QVLoader: Saving project: DONE!");
 

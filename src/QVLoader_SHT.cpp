@@ -20,6 +20,7 @@
 #include "QVVarStruct.h"
 #include "Quorvane.h"
 
+#include "v/native/v_FileSync_LINUX.h"
 #include "v/v_App.h"
 #include "v/v_Config.h"
 #include "v/v_Log.h"
@@ -34,7 +35,6 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
-#include <Poco/TemporaryFile.h>
 #include <Poco/Timestamp.h>
 #include <Poco/URI.h>
 
@@ -263,30 +263,6 @@ bool FileExists(const std::string &path) {
   }
 }
 
-// Writes beside the target and renames over it, so a failed write never
-// leaves a partial file where the next import would take it as cached.
-bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
-  const std::string temporary = Poco::TemporaryFile::tempName(Poco::Path(path).parent().toString());
-  try {
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) {
-        throw Poco::WriteFileException(temporary);
-      }
-    }
-    Poco::File(temporary).renameTo(path);
-    return true;
-  } catch (const Poco::Exception &) {
-    try {
-      Poco::File(temporary).remove();
-    } catch (const Poco::Exception &) {
-    }
-    return false;
-  }
-}
-
 // The address of a path on the configured host, or "" (with a log line)
 // when no host is set or the joined address names another host.
 std::string ServiceAddress(const char *who, const std::string &path) {
@@ -377,7 +353,7 @@ QVParameterTexture2D *TextureInput(const SHTInput &input, const DownloadBudget &
                        Poco::format("Load_SHT: Downloading '%s' to '%s' ...", address, mediaPath));
       std::string body;
       if (Fetch("Load_SHT", "media", address, QVLoader::kSHTMaxMediaBytes, body, timeoutMs)) {
-        if (WriteFileAtomically(mediaPath, body)) {
+        if (v::native::ReplaceFile(mediaPath, body)) {
           poco_information(Log(), "Load_SHT: Download DONE!");
         } else {
           poco_information(Log(), Poco::format("Load_SHT: Can't write file: '%s'", mediaPath));
@@ -698,7 +674,7 @@ QVDocument *QVLoader::Download_SHT(const std::string &pageAddress, bool useCache
                                            body.substr(0, 1024)));
       return nullptr;
     }
-    if (!WriteFileAtomically(cacheFile, body)) {
+    if (!v::native::ReplaceFile(cacheFile, body)) {
       poco_information(Log(), Poco::format("Download_SHT: Can't write file: '%s'", cacheFile));
       return nullptr;
     }

@@ -20,14 +20,12 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -912,31 +910,6 @@ TEST_F(Loader, UnreadableFilesGiveNothingAndOneLogLine) {
   EXPECT_TRUE(QVLoader::LoadString("").empty());
 }
 
-// Writes past `bytes` fail in this process while it lives (the superuser is
-// held to it too) instead of raising the signal that would end the process.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, handler_);
-  }
-  FileSizeLimit(const FileSizeLimit &) = delete;
-  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-  bool Ok() const { return ok_; }
-
-private:
-  rlimit before_{};
-  void (*handler_)(int) = nullptr;
-  bool ok_ = false;
-};
-
 TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
   TempDir dir;
   std::unique_ptr<QVDocument> document(QVDocument::CreateDefault());
@@ -967,7 +940,7 @@ TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
   // The new text cannot be written whole: the earlier file stays as it was,
   // and a file that did not exist is not made.
   {
-    FileSizeLimit limit(16);
+    qvtest::FileSizeLimit limit(16);
     ASSERT_TRUE(limit.Ok());
     check(dir / "earlier.qvproj");
     check(dir / "new.qvproj");
@@ -977,6 +950,24 @@ TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
   EXPECT_THAT(dir.Names(), ElementsAre("earlier.qvproj", "folder.qvproj", "locked.qvproj",
                                        "notafolder", "pipe.qvproj"))
       << "no empty or temporary file left";
+}
+
+// A private project stays private when saved: the new file takes the
+// earlier one's mode before it replaces it.
+TEST_F(Loader, SavingKeepsTheFilesMode) {
+  TempDir dir;
+  QVDocument document;
+  document.AddRenderPass();
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(mode);
+    qvtest::WriteFile(dir / "kept.qvproj", "old");
+    ASSERT_EQ(::chmod((dir / "kept.qvproj").c_str(), mode), 0);
+    ASSERT_TRUE(QVLoader::Save(&document, dir / "kept.qvproj"));
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "kept.qvproj").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode);
+    EXPECT_EQ(static_cast<unsigned char>(qvtest::ReadFile(dir / "kept.qvproj")[0]), 0x78);
+  }
 }
 
 TEST_F(Loader, SavingThroughALinkReplacesTheLinkedFile) {
