@@ -52,6 +52,10 @@ options=(
   -artifact_prefix="$crashes/"
   -print_final_stats=1
 )
+# The sanitizer holds freed memory back to catch its later use; a smaller
+# quarantine (16 MiB, not 256) leaves the readers the room the limit above
+# promises them, and freed memory goes back to the system.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16:allocator_release_to_os_interval_ms=500"
 run=("$build/tests/fuzz/qvfuzz_$target" "${options[@]}" "$@" "$corpus" "$QV_ROOT/tests/fuzz/corpus/$target")
 if [ "$display" = yes ]; then
   xvfb-run -a -s "-screen 0 640x480x24 -noreset" "${run[@]}"
