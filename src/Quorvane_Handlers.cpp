@@ -211,7 +211,7 @@ void Quorvane::OnToggleMappingPanel(QVToggleMappingPanelNotification *) {
 void Quorvane::OnAbout(v::AboutNotification *) {
   if (mAboutView == nullptr)
     mAboutView = new QVAboutView;
-  mAboutView->tabPanel->SelectTab(QVAboutView::ABOUT);
+  mAboutView->tabPanel->SelectTab(QVAboutView::CREDITS);
   if (mGUI != nullptr)
     mGUI->PresentModal(mAboutView, true, true);
 }

@@ -345,7 +345,7 @@ TEST_F(Handlers, DialogsAreMadeOnceAndOpenOnTheRequestedPage) {
   EXPECT_EQ(app->mAboutView, about);
   EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::PRIVACY);
   app->OnAbout(nullptr);
-  EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::ABOUT);
+  EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::CREDITS);
 
   app->OnPreferences(nullptr);
   QVOptionsView *options = app->mOptionsView;
