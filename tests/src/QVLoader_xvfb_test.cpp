@@ -107,15 +107,6 @@ std::string DeflateRepeated(const std::string &prefix, char byte, std::size_t co
   return out;
 }
 
-std::string Repeat(const std::string &text, std::size_t count) {
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    out += text;
-  }
-  return out;
-}
-
 std::string Deflate(const std::string &text) {
   uLongf size = compressBound(text.size());
   std::string out(size, '\0');
@@ -776,22 +767,25 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
     std::string logged;
   } cases[] = {
       {"documents at the bound",
-       "<qvxml v='21'>" + Repeat("<document><passes><pass/></passes></document>", 16) + "</qvxml>",
+       "<qvxml v='21'>" + qvtest::Repeat("<document><passes><pass/></passes></document>", 16) +
+           "</qvxml>",
        std::vector<std::size_t>(16, 1), ""},
-      {"documents past the bound", "<qvxml v='21'>" + Repeat("<document/>", 17) + "</qvxml>",
+      {"documents past the bound",
+       "<qvxml v='21'>" + qvtest::Repeat("<document/>", 17) + "</qvxml>",
        std::vector<std::size_t>(16, 0), documentsBound},
       {"passes at the bound",
-       "<qvxml v='21'><document><passes>" + Repeat("<pass/>", 64) + "</passes></document></qvxml>",
+       "<qvxml v='21'><document><passes>" + qvtest::Repeat("<pass/>", 64) +
+           "</passes></document></qvxml>",
        {64},
        ""},
       {"passes past the bound, counted over the documents",
-       "<qvxml v='21'><document><passes>" + Repeat("<pass/>", 40) +
-           "</passes></document><document><passes>" + Repeat("<pass type='COMPUTE'/>", 40) +
+       "<qvxml v='21'><document><passes>" + qvtest::Repeat("<pass/>", 40) +
+           "</passes></document><document><passes>" + qvtest::Repeat("<pass type='COMPUTE'/>", 40) +
            "</passes></document><document><passes><pass/></passes></document></qvxml>",
        {40, 24, 0},
        passesBound},
       {"passes of version 3 past the bound",
-       "<p v='3'>" + Repeat("<pass/>", 1000) + "</p>",
+       "<p v='3'>" + qvtest::Repeat("<pass/>", 1000) + "</p>",
        {64},
        passesBound},
   };
@@ -814,10 +808,10 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
 // the parser scanned again for each small piece it was fed.
 TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
   TempDir dir;
-  qvtest::WriteFile(dir / "deep.qvproj", Deflate("<qvxml v='21'>" + Repeat("<p>", 200000) +
-                                                 Repeat("</p>", 200000) + "</qvxml>"));
+  qvtest::WriteFile(dir / "deep.qvproj", Deflate("<qvxml v='21'>" + qvtest::Repeat("<p>", 200000) +
+                                                 qvtest::Repeat("</p>", 200000) + "</qvxml>"));
   qvtest::WriteFile(dir / "deeper.qvproj",
-                    Deflate("<qvxml v='21'>" + Repeat("<p>", 257) + "</qvxml>"));
+                    Deflate("<qvxml v='21'>" + qvtest::Repeat("<p>", 257) + "</qvxml>"));
   const std::string head = "<qvxml v='21'><document><properties><author>A</author>";
   const std::string tail = "</properties></document></qvxml>";
   const std::size_t length = std::size_t(20) << 20;

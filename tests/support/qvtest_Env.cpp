@@ -87,6 +87,14 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, handler_);
 }
 
+std::string Repeat(const std::string &text, std::size_t count) {
+  std::string out;
+  out.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i)
+    out += text;
+  return out;
+}
+
 void WriteFile(const std::string &path, const std::string &bytes) {
   Poco::Path p(path);
   Poco::File(p.parent()).createDirectories();

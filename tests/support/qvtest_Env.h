@@ -74,6 +74,9 @@ private:
 // the X server resets after its last client left fails once.
 bool InitWindowLibrary();
 
+// The text `count` times over.
+std::string Repeat(const std::string &text, std::size_t count);
+
 // Writes a file below a folder, creating the folders on the way.
 void WriteFile(const std::string &path, const std::string &bytes);
 std::string ReadFile(const std::string &path);

@@ -153,34 +153,29 @@ bool ShareLibrary::ReceivePixels(const std::string &name, unsigned char *pixels,
     return false;
   }
   // The slot and the segment are both the sender's to rewrite at any time:
-  // the reader copies only a size that both still say.
-  switch (reader_->Read(pixels, width, height, invert, frame)) {
-  case ShareFrameReader::ReadResult::OK:
-    return true;
-  case ShareFrameReader::ReadResult::NO_FRAME:
-    return false;
-  case ShareFrameReader::ReadResult::SHRUNK:
-    Refuse(name, e, "the segment was cut short while open");
-    return false;
-  case ShareFrameReader::ReadResult::CHANGED:
-    break;
+  // the reader copies only a size that both still say. A changed header is
+  // opened anew once, and so checked against the slot as it is now (a
+  // sender whose slot and segment disagree is refused, with one line).
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      reader_.reset();
+      if (!OpenReader(name, e)) {
+        return false;
+      }
+    }
+    switch (reader_->Read(pixels, width, height, invert, frame)) {
+    case ShareFrameReader::ReadResult::OK:
+      return true;
+    case ShareFrameReader::ReadResult::NO_FRAME:
+      return false;
+    case ShareFrameReader::ReadResult::SHRUNK:
+      Refuse(name, e, "the segment was cut short while open");
+      return false;
+    case ShareFrameReader::ReadResult::CHANGED:
+      break;
+    }
   }
-  // Opened anew, the segment is checked against the slot as it is now; a
-  // sender whose slot and segment disagree is refused (one line).
-  reader_.reset();
-  if (!OpenReader(name, e)) {
-    return false;
-  }
-  switch (reader_->Read(pixels, width, height, invert, frame)) {
-  case ShareFrameReader::ReadResult::OK:
-    return true;
-  case ShareFrameReader::ReadResult::NO_FRAME:
-    return false;
-  case ShareFrameReader::ReadResult::SHRUNK:
-  case ShareFrameReader::ReadResult::CHANGED:
-    Refuse(name, e, "the segment keeps changing under the reader");
-    return false;
-  }
+  Refuse(name, e, "the segment keeps changing under the reader");
   return false;
 }
 

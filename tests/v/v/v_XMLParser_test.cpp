@@ -1,5 +1,7 @@
 #include "v/v_XMLParser.h"
 
+#include "qvtest_Env.h"
+
 #include "v/v_XML.h"
 
 #include <Poco/DOM/CDATASection.h>
@@ -19,17 +21,8 @@ namespace {
 using Poco::XML::Node;
 using ::testing::HasSubstr;
 
-std::string Repeat(const std::string &text, std::size_t count) {
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    out += text;
-  }
-  return out;
-}
-
 std::string Nested(std::size_t depth) {
-  return Repeat("<e>", depth) + Repeat("</e>", depth);
+  return qvtest::Repeat("<e>", depth) + qvtest::Repeat("</e>", depth);
 }
 
 // The node types of the root's children, in order, as letters: e element,
@@ -79,7 +72,7 @@ TEST(XMLParser, NestingIsBoundedWhileParsing) {
       {v::XMLParser::kDefaultMaxDepth, Nested(257), false},
       // Far past what a recursive release of the tree survives.
       {v::XMLParser::kDefaultMaxDepth, Nested(400000), false},
-      {v::XMLParser::kDefaultMaxDepth, Repeat("<e>", 400000), false},
+      {v::XMLParser::kDefaultMaxDepth, qvtest::Repeat("<e>", 400000), false},
       {2, "<a><b/></a>", true},
       {2, "<a><b><c/></b></a>", false},
   };
@@ -157,7 +150,7 @@ TEST(XMLParser, AnAcceptedDocumentTypeExpandsItsOwnEntitiesOnly) {
   std::string laughs = "<!DOCTYPE a [<!ENTITY l0 'lol'>";
   for (int i = 1; i < 10; ++i) {
     laughs += "<!ENTITY l" + std::to_string(i) + " '" +
-              Repeat("&l" + std::to_string(i - 1) + ";", 10) + "'>";
+              qvtest::Repeat("&l" + std::to_string(i - 1) + ";", 10) + "'>";
   }
   laughs += "]><a>&l9;</a>";
   EXPECT_TRUE(parser.Parse(laughs).isNull());
