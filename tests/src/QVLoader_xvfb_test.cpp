@@ -267,12 +267,30 @@ TEST_F(Loader, DocumentTextHoldsEveryPassStageAndProfileInOrder) {
   EXPECT_EQ(QVLoader::WriteDocumentXML(nullptr), "");
 }
 
-TEST_F(Loader, TextSectionsKeepTheirEndMarkerReadable) {
-  QVDocument document;
-  document.AddRenderPass();
-  document.author = "a]]>b";
-  const std::string text = QVLoader::WriteDocumentXML(&document);
+// Texts read back as they were written: their sections' end marker, and
+// carriage returns (a reader turns those into line feeds within a section).
+TEST_F(Loader, TextsReadBackExactly) {
+  std::unique_ptr<QVDocument> document(QVDocument::CreateDefault());
+  document->author = "a]]>b";
+  document->comment = "one\r\ntwo\rthree\r";
+  auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
+  pass->SetPrimitiveIndex(QVRenderPass::MODEL_FILE);
+  pass->SetPrimitivePath("\rmodels/a.obj");
+  const std::string id = pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId();
+  v::Resources::GetInstance().SetShaderSource(id, "void main() {}\r\n// end\r\n", "GL3");
+  const std::string text = QVLoader::WriteDocumentXML(document.get());
   EXPECT_THAT(text, HasSubstr("<author><![CDATA[a]]]]><![CDATA[>b]]></author>"));
+  EXPECT_THAT(text, HasSubstr("<![CDATA[one]]>&#13;<![CDATA[\ntwo]]>&#13;<![CDATA[three]]>&#13;"
+                              "<![CDATA[]]>"));
+
+  Documents again = Own(QVLoader::LoadString(QVLoader::WriteProjectXML(document.get())));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]->author, "a]]>b");
+  EXPECT_EQ(again[0]->comment, "one\r\ntwo\rthree\r");
+  EXPECT_EQ(static_cast<QVRenderPass *>(again[0]->GetPass(0))->GetPrimitivePath(),
+            "\rmodels/a.obj");
+  EXPECT_EQ(Source(*again[0], "GL3"), "void main() {}\r\n// end\r\n");
+  EXPECT_EQ(QVLoader::WriteDocumentXML(again[0].get()), text);
 }
 
 TEST_F(Loader, ValuesOfConstantsCountAsContent) {

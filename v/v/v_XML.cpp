@@ -431,8 +431,24 @@ std::string XMLRemoveControlChars(const std::string &text) {
 }
 
 std::string XMLCDATASections(const std::string &text) {
-  return "<![CDATA[" + Poco::replace(text, std::string("]]>"), std::string("]]]]><![CDATA[>")) +
-         "]]>";
+  if (text.find('\r') == std::string::npos && text.find("]]>") == std::string::npos)
+    return "<![CDATA[" + text + "]]>";
+  std::string out = "<![CDATA[";
+  out.reserve(text.size() + 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      // A reader turns a carriage return of the text into a line feed; a
+      // character reference stays what it is.
+      out += "]]>&#13;<![CDATA[";
+    } else if (text.compare(i, 3, "]]>") == 0) {
+      out += "]]]]><![CDATA[>";
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  out += "]]>";
+  return out;
 }
 
 std::string XMLEscapeAttribute(const std::string &value) {

@@ -121,8 +121,11 @@ bool XMLGetElementValue(const Poco::XML::Element *element, glm::mat4 &out);
 // (UTF-8 sequences included) stay in order.
 std::string XMLRemoveControlChars(const std::string &text);
 
-// One or more CDATA sections that read back as exactly `text`: every "]]>"
-// is split across two sections. The text is not otherwise changed.
+// One or more CDATA sections that read back as exactly `text` (all text and
+// CDATA below the element, as XMLGetElementText reads it): every "]]>" is
+// split across two sections, and every carriage return, which a reader
+// would turn into a line feed, stands between two sections as the character
+// reference "&#13;". The text is not otherwise changed.
 std::string XMLCDATASections(const std::string &text);
 
 // `value` for an attribute written in single quotes: everything that could

@@ -622,7 +622,7 @@ TEST(XMLWriters, RemoveControlCharsKeepsTabLineEndsAndHighBytes) {
 }
 
 // Any text written as CDATA reads back as written, less the bytes XML cannot
-// hold; the parser's end-of-line rule turns CR LF (and a lone CR) into LF.
+// hold.
 TEST(XMLWriters, CDATATextReadsBackAndCannotOpenMarkup) {
   struct Case {
     std::string value;
@@ -639,7 +639,9 @@ TEST(XMLWriters, CDATATextReadsBackAndCannotOpenMarkup) {
       {std::string("]\x01]>", 4), "]]>"},
       {std::string("a\0b\vc\fd\x1f", 8), "abcd"},
       {"tab\there\nline", "tab\there\nline"},
-      {"crlf\r\nend\r", "crlf\nend\n"},
+      // A reader would turn a carriage return into a line feed.
+      {"crlf\r\nend\r", "crlf\r\nend\r"},
+      {"\r]]>\r", "\r]]>\r"},
       {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xA8",
        "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xA8"},
   };
