@@ -115,8 +115,12 @@ bool QVHandOff::Listen(const std::string &socketPath) {
     socket_ = -1;
     return false;
   };
-  if (socket_ >= 0)
-    return fail("already listening");
+  if (socket_ >= 0) {
+    poco_error(Log(), Poco::format("Cannot listen for other instances at '%s': already listening "
+                                   "at '%s'",
+                                   socketPath, path_));
+    return false;
+  }
   sockaddr_un address{};
   if (!SocketAddress(socketPath, address))
     return fail("the path is too long for a socket");

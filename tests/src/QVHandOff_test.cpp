@@ -163,6 +163,13 @@ TEST_F(HandOffSocket, RelativePathsArriveAbsoluteAndEmptyDatagramsAsEmptyPaths) 
   EXPECT_EQ(ReceiveSoon(), "");
 }
 
+TEST_F(HandOffSocket, ASecondListenKeepsTheFirst) {
+  EXPECT_FALSE(receiver.Listen(path + "2"));
+  EXPECT_TRUE(Logged("already listening at '" + path + "'"));
+  ASSERT_TRUE(QVHandOff::Send("/still/here.qvproj", path));
+  EXPECT_EQ(ReceiveSoon(), "/still/here.qvproj");
+}
+
 TEST_F(HandOffSocket, OverlongDatagramsAreDroppedNotCut) {
   ASSERT_TRUE(QVHandOff::Send("/" + std::string(300, 'a'), path));
   const std::string exact = "/" + std::string(254, 'b');
