@@ -71,13 +71,23 @@ protected:
       return;
     }
     app->GetConfig().SetString(v::Pref::ShaderImportHost, server.BaseUrl());
+    // The cache folder is the process's; each test starts with it empty.
+    RemoveCache();
     server.Route("/media/a/tex0.png", Reply{200, png, "image/png", "", 0});
     server.Route("/media/a/tex1.png", Reply{200, png, "image/png", "", 0});
     qvtest::LogCapture::Get().Clear();
   }
   void TearDown() override {
+    RemoveCache();
     v::RenderDevice::DestroyDefaultRenderDevice();
     modeltest::ModelTest::TearDown();
+  }
+
+  static void RemoveCache() {
+    const std::string &cache = QVLoader::GetSHTCachePath();
+    if (!cache.empty() && Poco::File(cache).exists()) {
+      Poco::File(cache).remove(true);
+    }
   }
 
   static bool Logged(const std::string &text) { return qvtest::LogCapture::Get().Contains(text); }
