@@ -2,6 +2,8 @@
 // the hand-off to a running instance and typing into the code.
 #include "qvtest_Program.h"
 
+#include <sys/stat.h>
+
 using namespace qvtest;
 
 namespace {
@@ -80,6 +82,8 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string runtime = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/";
+  struct stat folder {};
+  ASSERT_EQ(stat(runtime.c_str(), &folder), 0);
   for (const std::string &path : {runtime, runtime + "Quorvane.lock", runtime + "Quorvane.sock"})
     ASSERT_EQ(chmod(path.c_str(), path == runtime ? 0777 : 0666), 0) << path;
 
@@ -92,6 +96,9 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   EXPECT_TRUE(WaitForLog("Hand-off: open '/from/this/user.qvproj'")) << Log();
   EXPECT_THAT(Log(), Not(HasSubstr("nobody.qvproj")));
   EXPECT_EQ(Stop(), 0);
+  // The folder and the lock as they were, for the tests that follow.
+  chmod(runtime.c_str(), folder.st_mode & 07777);
+  chmod((runtime + "Quorvane.lock").c_str(), 0600);
 }
 
 TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
