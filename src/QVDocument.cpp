@@ -203,9 +203,13 @@ QVPass *QVDocument::AddRenderPass() {
 }
 
 QVPass *QVDocument::AddComputePass() {
-  // Sampled as a texture until the texture parameters can switch it to the
-  // image the compute shader writes.
+  // The compute template writes its result through "prevPass": an image the
+  // shader may only write, not a sampler.
   auto *previous = new QVParameterPrevPass("Previous Pass", "prevPass", this);
+  previous->SetVariant(1);
+  QVImageParams image = previous->GetImageParams();
+  image.accessMode = 1;
+  previous->SetImageParams(image);
   auto *pass = new QVComputePass(this);
   if (QVShaderStage *stage = pass->GetShaderStage(v::ShaderStage::Compute)) {
     stage->AddParameter(previous);
