@@ -1,5 +1,6 @@
 #include "QVEditorShaderStageTextView.h"
 
+#include "QVEditorAppearance.h"
 #include "QVPass.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
@@ -192,49 +193,9 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
     const std::string text = config.GetString(k, "");
     return text.empty() ? fallback : v::ColorFromHex(text);
   };
-  if (key == P::EditorWordWrap) {
-    area.SetWordWrap(config.GetBool(key, false));
-  } else if (key == P::EditorGutter) {
-    area.SetShowGutter(config.GetBool(key, true));
-  } else if (key == P::EditorGutterColor) {
-    area.mGutterColor = color(P::EditorGutterColor, area.mGutterColor);
-  } else if (key == P::EditorGutterLineNumbers) {
-    area.mShowLineNumbers = config.GetBool(key, true);
-  } else if (key == P::EditorLineHighlight) {
-    area.mLineHighlight = config.GetBool(key, true);
-  } else if (key == P::EditorLineHighlightType) {
-    area.mLineHighlightTextOnly = config.GetBool(key, false);
-  } else if (key == P::EditorLineHighlightColor) {
-    area.mLineHighlightColor = color(P::EditorLineHighlightColor, area.mLineHighlightColor);
-  } else if (key == P::EditorLineHighlightPulse) {
-    area.mLineHighlightPulse = config.GetBool(key, true);
-  } else if (key == P::EditorLineError) {
-    area.mShowErrorLine = config.GetBool(key, true);
-  } else if (key == P::EditorLineErrorColor) {
-    area.mErrorLineColor = color(P::EditorLineErrorColor, area.mErrorLineColor);
-  } else if (key == P::EditorTextBackground) {
-    area.mTextBackground = config.GetBool(key, true);
-  } else if (key == P::EditorTextBackgroundType) {
-    area.mTextBackgroundType = config.GetBool(key, false) ? 1 : 0;
-  } else if (key == P::EditorTextBackgroundColor) {
-    area.mTextBackgroundColor = color(P::EditorTextBackgroundColor, area.mTextBackgroundColor);
-  } else if (key == P::EditorTextShadow) {
-    area.mTextShadow = config.GetBool(key, true);
-  } else if (key == P::EditorTextShadowColor) {
-    area.mTextShadowColor = color(P::EditorTextShadowColor, area.mTextShadowColor);
-  } else if (key == P::EditorPaddingTop || key == P::EditorPaddingBottom ||
-             key == P::EditorPaddingLeft || key == P::EditorPaddingRight) {
-    area.SetPadding({static_cast<float>(config.GetInt(P::EditorPaddingTop, 0)),
-                     static_cast<float>(config.GetInt(P::EditorPaddingBottom, 0)),
-                     static_cast<float>(config.GetInt(P::EditorPaddingLeft, 2)),
-                     static_cast<float>(config.GetInt(P::EditorPaddingRight, 0))});
-  } else if (key == P::EditorScrollV || key == P::EditorScrollH) {
-    area.mScrollbarModeV = config.GetInt(P::EditorScrollV, 0);
-    area.mScrollbarModeH = config.GetInt(P::EditorScrollH, 0);
-    area.mScrollbarsDirty = true;
-  } else if (key == P::EditorFontSize) {
-    area.SetFontSize(std::max(8, config.GetInt(key, 13)));
-  } else if (key == P::EditorTabSize) {
+  if (QVEditorAppearance::Apply(area, key, config))
+    return;
+  if (key == P::EditorTabSize) {
     area.mTabSize = static_cast<std::size_t>(std::clamp(config.GetInt(key, 4), 1, 16));
   } else if (key == P::EditorCodeHighlight || key == P::EditorCodeComplete ||
              key == P::GeneralRenderer) {
