@@ -40,6 +40,10 @@ protected:
 
 TEST_P(ComputePassGL, TheTemplatesImageStoreLandsInThePicture) {
   ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);
+  // What the pass's group counts are held to: at least the least GL allows.
+  for (std::int32_t count : context->GetCaps().MAX_COMPUTE_WORK_GROUP_COUNT) {
+    EXPECT_GE(count, 65535);
+  }
   renderer = std::make_unique<QVRenderer>();
   document = std::make_unique<QVDocument>();
   document->SetSize(8, 4);

@@ -167,6 +167,29 @@ TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {
   }
 }
 
+// A document wider than the device's textures is cut to the widest texture
+// (one line says so) and its output still shows the pass's picture.
+TEST_F(RendererGL, ADocumentWiderThanTheDeviceTakesStillShowsItsPicture) {
+  const std::int32_t limit = context->GetCaps().MAX_TEXTURE_SIZE;
+  ASSERT_GT(limit, 0);
+  document = std::make_unique<QVDocument>();
+  document->SetSize(limit + 64, 4);
+  EXPECT_EQ(document->GetWidth(), limit);
+  EXPECT_EQ(document->GetHeight(), 4);
+  QVPass *pass = document->AddRenderPass();
+  SetFragment(pass, "#version 150\n"
+                    "out vec4 fragColor;\n"
+                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 1.0); }\n");
+  renderer->Render(*context, *document);
+  const std::vector<Rgba> master = Read(document->GetMasterTexture());
+  ASSERT_EQ(master.size(), static_cast<std::size_t>(limit) * 4u);
+  int wrong = 0;
+  for (const Rgba &pixel : master) {
+    wrong += Near(pixel, {51, 102, 153, 255}, 1) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(RendererGL, TheAntiAliasedOutputIsOpaqueAndThePlainOneKeepsThePassAlpha) {
   document = std::make_unique<QVDocument>();
   document->SetSize(16, 8);

@@ -44,6 +44,9 @@ struct RenderCaps {
   bool TEXTURE_DEPTH = false;
   bool TEXTURE_ARRAY = false;
   std::int32_t TEXTURE_ARRAY_MAX_LAYERS = 0;
+  // Work groups a compute dispatch may ask for along x, y and z; 0 without
+  // compute shaders.
+  std::int32_t MAX_COMPUTE_WORK_GROUP_COUNT[3] = {0, 0, 0};
   bool TEXTURE_SWIZZLE = false;
   bool TEXTURE_SAMPLER = false;
   bool TEXTURE_STORAGE = false;

@@ -191,6 +191,11 @@ void QueryFeatureLimits(RenderCaps &caps);
 // field's value: the query then only records GL_INVALID_ENUM.
 void QueryLimit(GLenum name, std::int32_t &field);
 void QueryViewportDims(RenderCaps &caps);
+#if VGL_API3
+// The compute work-group counts along x, y and z; a context without compute
+// shaders keeps the zeros (and records GL_INVALID_ENUM).
+void QueryComputeGroupCounts(RenderCaps &caps);
+#endif
 // The extensions the function loader found present, by their full names.
 ExtensionSet LoaderExtensions();
 
