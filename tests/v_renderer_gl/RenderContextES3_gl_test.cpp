@@ -46,6 +46,10 @@ TEST_F(ES3Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(ES3Context, ReleasedAttachmentIsForgotten) {
+  CheckReleasedAttachmentIsForgotten(*context_);
+}
+
 TEST_F(ES3Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

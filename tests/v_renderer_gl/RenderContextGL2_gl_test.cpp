@@ -48,6 +48,10 @@ TEST_F(GL2Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(GL2Context, ReleasedAttachmentIsForgotten) {
+  CheckReleasedAttachmentIsForgotten(*context_);
+}
+
 TEST_F(GL2Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

@@ -620,6 +620,10 @@ void PdrRenderContext::ReleaseTexture(PdrTexture *texture) {
     gl::BindTexture(texture->GetTarget(), 0);
     unitTextures_[u] = nullptr;
   }
+  // Nor may a framebuffer's record of it survive: a new texture at the same
+  // address would be taken as attached while GL still holds the old one.
+  for (auto &[target, framebuffer] : framebuffers_)
+    framebuffer->ForgetTexture(texture);
 }
 
 void PdrRenderContext::ReleaseRenderTarget(RenderTarget *target) {

@@ -89,8 +89,10 @@ public:
 
   // Release hooks: the device calls them on every context in its list, with
   // that context's GL context current, just before it deletes the object.
-  // Each forgets only this context's own bindings of the object; the render
-  // target hook deletes the context's framebuffer object for the target.
+  // Each forgets only this context's own bindings of the object (a texture
+  // also its attachment records in every framebuffer of the context); the
+  // render target hook deletes the context's framebuffer object for the
+  // target.
   void ReleaseBuffer(PdrBuffer *buffer);
   void ReleaseProgram(PdrShaderProgram *program);
   void ReleaseTexture(PdrTexture *texture);
