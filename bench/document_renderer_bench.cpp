@@ -20,6 +20,7 @@
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
 #include "qvbench_GLWindow.h"
+#include "qvtest_AllocationCounter.h"
 
 #include <GLFW/glfw3.h>
 
@@ -194,7 +195,7 @@ void BM_BareProgramFrame(benchmark::State &state) {
 BENCHMARK(BM_BareProgramFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of the default document: parameters, the pass, the output
-// copies; the GL calls it makes are counted. Argument 1 switches the
+// copies; the GL calls and heap allocations it makes are counted. Argument 1 switches the
 // document and its pass to 8-bit colour for the run, to show what the
 // default 32-bit float format costs.
 void BM_DefaultDocumentFrame(benchmark::State &state) {
@@ -216,10 +217,14 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
       s.renderer->Render(*s.context, *s.document);
     gl::Finish();
   }
-  std::uint64_t calls = 0, uniforms = 0, draws = 0;
+  std::uint64_t calls = 0, uniforms = 0, draws = 0, allocations = 0;
   for (auto _ : state) {
     gl::CallCounter counter;
-    s.renderer->Render(*s.context, *s.document);
+    {
+      qvtest::AllocationCounter allocated;
+      s.renderer->Render(*s.context, *s.document);
+      allocations += allocated.Count();
+    }
     calls += counter.Total();
     for (gl::Id id :
          {gl::Id::Uniform1fv, gl::Id::Uniform2fv, gl::Id::Uniform3fv, gl::Id::Uniform4fv,
@@ -232,6 +237,7 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
   state.counters["GLCallsPerFrame"] = static_cast<double>(calls) / frames;
   state.counters["UniformCallsPerFrame"] = static_cast<double>(uniforms) / frames;
   state.counters["DrawsPerFrame"] = static_cast<double>(draws) / frames;
+  state.counters["AllocationsPerFrame"] = static_cast<double>(allocations) / frames;
 }
 BENCHMARK(BM_DefaultDocumentFrame)
     ->Arg(0)
@@ -240,7 +246,8 @@ BENCHMARK(BM_DefaultDocumentFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The GL calls of one steady frame by entry point, printed once to stderr.
+// The GL calls of one steady frame by entry point, printed once to stderr,
+// and their number a frame.
 void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
   DocumentScene &s = GetDocumentScene();
   if (!s.ready) {
@@ -249,9 +256,11 @@ void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
   }
   s.MakeCurrent();
   std::map<std::string, int> byName;
+  std::uint64_t calls = 0;
   for (auto _ : state) {
     gl::CallCounter counter(true);
     s.renderer->Render(*s.context, *s.document);
+    calls += counter.Total();
     byName.clear();
     for (const std::string &name : counter.TraceNames())
       ++byName[name];
@@ -264,6 +273,8 @@ void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
     for (const auto &entry : byName)
       std::fprintf(stderr, "  %-28s %d\n", entry.first.c_str(), entry.second);
   }
+  state.counters["GLCallsPerFrame"] =
+      static_cast<double>(calls) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DefaultDocumentFrameCalls)->Unit(benchmark::kMillisecond)->Iterations(20);
 

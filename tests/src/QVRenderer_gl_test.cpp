@@ -14,6 +14,7 @@
 #include "QVShaderStage.h"
 #include "Quorvane.h"
 
+#include "qvtest_AllocationCounter.h"
 #include "qvtest_Env.h"
 #include "qvtest_ReadBack.h"
 
@@ -124,6 +125,26 @@ TEST_F(RendererGL, APassSamplingThePreviousPassShowsItsPicturePixelForPixel) {
   EXPECT_EQ(wrong, 0);
   // The picture is a pattern, not a flat colour that any copy would keep.
   EXPECT_GT(distinct, 100);
+}
+
+// Once its programs and textures exist, a frame of the default document
+// allocates nothing.
+TEST_F(RendererGL, SteadyFramesOfTheDefaultDocumentAllocateNothing) {
+  document.reset(QVDocument::CreateDefault());
+  for (int i = 0; i < 3; ++i) {
+    renderer->Render(*context, *document);
+  }
+  std::uint64_t allocations = 0;
+  {
+    qvtest::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i) {
+      renderer->Render(*context, *document);
+    }
+    allocations = counter.Count();
+  }
+  EXPECT_EQ(allocations, 0u) << "over 20 frames";
+  // The count is real: the frames drew.
+  EXPECT_GT(context->GetCallsThisFrame(), 0u);
 }
 
 TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {

@@ -117,10 +117,14 @@ public:
   std::size_t GetFramebufferCount() const { return framebuffers_.size(); }
 
 private:
-  // (back-end texture, sampling key) → the (texture, uniform) pairs that use
-  // it; one unit per key.
-  using TextureBindings = std::map<std::pair<PdrTexture *, std::uint64_t>,
-                                   std::vector<std::pair<Texture *, PdrUniform *>>>;
+  // One sampler uniform of a draw or dispatch and the texture it samples;
+  // uses with the same back-end texture and sampling key share one unit.
+  struct SamplerUse {
+    PdrTexture *texture;
+    std::uint64_t key;
+    Texture *framework;
+    PdrUniform *uniform;
+  };
 
   // What glVertexAttribPointer was last given for one location. The buffer
   // is known by its storage id (PdrBuffer::GetStorageId), not by object or
@@ -156,13 +160,14 @@ private:
   PdrTexture *SelectUpdateUnit(TextureResource *resource);
   void BindBuffer(Buffer &buffer, GLenum target);
   void BindFramebuffer(PdrFramebuffer *framebuffer);
-  // Collects a SAMPLER value into the table; false when it was skipped.
-  void AddSampler(TextureBindings &bindings, ShaderParameter &value, PdrUniform &uniform);
-  void BindTextureUnits(const TextureBindings &bindings);
+  // Collects a SAMPLER value into samplerUses_ unless it has no texture.
+  void AddSampler(ShaderParameter &value, PdrUniform &uniform);
+  // Gives every collected use its unit, the first use of a unit binding the
+  // texture and its sampling, then empties the list.
+  void BindTextureUnits();
   // Uploads the non-texture values of a parameter set to the current
   // program and collects its samplers (and, for a dispatch, binds images).
-  void ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit,
-                       TextureBindings &bindings, bool images);
+  void ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit, bool images);
   bool CheckDrawRecord(const RenderState &state);
 
   std::unique_ptr<PdrNativeRenderContext> native_;
@@ -180,6 +185,12 @@ private:
   std::int32_t activeUnit_;
   std::vector<bool> enabledAttributes_;
   std::vector<AttributePointer> attributePointers_;
+  // Working lists of a draw, sized when the context starts so that a frame
+  // allocates nothing: the attributes the program reads, the sampler uses
+  // and, per use, the unit it took.
+  std::vector<bool> wantedAttributes_;
+  std::vector<SamplerUse> samplerUses_;
+  std::vector<std::int32_t> samplerUnits_;
   std::array<GLint, 4> viewportRect_{};
   std::array<GLint, 4> scissorRect_{};
   std::array<float, 4> clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
