@@ -1,7 +1,8 @@
 // One steady frame of the default document at 1280 × 720 through the
 // document renderer on the GL 3 back-end, against a bare program that draws
 // the same fragment shader as one full-window triangle with the window
-// library and OpenGL alone, in the same run. Also the GL calls of a steady
+// library and OpenGL alone, and against the renderer's former frame (two
+// clears and four draws) in bare OpenGL, in the same run. Also the GL calls of a steady
 // frame by entry point, printed once. Needs an X server (run under
 // xvfb-run); without one the benchmarks skip.
 
@@ -174,6 +175,216 @@ struct BareScene {
   PFNGLVIEWPORTPROC viewport = nullptr;
   PFNGLFINISHPROC finish = nullptr;
 };
+
+// The literal pipeline of the renderer's frame as it was, in bare OpenGL on
+// a hidden 1280 × 720 window of its own: two clears and four draws over
+// RGBA32F targets. The output ring's slot is cleared; the pass's target is
+// cleared with a D16 depth buffer and the template's fragment shader drawn
+// into it with the depth test on; then three LINEAR copy draws: pass slot to
+// colour texture, colour texture to ring slot, ring slot to master image.
+struct LiteralPipeline {
+  template <class F> F Load(const char *name) {
+    return reinterpret_cast<F>(glfwGetProcAddress(name));
+  }
+  GLuint Compile(const char *vertexSource, const char *fragmentSource) {
+    const GLuint vs = createShader(GL_VERTEX_SHADER);
+    shaderSource(vs, 1, &vertexSource, nullptr);
+    compileShader(vs);
+    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
+    shaderSource(fs, 1, &fragmentSource, nullptr);
+    compileShader(fs);
+    const GLuint program = createProgram();
+    attachShader(program, vs);
+    attachShader(program, fs);
+    linkProgram(program);
+    GLint linked = 0;
+    getProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked == GL_TRUE ? program : 0;
+  }
+  GLuint Texture(GLenum internalFormat) {
+    GLuint name = 0;
+    genTextures(1, &name);
+    bindTexture(GL_TEXTURE_2D, name);
+    texStorage2D(GL_TEXTURE_2D, 1, internalFormat, kWidth, kHeight);
+    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
+  }
+  GLuint Framebuffer(GLuint color, GLuint depth) {
+    GLuint name = 0;
+    genFramebuffers(1, &name);
+    bindFramebuffer(GL_FRAMEBUFFER, name);
+    framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    if (depth != 0)
+      framebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    return name;
+  }
+
+  LiteralPipeline() {
+    DocumentScene &document = GetDocumentScene();
+    if (!document.ready)
+      return;
+    const std::string templateSource =
+        v::Resources::GetInstance().GetShaderSource(QVBuiltInResources::kFragment, "GL3");
+    window = qvbench::CreateHiddenCoreWindow(kWidth, kHeight, "literal");
+    if (window == nullptr || templateSource.empty())
+      return;
+    glfwMakeContextCurrent(window);
+    createShader = Load<PFNGLCREATESHADERPROC>("glCreateShader");
+    shaderSource = Load<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    compileShader = Load<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    createProgram = Load<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+    attachShader = Load<PFNGLATTACHSHADERPROC>("glAttachShader");
+    linkProgram = Load<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+    getProgramiv = Load<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+    genTextures = Load<PFNGLGENTEXTURESPROC>("glGenTextures");
+    bindTexture = Load<PFNGLBINDTEXTUREPROC>("glBindTexture");
+    texStorage2D = Load<PFNGLTEXSTORAGE2DPROC>("glTexStorage2D");
+    texParameteri = Load<PFNGLTEXPARAMETERIPROC>("glTexParameteri");
+    genFramebuffers = Load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    bindFramebuffer = Load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    framebufferTexture2D = Load<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+    auto genVertexArrays = Load<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
+    auto bindVertexArray = Load<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+    auto getUniformLocation = Load<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
+    useProgram = Load<PFNGLUSEPROGRAMPROC>("glUseProgram");
+    uniform1f = Load<PFNGLUNIFORM1FPROC>("glUniform1f");
+    uniform2f = Load<PFNGLUNIFORM2FPROC>("glUniform2f");
+    drawArrays = Load<PFNGLDRAWARRAYSPROC>("glDrawArrays");
+    viewport = Load<PFNGLVIEWPORTPROC>("glViewport");
+    clearColor = Load<PFNGLCLEARCOLORPROC>("glClearColor");
+    clear = Load<PFNGLCLEARPROC>("glClear");
+    enable = Load<PFNGLENABLEPROC>("glEnable");
+    disable = Load<PFNGLDISABLEPROC>("glDisable");
+    finish = Load<PFNGLFINISHPROC>("glFinish");
+
+    const char *passVertex = "#version 150\n"
+                             "out VertexData {\n"
+                             "  vec4 v_position;\n"
+                             "  vec3 v_normal;\n"
+                             "  vec2 v_texcoord;\n"
+                             "} outData;\n"
+                             "void main() {\n"
+                             "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
+                             "  outData.v_position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+                             "  outData.v_normal = vec3(0.0, 0.0, 1.0);\n"
+                             "  outData.v_texcoord = p;\n"
+                             "  gl_Position = outData.v_position;\n"
+                             "}\n";
+    const char *copyVertex = "#version 150\n"
+                             "out vec2 uv;\n"
+                             "void main() {\n"
+                             "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
+                             "  uv = p;\n"
+                             "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+                             "}\n";
+    const char *copyFragment = "#version 150\n"
+                               "uniform sampler2D texture0;\n"
+                               "in vec2 uv;\n"
+                               "out vec4 color;\n"
+                               "void main() { color = texture(texture0, uv); }\n";
+    passProgram = Compile(passVertex, templateSource.c_str());
+    copyProgram = Compile(copyVertex, copyFragment);
+    if (passProgram == 0 || copyProgram == 0)
+      return;
+    timeLocation = getUniformLocation(passProgram, "time");
+    useProgram(passProgram);
+    uniform2f(getUniformLocation(passProgram, "resolution"), kWidth, kHeight);
+    GLuint vao = 0;
+    genVertexArrays(1, &vao);
+    bindVertexArray(vao);
+
+    const GLuint ring = Texture(GL_RGBA32F), slot = Texture(GL_RGBA32F);
+    colour = Texture(GL_RGBA32F);
+    const GLuint master = Texture(GL_RGBA32F), depth = Texture(GL_DEPTH_COMPONENT16);
+    ringTarget = Framebuffer(ring, 0);
+    passTarget = Framebuffer(slot, depth);
+    colourTarget = Framebuffer(colour, 0);
+    masterTarget = Framebuffer(master, 0);
+    ringTexture = ring;
+    slotTexture = slot;
+    viewport(0, 0, kWidth, kHeight);
+    clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    start = std::chrono::steady_clock::now();
+    Frame();
+    finish();
+    ready = true;
+  }
+  void MakeCurrent() { glfwMakeContextCurrent(window); }
+  void Copy(GLuint source, GLuint target) {
+    bindFramebuffer(GL_FRAMEBUFFER, target);
+    bindTexture(GL_TEXTURE_2D, source);
+    drawArrays(GL_TRIANGLES, 0, 3);
+  }
+  void Frame() {
+    bindFramebuffer(GL_FRAMEBUFFER, ringTarget);
+    clear(GL_COLOR_BUFFER_BIT);
+    bindFramebuffer(GL_FRAMEBUFFER, passTarget);
+    enable(GL_DEPTH_TEST);
+    clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    useProgram(passProgram);
+    const std::chrono::duration<float> t = std::chrono::steady_clock::now() - start;
+    uniform1f(timeLocation, t.count());
+    drawArrays(GL_TRIANGLES, 0, 3);
+    disable(GL_DEPTH_TEST);
+    useProgram(copyProgram);
+    Copy(slotTexture, colourTarget);
+    Copy(colour, ringTarget);
+    Copy(ringTexture, masterTarget);
+  }
+
+  bool ready = false;
+  GLFWwindow *window = nullptr;
+  GLuint passProgram = 0, copyProgram = 0;
+  GLuint ringTarget = 0, passTarget = 0, colourTarget = 0, masterTarget = 0;
+  GLuint ringTexture = 0, slotTexture = 0, colour = 0;
+  GLint timeLocation = -1;
+  std::chrono::steady_clock::time_point start;
+  PFNGLCREATESHADERPROC createShader = nullptr;
+  PFNGLSHADERSOURCEPROC shaderSource = nullptr;
+  PFNGLCOMPILESHADERPROC compileShader = nullptr;
+  PFNGLCREATEPROGRAMPROC createProgram = nullptr;
+  PFNGLATTACHSHADERPROC attachShader = nullptr;
+  PFNGLLINKPROGRAMPROC linkProgram = nullptr;
+  PFNGLGETPROGRAMIVPROC getProgramiv = nullptr;
+  PFNGLGENTEXTURESPROC genTextures = nullptr;
+  PFNGLBINDTEXTUREPROC bindTexture = nullptr;
+  PFNGLTEXSTORAGE2DPROC texStorage2D = nullptr;
+  PFNGLTEXPARAMETERIPROC texParameteri = nullptr;
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+  PFNGLUSEPROGRAMPROC useProgram = nullptr;
+  PFNGLUNIFORM1FPROC uniform1f = nullptr;
+  PFNGLUNIFORM2FPROC uniform2f = nullptr;
+  PFNGLDRAWARRAYSPROC drawArrays = nullptr;
+  PFNGLVIEWPORTPROC viewport = nullptr;
+  PFNGLCLEARCOLORPROC clearColor = nullptr;
+  PFNGLCLEARPROC clear = nullptr;
+  PFNGLENABLEPROC enable = nullptr;
+  PFNGLDISABLEPROC disable = nullptr;
+  PFNGLFINISHPROC finish = nullptr;
+};
+
+LiteralPipeline &GetLiteralPipeline() {
+  static LiteralPipeline *scene = new LiteralPipeline; // lives until the process ends
+  return *scene;
+}
+
+void BM_BareLiteralPipelineFrame(benchmark::State &state) {
+  LiteralPipeline &s = GetLiteralPipeline();
+  if (!s.ready) {
+    state.SkipWithError("no GL 3.3 context (run under xvfb-run)");
+    return;
+  }
+  s.MakeCurrent();
+  for (auto _ : state) {
+    s.Frame();
+    s.finish();
+  }
+  state.SetLabel("reference: the renderer's former frame in bare OpenGL");
+}
+BENCHMARK(BM_BareLiteralPipelineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BareScene &GetBareScene() {
   static BareScene *scene = new BareScene; // lives until the process ends

@@ -60,6 +60,15 @@ void ClearList(const std::vector<QVParameter *> &list) {
 
 constexpr QVParameterKind::Type kPreviousPassKind = 19;
 
+bool HasEnabledRenderPass(const QVDocument &document) {
+  for (const QVPass *pass : document.GetPasses()) {
+    if (pass->IsEnabled() && pass->GetType() == QVPass::RENDER) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
@@ -214,8 +223,12 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
   v::TextureBuffer *ring = document.GetPreviousFrames();
   v::Texture2D *output = ring ? ring->GetCurrent() : nullptr;
 
-  // 3. This frame's slot of the ring starts as the clear colour.
-  copier.Clear(output, document.clearColor);
+  // 3. This frame's slot of the ring starts as the clear colour, unless a
+  //    render pass will draw: its output then covers the whole slot (step
+  //    5), and nothing reads the slot before that.
+  if (!HasEnabledRenderPass(document)) {
+    copier.Clear(output, document.clearColor);
+  }
 
   // 4. The enabled passes in order; the output of each render pass feeds the
   //    previous-pass parameters of the passes after it.

@@ -146,16 +146,16 @@ TEST_F(Renderer, EnabledPassesDrawInOrderAndTheLastRenderPassBecomesTheOutput) {
   EXPECT_THAT(drawnPasses, ::testing::ElementsAre(RenderPass(0)->GetColorTexture(),
                                                   RenderPass(2)->GetColorTexture()));
 
-  // The ring's slot is cleared first, then C's colour goes into it and from
-  // there into the master image.
+  // C's colour goes into the ring's slot, over the whole of it (so the slot
+  // needs no clear first), and from there into the master image.
   v::Texture2D *slot = document->GetPreviousFrames()->GetCurrent();
-  const std::vector<Call> clears = ClearsOf(slot);
-  ASSERT_EQ(clears.size(), 1u);
-  EXPECT_EQ(clears[0].clear.color, document->clearColor);
+  EXPECT_TRUE(ClearsOf(slot).empty());
   const std::vector<Call> intoSlot = DrawsInto(slot);
   ASSERT_EQ(intoSlot.size(), 1u);
   EXPECT_EQ(intoSlot[0].texture0, RenderPass(2)->GetColorTexture());
   EXPECT_FALSE(intoSlot[0].state.blend.enabled);
+  EXPECT_EQ(intoSlot[0].viewport,
+            (v::RenderContext::Viewport{0, 0, slot->GetWidth(), slot->GetHeight()}));
   const std::vector<Call> intoMaster = DrawsInto(document->GetMasterTexture());
   ASSERT_EQ(intoMaster.size(), 1u);
   EXPECT_EQ(intoMaster[0].texture0, slot);

@@ -762,6 +762,49 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+// --- texture copies ----------------------------------------------------------------
+
+// A copy between two colour textures of one size and format fills the
+// target with the source's pixels (where the back-end copies at all), with
+// the scissor test on, and leaves the context's target bound; other sizes
+// or formats are refused with nothing done.
+void CheckCopyTexture(vgl::PdrRenderContext &context, bool copies) {
+  SmallTarget source;
+  v::Texture2D target(MakeTexture("copy.target", v::TextureFormat::RGBA8, 4, 4));
+  v::Texture2D wide(MakeTexture("copy.wide", v::TextureFormat::RGBA8, 8, 4));
+  v::Texture2D deep(MakeTexture("copy.deep", v::TextureFormat::RGBA16F, 4, 4));
+  source.Use(context);
+  ASSERT_TRUE(context.BeginFrame());
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR;
+  clear.color = {1.0f, 0.0f, 0.0f, 1.0f};
+  context.Clear(clear);
+  // A scissored clear of the target elsewhere: the scissor test is left on.
+  clear.scissor = {true, 0, 0, 1, 1};
+  context.Clear(clear);
+
+  EXPECT_FALSE(context.CopyTexture(&source.texture, &wide));
+  EXPECT_FALSE(context.CopyTexture(&source.texture, &deep));
+  EXPECT_FALSE(context.CopyTexture(nullptr, &target));
+  EXPECT_EQ(context.CopyTexture(&source.texture, &target), copies);
+  if (copies) {
+    const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(context, target.GetResource());
+    ASSERT_EQ(bytes.size(), 64u);
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+      EXPECT_EQ((Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]}),
+                (Pixel{255, 0, 0, 255}))
+          << "pixel " << i / 4;
+  }
+  // The source's framebuffer is still the one bound: a clear reaches it.
+  clear.scissor = {};
+  clear.color = {0.0f, 0.0f, 1.0f, 1.0f};
+  context.Clear(clear);
+  EXPECT_EQ(ReadTarget(context, source)[5], (Pixel{0, 0, 255, 255}));
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 // --- attachments -----------------------------------------------------------------
 
 // A target's texture that gets its image when it is attached is bound on the

@@ -50,6 +50,10 @@ TEST_F(ES3Context, ReleasedAttachmentIsForgotten) {
   CheckReleasedAttachmentIsForgotten(*context_);
 }
 
+TEST_F(ES3Context, CopyTexture) {
+  CheckCopyTexture(*context_, true);
+}
+
 TEST_F(ES3Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

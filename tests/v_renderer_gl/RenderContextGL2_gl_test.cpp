@@ -52,6 +52,10 @@ TEST_F(GL2Context, ReleasedAttachmentIsForgotten) {
   CheckReleasedAttachmentIsForgotten(*context_);
 }
 
+TEST_F(GL2Context, CopyTexture) {
+  CheckCopyTexture(*context_, false);
+}
+
 TEST_F(GL2Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

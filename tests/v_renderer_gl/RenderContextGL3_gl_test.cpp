@@ -51,6 +51,10 @@ TEST_F(GL3Context, ReleasedAttachmentIsForgotten) {
   CheckReleasedAttachmentIsForgotten(*context_);
 }
 
+TEST_F(GL3Context, CopyTexture) {
+  CheckCopyTexture(*context_, true);
+}
+
 TEST_F(GL3Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

@@ -321,6 +321,8 @@ PdrRenderContext::~PdrRenderContext() {
   if (device_ != nullptr)
     GetDevice()->RemoveContext(this);
   framebuffers_.clear();
+  copyRead_.reset();
+  copyWrite_.reset();
   native_.reset();
 }
 
@@ -632,6 +634,10 @@ void PdrRenderContext::ReleaseTexture(PdrTexture *texture) {
   // address would be taken as attached while GL still holds the old one.
   for (auto &[target, framebuffer] : framebuffers_)
     framebuffer->ForgetTexture(texture);
+  for (PdrFramebuffer *copy : {copyRead_.get(), copyWrite_.get()}) {
+    if (copy != nullptr)
+      copy->ForgetTexture(texture);
+  }
 }
 
 void PdrRenderContext::ReleaseRenderTarget(RenderTarget *target) {
@@ -670,6 +676,8 @@ void PdrRenderContext::ReleaseAll() {
   if (framebuffer_ != nullptr)
     BindFramebuffer(nullptr);
   framebuffers_.clear();
+  copyRead_.reset();
+  copyWrite_.reset();
   poco_debug(logger_, "ReleaseAll... DONE!");
 }
 
@@ -1033,6 +1041,55 @@ void PdrRenderContext::Dispatch(const DispatchState &state) {
     gl::MemoryBarrier(GL_ALL_BARRIER_BITS);
 #else
   (void)state;
+#endif
+}
+
+bool PdrRenderContext::CopyTexture(Texture2D *source, Texture2D *target) {
+#if VGL_API3
+  PdrRenderDevice *device = GetDevice();
+  if (device == nullptr || source == nullptr || target == nullptr)
+    return false;
+  TextureResource *from = source->GetResource();
+  TextureResource *to = target->GetResource();
+  if (from == nullptr || to == nullptr || from == to || from->GetFormat() != to->GetFormat() ||
+      from->GetWidth() != to->GetWidth() || from->GetHeight() != to->GetHeight() ||
+      IsDepthFormat(from->GetFormat()))
+    return false;
+  PdrTexture *read = device->GetPdrTexture2D(from);
+  PdrTexture *write = device->GetPdrTexture2D(to);
+  if (read == nullptr || write == nullptr || read->GetTarget() != GL_TEXTURE_2D ||
+      write->GetTarget() != GL_TEXTURE_2D)
+    return false;
+  // A blit of equal rectangles between two framebuffers of the context's
+  // own: the driver's fastest path, taking the scissor test into account,
+  // so that is switched off around it.
+  if (!copyRead_) {
+    copyRead_ = std::make_unique<PdrFramebuffer>(*device);
+    copyWrite_ = std::make_unique<PdrFramebuffer>(*device);
+  }
+  PrepareAttachment(read);
+  PrepareAttachment(write);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, copyRead_->GetName());
+  copyRead_->AttachColorTexture(0, read);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, copyWrite_->GetName());
+  copyWrite_->AttachColorTexture(0, write);
+  read->SetDirty(false);
+  write->SetDirty(false);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, copyRead_->GetName());
+  if (state_.scissor.enabled)
+    gl::Disable(GL_SCISSOR_TEST);
+  gl::BlitFramebuffer(0, 0, from->GetWidth(), from->GetHeight(), 0, 0, to->GetWidth(),
+                      to->GetHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (state_.scissor.enabled)
+    gl::Enable(GL_SCISSOR_TEST);
+  // Both bindings back to the framebuffer the context's shadow names.
+  BindFramebuffer(framebuffer_);
+  ++callsThisFrame_;
+  return true;
+#else
+  (void)source;
+  (void)target;
+  return false;
 #endif
 }
 

@@ -77,6 +77,8 @@ public:
   // back-ends do nothing.
   // Shader writes are visible to later draws, dispatches and read-backs.
   void Dispatch(const DispatchState &state) override;
+  // A framebuffer blit on OpenGL 3 and OpenGL ES 3 (colour formats only).
+  bool CopyTexture(Texture2D *source, Texture2D *target) override;
 
   // The steps a draw takes, in its order; a clear uses the first two and
   // ApplyScissor. The viewport and scissor rectangles are top-left based
@@ -198,6 +200,9 @@ private:
   std::int32_t clearStencil_ = 0;
   RenderState state_;
   std::unordered_map<RenderTarget *, std::unique_ptr<PdrFramebuffer>> framebuffers_;
+  // The two framebuffers of CopyTexture, made on its first use.
+  std::unique_ptr<PdrFramebuffer> copyRead_;
+  std::unique_ptr<PdrFramebuffer> copyWrite_;
   std::array<GLuint, 2> queries_{};
   std::uint8_t queryRead_ = 0;
   GLuint vertexArray_ = 0;
