@@ -14,6 +14,7 @@
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 #include "v/v_Preferences.h"
+#include "v/v_RenderDevice.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
@@ -90,11 +91,25 @@ int main(int argc, char **argv) {
     arguments.erase(found);
     noProbe = true;
   }
-  v::gl2::CheckAndRegisterRenderDevice(noProbe);
-  v::gl3::CheckAndRegisterRenderDevice(noProbe);
+  // Registered in this order, which decides the fallback. A probe opens a
+  // window (tens of milliseconds each): only the back-end the application
+  // chooses is probed before its device is made; the others are probed after
+  // the first frame, or earlier when something reads the registry.
+  if (noProbe) {
+    v::gl2::CheckAndRegisterRenderDevice(true);
+    v::gl3::CheckAndRegisterRenderDevice(true);
+  } else {
+    v::gl2::RegisterRenderDeviceToProbe();
+    v::gl3::RegisterRenderDeviceToProbe();
+  }
   v::dx9::CheckAndRegisterRenderDevice(noProbe);
-  v::es2::CheckAndRegisterRenderDevice(noProbe);
-  v::es3::CheckAndRegisterRenderDevice(noProbe);
+  if (noProbe) {
+    v::es2::CheckAndRegisterRenderDevice(true);
+    v::es3::CheckAndRegisterRenderDevice(true);
+  } else {
+    v::es2::RegisterRenderDeviceToProbe();
+    v::es3::RegisterRenderDeviceToProbe();
+  }
 
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());
@@ -130,6 +145,7 @@ int main(int argc, char **argv) {
 
   Poco::Logger &logger = v::GetFrameworkLogger();
   bool paused = false;
+  bool probed = false;
   Poco::Stopwatch pass;
   for (;;) {
     pass.restart();
@@ -152,6 +168,11 @@ int main(int argc, char **argv) {
         poco_debug(logger, "Rendering resumed");
       }
       app->Render();
+      if (!probed) {
+        // The first frame is on the screen: now the other back-ends.
+        probed = true;
+        v::RenderDevice::ProbePendingFactories();
+      }
     } else if (!paused) {
       paused = true;
       poco_debug(logger, "Rendering paused, display unavailable");

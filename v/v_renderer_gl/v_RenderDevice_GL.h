@@ -161,6 +161,7 @@ private:
 // open. The window library must be initialised. Declared for the application
 // in the back-end's public header.
 bool CheckAndRegisterRenderDevice(bool noProbe);
+void RegisterRenderDeviceToProbe();
 
 // Per back-end steps of the registration and of the device's initialisation.
 namespace detail {
