@@ -128,7 +128,7 @@ QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
       const v::Config &config = app->GetConfig();
       QVEditorAppearance::ApplyAll(*editorTextArea_, config, false);
       editorTextArea_->SetFontSize(config.GetInt(v::Pref::EditorFontSize, 13));
-      editorTextArea_->mHighlighter = config.GetBool(v::Pref::EditorCodeHighlight, true)
+      editorTextArea_->mHighlighter = config.GetBool(v::Pref::EditorCodeHighlight, false)
                                           ? app->mHighlighterGLSL.get()
                                           : nullptr;
     } catch (const Poco::Exception &e) {
@@ -176,7 +176,7 @@ void QVRenderer::OnConfigNotification(v::ConfigNotification *notification) {
     const v::Config &config = app->GetConfig();
     if (key == v::Pref::EditorCodeHighlight) {
       editorTextArea_->mHighlighter =
-          config.GetBool(key, true) ? app->mHighlighterGLSL.get() : nullptr;
+          config.GetBool(key, false) ? app->mHighlighterGLSL.get() : nullptr;
     } else {
       QVEditorAppearance::Apply(*editorTextArea_, key, config);
     }
@@ -295,7 +295,7 @@ void QVRenderer::RenderEditorImage(v::RenderContext &context, QVDocument &docume
   // The copy shows what the editor shows: its text, cursor, error mark and
   // selection. Positions travel as character offsets, since the copy's rows
   // may wrap at another width.
-  const v::GUITextArea &source = *view->sourceArea;
+  const v::GUITextArea &source = *view->GetTextArea();
   v::GUITextArea &copy = *editorTextArea_;
   copy.SetSize({width, height});
   copy.SetText(source.GetText());

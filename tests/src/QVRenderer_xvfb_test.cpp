@@ -302,7 +302,7 @@ TEST_F(Renderer, TheEditorImageCopiesTheShownEditorInTheFramesItIsAskedFor) {
   current->SetSize(64, 48);
   QVEditorShaderStageTextView *view = app->GetCurrentStageView(current);
   ASSERT_NE(view, nullptr);
-  v::GUITextArea &source = *view->sourceArea;
+  v::GUITextArea &source = *view->GetTextArea();
   source.SetText("first\nsecond line\nthird\n");
   // Selected backwards: the cursor at the selection's start.
   source.SetSelectionRange({{2, 0}, {4, 1}, 1});
@@ -350,6 +350,7 @@ TEST_F(Renderer, TheEditorImageCopiesTheShownEditorInTheFramesItIsAskedFor) {
 // made, at least 8 when it changes; the other keys as the editors read them.
 TEST_F(Renderer, TheEditorImageFollowsTheEditorPreferences) {
   app->GetConfig().SetInt("editor.font.size", 6);
+  app->GetConfig().SetBool("editor.code.highlight", true);
   app->mHighlighterGLSL = std::make_unique<v::SyntaxHighlightingGLSL>();
   renderer = std::make_unique<QVRenderer>();
   const v::GUITextArea &copy = *renderer->GetEditorTextArea();
