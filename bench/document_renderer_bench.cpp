@@ -20,6 +20,7 @@
 #include "v_renderer_gl/v_RenderContext_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
+#include "qvbench_BareGL.h"
 #include "qvbench_GLWindow.h"
 #include "qvtest_AllocationCounter.h"
 
@@ -83,10 +84,6 @@ DocumentScene &GetDocumentScene() {
 // template's fragment shader with a vertex shader that feeds it the texture
 // coordinate, one triangle over the window, the time uniform set each frame.
 struct BareScene {
-  template <class F> F Load(const char *name) {
-    return reinterpret_cast<F>(glfwGetProcAddress(name));
-  }
-
   BareScene() {
     DocumentScene &document = GetDocumentScene();
     if (!document.ready)
@@ -97,83 +94,34 @@ struct BareScene {
     if (window == nullptr || fragmentSource.empty())
       return;
     glfwMakeContextCurrent(window);
-    createShader = Load<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto shaderSource = Load<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compileShader = Load<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto createProgram = Load<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-    auto attachShader = Load<PFNGLATTACHSHADERPROC>("glAttachShader");
-    auto linkProgram = Load<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-    auto getProgramiv = Load<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-    auto getUniformLocation = Load<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
-    auto genVertexArrays = Load<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
-    auto bindVertexArray = Load<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-    useProgram = Load<PFNGLUSEPROGRAMPROC>("glUseProgram");
-    uniform1f = Load<PFNGLUNIFORM1FPROC>("glUniform1f");
-    uniform2f = Load<PFNGLUNIFORM2FPROC>("glUniform2f");
-    drawArrays = Load<PFNGLDRAWARRAYSPROC>("glDrawArrays");
-    viewport = Load<PFNGLVIEWPORTPROC>("glViewport");
-    finish = Load<PFNGLFINISHPROC>("glFinish");
-
-    const char *vertexSource = "#version 150\n"
-                               "out VertexData {\n"
-                               "  vec4 v_position;\n"
-                               "  vec3 v_normal;\n"
-                               "  vec2 v_texcoord;\n"
-                               "} outData;\n"
-                               "void main() {\n"
-                               "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
-                               "  outData.v_position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
-                               "  outData.v_normal = vec3(0.0, 0.0, 1.0);\n"
-                               "  outData.v_texcoord = p;\n"
-                               "  gl_Position = outData.v_position;\n"
-                               "}\n";
-    const char *fragment = fragmentSource.c_str();
-    const GLuint vs = createShader(GL_VERTEX_SHADER);
-    shaderSource(vs, 1, &vertexSource, nullptr);
-    compileShader(vs);
-    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
-    shaderSource(fs, 1, &fragment, nullptr);
-    compileShader(fs);
-    program = createProgram();
-    attachShader(program, vs);
-    attachShader(program, fs);
-    linkProgram(program);
-    GLint linked = 0;
-    getProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
+    gl.Load();
+    program = gl.Compile(qvbench::kTriangleVertexShader, fragmentSource.c_str());
+    if (program == 0)
       return;
-    timeLocation = getUniformLocation(program, "time");
-    resolutionLocation = getUniformLocation(program, "resolution");
-    GLuint vao = 0;
-    genVertexArrays(1, &vao);
-    bindVertexArray(vao);
-    useProgram(program);
-    viewport(0, 0, kWidth, kHeight);
-    uniform2f(resolutionLocation, kWidth, kHeight);
+    timeLocation = gl.getUniformLocation(program, "time");
+    resolutionLocation = gl.getUniformLocation(program, "resolution");
+    gl.BindEmptyVertexArray();
+    gl.useProgram(program);
+    gl.viewport(0, 0, kWidth, kHeight);
+    gl.uniform2f(resolutionLocation, kWidth, kHeight);
     start = std::chrono::steady_clock::now();
     Frame();
-    finish();
+    gl.finish();
     ready = true;
   }
   void MakeCurrent() { glfwMakeContextCurrent(window); }
   void Frame() {
     const std::chrono::duration<float> t = std::chrono::steady_clock::now() - start;
-    uniform1f(timeLocation, t.count());
-    drawArrays(GL_TRIANGLES, 0, 3);
+    gl.uniform1f(timeLocation, t.count());
+    gl.drawArrays(GL_TRIANGLES, 0, 3);
   }
 
   bool ready = false;
   GLFWwindow *window = nullptr;
+  qvbench::BareGL gl;
   GLuint program = 0;
   GLint timeLocation = -1, resolutionLocation = -1;
   std::chrono::steady_clock::time_point start;
-  PFNGLCREATESHADERPROC createShader = nullptr;
-  PFNGLUSEPROGRAMPROC useProgram = nullptr;
-  PFNGLUNIFORM1FPROC uniform1f = nullptr;
-  PFNGLUNIFORM2FPROC uniform2f = nullptr;
-  PFNGLDRAWARRAYSPROC drawArrays = nullptr;
-  PFNGLVIEWPORTPROC viewport = nullptr;
-  PFNGLFINISHPROC finish = nullptr;
 };
 
 // The literal pipeline of the renderer's frame as it was, in bare OpenGL on
@@ -183,24 +131,7 @@ struct BareScene {
 // into it with the depth test on; then three LINEAR copy draws: pass slot to
 // colour texture, colour texture to ring slot, ring slot to master image.
 struct LiteralPipeline {
-  template <class F> F Load(const char *name) {
-    return reinterpret_cast<F>(glfwGetProcAddress(name));
-  }
-  GLuint Compile(const char *vertexSource, const char *fragmentSource) {
-    const GLuint vs = createShader(GL_VERTEX_SHADER);
-    shaderSource(vs, 1, &vertexSource, nullptr);
-    compileShader(vs);
-    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
-    shaderSource(fs, 1, &fragmentSource, nullptr);
-    compileShader(fs);
-    const GLuint program = createProgram();
-    attachShader(program, vs);
-    attachShader(program, fs);
-    linkProgram(program);
-    GLint linked = 0;
-    getProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked == GL_TRUE ? program : 0;
-  }
+  template <class F> F Load(const char *name) { return qvbench::BareGL::Entry<F>(name); }
   GLuint Texture(GLenum internalFormat) {
     GLuint name = 0;
     genTextures(1, &name);
@@ -230,13 +161,7 @@ struct LiteralPipeline {
     if (window == nullptr || templateSource.empty())
       return;
     glfwMakeContextCurrent(window);
-    createShader = Load<PFNGLCREATESHADERPROC>("glCreateShader");
-    shaderSource = Load<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    compileShader = Load<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    createProgram = Load<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-    attachShader = Load<PFNGLATTACHSHADERPROC>("glAttachShader");
-    linkProgram = Load<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-    getProgramiv = Load<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+    gl.Load();
     genTextures = Load<PFNGLGENTEXTURESPROC>("glGenTextures");
     bindTexture = Load<PFNGLBINDTEXTUREPROC>("glBindTexture");
     texStorage2D = Load<PFNGLTEXSTORAGE2DPROC>("glTexStorage2D");
@@ -244,33 +169,11 @@ struct LiteralPipeline {
     genFramebuffers = Load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
     bindFramebuffer = Load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
     framebufferTexture2D = Load<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
-    auto genVertexArrays = Load<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
-    auto bindVertexArray = Load<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-    auto getUniformLocation = Load<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
-    useProgram = Load<PFNGLUSEPROGRAMPROC>("glUseProgram");
-    uniform1f = Load<PFNGLUNIFORM1FPROC>("glUniform1f");
-    uniform2f = Load<PFNGLUNIFORM2FPROC>("glUniform2f");
-    drawArrays = Load<PFNGLDRAWARRAYSPROC>("glDrawArrays");
-    viewport = Load<PFNGLVIEWPORTPROC>("glViewport");
     clearColor = Load<PFNGLCLEARCOLORPROC>("glClearColor");
     clear = Load<PFNGLCLEARPROC>("glClear");
     enable = Load<PFNGLENABLEPROC>("glEnable");
     disable = Load<PFNGLDISABLEPROC>("glDisable");
-    finish = Load<PFNGLFINISHPROC>("glFinish");
 
-    const char *passVertex = "#version 150\n"
-                             "out VertexData {\n"
-                             "  vec4 v_position;\n"
-                             "  vec3 v_normal;\n"
-                             "  vec2 v_texcoord;\n"
-                             "} outData;\n"
-                             "void main() {\n"
-                             "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
-                             "  outData.v_position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
-                             "  outData.v_normal = vec3(0.0, 0.0, 1.0);\n"
-                             "  outData.v_texcoord = p;\n"
-                             "  gl_Position = outData.v_position;\n"
-                             "}\n";
     const char *copyVertex = "#version 150\n"
                              "out vec2 uv;\n"
                              "void main() {\n"
@@ -283,38 +186,35 @@ struct LiteralPipeline {
                                "in vec2 uv;\n"
                                "out vec4 color;\n"
                                "void main() { color = texture(texture0, uv); }\n";
-    passProgram = Compile(passVertex, templateSource.c_str());
-    copyProgram = Compile(copyVertex, copyFragment);
+    passProgram = gl.Compile(qvbench::kTriangleVertexShader, templateSource.c_str());
+    copyProgram = gl.Compile(copyVertex, copyFragment);
     if (passProgram == 0 || copyProgram == 0)
       return;
-    timeLocation = getUniformLocation(passProgram, "time");
-    useProgram(passProgram);
-    uniform2f(getUniformLocation(passProgram, "resolution"), kWidth, kHeight);
-    GLuint vao = 0;
-    genVertexArrays(1, &vao);
-    bindVertexArray(vao);
+    timeLocation = gl.getUniformLocation(passProgram, "time");
+    gl.useProgram(passProgram);
+    gl.uniform2f(gl.getUniformLocation(passProgram, "resolution"), kWidth, kHeight);
+    gl.BindEmptyVertexArray();
 
-    const GLuint ring = Texture(GL_RGBA32F), slot = Texture(GL_RGBA32F);
+    ringTexture = Texture(GL_RGBA32F);
+    slotTexture = Texture(GL_RGBA32F);
     colour = Texture(GL_RGBA32F);
     const GLuint master = Texture(GL_RGBA32F), depth = Texture(GL_DEPTH_COMPONENT16);
-    ringTarget = Framebuffer(ring, 0);
-    passTarget = Framebuffer(slot, depth);
+    ringTarget = Framebuffer(ringTexture, 0);
+    passTarget = Framebuffer(slotTexture, depth);
     colourTarget = Framebuffer(colour, 0);
     masterTarget = Framebuffer(master, 0);
-    ringTexture = ring;
-    slotTexture = slot;
-    viewport(0, 0, kWidth, kHeight);
+    gl.viewport(0, 0, kWidth, kHeight);
     clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     start = std::chrono::steady_clock::now();
     Frame();
-    finish();
+    gl.finish();
     ready = true;
   }
   void MakeCurrent() { glfwMakeContextCurrent(window); }
   void Copy(GLuint source, GLuint target) {
     bindFramebuffer(GL_FRAMEBUFFER, target);
     bindTexture(GL_TEXTURE_2D, source);
-    drawArrays(GL_TRIANGLES, 0, 3);
+    gl.drawArrays(GL_TRIANGLES, 0, 3);
   }
   void Frame() {
     bindFramebuffer(GL_FRAMEBUFFER, ringTarget);
@@ -322,12 +222,12 @@ struct LiteralPipeline {
     bindFramebuffer(GL_FRAMEBUFFER, passTarget);
     enable(GL_DEPTH_TEST);
     clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    useProgram(passProgram);
+    gl.useProgram(passProgram);
     const std::chrono::duration<float> t = std::chrono::steady_clock::now() - start;
-    uniform1f(timeLocation, t.count());
-    drawArrays(GL_TRIANGLES, 0, 3);
+    gl.uniform1f(timeLocation, t.count());
+    gl.drawArrays(GL_TRIANGLES, 0, 3);
     disable(GL_DEPTH_TEST);
-    useProgram(copyProgram);
+    gl.useProgram(copyProgram);
     Copy(slotTexture, colourTarget);
     Copy(colour, ringTarget);
     Copy(ringTexture, masterTarget);
@@ -335,18 +235,12 @@ struct LiteralPipeline {
 
   bool ready = false;
   GLFWwindow *window = nullptr;
+  qvbench::BareGL gl;
   GLuint passProgram = 0, copyProgram = 0;
   GLuint ringTarget = 0, passTarget = 0, colourTarget = 0, masterTarget = 0;
   GLuint ringTexture = 0, slotTexture = 0, colour = 0;
   GLint timeLocation = -1;
   std::chrono::steady_clock::time_point start;
-  PFNGLCREATESHADERPROC createShader = nullptr;
-  PFNGLSHADERSOURCEPROC shaderSource = nullptr;
-  PFNGLCOMPILESHADERPROC compileShader = nullptr;
-  PFNGLCREATEPROGRAMPROC createProgram = nullptr;
-  PFNGLATTACHSHADERPROC attachShader = nullptr;
-  PFNGLLINKPROGRAMPROC linkProgram = nullptr;
-  PFNGLGETPROGRAMIVPROC getProgramiv = nullptr;
   PFNGLGENTEXTURESPROC genTextures = nullptr;
   PFNGLBINDTEXTUREPROC bindTexture = nullptr;
   PFNGLTEXSTORAGE2DPROC texStorage2D = nullptr;
@@ -354,16 +248,10 @@ struct LiteralPipeline {
   PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
   PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
   PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
-  PFNGLUSEPROGRAMPROC useProgram = nullptr;
-  PFNGLUNIFORM1FPROC uniform1f = nullptr;
-  PFNGLUNIFORM2FPROC uniform2f = nullptr;
-  PFNGLDRAWARRAYSPROC drawArrays = nullptr;
-  PFNGLVIEWPORTPROC viewport = nullptr;
   PFNGLCLEARCOLORPROC clearColor = nullptr;
   PFNGLCLEARPROC clear = nullptr;
   PFNGLENABLEPROC enable = nullptr;
   PFNGLDISABLEPROC disable = nullptr;
-  PFNGLFINISHPROC finish = nullptr;
 };
 
 LiteralPipeline &GetLiteralPipeline() {
@@ -380,7 +268,7 @@ void BM_BareLiteralPipelineFrame(benchmark::State &state) {
   s.MakeCurrent();
   for (auto _ : state) {
     s.Frame();
-    s.finish();
+    s.gl.finish();
   }
   state.SetLabel("reference: the renderer's former frame in bare OpenGL");
 }
@@ -400,7 +288,7 @@ void BM_BareProgramFrame(benchmark::State &state) {
   s.MakeCurrent();
   for (auto _ : state) {
     s.Frame();
-    s.finish();
+    s.gl.finish();
   }
 }
 BENCHMARK(BM_BareProgramFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -95,21 +95,17 @@ int main(int argc, char **argv) {
   // window (tens of milliseconds each): only the back-end the application
   // chooses is probed before its device is made; the others are probed after
   // the first frame, or earlier when something reads the registry.
-  if (noProbe) {
-    v::gl2::CheckAndRegisterRenderDevice(true);
-    v::gl3::CheckAndRegisterRenderDevice(true);
-  } else {
-    v::gl2::RegisterRenderDeviceToProbe();
-    v::gl3::RegisterRenderDeviceToProbe();
-  }
+  const auto registerGL = [noProbe](bool (*checkAndRegister)(bool), void (*registerToProbe)()) {
+    if (noProbe)
+      checkAndRegister(true);
+    else
+      registerToProbe();
+  };
+  registerGL(&v::gl2::CheckAndRegisterRenderDevice, &v::gl2::RegisterRenderDeviceToProbe);
+  registerGL(&v::gl3::CheckAndRegisterRenderDevice, &v::gl3::RegisterRenderDeviceToProbe);
   v::dx9::CheckAndRegisterRenderDevice(noProbe);
-  if (noProbe) {
-    v::es2::CheckAndRegisterRenderDevice(true);
-    v::es3::CheckAndRegisterRenderDevice(true);
-  } else {
-    v::es2::RegisterRenderDeviceToProbe();
-    v::es3::RegisterRenderDeviceToProbe();
-  }
+  registerGL(&v::es2::CheckAndRegisterRenderDevice, &v::es2::RegisterRenderDeviceToProbe);
+  registerGL(&v::es3::CheckAndRegisterRenderDevice, &v::es3::RegisterRenderDeviceToProbe);
 
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());

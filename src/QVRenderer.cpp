@@ -287,7 +287,9 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
 void QVRenderer::RenderEditorImage(v::RenderContext &context, QVDocument &document, float width,
                                    float height) {
   Quorvane *app = Quorvane::GetInstance();
-  QVEditorShaderStageTextView *view = app ? app->GetCurrentStageView(&document) : nullptr;
+  // Only a text view of the stage has code to draw.
+  auto *view = dynamic_cast<QVEditorShaderStageTextView *>(
+      app ? app->GetCurrentStageView(&document) : nullptr);
   v::Texture2D *image = document.GetEditorTexture();
   if (!view || !image) {
     return;

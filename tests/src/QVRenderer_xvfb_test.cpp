@@ -300,7 +300,7 @@ TEST_F(Renderer, TheEditorImageCopiesTheShownEditorInTheFramesItIsAskedFor) {
   app->AddDocument(QVDocument::CreateDefault());
   QVDocument *current = app->GetCurrentDocument();
   current->SetSize(64, 48);
-  QVEditorShaderStageTextView *view = app->GetCurrentStageView(current);
+  auto *view = dynamic_cast<QVEditorShaderStageTextView *>(app->GetCurrentStageView(current));
   ASSERT_NE(view, nullptr);
   v::GUITextArea &source = *view->GetTextArea();
   source.SetText("first\nsecond line\nthird\n");
