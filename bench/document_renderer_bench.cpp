@@ -254,42 +254,29 @@ struct LiteralPipeline {
   PFNGLDISABLEPROC disable = nullptr;
 };
 
-LiteralPipeline &GetLiteralPipeline() {
-  static LiteralPipeline *scene = new LiteralPipeline; // lives until the process ends
-  return *scene;
-}
-
-void BM_BareLiteralPipelineFrame(benchmark::State &state) {
-  LiteralPipeline &s = GetLiteralPipeline();
-  if (!s.ready) {
+// One frame of a bare scene, waited for, a benchmark iteration. Each scene
+// is made on first use and lives until the process ends.
+template <class Scene> void RunBareFrames(benchmark::State &state) {
+  static Scene *scene = new Scene;
+  if (!scene->ready) {
     state.SkipWithError("no GL 3.3 context (run under xvfb-run)");
     return;
   }
-  s.MakeCurrent();
+  scene->MakeCurrent();
   for (auto _ : state) {
-    s.Frame();
-    s.gl.finish();
+    scene->Frame();
+    scene->gl.finish();
   }
+}
+
+void BM_BareLiteralPipelineFrame(benchmark::State &state) {
+  RunBareFrames<LiteralPipeline>(state);
   state.SetLabel("reference: the renderer's former frame in bare OpenGL");
 }
 BENCHMARK(BM_BareLiteralPipelineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BareScene &GetBareScene() {
-  static BareScene *scene = new BareScene; // lives until the process ends
-  return *scene;
-}
-
 void BM_BareProgramFrame(benchmark::State &state) {
-  BareScene &s = GetBareScene();
-  if (!s.ready) {
-    state.SkipWithError("no GL 3.3 context (run under xvfb-run)");
-    return;
-  }
-  s.MakeCurrent();
-  for (auto _ : state) {
-    s.Frame();
-    s.gl.finish();
-  }
+  RunBareFrames<BareScene>(state);
 }
 BENCHMARK(BM_BareProgramFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
