@@ -45,8 +45,12 @@ QVMappingView::QVMappingView() {
   Quorvane *app = Quorvane::GetInstance();
   mMIDIMonitor = new v::GUIMIDILogView(true);
   mOSCMonitor = new v::GUIOSCLogView(false);
-  if (app != nullptr && app->GetMapping() != nullptr && app->GetMapping()->GetOSCSocket())
-    mOSCMonitor->AddSocket(app->GetMapping()->GetOSCSocket());
+  if (QVMapping *engine = app != nullptr ? app->GetMapping() : nullptr) {
+    v::OSCUDPSocket *socket = engine->GetOSCSocket();
+    OnOSCSocketChanged(engine, socket);
+    engine->OSCSocketChanged.AddHandler(v::EventHandler<QVMappingView, v::OSCUDPSocket *>(
+        this, &QVMappingView::OnOSCSocketChanged));
+  }
   mGamePadMonitor = new v::GUIGamePadLogView;
   mGamePadMonitor->SetRawEnabled(0, false);
   mGamePadMonitor->SetRawEnabled(1, false);
@@ -69,7 +73,22 @@ QVMappingView::QVMappingView() {
   mPages->Release();
 }
 
-QVMappingView::~QVMappingView() = default;
+QVMappingView::~QVMappingView() {
+  Quorvane *app = Quorvane::GetInstance();
+  if (QVMapping *engine = app != nullptr ? app->GetMapping() : nullptr)
+    engine->OSCSocketChanged.RemoveHandler(v::EventHandler<QVMappingView, v::OSCUDPSocket *>(
+        this, &QVMappingView::OnOSCSocketChanged));
+}
+
+bool QVMappingView::OnOSCSocketChanged(void *, v::OSCUDPSocket *&socket) {
+  // The old socket is about to go: the monitor lets go of it first.
+  if (mWatchedSocket != nullptr)
+    mOSCMonitor->RemoveSocket(mWatchedSocket);
+  mWatchedSocket = socket;
+  if (socket != nullptr)
+    mOSCMonitor->AddSocket(socket);
+  return false;
+}
 
 v::GUIView *QVMappingView::NewPage(v::GUIView *monitor) {
   auto *page = new v::GUIView;

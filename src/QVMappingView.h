@@ -15,6 +15,7 @@ class GUIGamePadLogView;
 class GUIMIDILogView;
 class GUIOSCLogView;
 class GUITabPanel;
+class OSCUDPSocket;
 } // namespace v
 
 // The mapping panel: a tab panel with a MIDI, an OSC and a game-pad page,
@@ -22,7 +23,8 @@ class GUITabPanel;
 // (unchecked at first) switches the monitor on and off, "Marker" writes a
 // MARKER line, "Clear" empties the log. The MIDI monitor watches the
 // inputs; the OSC one watches the mapping engine's socket, when there is
-// one, without listening itself; the game-pad one logs no raw inputs.
+// one, without listening itself, and follows the engine when it replaces
+// it; the game-pad one logs no raw inputs.
 // The mapping engine writes what it sends through LogMIDIMessage and
 // LogOSCMessage.
 //
@@ -52,6 +54,10 @@ private:
   v::GUIView *NewPage(v::GUIView *monitor);
   bool OnEnabled(void *sender, v::VoidEventArg &);
   bool OnButton(void *sender, bool &pressed);
+  // The engine's socket changed: the monitor watches the new one.
+  bool OnOSCSocketChanged(void *sender, v::OSCUDPSocket *&socket);
+  // The engine's socket the OSC monitor watches; not owned.
+  v::OSCUDPSocket *mWatchedSocket = nullptr;
   // The monitor of the page that holds a control.
   v::GUIView *MonitorOf(const v::GUIView *control) const;
 };
