@@ -3,6 +3,7 @@
 // socket as its two preferences ask, never left behind in the engine or in
 // the mapping panel's monitor.
 #include "QVMapping.h"
+#include "QVMappingOSCView.h"
 #include "QVMappingView.h"
 #include "QVModelTestSupport.h"
 
@@ -76,14 +77,14 @@ TEST_F(MappingInputs, TheOSCInputListensOnlyWhileEnabledAndMovesWithItsPort) {
   EXPECT_TRUE(CanBind(first));
 
   auto *panel = new QVMappingView;
-  panel->mOSCMonitor->SetActive(true);
+  panel->mOSCPage->mMonitor->SetActive(true);
   Set(v::Pref::MappingOscEnable, true);
   v::OSCUDPSocket *socket = app->GetOSCInput();
   ASSERT_NE(socket, nullptr);
   EXPECT_EQ(socket->GetAddress().port(), first);
   EXPECT_EQ(socket->GetAddress().family(), Poco::Net::SocketAddress::IPv6);
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), socket);
-  EXPECT_EQ(panel->mOSCMonitor->mSockets, std::vector<v::OSCUDPSocket *>{socket});
+  EXPECT_EQ(panel->mOSCPage->mMonitor->mSockets, std::vector<v::OSCUDPSocket *>{socket});
   EXPECT_FALSE(CanBind(first)) << "the IPv6 socket takes IPv4 senders too";
 
   const std::uint16_t second = FreePort();
@@ -92,7 +93,7 @@ TEST_F(MappingInputs, TheOSCInputListensOnlyWhileEnabledAndMovesWithItsPort) {
   ASSERT_NE(socket, nullptr);
   EXPECT_EQ(socket->GetAddress().port(), second);
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), socket);
-  EXPECT_EQ(panel->mOSCMonitor->mSockets, std::vector<v::OSCUDPSocket *>{socket});
+  EXPECT_EQ(panel->mOSCPage->mMonitor->mSockets, std::vector<v::OSCUDPSocket *>{socket});
   EXPECT_TRUE(CanBind(first)) << "the old port is free again";
 
   // The new port receives.
@@ -118,7 +119,7 @@ TEST_F(MappingInputs, TheOSCInputListensOnlyWhileEnabledAndMovesWithItsPort) {
   Set(v::Pref::MappingOscEnable, false);
   EXPECT_EQ(app->GetOSCInput(), nullptr);
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), nullptr);
-  EXPECT_TRUE(panel->mOSCMonitor->mSockets.empty());
+  EXPECT_TRUE(panel->mOSCPage->mMonitor->mSockets.empty());
   EXPECT_TRUE(CanBind(second));
   panel->Release();
 }
