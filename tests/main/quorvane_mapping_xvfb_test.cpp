@@ -2,6 +2,7 @@
 // the port its preferences name only while they ask it to, lets the port go
 // at exit, and starts as usual when the port is held by someone else.
 #include "qvtest_Program.h"
+#include "qvtest_UDP.h"
 
 #include <Poco/Net/DatagramSocket.h>
 
@@ -9,29 +10,15 @@ using namespace qvtest;
 
 namespace {
 
-std::uint16_t FreePort() {
-  Poco::Net::DatagramSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0), false);
-  return probe.address().port();
-}
-
-bool CanBind(std::uint16_t port) {
-  try {
-    Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("0.0.0.0", port), false);
-    return true;
-  } catch (const Poco::Exception &) {
-    return false;
-  }
-}
-
 TEST_F(Program, OSCInputListensOnItsPortWhileSwitchedOnAndLetsItGoAtExit) {
-  const std::uint16_t port = FreePort();
+  const std::uint16_t port = qvtest::FreeUDPPort();
   const std::string portArgument = "--mapping.osc.udp.port=" + std::to_string(port);
   const std::string listening = "OSC input: listening on UDP port " + std::to_string(port);
 
   // Off (the default): the port stays free.
   Start({portArgument});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  EXPECT_TRUE(CanBind(port));
+  EXPECT_TRUE(qvtest::CanBindUDP(port));
   EXPECT_THAT(Log(), Not(HasSubstr(listening)));
   EXPECT_EQ(Stop(), 0);
 
@@ -39,13 +26,13 @@ TEST_F(Program, OSCInputListensOnItsPortWhileSwitchedOnAndLetsItGoAtExit) {
   Start({portArgument, "--mapping.osc.enable=true"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   EXPECT_THAT(Log(), HasSubstr(listening));
-  EXPECT_FALSE(CanBind(port));
+  EXPECT_FALSE(qvtest::CanBindUDP(port));
   EXPECT_EQ(Stop(), 0);
-  EXPECT_TRUE(CanBind(port));
+  EXPECT_TRUE(qvtest::CanBindUDP(port));
 }
 
 TEST_F(Program, AHeldOSCPortIsReportedOnceAndTheProgramStarts) {
-  const std::uint16_t port = FreePort();
+  const std::uint16_t port = qvtest::FreeUDPPort();
   Poco::Net::DatagramSocket holder(Poco::Net::SocketAddress("0.0.0.0", port), false);
   Start({"--mapping.osc.udp.port=" + std::to_string(port), "--mapping.osc.enable=true"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));

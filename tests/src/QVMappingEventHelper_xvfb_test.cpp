@@ -4,6 +4,7 @@
 #include "QVMappingEventHelper.h"
 
 #include "QVModelTestSupport.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_EventHandler.h"
 
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Counter {
-  bool On(void *, v::VoidEventArg &) {
-    ++count;
-    return false;
-  }
-  int count = 0;
-};
 
 // The handler count of every event a follower of the document subscribes
 // to: the document's five, each pass's four, each stage's parameter-added.
@@ -53,20 +46,29 @@ protected:
     app->SelectPass(0);
     DeliverEvents();
   }
-  // A helper of the test's, counting its notifications.
-  std::unique_ptr<QVMappingEventHelper> MakeHelper() {
-    auto helper = std::make_unique<QVMappingEventHelper>();
-    helper->changed.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&changes, &Counter::On));
-    return helper;
+  void TearDown() override {
+    DropHelper();
+    modeltest::ModelTest::TearDown();
   }
+  // A helper of the test's, its notifications counted while it lives.
+  void MakeHelper() {
+    helper = std::make_unique<QVMappingEventHelper>();
+    changes = std::make_unique<viewtest::EventCount>(helper->changed);
+  }
+  void DropHelper() {
+    changes.reset();
+    helper.reset();
+  }
+  int Changes() const { return changes->count; }
 
   QVDocument *first = nullptr; // owned by the application
-  Counter changes;
+  std::unique_ptr<QVMappingEventHelper> helper;
+  std::unique_ptr<viewtest::EventCount> changes;
 };
 
 TEST_F(MappingEventHelper, AfterItGoesNoHandlerOfItStaysOnTheDocumentItsPassesOrStages) {
   const std::vector<std::size_t> without = HandlerCounts(*first);
-  auto helper = MakeHelper();
+  MakeHelper();
   app->SelectPass(1);
   // Added while it follows: the new pass and its stages are followed too.
   first->AddRenderPass();
@@ -76,7 +78,7 @@ TEST_F(MappingEventHelper, AfterItGoesNoHandlerOfItStaysOnTheDocumentItsPassesOr
   for (std::size_t i = 0; i < without.size(); ++i)
     EXPECT_EQ(following[i], without[i] + 1) << "event " << i;
 
-  helper.reset();
+  DropHelper();
   std::vector<std::size_t> expected = HandlerCounts(*first);
   // What the engine's helper holds on the new pass stays; nothing more.
   for (std::size_t i = 0; i < expected.size(); ++i)
@@ -84,24 +86,24 @@ TEST_F(MappingEventHelper, AfterItGoesNoHandlerOfItStaysOnTheDocumentItsPassesOr
 }
 
 TEST_F(MappingEventHelper, ANewPassIsFollowedAndItsRenamesNotifyOnceEach) {
-  auto helper = MakeHelper();
+  MakeHelper();
   app->SelectPass(0);
   DeliverEvents();
-  ASSERT_EQ(changes.count, 1);
+  ASSERT_EQ(Changes(), 1);
   QVPass *added = first->AddRenderPass();
   DeliverEvents();
-  EXPECT_EQ(changes.count, 2);
+  EXPECT_EQ(Changes(), 2);
   added->SetName("Renamed");
-  EXPECT_EQ(changes.count, 2) << "queued until the next delivery";
+  EXPECT_EQ(Changes(), 2) << "queued until the next delivery";
   DeliverEvents();
-  EXPECT_EQ(changes.count, 3);
+  EXPECT_EQ(Changes(), 3);
   added->SetName("Again");
   DeliverEvents();
-  EXPECT_EQ(changes.count, 4);
+  EXPECT_EQ(Changes(), 4);
 }
 
 TEST_F(MappingEventHelper, APassOfAnotherDocumentMovesTheLinkAndTheOldDocumentFallsSilent) {
-  auto helper = MakeHelper();
+  MakeHelper();
   app->SelectPass(0);
   DeliverEvents();
   ASSERT_EQ(helper->GetDocument(), first);
@@ -113,12 +115,12 @@ TEST_F(MappingEventHelper, APassOfAnotherDocumentMovesTheLinkAndTheOldDocumentFa
   app->SelectPass(0);
   DeliverEvents();
   EXPECT_EQ(helper->GetDocument(), second);
-  changes.count = 0;
+  changes->count = 0;
 
   first->AddRenderPass();
   first->GetPass(0)->SetName("Old");
   DeliverEvents();
-  EXPECT_EQ(changes.count, 0);
+  EXPECT_EQ(Changes(), 0);
   std::vector<std::size_t> firstAfter = HandlerCounts(*first);
   firstAfter.resize(firstFollowed.size()); // the pass added since is not compared
   for (std::size_t i = 0; i < firstFollowed.size(); ++i)
@@ -126,7 +128,7 @@ TEST_F(MappingEventHelper, APassOfAnotherDocumentMovesTheLinkAndTheOldDocumentFa
 
   second->AddRenderPass();
   DeliverEvents();
-  EXPECT_EQ(changes.count, 1);
+  EXPECT_EQ(Changes(), 1);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "QVMappingMIDIView.h"
 
-#include "QVMappingPageTestSupport.h"
+#include "QVMappingTestSupport.h"
 
 #include "qvtest_FakeClock.h"
 

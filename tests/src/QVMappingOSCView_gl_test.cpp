@@ -5,7 +5,7 @@
 
 #include "QVMappingOSCView.h"
 
-#include "QVMappingPageTestSupport.h"
+#include "QVMappingTestSupport.h"
 #include "QVParameterFloat1.h"
 
 #include "v/v_GUIListViewHeaderView.h"

@@ -3,23 +3,11 @@
 // OSC input socket and a scripted game pad each switch the only pass off
 // through a mapping of its Enabled function, and the output changes.
 
-#include "QVAppGLTestSupport.h"
-#include "QVDocument.h"
-#include "QVMapping.h"
-#include "QVPass.h"
-#include "QVRenderer.h"
-#include "QVShaderStage.h"
-#include "Quorvane.h"
+#include "QVMappingTestSupport.h"
 
 #include "qvtest_DeviceDoubles.h"
-#include "qvtest_FakeMIDIPorts.h"
-#include "qvtest_ReadBack.h"
 
-#include "v/v_MIDI.h"
 #include "v/v_OSC.h"
-#include "v/v_Preferences.h"
-#include "v/v_Resource.h"
-#include "v/v_Texture.h"
 
 #include <Poco/Net/DatagramSocket.h>
 
@@ -33,78 +21,32 @@
 
 namespace {
 
-// A UDP port nobody holds at the moment of asking.
-std::uint16_t FreePort() {
-  Poco::Net::DatagramSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0), false);
-  return probe.address().port();
-}
-
-class MappingInputs : public rendertest::AppGLTest {
+class MappingInputs : public mappingtest::MappingInputsTest {
 protected:
-  void SetUp() override {
-    rendertest::AppGLTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    ports.SetInputs({{"X", "x"}});
-    midi = ports.MakeService();
-    v::MIDI::SetInstance(midi.get());
-    // The port's arrival is delivered before the inputs are attached: the
-    // engine learns of it from the list, not from the event.
-    app->DispatchEvents();
+  // A pad in slot 0 holding button A, there before the adapters are made.
+  void BeforeAttach() override {
     pads = std::make_unique<qvtest::ScriptedGamePads>();
     pads->Connect(0, "Pad", "pad-guid");
     pads->SetInput(0, v::GamePadInput::BUTTON_A, 1.0f);
-    oscPort = FreePort();
-    app->GetConfig().SetBool(v::Pref::MappingOscEnable, true);
-    app->GetConfig().SetInt(v::Pref::MappingOscUdpPort, oscPort);
-    app->AttachMappingInputs();
-    ASSERT_NE(app->GetOSCInput(), nullptr);
-
-    renderer = std::make_unique<QVRenderer>();
-    QVDocument *document = QVDocument::CreateDefault();
-    document->SetSize(32, 16);
-    app->AddDocument(document);
-    pass = document->GetPass(0);
-    // One flat colour: the picture changes only when the pass stops drawing.
-    v::Resources::GetInstance().SetShaderSource(
-        pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId(),
-        "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.9, 0.2, 0.1, 1.0); }\n",
-        "GL3");
   }
   void BeforeTearDown() override {
-    renderer.reset();
     pads.reset();
-  }
-  void TearDown() override {
-    rendertest::AppGLTest::TearDown();
-    midi.reset();
+    mappingtest::MappingInputsTest::BeforeTearDown();
   }
 
-  // One pass of the main loop's update, then the output after one frame.
-  std::vector<std::uint8_t> Frame() {
-    app->Update();
-    QVDocument *document = app->GetCurrentDocument();
-    renderer->Render(*context, *document);
-    return qvtest::ReadTextureRGBA(*context, document->GetMasterTexture()->GetResource());
-  }
-  // Frames until the pass is off (input from a socket arrives on its own
+  // Outputs until the pass is off (input from a socket arrives on its own
   // thread), at most two seconds.
-  std::vector<std::uint8_t> FramesUntilThePassIsOff() {
+  std::vector<std::uint8_t> OutputsUntilThePassIsOff() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::vector<std::uint8_t> image = Frame();
+    std::vector<std::uint8_t> image = Output();
     while (pass->IsEnabled() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      image = Frame();
+      image = Output();
     }
     return image;
   }
 
-  qvtest::FakeMIDIPorts ports;
-  std::unique_ptr<v::PdrMIDI> midi;
   std::unique_ptr<qvtest::ScriptedGamePads> pads;
-  std::unique_ptr<QVRenderer> renderer;
-  std::uint16_t oscPort = 0;
-  QVPass *pass = nullptr;
 };
 
 TEST_F(MappingInputs, EachSourceSwitchesThePassOffThroughItsMapping) {
@@ -113,7 +55,6 @@ TEST_F(MappingInputs, EachSourceSwitchesThePassOffThroughItsMapping) {
   Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress("127.0.0.1", 0), false);
   const Poco::Net::SocketAddress seenSender("::ffff:127.0.0.1", sender.address().port());
 
-  QVMapping *engine = app->GetMapping();
   const QVMappingTarget enabled{pass, 1, QVMappingMode::DIRECT};
   const struct {
     const char *source;
@@ -159,13 +100,13 @@ TEST_F(MappingInputs, EachSourceSwitchesThePassOffThroughItsMapping) {
     engine->RemoveMappings(pass);
     pass->SetEnabled(true);
     c.map();
-    const std::vector<std::uint8_t> drawing = Frame();
+    const std::vector<std::uint8_t> drawing = Output();
     ASSERT_FALSE(drawing.empty());
-    ASSERT_EQ(Frame(), drawing) << "the picture stands still while nothing moves";
+    ASSERT_EQ(Output(), drawing) << "the picture stands still while nothing moves";
     ASSERT_TRUE(pass->IsEnabled());
 
     c.move();
-    const std::vector<std::uint8_t> after = FramesUntilThePassIsOff();
+    const std::vector<std::uint8_t> after = OutputsUntilThePassIsOff();
     EXPECT_FALSE(pass->IsEnabled());
     EXPECT_NE(after, drawing);
   }

@@ -9,6 +9,7 @@
 
 #include "qvtest_FakeMIDIPorts.h"
 #include "qvtest_LogCapture.h"
+#include "qvtest_UDP.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIOSCLogView.h"
@@ -30,22 +31,6 @@
 #include <vector>
 
 namespace {
-
-// A UDP port nobody holds at the moment of asking.
-std::uint16_t FreePort() {
-  Poco::Net::DatagramSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0), false);
-  return probe.address().port();
-}
-
-// Whether the test itself can take the port (IPv4 wildcard, no reuse).
-bool CanBind(std::uint16_t port) {
-  try {
-    Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("0.0.0.0", port), false);
-    return true;
-  } catch (const Poco::Exception &) {
-    return false;
-  }
-}
 
 struct Counter {
   bool On(void *, Poco::SharedPtr<v::OSCReceivedMessage> &) {
@@ -69,12 +54,12 @@ protected:
 };
 
 TEST_F(MappingInputs, TheOSCInputListensOnlyWhileEnabledAndMovesWithItsPort) {
-  const std::uint16_t first = FreePort();
+  const std::uint16_t first = qvtest::FreeUDPPort();
   app->GetConfig().SetInt(v::Pref::MappingOscUdpPort, first);
   app->AttachMappingInputs();
   EXPECT_EQ(app->GetOSCInput(), nullptr) << "off by default";
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), nullptr);
-  EXPECT_TRUE(CanBind(first));
+  EXPECT_TRUE(qvtest::CanBindUDP(first));
 
   auto *panel = new QVMappingView;
   panel->mOSCPage->mMonitor->SetActive(true);
@@ -85,16 +70,16 @@ TEST_F(MappingInputs, TheOSCInputListensOnlyWhileEnabledAndMovesWithItsPort) {
   EXPECT_EQ(socket->GetAddress().family(), Poco::Net::SocketAddress::IPv6);
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), socket);
   EXPECT_EQ(panel->mOSCPage->mMonitor->mSockets, std::vector<v::OSCUDPSocket *>{socket});
-  EXPECT_FALSE(CanBind(first)) << "the IPv6 socket takes IPv4 senders too";
+  EXPECT_FALSE(qvtest::CanBindUDP(first)) << "the IPv6 socket takes IPv4 senders too";
 
-  const std::uint16_t second = FreePort();
+  const std::uint16_t second = qvtest::FreeUDPPort();
   SetPort(second);
   socket = app->GetOSCInput();
   ASSERT_NE(socket, nullptr);
   EXPECT_EQ(socket->GetAddress().port(), second);
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), socket);
   EXPECT_EQ(panel->mOSCPage->mMonitor->mSockets, std::vector<v::OSCUDPSocket *>{socket});
-  EXPECT_TRUE(CanBind(first)) << "the old port is free again";
+  EXPECT_TRUE(qvtest::CanBindUDP(first)) << "the old port is free again";
 
   // The new port receives.
   Counter received;
@@ -120,12 +105,12 @@ TEST_F(MappingInputs, TheOSCInputListensOnlyWhileEnabledAndMovesWithItsPort) {
   EXPECT_EQ(app->GetOSCInput(), nullptr);
   EXPECT_EQ(app->GetMapping()->GetOSCSocket(), nullptr);
   EXPECT_TRUE(panel->mOSCPage->mMonitor->mSockets.empty());
-  EXPECT_TRUE(CanBind(second));
+  EXPECT_TRUE(qvtest::CanBindUDP(second));
   panel->Release();
 }
 
 TEST_F(MappingInputs, APortThatCannotBeTakenLeavesNoSocket) {
-  const std::uint16_t taken = FreePort();
+  const std::uint16_t taken = qvtest::FreeUDPPort();
   Poco::Net::DatagramSocket holder(Poco::Net::SocketAddress("0.0.0.0", taken), false);
   const struct {
     const char *what;

@@ -1,10 +1,12 @@
 #pragma once
 
-// The mapping panel of a root view in a GUI of its own, drawn for real, with
-// the application's device inputs attached: a port of the MIDI port service
-// (over the stand-in library) named "X", the OSC input socket on a free
-// port, the only pass of the document drawing one flat colour, and a view
-// beside the panel tagged for the pass's Enable function (the learn target).
+// The application's device inputs attached to the mapping engine on the
+// real driver: a port of the MIDI port service (over the stand-in library)
+// named "X" (identifier "x"), the OSC input socket on a free port, and the
+// only pass of the document drawing one flat colour. MappingPageTest adds
+// the mapping panel of a root view in a GUI of its own, drawn for real, and
+// a view beside the panel tagged for the pass's Enable function (the learn
+// target).
 
 #include "QVAppGLTestSupport.h"
 #include "QVDocument.h"
@@ -19,6 +21,7 @@
 #include "qvtest_FakeDisplay.h"
 #include "qvtest_FakeMIDIPorts.h"
 #include "qvtest_ReadBack.h"
+#include "qvtest_UDP.h"
 #include "qvtest_ViewSnapshot.h"
 
 #include "v/v_BuiltInResources.h"
@@ -34,8 +37,6 @@
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 
-#include <Poco/Net/DatagramSocket.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,12 +45,6 @@
 #include <vector>
 
 namespace mappingtest {
-
-// A UDP port nobody holds at the moment of asking.
-inline std::uint16_t FreePort() {
-  Poco::Net::DatagramSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0), false);
-  return probe.address().port();
-}
 
 // The text a list cell shows, the parts of a composite cell joined by "|".
 inline std::string CellText(const v::GUIView *cell) {
@@ -99,21 +94,8 @@ inline float TextCoverage(const qvtest::ViewSnapshot &shot, const v::GUIView &ce
   return light == 0 ? 0.0f : static_cast<float>(light) / ((right - left + 1) * (bottom - top + 1));
 }
 
-// Draws a GUI root's whole frame when rendered into a snapshot.
-class FrameOfGUI : public v::GUIView {
-public:
-  explicit FrameOfGUI(v::GUI &gui) : gui_(gui) {}
-  void Render(v::Graphics2D &) override { gui_.RenderFrame(); }
-
-private:
-  v::GUI &gui_;
-};
-
-class MappingPageTest : public rendertest::AppGLTest {
+class MappingInputsTest : public rendertest::AppGLTest {
 protected:
-  static constexpr int kWidth = 1000;
-  static constexpr int kHeight = 600;
-
   void SetUp() override {
     rendertest::AppGLTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
@@ -121,7 +103,11 @@ protected:
     ports.SetInputs({{"X", "x"}});
     midi = ports.MakeService();
     v::MIDI::SetInstance(midi.get());
-    oscPort = FreePort();
+    // The port's arrival is delivered before the inputs are attached: the
+    // engine learns of it from the list, not from the event.
+    app->DispatchEvents();
+    BeforeAttach();
+    oscPort = qvtest::FreeUDPPort();
     app->GetConfig().SetBool(v::Pref::MappingOscEnable, true);
     app->GetConfig().SetInt(v::Pref::MappingOscUdpPort, oscPort);
     app->AttachMappingInputs();
@@ -133,11 +119,47 @@ protected:
     document->SetSize(32, 16);
     app->AddDocument(document);
     pass = document->GetPass(0);
+    // One flat colour: the picture changes only when the pass stops drawing.
     v::Resources::GetInstance().SetShaderSource(
         pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId(),
         "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.9, 0.2, 0.1, 1.0); }\n",
         "GL3");
+  }
+  // Device stand-ins the inputs attach to, made before they are.
+  virtual void BeforeAttach() {}
+  void BeforeTearDown() override { renderer.reset(); }
+  // The port service is process-wide in the program: it outlives the
+  // application here too.
+  void TearDown() override {
+    rendertest::AppGLTest::TearDown();
+    midi.reset();
+  }
 
+  // One pass of the main loop's update, then the document's output.
+  std::vector<std::uint8_t> Output() {
+    app->Update();
+    QVDocument *document = app->GetCurrentDocument();
+    renderer->Render(*context, *document);
+    return qvtest::ReadTextureRGBA(*context, document->GetMasterTexture()->GetResource());
+  }
+
+  qvtest::FakeMIDIPorts ports;
+  std::unique_ptr<v::PdrMIDI> midi;
+  std::unique_ptr<QVRenderer> renderer;
+  QVMapping *engine = nullptr;
+  QVPass *pass = nullptr;
+  std::uint16_t oscPort = 0;
+};
+
+class MappingPageTest : public MappingInputsTest {
+protected:
+  static constexpr int kWidth = 1000;
+  static constexpr int kHeight = 600;
+
+  void SetUp() override {
+    MappingInputsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     // The 2D renderer's shaders and fonts, as the program's start loads them.
     v::LoadBuiltInResources();
     display = std::make_unique<qvtest::FakeDisplay>(kWidth, kHeight);
@@ -169,49 +191,27 @@ protected:
     display.reset();
     if (root != nullptr)
       root->Release();
-    renderer.reset();
-  }
-  // The port service is process-wide in the program: it outlives the
-  // application here too.
-  void TearDown() override {
-    rendertest::AppGLTest::TearDown();
-    midi.reset();
+    MappingInputsTest::BeforeTearDown();
   }
 
   // A click of the first button on the view's centre, delivered.
   void Click(const v::GUIView *view) {
-    const glm::vec2 centre =
-        view->ConvertPointToRoot({view->frame.x + view->frame.z / 2, view->frame.y + view->frame.w / 2});
+    const glm::vec2 centre = view->ConvertPointToRoot(
+        {view->frame.x + view->frame.z / 2, view->frame.y + view->frame.w / 2});
     display->Press(centre.x, centre.y);
     display->Release(centre.x, centre.y);
     app->DispatchEvents();
   }
   // One frame of the GUI, read back.
   qvtest::ViewSnapshot DrawGUI(const std::string &name) {
-    v::GUIView *frame = new FrameOfGUI(*gui);
-    qvtest::ViewSnapshot shot(*frame, kWidth, kHeight, *context, *gui->GetGraphics(), name, false);
-    frame->Release();
-    return shot;
-  }
-  // One pass of the main loop's update, then the document's output.
-  std::vector<std::uint8_t> Output() {
-    app->Update();
-    QVDocument *document = app->GetCurrentDocument();
-    renderer->Render(*context, *document);
-    return qvtest::ReadTextureRGBA(*context, document->GetMasterTexture()->GetResource());
+    return qvtest::SnapshotGUI(*gui, kWidth, kHeight, *context, name);
   }
 
-  qvtest::FakeMIDIPorts ports;
-  std::unique_ptr<v::PdrMIDI> midi;
-  std::unique_ptr<QVRenderer> renderer;
   std::unique_ptr<qvtest::FakeDisplay> display;
   v::GUI *gui = nullptr;
   QVRootView *root = nullptr; // one reference, released before the application
   QVMappingView *panel = nullptr;
   v::GUIView *learnTarget = nullptr; // held by the GUI
-  QVMapping *engine = nullptr;
-  QVPass *pass = nullptr;
-  std::uint16_t oscPort = 0;
 };
 
 } // namespace mappingtest
