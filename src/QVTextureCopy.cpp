@@ -94,6 +94,34 @@ QVTextureCopy::~QVTextureCopy() {
   }
 }
 
+void QVTextureCopy::FollowResources() {
+  // Ids made once: the check runs per copy and allocates nothing.
+  static const std::string vertexId = kVertexShader;
+  static const std::string fragmentId = kFragmentShader;
+  static const std::string rectId = kFragmentRectShader;
+  const v::Resources &resources = v::Resources::GetInstance();
+  const auto made = [&resources](const std::unique_ptr<v::ShaderParameters> &parameters,
+                                 const std::string &id) {
+    return (parameters ? parameters->GetShader() : nullptr) == resources.GetShaderResource(id);
+  };
+  if (made(vertexParameters_, vertexId) && made(copyParameters_, fragmentId) &&
+      made(copyRectParameters_, rectId)) {
+    return;
+  }
+  v::ShaderParameters *&fragment = renderState_.parameters[v::ShaderStage::Fragment];
+  const bool usedCopy = fragment != nullptr && fragment == copyParameters_.get();
+  const bool usedRect = fragment != nullptr && fragment == copyRectParameters_.get();
+  vertexParameters_.reset(resources.CreateShaderParameters(vertexId));
+  copyParameters_.reset(resources.CreateShaderParameters(fragmentId));
+  copyRectParameters_.reset(resources.CreateShaderParameters(rectId));
+  SetVertexTransform(glm::value_ptr(kIdentity));
+  renderState_.parameters[v::ShaderStage::Vertex] = vertexParameters_.get();
+  if (usedCopy)
+    fragment = copyParameters_.get();
+  else if (usedRect)
+    fragment = copyRectParameters_.get();
+}
+
 void QVTextureCopy::SetTarget(v::Texture2D *target) {
   renderTarget_->SetColorAttachment(0, target, true);
 }
@@ -145,6 +173,7 @@ void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
       return;
     }
   }
+  FollowResources();
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);
@@ -165,6 +194,7 @@ void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool fl
     poco_error(logger_, "CopyRect: no target!");
     return;
   }
+  FollowResources();
   SetTarget(target);
   if (copyRectParameters_) {
     copyRectParameters_->SetTexture("texture0", source);
@@ -183,6 +213,7 @@ void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool 
     poco_error(logger_, "CopyScaled: no target!");
     return;
   }
+  FollowResources();
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);

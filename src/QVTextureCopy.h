@@ -28,6 +28,9 @@ class VertexFormat;
 // current context an operation logs and does nothing. Not locked: an
 // operation must not run on two threads at once.
 //
+// Its shader parameters follow the resource manager's copy shaders: when
+// those were released and made anew, the next operation rebuilds them.
+//
 // Between operations the object keeps its target attachment, the fragment
 // parameters, blend settings and "texture0" links of the last operation;
 // each operation sets what it uses.
@@ -76,6 +79,11 @@ private:
   QVTextureCopy();
   ~QVTextureCopy();
 
+  // The shader resources belong to the resource manager, which may release
+  // them and make them anew (a test's next device, a reload): the
+  // parameters are rebuilt when the registered resources are no longer the
+  // ones they were made from.
+  void FollowResources();
   void SetTarget(v::Texture2D *target);
   void UseFragment(v::Texture2D *source, v::ShaderParameters *fragmentParameters);
   void SetVertexTransform(const float *matrix);

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The built-in font, embedded from data/fonts.
 extern const unsigned char qv_data_builtin_sans_ttf[];
 extern const std::size_t qv_data_builtin_sans_ttf_size;
@@ -97,6 +101,11 @@ void Graphics2DResources::InitRenderResources() {
                                        side));
   }
   atlas_ = new TextureAtlas({side, side, 1}, TextureFormat::A8);
+#if defined(__SANITIZE_ADDRESS__)
+  // Left to the ending process on purpose (see the member); the leak
+  // checker of a sanitizer build is told so.
+  __lsan_ignore_object(atlas_);
+#endif
   poco_notice(logger_, Poco::format("Created texture atlas of size %?d", side));
   const std::vector<std::uint8_t> white(9, 255);
   atlas_->AddRegion({3, 3}, white.data());
@@ -318,6 +327,16 @@ const AtlasImage *Graphics2DResources::GetImage(std::int32_t id) const {
 void Graphics2DResources::EmptyCaches() {
   for (auto &[id, font] : fonts_)
     font->sizes.clear();
+}
+
+void Graphics2DResources::FollowResourceManager() {
+  if (atlas_ == nullptr || atlas_->GetResource() != nullptr)
+    return;
+  poco_notice(logger_, "The texture atlas's texture was released; making a new atlas.");
+  ++resetCount_;
+  EmptyCaches();
+  retiredAtlases_.emplace_back(atlas_);
+  InitRenderResources();
 }
 
 std::int32_t Graphics2DResources::ResetGlyphCache() {

@@ -105,6 +105,14 @@ public:
   // while the count changed must collect them again.
   std::uint64_t GetResetCount() const { return resetCount_; }
 
+  // A process that releases every resource between two devices (the
+  // resource manager's ReleaseAll) takes the atlas's texture with it: this
+  // makes a new atlas and empties the glyph caches, so the glyphs are
+  // rasterised again for the next device. Nothing while the texture is
+  // there. The old atlas object is kept (renderers made before may still
+  // point at its texture). A 2D renderer calls it when it is made.
+  void FollowResourceManager();
+
   TextureAtlas *GetAtlas() const { return atlas_; }
   // A point inside the white block, in texture coordinates.
   glm::vec2 GetWhiteTexel() const { return whiteTexel_; }
@@ -143,6 +151,10 @@ private:
   // Never destroyed: the process outlives every user of its texture, and its
   // resource manager may be gone at exit.
   TextureAtlas *atlas_ = nullptr;
+  // Atlases whose texture the resource manager released: never destroyed
+  // either (renderers made before may still point at their texture), and
+  // never used again.
+  std::vector<TextureAtlas *> retiredAtlases_;
   glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<std::int32_t> fallbackFonts_;
   std::uint64_t resetCount_ = 0;

@@ -1,5 +1,6 @@
 #include "v/v_Graphics2DResources.h"
 
+#include "v/v_Resource.h"
 #include "v/v_TextureAtlas.h"
 #include "v/v_TextureResource.h"
 #include "v_RenderTestSupport.h"
@@ -105,6 +106,29 @@ TEST_F(FontSystem, GlyphIsRasterisedOnceAndServedFromTheCache) {
   EXPECT_EQ(r.GetGlyph(font, 16, 'A'), a);
   EXPECT_EQ(context.uploads.size(), uploadsBefore + 1);
   EXPECT_EQ(font->GetPixelSizeChanges(), sizeChanges);
+}
+
+// Between two devices of one process the resource manager may release
+// everything, the atlas's texture included: a new atlas takes the glyphs,
+// rasterised again.
+TEST_F(FontSystem, AnAtlasWhoseTextureWasReleasedIsMadeAnewWithItsGlyphs) {
+  Graphics2DResources &r = Start();
+  v::Graphics2DFont *font = r.GetFont(1);
+  ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
+  v::TextureAtlas *first = r.GetAtlas();
+  r.FollowResourceManager();
+  EXPECT_EQ(r.GetAtlas(), first) << "nothing while the texture is there";
+
+  v::Resources::GetInstance().ReleaseAll();
+  ASSERT_EQ(first->GetResource(), nullptr);
+  const std::uint64_t resets = r.GetResetCount();
+  r.FollowResourceManager();
+  ASSERT_NE(r.GetAtlas(), first);
+  ASSERT_NE(r.GetAtlas()->GetResource(), nullptr);
+  EXPECT_EQ(r.GetResetCount(), resets + 1);
+  const std::size_t uploads = context.uploads.size();
+  ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
+  EXPECT_EQ(context.uploads.size(), uploads + 1) << "rasterised again into the new atlas";
 }
 
 TEST_F(FontSystem, EmptyBitmapGetsARecordAndAReservedSlot) {
