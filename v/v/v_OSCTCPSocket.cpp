@@ -50,18 +50,24 @@ bool OSCTCPSocket::OnDisconnectEvent(void *, VoidEventArg &) {
 void OSCTCPSocket::ResetDecoder() {
   slip_.clear();
   slipEscape_ = false;
+  discarding_ = false;
 }
 
 bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer &buffer, const Poco::Net::SocketAddress &sender) {
   // Held while the bytes are read in place: a writer on another thread
   // would otherwise move them.
   Poco::Mutex::ScopedLock lock(buffer.mutex());
+  if (discarding_) {
+    buffer.drain();
+    return true;
+  }
   const bool ok = mode_ == kModeLengthBigEndian || mode_ == kModeLengthLittleEndian
                       ? DecodeLengthPrefixed(buffer, sender)
                       : DecodeSLIP(buffer, sender);
   if (!ok) {
     buffer.drain();
     ResetDecoder();
+    discarding_ = true;
   }
   return ok;
 }

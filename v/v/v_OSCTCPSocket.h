@@ -73,6 +73,9 @@ private:
   // last byte was an escape.
   std::vector<char> slip_;
   bool slipEscape_ = false;
+  // After a protocol error the rest of the connection is noise: dropped
+  // until the next connection begins.
+  bool discarding_ = false;
 };
 
 // Frames one packet for `mode` into `frame` (empty for an empty packet).
