@@ -120,34 +120,49 @@ bool OSCTCPSocket::DecodeSLIP(Poco::FIFOBuffer &buffer, const Poco::Net::SocketA
   // escape wait in the decoder, not in the buffer.
   const std::size_t count = buffer.used();
   const auto *p = reinterpret_cast<const unsigned char *>(buffer.begin());
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char byte = p[i];
-    char decoded;
-    if (slipEscape_ && (byte == kEscEnd || byte == kEscEsc)) {
-      slipEscape_ = false;
-      decoded = static_cast<char>(byte == kEscEnd ? kEnd : kEsc);
-    } else {
-      // A stray escape is dropped; the byte after it counts as usual.
-      slipEscape_ = false;
-      if (byte == kEnd) {
-        // An END with nothing before it opens a frame.
-        if (!slip_.empty()) {
-          DeliverPacket(slip_.data(), slip_.size(), sender, Poco::Timestamp(), kWhere);
-          slip_.clear();
-        }
-        continue;
-      }
-      if (byte == kEsc) {
-        slipEscape_ = true;
-        continue;
-      }
-      decoded = static_cast<char>(byte);
-    }
-    if (slip_.size() >= kMaxPacketSize) {
+  const auto append = [this](const unsigned char *from, std::size_t n) {
+    if (slip_.size() + n > kMaxPacketSize) {
       LogProtocolError(Poco::format("SLIP frame exceeds %z bytes", kMaxPacketSize));
       return false;
     }
-    slip_.push_back(decoded);
+    slip_.insert(slip_.end(), from, from + n);
+    return true;
+  };
+  std::size_t i = 0;
+  while (i < count) {
+    if (slipEscape_) {
+      slipEscape_ = false;
+      if (p[i] == kEscEnd || p[i] == kEscEsc) {
+        const unsigned char decoded = p[i] == kEscEnd ? kEnd : kEsc;
+        if (!append(&decoded, 1)) {
+          return false;
+        }
+        ++i;
+        continue;
+      }
+      // A stray escape is dropped; the byte after it counts as usual.
+    }
+    if (p[i] == kEnd) {
+      // An END with nothing before it opens a frame.
+      if (!slip_.empty()) {
+        DeliverPacket(slip_.data(), slip_.size(), sender, Poco::Timestamp(), kWhere);
+        slip_.clear();
+      }
+      ++i;
+    } else if (p[i] == kEsc) {
+      slipEscape_ = true;
+      ++i;
+    } else {
+      // A run of plain bytes goes in at once.
+      std::size_t end = i + 1;
+      while (end < count && p[end] != kEnd && p[end] != kEsc) {
+        ++end;
+      }
+      if (!append(p + i, end - i)) {
+        return false;
+      }
+      i = end;
+    }
   }
   buffer.drain();
   return true;
