@@ -1,5 +1,7 @@
 #include "QVOptionsView.h"
 
+#include "QVOptionsEditorView.h"
+#include "QVOptionsGeneralView.h"
 #include "QVStrings.h"
 
 #include "v/v_GUIAudioPreferences.h"
@@ -17,13 +19,26 @@ const PageInfo kPages[QVOptionsView::PAGE_COUNT] = {
     {kShader, "shader"},   {kMIDI, "midi"},         {kAudio, "audio"},
 };
 
+v::GUIView *NewPage(QVOptionsView::Page page) {
+  switch (page) {
+  case QVOptionsView::GENERAL:
+    return new QVOptionsGeneralView;
+  case QVOptionsView::EDITOR:
+    return new QVOptionsEditorView;
+  case QVOptionsView::AUDIO:
+    return new v::GUIAudioPreferences;
+  default:
+    return new v::GUIView;
+  }
+}
+
 } // namespace
 
 QVOptionsView::QVOptionsView() {
   SetTitle(QVText(kPreferences));
   SetButtonTitle(v::GUIDialogButton::OK, QVText(kDone));
   for (std::int32_t i = 0; i < PAGE_COUNT; ++i) {
-    v::GUIView *page = i == AUDIO ? new v::GUIAudioPreferences : new v::GUIView;
+    v::GUIView *page = NewPage(static_cast<Page>(i));
     page->name = kPages[i].name;
     AddPage(QVText(kPages[i].title), page);
     page->Release();

@@ -81,7 +81,7 @@ TEST(QVStrings, TextFollowsTheInterfaceLanguage) {
        "The project has been modified!\nDo you want to save your changes?",
        "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
       // A row without a Japanese wording of its own.
-      {kLanguage, "Language", "Language"},
+      {kOverwrite, "Overwrite", "Overwrite"},
   };
   for (const auto &row : rows) {
     QVLanguage.store(0);
