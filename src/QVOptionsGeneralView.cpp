@@ -37,6 +37,7 @@ v::GUIHyperlink *NewLink(v::GUIView &parent, const std::string &text, const std:
       Add(parent, new v::GUIHyperlink(text, 11, {v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE}));
   link->url = url;
   link->foregroundColor = {1.0f, 1.0f, 1.0f, 0.25f};
+  link->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   link->SetSizeMode({v::GUISizeMode::NONE, v::GUISizeMode::FIXED, 1.0f, 1.0f});
   link->SetHeight(18.0f);
   return link;
@@ -103,11 +104,11 @@ QVOptionsGeneralView::QVOptionsGeneralView() {
   // 5. Usage statistics and debug logging, each with its link.
   section = AddSection(*this, "");
   row = NewWrapRow(*section->contentView);
-  mUsageCheckbox = AddCheckbox(*row, QVText(kSendAnonymousUsageStatistics), 207.0f, 18.0f);
+  mUsageCheckbox = AddCheckbox(*row, QVText(kSendAnonymousUsageStatistics), 235.0f, 18.0f);
   mControls.Bind(v::Pref::GeneralUsage, Binding::Checkbox, mUsageCheckbox);
   mPrivacyLink = NewLink(*row, QVText(kPrivacyPolicy), "");
   row = NewWrapRow(*section->contentView);
-  mDebugCheckbox = AddCheckbox(*row, QVText(kEnableDebugLogging), 145.0f, 18.0f);
+  mDebugCheckbox = AddCheckbox(*row, QVText(kEnableDebugLogging), 170.0f, 18.0f);
   mControls.Bind(v::Pref::GeneralDebug, Binding::Checkbox, mDebugCheckbox);
   v::App *app = v::App::GetInstance();
   mLogsLink = NewLink(*row, QVText(kShowLogs), app != nullptr ? app->GetLogPath() : "");
