@@ -17,6 +17,9 @@ void QVOptionsBindings::Show(const Control &control) {
   case Binding::Checkbox:
     static_cast<v::GUICheckbox *>(control.view)->SetChecked(ReadBool(key));
     break;
+  case Binding::IntFlagCheckbox:
+    static_cast<v::GUICheckbox *>(control.view)->SetChecked(ReadInt(key) != 0);
+    break;
   case Binding::IndexPopup:
     static_cast<v::GUIPopup *>(control.view)->SetSelectedIndex(ReadInt(key));
     break;
@@ -45,6 +48,7 @@ void QVOptionsBindings::Store(const Control &control) {
   const std::string &key = control.key;
   switch (control.binding) {
   case Binding::Checkbox:
+  case Binding::IntFlagCheckbox:
     WriteBool(key, static_cast<v::GUICheckbox *>(control.view)->isChecked);
     break;
   case Binding::IndexPopup:
@@ -75,6 +79,7 @@ void QVOptionsBindings::Attach(const v::AbstractEventHandler<v::VoidEventArg> &h
   for (const Control &control : controls_) {
     switch (control.binding) {
     case Binding::Checkbox:
+    case Binding::IntFlagCheckbox:
       static_cast<v::GUICheckbox *>(control.view)->toggledEvent.AddHandler(handler);
       break;
     case Binding::IndexPopup:

@@ -22,6 +22,7 @@ class QVOptionsBindings {
 public:
   enum class Binding : std::int32_t {
     Checkbox,         // v::GUICheckbox, bool: checked
+    IntFlagCheckbox,  // v::GUICheckbox, bool: checked; shown as int != 0
     IndexPopup,       // v::GUIPopup, int: selected index (-1 none)
     BoolPopup,        // v::GUIPopup, bool: index != 0
     InverseBoolPopup, // v::GUIPopup, bool: index == 0

@@ -1,10 +1,13 @@
 #include "QVOptionsView.h"
 
+#include "QVOptionsAudioView.h"
 #include "QVOptionsEditorView.h"
 #include "QVOptionsGeneralView.h"
+#include "QVOptionsMIDIView.h"
+#include "QVOptionsOutputView.h"
+#include "QVOptionsShaderView.h"
 #include "QVStrings.h"
 
-#include "v/v_GUIAudioPreferences.h"
 #include "v/v_GUITabPanel.h"
 
 namespace {
@@ -25,10 +28,14 @@ v::GUIView *NewPage(QVOptionsView::Page page) {
     return new QVOptionsGeneralView;
   case QVOptionsView::EDITOR:
     return new QVOptionsEditorView;
-  case QVOptionsView::AUDIO:
-    return new v::GUIAudioPreferences;
+  case QVOptionsView::OUTPUT:
+    return new QVOptionsOutputView;
+  case QVOptionsView::SHADER:
+    return new QVOptionsShaderView;
+  case QVOptionsView::MIDI:
+    return new QVOptionsMIDIView;
   default:
-    return new v::GUIView;
+    return new QVOptionsAudioView;
   }
 }
 

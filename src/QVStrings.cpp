@@ -150,7 +150,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Combined", "合成画像"},
     {"Local Sharing", "シェアリング"},
     {"Enable Sharing Server", "Enable Sharing Server"},
-    {"Enable Sharing Server (OpenGL only)", "Enable Sharing Server (OpenGL only)"},
+    {"Enable texture sharing (OpenGL only)", "テクスチャ共有を有効にする (OpenGLのみ)"},
     {"Scaling", "スケーリング"},
     {"Anti-Aliasing", "アンチエイリアス"},
     {"Background", "背景色"},
