@@ -20,6 +20,7 @@
 #include "v/v_Audio.h"
 #include "v/v_BuiltInResources.h"
 #include "v/v_GUI.h"
+#include "v/v_GUIAudioPreferences.h"
 #include "v/v_GUITabPanel.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationHandler.h"
@@ -129,6 +130,7 @@ protected:
     v::Audio::SetInstance(nullptr);
     juce::MessageManager::deleteInstance();
     QVLanguage.store(0);
+    v::GUIAudioPreferences::Labels() = v::GUIAudioPreferences::EnglishLabels();
   }
   static void DrainAudioMessages() {
     for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue(true); ++i) {
