@@ -1,7 +1,11 @@
 // End-to-end tests of the preferences dialog in the program, on an X server
 // of its own: a change made on a page reaches what it governs at once and
-// is in the preference file after the program closes.
+// is in the preference file after the program closes. The sharing test has
+// a sender list of its own.
 #include "qvtest_Program.h"
+#include "qvtest_Share.h"
+
+#include <array>
 
 using namespace qvtest;
 
@@ -17,6 +21,22 @@ protected:
   static constexpr int kDoneX = 862, kDoneY = 582;
   // The Editor page's font-size stepper: its "+" button.
   static constexpr int kFontUpX = 693, kFontUpY = 171;
+  // The Output page's texture-sharing switch.
+  static constexpr int kSharingX = 515, kSharingY = 513;
+  // The title of the "Output" image switch under it.
+  static constexpr std::array<int, 4> kOutputTitle{558, 533, 600, 549};
+
+  // Pixels near white in a rectangle {x0, y0, x1, y1} of the grab: text
+  // drawn enabled (a disabled view's text is grey).
+  static int LitPixels(const Screenshot &shot, const std::array<int, 4> &r) {
+    int lit = 0;
+    for (int y = r[1]; y < r[3]; ++y)
+      for (int x = r[0]; x < r[2]; ++x) {
+        const Rgb p = shot.At(x, y);
+        lit += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+      }
+    return lit;
+  }
 
   // Clicks through points of the window, a moment apart, as a user opens a
   // menu and chooses; false when a click did not reach the window.
@@ -62,6 +82,40 @@ TEST_F(ProgramPreferences, TheFontSizeSteppedUpGrowsTheCodeAndIsSaved) {
   RequestClose(window);
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_EQ(SavedValue(qvtest::ReadFile(cfgPath), "editor.font.size"), "15");
+}
+
+// Ticking "Enable texture sharing" on the Output page starts the output's
+// sender at once, and unticking it withdraws the sender.
+TEST_F(ProgramPreferences, TheSharingSwitchStartsAndWithdrawsTheOutputSender) {
+  qvtest::share::ScopedRegistryName registry;
+  env.Set("QV_SHARE_REGISTRY", registry.Name());
+  const std::string window =
+      StartOnOwnServer({"--general.renderer=GL3", "--output.sharing.server=false"});
+  ASSERT_FALSE(window.empty()) << Log();
+  const auto senders = [] { return Capture(ToolPath("qvshare-recv"), {}).second; };
+  EXPECT_THAT(senders(), Not(HasSubstr("Quorvane[Output]")));
+
+  ASSERT_TRUE(OpenPage(window, 2));
+  EXPECT_EQ(LitPixels(Grab(window, "unticked"), kOutputTitle), 0) << "the image switches are off";
+  ASSERT_TRUE(ClickThrough(window, {{kSharingX, kSharingY}}));
+  std::string listed;
+  EXPECT_TRUE(WaitFor(
+      [&] { return (listed = senders()).find("Quorvane[Output]") != std::string::npos; }, 15))
+      << listed << Log();
+  // The image switches under it come alive: their titles light up.
+  Screenshot shot;
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && LitPixels(shot, kOutputTitle) > 20; }, 10))
+      << LitPixels(shot, kOutputTitle);
+  Grab(window, "ticked");
+
+  ASSERT_TRUE(ClickThrough(window, {{kSharingX, kSharingY}}));
+  EXPECT_TRUE(WaitFor(
+      [&] { return (listed = senders()).find("Quorvane[Output]") == std::string::npos; }, 15))
+      << listed;
+  ASSERT_TRUE(ClickThrough(window, {{kDoneX, kDoneY}}));
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(SavedValue(qvtest::ReadFile(cfgPath), "output.sharing.server"), "false");
 }
 
 } // namespace

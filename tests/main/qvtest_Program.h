@@ -63,6 +63,13 @@ inline std::string ProgramPath() {
   return self.parent().popDirectory().pushDirectory("main").setFileName("quorvane").toString();
 }
 
+// A tool built beside the program (in <build>/tools): qvshare-send,
+// qvshare-recv.
+inline std::string ToolPath(const std::string &tool) {
+  Poco::Path program(ProgramPath());
+  return program.parent().popDirectory().pushDirectory("tools").setFileName(tool).toString();
+}
+
 // The program's main window on the test X server: the one on the screen
 // with the product name as its title (the devices' hidden windows share the
 // title), searched depth first; 0 when there is none.
