@@ -7,12 +7,14 @@
 #include "QVStrings.h"
 
 #include "v/v_GUIButton.h"
+#include "v/v_GUIHyperlink.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUISection.h"
 #include "v/v_GUITabBar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,54 @@ TEST_F(OptionsTest, OneDialogIsKeptAndReopensOnTheLastTabWithoutWritingAnything)
 
   Pump();
   EXPECT_EQ(changes->Total(), 0) << "showing the pages stored nothing";
+}
+
+// The labels of a view's tree that show in the rectangle (root
+// coordinates): visible, with text, and not the deliberately faint links.
+void VisibleLabels(v::GUIView &view, const glm::vec4 &area, std::vector<v::GUILabel *> &out) {
+  if (!view.GetFlag(v::GUIViewFlag::Visible))
+    return;
+  auto *label = dynamic_cast<v::GUILabel *>(&view);
+  if (label != nullptr && !label->text.empty() &&
+      dynamic_cast<v::GUIHyperlink *>(&view) == nullptr) {
+    const glm::vec2 p = view.ConvertPointToRoot({view.frame.x, view.frame.y});
+    if (p.x >= area.x && p.y >= area.y && p.x + view.frame.z <= area.x + area.z &&
+        p.y + view.frame.w <= area.y + area.w)
+      out.push_back(label);
+  }
+  for (v::GUIView *child : view.children)
+    VisibleLabels(*child, area, out);
+}
+
+// Every label a page shows where the page can be seen is drawn as text: its
+// rectangle holds pixels well lighter than its darkest ones.
+TEST_F(OptionsTest, EveryPageDrawsItsLabelsReadably) {
+  QVOptionsView *dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  for (std::int32_t tab = 0; tab < QVOptionsView::PAGE_COUNT; ++tab) {
+    SCOPED_TRACE(tab);
+    SelectTab(tab);
+    const qvtest::ViewSnapshot shot = Draw("page_" + std::to_string(tab));
+    v::GUIView *viewport = dialog->GetPage(tab)->parent;
+    ASSERT_NE(viewport, nullptr);
+    const glm::vec2 origin = viewport->ConvertPointToRoot({viewport->frame.x, viewport->frame.y});
+    std::vector<v::GUILabel *> labels;
+    VisibleLabels(*dialog->GetPage(tab), {origin.x, origin.y, viewport->frame.z, viewport->frame.w},
+                  labels);
+    EXPECT_GE(labels.size(), 2u);
+    for (const v::GUILabel *label : labels) {
+      const glm::vec2 p = label->ConvertPointToRoot({label->frame.x, label->frame.y});
+      float darkest = 1.0f, lightest = 0.0f;
+      for (float y = p.y; y < p.y + label->frame.w; y += 1.0f)
+        for (float x = p.x; x < p.x + label->frame.z; x += 1.0f) {
+          const glm::vec4 c = shot.At(x, y);
+          const float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+          darkest = std::min(darkest, luma);
+          lightest = std::max(lightest, luma);
+        }
+      EXPECT_GT(lightest - darkest, 0.3f) << label->text;
+    }
+  }
 }
 
 } // namespace
