@@ -5,8 +5,6 @@
 #include "qvtest_Program.h"
 #include "qvtest_Share.h"
 
-#include <array>
-
 using namespace qvtest;
 
 namespace {
@@ -24,30 +22,12 @@ protected:
   // The Output page's texture-sharing switch.
   static constexpr int kSharingX = 515, kSharingY = 513;
   // The title of the "Output" image switch under it.
-  static constexpr std::array<int, 4> kOutputTitle{558, 533, 600, 549};
-
-  // Pixels near white in a rectangle {x0, y0, x1, y1} of the grab: text
-  // drawn enabled (a disabled view's text is grey).
-  static int LitPixels(const Screenshot &shot, const std::array<int, 4> &r) {
-    int lit = 0;
-    for (int y = r[1]; y < r[3]; ++y)
-      for (int x = r[0]; x < r[2]; ++x) {
-        const Rgb p = shot.At(x, y);
-        lit += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
-      }
-    return lit;
+  static constexpr int kOutputTitleX0 = 558, kOutputTitleY0 = 533, kOutputTitleX1 = 600,
+                       kOutputTitleY1 = 549;
+  static int OutputTitleLit(const Screenshot &shot) {
+    return LitPixels(shot, kOutputTitleX0, kOutputTitleY0, kOutputTitleX1, kOutputTitleY1);
   }
 
-  // Clicks through points of the window, a moment apart, as a user opens a
-  // menu and chooses; false when a click did not reach the window.
-  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
-    for (const auto &[x, y] : points) {
-      if (!ClickInto(window, x, y))
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return true;
-  }
   // Edit > Preferences, then the page tab at the index.
   bool OpenPage(const std::string &window, int tab) {
     return ClickThrough(
@@ -96,7 +76,7 @@ TEST_F(ProgramPreferences, TheSharingSwitchStartsAndWithdrawsTheOutputSender) {
   EXPECT_THAT(senders(), Not(HasSubstr("Quorvane[Output]")));
 
   ASSERT_TRUE(OpenPage(window, 2));
-  EXPECT_EQ(LitPixels(Grab(window, "unticked"), kOutputTitle), 0) << "the image switches are off";
+  EXPECT_EQ(OutputTitleLit(Grab(window, "unticked")), 0) << "the image switches are off";
   ASSERT_TRUE(ClickThrough(window, {{kSharingX, kSharingY}}));
   std::string listed;
   EXPECT_TRUE(WaitFor(
@@ -104,8 +84,8 @@ TEST_F(ProgramPreferences, TheSharingSwitchStartsAndWithdrawsTheOutputSender) {
       << listed << Log();
   // The image switches under it come alive: their titles light up.
   Screenshot shot;
-  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && LitPixels(shot, kOutputTitle) > 20; }, 10))
-      << LitPixels(shot, kOutputTitle);
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && OutputTitleLit(shot) > 20; }, 10))
+      << OutputTitleLit(shot);
   Grab(window, "ticked");
 
   ASSERT_TRUE(ClickThrough(window, {{kSharingX, kSharingY}}));

@@ -25,10 +25,7 @@ namespace P = v::Pref;
 class EditorPage : public optionstest::OptionsTest {
 protected:
   QVOptionsEditorView *OpenPage() {
-    QVOptionsView *dialog = Open("editor");
-    return dialog == nullptr
-               ? nullptr
-               : dynamic_cast<QVOptionsEditorView *>(dialog->GetPage(QVOptionsView::EDITOR));
+    return OpenOn<QVOptionsEditorView>("editor", QVOptionsView::EDITOR);
   }
   template <class T> static T *Control(QVOptionsEditorView &page, const std::string &key) {
     auto *control = dynamic_cast<T *>(page.mControls.Find(key));

@@ -23,10 +23,7 @@ namespace {
 class GeneralPage : public optionstest::OptionsTest {
 protected:
   QVOptionsGeneralView *OpenPage() {
-    QVOptionsView *dialog = Open("general");
-    return dialog == nullptr
-               ? nullptr
-               : dynamic_cast<QVOptionsGeneralView *>(dialog->GetPage(QVOptionsView::GENERAL));
+    return OpenOn<QVOptionsGeneralView>("general", QVOptionsView::GENERAL);
   }
 };
 

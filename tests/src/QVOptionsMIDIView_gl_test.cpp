@@ -45,12 +45,7 @@ protected:
     ASSERT_EQ(app->GetMIDI(true), midi.get());
     app->DispatchEvents();
   }
-  QVOptionsMIDIView *OpenPage() {
-    QVOptionsView *dialog = Open("midi");
-    return dialog == nullptr
-               ? nullptr
-               : dynamic_cast<QVOptionsMIDIView *>(dialog->GetPage(QVOptionsView::MIDI));
-  }
+  QVOptionsMIDIView *OpenPage() { return OpenOn<QVOptionsMIDIView>("midi", QVOptionsView::MIDI); }
   // The names of a list's boxes, in order, with their ticks.
   static std::vector<std::string> Boxes(const v::GUIView &list) {
     std::vector<std::string> boxes;

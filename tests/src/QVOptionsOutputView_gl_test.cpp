@@ -22,10 +22,7 @@ namespace P = v::Pref;
 class OutputPage : public optionstest::OptionsTest {
 protected:
   QVOptionsOutputView *OpenPage() {
-    QVOptionsView *dialog = Open("output");
-    return dialog == nullptr
-               ? nullptr
-               : dynamic_cast<QVOptionsOutputView *>(dialog->GetPage(QVOptionsView::OUTPUT));
+    return OpenOn<QVOptionsOutputView>("output", QVOptionsView::OUTPUT);
   }
   static std::vector<bool> States(const QVOptionsOutputView &page) {
     std::vector<bool> states;

@@ -24,10 +24,7 @@ namespace P = v::Pref;
 class ShaderPage : public optionstest::OptionsTest {
 protected:
   QVOptionsShaderView *OpenPage() {
-    QVOptionsView *dialog = Open("shader");
-    return dialog == nullptr
-               ? nullptr
-               : dynamic_cast<QVOptionsShaderView *>(dialog->GetPage(QVOptionsView::SHADER));
+    return OpenOn<QVOptionsShaderView>("shader", QVOptionsView::SHADER);
   }
 };
 

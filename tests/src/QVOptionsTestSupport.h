@@ -145,6 +145,11 @@ protected:
     Settle();
     return app->mOptionsView;
   }
+  // The dialog opened on the page named, as its class.
+  template <class Page> Page *OpenOn(const std::string &name, QVOptionsView::Page tab) {
+    QVOptionsView *dialog = Open(name);
+    return dialog == nullptr ? nullptr : dynamic_cast<Page *>(dialog->GetPage(tab));
+  }
   void SelectTab(std::int32_t index) {
     app->mOptionsView->tabPanel->SelectTab(index);
     Settle();
