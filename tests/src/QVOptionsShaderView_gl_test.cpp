@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -111,8 +112,8 @@ TEST_F(AudioPage, InJapaneseThePanelShowsJapaneseCaptionsFilledByThePanel) {
     std::int32_t language;
     std::vector<std::string> shown;
   } cases[] = {
-      {0, {"Driver:", "Output channels:", "512 samples (11.6 ms)"}},
-      {1, {"ドライバ:", "出力チャンネル:", "512 サンプル (11.6 ミリ秒)"}},
+      {0, {"Driver:", "Output channels:", "<< none >>", "512 samples (11.6 ms)"}},
+      {1, {"ドライバ:", "出力チャンネル:", "<< なし >>", "512 サンプル (11.6 ミリ秒)"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.language);
@@ -125,8 +126,6 @@ TEST_F(AudioPage, InJapaneseThePanelShowsJapaneseCaptionsFilledByThePanel) {
       EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     page->Release();
   }
-  // The choice of no device, in the table the page filled.
-  EXPECT_EQ(v::GUIAudioPreferences::Label("none"), "<< なし >>");
   EXPECT_EQ(v::GUIAudioPreferences::Labels().size(), 10u);
 }
 
