@@ -1,11 +1,15 @@
 #include "v/v_SocketUtil.h"
 
+#include "v/v_Log.h"
+
 #include <Poco/Exception.h>
+#include <Poco/Format.h>
 #include <Poco/Thread.h>
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace v {
@@ -49,6 +53,29 @@ std::size_t ReceiveIntoBuffer(Poco::Net::StreamSocket &socket, Poco::FIFOBuffer 
     return 0;
   }
   return buffer.write(scratch.data(), static_cast<std::size_t>(n));
+}
+
+void ReceiveUntilClosed(Poco::Net::StreamSocket &socket, Poco::FIFOBuffer &buffer,
+                        std::vector<char> &scratch, const std::function<bool()> &keepWaiting,
+                        Event<VoidEventArg> &dataEvent, void *sender, const char *who) {
+  try {
+    while (ReceiveIntoBuffer(socket, buffer, scratch, keepWaiting) > 0) {
+      // Nobody will ever read what nobody listens to.
+      if (dataEvent.HandlerCount() == 0) {
+        buffer.drain();
+        continue;
+      }
+      try {
+        dataEvent.Notify(sender);
+      } catch (const std::exception &e) {
+        poco_information(GetFrameworkLogger(), Poco::format("%s: data handler failed: '%s'",
+                                                            std::string(who), std::string(e.what())));
+      }
+    }
+  } catch (const Poco::Exception &) {
+    // A receive error ends the connection like the peer closing it.
+  } catch (const std::exception &) {
+  }
 }
 
 void ShutdownQuietly(Poco::Net::Socket &socket) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "v/v_Event.h"
+
 #include <Poco/FIFOBuffer.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Types.h>
@@ -25,6 +27,15 @@ void SendAll(Poco::Net::StreamSocket &socket, const void *bytes, Poco::UInt32 le
 // was given up. Receive errors are Poco exceptions.
 std::size_t ReceiveIntoBuffer(Poco::Net::StreamSocket &socket, Poco::FIFOBuffer &buffer,
                               std::vector<char> &scratch, const std::function<bool()> &keepWaiting);
+
+// The receive loop of a TCP connection: receives into `buffer` and fires
+// `dataEvent` (sender: `sender`) after each receive, until the peer closes,
+// the socket is shut down, a receive fails or waiting for room is given up.
+// Bytes nobody listens to are dropped at once. A handler's exception is
+// logged ("<who>: data handler failed") and the loop goes on.
+void ReceiveUntilClosed(Poco::Net::StreamSocket &socket, Poco::FIFOBuffer &buffer,
+                        std::vector<char> &scratch, const std::function<bool()> &keepWaiting,
+                        Event<VoidEventArg> &dataEvent, void *sender, const char *who);
 
 // Wakes a thread blocked in a receive (or accept) on the socket: closing the
 // descriptor from another thread does not. Errors are ignored.

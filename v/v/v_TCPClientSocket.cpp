@@ -182,25 +182,8 @@ void TCPClientSocket::run() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     return socket_ == socket;
   };
-  try {
-    while (ReceiveIntoBuffer(*socket, buffer_, scratch_, stillCurrent) > 0) {
-      // Nobody will ever read what nobody listens to.
-      if (dataEvent.HandlerCount() == 0) {
-        buffer_.drain();
-        continue;
-      }
-      try {
-        dataEvent.Notify(this);
-      } catch (const std::exception &e) {
-        poco_information(GetFrameworkLogger(),
-                         Poco::format("v::TCPClientSocket: data handler failed: '%s'",
-                                      std::string(e.what())));
-      }
-    }
-  } catch (const Poco::Exception &) {
-    // A receive error ends the connection like the peer closing it.
-  } catch (const std::exception &) {
-  }
+  ReceiveUntilClosed(*socket, buffer_, scratch_, stillCurrent, dataEvent, this,
+                     "v::TCPClientSocket");
   DisconnectIfCurrent(socket.get());
 }
 

@@ -145,23 +145,8 @@ void TCPServerSocket::run() {
 void TCPServerSocket::Serve(const std::shared_ptr<Poco::Net::StreamSocket> &client) {
   // 3. Receive until the client leaves or the connection fails.
   const auto keepWaiting = [this] { return !stopping_.load() && !dropping_.load(); };
-  try {
-    while (ReceiveIntoBuffer(*client, buffer_, scratch_, keepWaiting) > 0) {
-      if (dataEvent.HandlerCount() == 0) {
-        buffer_.drain();
-        continue;
-      }
-      try {
-        dataEvent.Notify(this);
-      } catch (const std::exception &e) {
-        poco_information(GetFrameworkLogger(),
-                         Poco::format("v::TCPServerSocket: data handler failed: '%s'",
-                                      std::string(e.what())));
-      }
-    }
-  } catch (const Poco::Exception &) {
-  } catch (const std::exception &) {
-  }
+  ReceiveUntilClosed(*client, buffer_, scratch_, keepWaiting, dataEvent, this,
+                     "v::TCPServerSocket");
   // 4. Gone: the next client may come.
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
