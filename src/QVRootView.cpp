@@ -191,12 +191,21 @@ void QVRootView::OnConfigNotification(v::ConfigNotification *notification) {
     if (mode != mDisplayMode)
       SetDisplayMode(mode);
   } else if (key == v::Pref::GeneralUiDialbaypanel) {
-    const bool shown = ReadOrDefault(
-        *config, key, false, true /* shown, the preference default */,
-        [](const v::Config &c, const std::string &k, bool f) { return c.GetBool(k, f); });
-    mMainSplit->secondPane->SetVisible(shown);
-    mMainSplit->splitter->SetVisible(shown);
+    UpdateSidePane();
   }
+}
+
+void QVRootView::UpdateSidePane() {
+  const v::Config *config = GetConfig();
+  const bool panel =
+      config != nullptr &&
+      ReadOrDefault(*config, v::Pref::GeneralUiDialbaypanel, false,
+                    true /* shown, the preference default */,
+                    [](const v::Config &c, const std::string &k, bool f) { return c.GetBool(k, f); });
+  const bool shown = panel || mFileBrowser->GetFlag(v::GUIViewFlag::Visible) ||
+                     mStockBrowser->GetFlag(v::GUIViewFlag::Visible);
+  mMainSplit->secondPane->SetVisible(shown);
+  mMainSplit->splitter->SetVisible(shown);
 }
 
 void QVRootView::SetDisplayMode(std::int32_t mode) {
@@ -238,12 +247,25 @@ void QVRootView::ShowFileBrowser(bool show) {
   mDialbayPanel->SetVisible(!show);
   mFileBrowser->SetVisible(show);
   mStockBrowser->SetVisible(false);
+  UpdateSidePane();
 }
 
 void QVRootView::ShowStockBrowser(bool show) {
   mDialbayPanel->SetVisible(!show);
   mFileBrowser->SetVisible(false);
   mStockBrowser->SetVisible(show);
+  UpdateSidePane();
+}
+
+void QVRootView::ShowFileOpen(std::int32_t fileType, QVFileNotification *request) {
+  mFileBrowser->ShowOpen(fileType, request);
+  ShowFileBrowser(true);
+}
+
+void QVRootView::ShowFileSave(std::int32_t fileType, const std::string &proposedName,
+                              QVFileNotification *request) {
+  mFileBrowser->ShowSave(fileType, proposedName, request);
+  ShowFileBrowser(true);
 }
 
 void QVRootView::SaveSplitPositions() {

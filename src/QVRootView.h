@@ -4,6 +4,7 @@
 #include "v/v_GUIView.h"
 
 #include <cstdint>
+#include <string>
 
 namespace v {
 class ConfigNotification;
@@ -14,6 +15,7 @@ class GUITabPanel;
 class QVDialbayPanelView;
 class QVEditorFocusNotification;
 class QVFileBrowserView;
+class QVFileNotification;
 class QVMappingView;
 class QVMenubar;
 class QVOutputView;
@@ -63,10 +65,16 @@ public:
   // has just been shown. Other modes: nothing.
   void ToggleEditor();
   // Each shows its browser in place of the Dialbay panel (show true) or
-  // brings the panel back (false); the other browser is hidden. Only the
-  // views' own flags change, never the pane's.
+  // brings the panel back (false); the other browser is hidden. A shown
+  // browser also shows the pane; once none is shown the pane follows its
+  // preference again.
   void ShowFileBrowser(bool show);
   void ShowStockBrowser(bool show);
+  // The in-window answers to an open or save request: the file browser
+  // prepared for the request, then shown.
+  void ShowFileOpen(std::int32_t fileType, QVFileNotification *request);
+  void ShowFileSave(std::int32_t fileType, const std::string &proposedName,
+                    QVFileNotification *request);
   // The three split positions, widened from float, to their preferences;
   // the Dialbay panel's preview heights; the menu bar's recent files.
   void SaveSplitPositions();
@@ -80,6 +88,13 @@ public:
   // and views already handled, do nothing. Always true.
   bool OnButtonAction(v::GUIView *view, bool handled);
   void OnEditorFocusNotification(QVEditorFocusNotification *notification);
+
+private:
+  // The Dialbay pane and its splitter show while "general.ui.dialbaypanel"
+  // is true or a browser is shown in the pane.
+  void UpdateSidePane();
+
+public:
 
   std::int32_t mDisplayMode = 0;
   QVMenubar *mMenubar = nullptr; // held by the tree only
