@@ -143,6 +143,10 @@ QVRootView::QVRootView() {
   mMainSplit->secondPane->AddView(mDialbayPanel);
   mMainSplit->secondPane->AddView(mFileBrowser);
   mMainSplit->secondPane->AddView(mStockBrowser);
+  mMainSplit->secondPane->AddView(mMappingView);
+  // Shown in the panel's place by "general.ui.mappingpanel", whose stored
+  // value arrives on the queue like every other preference.
+  mMappingView->SetVisible(false);
   AddView(mMainSplit);
 
   // 13. The mapping engine writes what it sends into the mapping panel.
@@ -190,20 +194,26 @@ void QVRootView::OnConfigNotification(v::ConfigNotification *notification) {
         [](const v::Config &c, const std::string &k, int f) { return c.GetInt(k, f); });
     if (mode != mDisplayMode)
       SetDisplayMode(mode);
-  } else if (key == v::Pref::GeneralUiDialbaypanel) {
-    UpdateSidePane();
+  } else if (key == v::Pref::GeneralUiDialbaypanel || key == v::Pref::GeneralUiMappingpanel) {
+    ArrangeSidePane();
   }
 }
 
-void QVRootView::UpdateSidePane() {
+void QVRootView::ArrangeSidePane() {
   const v::Config *config = GetConfig();
-  const bool panel =
-      config != nullptr &&
-      ReadOrDefault(*config, v::Pref::GeneralUiDialbaypanel, false,
-                    true /* shown, the preference default */,
-                    [](const v::Config &c, const std::string &k, bool f) { return c.GetBool(k, f); });
-  const bool shown = panel || mFileBrowser->GetFlag(v::GUIViewFlag::Visible) ||
-                     mStockBrowser->GetFlag(v::GUIViewFlag::Visible);
+  const auto read = [config](const std::string &key, bool fallback) {
+    return config != nullptr &&
+           ReadOrDefault(*config, key, false, fallback, [](const v::Config &c,
+                                                           const std::string &k,
+                                                           bool f) { return c.GetBool(k, f); });
+  };
+  const bool dialbay = read(v::Pref::GeneralUiDialbaypanel, true /* the preference default */);
+  const bool mapping = read(v::Pref::GeneralUiMappingpanel, false /* the preference default */);
+  const bool browser = mFileBrowser->GetFlag(v::GUIViewFlag::Visible) ||
+                       mStockBrowser->GetFlag(v::GUIViewFlag::Visible);
+  mMappingView->SetVisible(mapping && !browser);
+  mDialbayPanel->SetVisible(!mapping && !browser);
+  const bool shown = dialbay || mapping || browser;
   mMainSplit->secondPane->SetVisible(shown);
   mMainSplit->splitter->SetVisible(shown);
 }
@@ -244,17 +254,15 @@ void QVRootView::ToggleEditor() {
 }
 
 void QVRootView::ShowFileBrowser(bool show) {
-  mDialbayPanel->SetVisible(!show);
   mFileBrowser->SetVisible(show);
   mStockBrowser->SetVisible(false);
-  UpdateSidePane();
+  ArrangeSidePane();
 }
 
 void QVRootView::ShowStockBrowser(bool show) {
-  mDialbayPanel->SetVisible(!show);
   mFileBrowser->SetVisible(false);
   mStockBrowser->SetVisible(show);
-  UpdateSidePane();
+  ArrangeSidePane();
 }
 
 void QVRootView::ShowFileOpen(std::int32_t fileType, QVFileNotification *request) {

@@ -36,9 +36,10 @@ class QVStockBrowserView;
 // there (through float) in SaveSplitPositions; the spare split is never
 // shown and only keeps its position.
 //
-// The file and sample browsers share the Dialbay panel's pane and are
-// shown in its place; the mapping panel is kept here for the mapping
-// engine and placed by whoever shows it.
+// The file and sample browsers and the mapping panel share the Dialbay
+// panel's pane and are shown in its place ("general.ui.mappingpanel"
+// chooses the mapping panel); the mapping engine writes into the mapping
+// panel whether it shows or not.
 //
 // The construction needs the application, its preference store and its own
 // notification queue; the handlers run on that queue, on the main thread.
@@ -52,8 +53,8 @@ public:
   ~QVRootView() override;
 
   // "general.displayMode" (0 when absent) applies a mode that differs from
-  // the current one; "general.ui.dialbaypanel" (false when absent) shows or
-  // hides the Dialbay pane and its splitter; other keys do nothing. A value
+  // the current one; "general.ui.dialbaypanel" and "general.ui.mappingpanel"
+  // (false when absent) arrange the second pane; other keys do nothing. A value
   // the store cannot convert (an empty one from a hand-edited file) counts
   // as the preference's default.
   void OnConfigNotification(v::ConfigNotification *notification);
@@ -64,10 +65,10 @@ public:
   // state in "general.ui.editor", and focuses the current editor when it
   // has just been shown. Other modes: nothing.
   void ToggleEditor();
-  // Each shows its browser in place of the Dialbay panel (show true) or
-  // brings the panel back (false); the other browser is hidden. A shown
-  // browser also shows the pane; once none is shown the pane follows its
-  // preference again.
+  // Each shows its browser in place of the panel in the second pane (show
+  // true) or brings the panel back (false); the other browser is hidden. A
+  // shown browser also shows the pane; once none is shown the pane follows
+  // the preferences again.
   void ShowFileBrowser(bool show);
   void ShowStockBrowser(bool show);
   // The in-window answers to an open or save request: the file browser
@@ -90,9 +91,11 @@ public:
   void OnEditorFocusNotification(QVEditorFocusNotification *notification);
 
 private:
-  // The Dialbay pane and its splitter show while "general.ui.dialbaypanel"
-  // is true or a browser is shown in the pane.
-  void UpdateSidePane();
+  // The main split's second pane shows a shown browser, else the mapping
+  // panel while "general.ui.mappingpanel" is true, else the Dialbay panel;
+  // the pane and its splitter show while either key is true or a browser
+  // is shown.
+  void ArrangeSidePane();
 
 public:
 
@@ -107,5 +110,5 @@ public:
   QVDialbayPanelView *mDialbayPanel = nullptr;
   QVFileBrowserView *mFileBrowser = nullptr;   // hidden at first
   QVStockBrowserView *mStockBrowser = nullptr; // hidden at first
-  QVMappingView *mMappingView = nullptr;       // not in the tree
+  QVMappingView *mMappingView = nullptr;       // hidden at first
 };
