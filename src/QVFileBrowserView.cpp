@@ -199,13 +199,17 @@ QVFileBrowserView::~QVFileBrowserView() {
 
 // --- requests -----------------------------------------------------------------------------
 
-void QVFileBrowserView::ShowOpen(std::int32_t fileType, QVFileNotification *request) {
+void QVFileBrowserView::TakeRequest(std::int32_t fileType, QVFileNotification *request) {
   if (request != nullptr)
     request->Retain();
   if (mRequest != nullptr)
     mRequest->Release();
   mRequest = request;
   mFilter = QVUtil::GetFileDialogFilter(fileType);
+}
+
+void QVFileBrowserView::ShowOpen(std::int32_t fileType, QVFileNotification *request) {
+  TakeRequest(fileType, request);
   mImportRow->SetVisible(true);
   mNewRow->SetVisible(fileType == 0 || fileType == QVUtil::FILE_PROJECT);
   mSaveRow->SetVisible(false);
@@ -214,12 +218,7 @@ void QVFileBrowserView::ShowOpen(std::int32_t fileType, QVFileNotification *requ
 
 void QVFileBrowserView::ShowSave(std::int32_t fileType, const std::string &proposedName,
                                  QVFileNotification *request) {
-  if (request != nullptr)
-    request->Retain();
-  if (mRequest != nullptr)
-    mRequest->Release();
-  mRequest = request;
-  mFilter = QVUtil::GetFileDialogFilter(fileType);
+  TakeRequest(fileType, request);
   if (!proposedName.empty()) {
     mNameField->SetText(proposedName);
   } else if (Quorvane *app = Quorvane::GetInstance()) {

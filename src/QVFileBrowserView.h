@@ -88,6 +88,8 @@ public:
   std::string mSelectedName;
 
 private:
+  // Holds the request (the old one let go) and the type's filter.
+  void TakeRequest(std::int32_t fileType, QVFileNotification *request);
   // The documents-folder path of the selected name, ".qvproj" appended
   // unless it ends with it.
   std::string SavePath() const;

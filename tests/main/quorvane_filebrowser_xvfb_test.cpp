@@ -33,19 +33,29 @@ protected:
     ASSERT_EQ(symlink("zenity", zenity.c_str()), 0);
   }
 
+  void TearDown() override {
+    // The next test of this process writes its own dialog program there.
+    unlink((std::string(std::getenv("HOME")) + "bin/zenity").c_str());
+    Program::TearDown();
+  }
+
+  // A project (plain XML) whose only pass draws red over the whole output.
+  static std::string RedProject() {
+    return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+           "<pass type='RENDER'><properties/><stages>"
+           "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
+           "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+           "]]></source></shader></stage>"
+           "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n"
+           "out vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+           "]]></source></shader></stage></stages></pass></passes></document></qvxml>";
+  }
+
   // The documents folder that the log names.
   std::string DocumentsFolder() const {
     Poco::RegularExpression line("DOC DIRECTORY    : '([^']*)'");
     std::vector<std::string> groups;
     return line.split(Log(), groups) == 2 ? groups[1] : std::string();
-  }
-  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
-    for (const auto &[x, y] : points) {
-      if (!ClickInto(window, x, y))
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return true;
   }
   // The name typed over the field's text, then the save button clicked.
   bool SaveUnder(const std::string &window, const std::string &name) {
@@ -60,13 +70,7 @@ TEST_F(FileBrowserProgram, OpenAndSaveAsGoThroughTheBrowserInTheWindow) {
   ASSERT_FALSE(window.empty()) << Log();
   const std::string docs = DocumentsFolder();
   ASSERT_FALSE(docs.empty()) << Log();
-  const char *data = std::getenv("QV_TEST_DATA_DIR");
-  std::string project =
-      qvtest::ReadFile(std::string(data != nullptr ? data : "") + "dialbay/red_slider.xml");
-  const std::string unset = "<value>0</value>";
-  ASSERT_NE(project.find(unset), std::string::npos);
-  project.replace(project.find(unset), unset.size(), "<value>1</value>");
-  qvtest::WriteFile(docs + "red.qvproj", project);
+  qvtest::WriteFile(docs + "red.qvproj", RedProject());
 
   // File › Open: no dialog can be shown, so the browser lists the folder.
   ASSERT_TRUE(ClickThrough(window, {{kFileX, kBarY}, {kMenuX, kOpenY}}));

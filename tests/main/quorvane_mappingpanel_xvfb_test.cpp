@@ -29,14 +29,6 @@ protected:
   // The save question's "Don't Save" button.
   static constexpr int kDontSaveX = 700, kButtonsY = 420;
 
-  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
-    for (const auto &[x, y] : points) {
-      if (!ClickInto(window, x, y))
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return true;
-  }
 };
 
 // Pixels of the panel's table rows that show light text, right of the pane's

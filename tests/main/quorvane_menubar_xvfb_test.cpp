@@ -37,17 +37,6 @@ protected:
       }
     return lit;
   }
-
-  // Clicks through points of the window, a moment apart, as a user opens a
-  // menu and its submenus; false when a click did not reach the window.
-  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
-    for (const auto &[x, y] : points) {
-      if (!ClickInto(window, x, y))
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return true;
-  }
 };
 
 // Text put on the clipboard by another program is pasted into the code with

@@ -376,6 +376,16 @@ protected:
     });
     return shot;
   }
+  // Clicks through points of the window, a moment apart, as a user opens a
+  // menu and its submenus; false when a click did not reach the window.
+  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
+    for (const auto &[x, y] : points) {
+      if (!ClickInto(window, x, y))
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return true;
+  }
   // A click of the first button at a point of the window. The window is
   // raised and given the keyboard first: other tests' windows may open on
   // the same server, and with no window manager nothing else does it.
