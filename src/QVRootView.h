@@ -30,8 +30,9 @@ class QVStockBrowserView;
 //   1 stacked: the editor split, vertical, editors above the output;
 //   2 side by side: the editor split, horizontal, editors left.
 // Every change of mode brings the code editors back ("general.ui.editor"
-// true). "general.ui.dialbaypanel" shows or hides the main split's second
-// pane and its splitter. The split positions come from
+// true). The main split's second pane and its splitter show while
+// "general.ui.dialbaypanel" or "general.ui.mappingpanel" is true or a
+// browser is shown there. The split positions come from
 // "general.ui.window.split.1" to ".3" once, at construction, and go back
 // there (through float) in SaveSplitPositions; the spare split is never
 // shown and only keeps its position.

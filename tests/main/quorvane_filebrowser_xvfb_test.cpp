@@ -83,6 +83,13 @@ TEST_F(FileBrowserProgram, OpenAndSaveAsGoThroughTheBrowserInTheWindow) {
     for (int x = 995; x < 1090; ++x)
       lit += shot.At(x, y).r > 180 && shot.At(x, y).g > 180 ? 1 : 0;
   EXPECT_GT(lit, 20) << "no file name drawn in the browser";
+  // The file icon in front of the name is a glyph, not a block or nothing.
+  int icon = 0;
+  for (int y = kEntryY - 10; y < kEntryY + 10; ++y)
+    for (int x = 966; x < 988; ++x)
+      icon += shot.At(x, y).r > 150 ? 1 : 0;
+  EXPECT_GT(icon, 10) << "no file icon";
+  EXPECT_LT(icon, 300) << "the icon is a solid block";
 
   ASSERT_TRUE(ClickInto(window, kEntryX, kEntryY));
   ASSERT_TRUE(WaitForLog("OpenFile: '" + docs + "red.qvproj'")) << Log();
