@@ -323,6 +323,14 @@ bool QVFileBrowserView::OnButton(void *sender, bool &pressed) {
   Quorvane *app = Quorvane::GetInstance();
   const std::string &action = button->name;
   if (button == mCancelButton) {
+    // As a dismissed dialog does: an empty path, so whatever waited on the
+    // answer (a quit behind the save question) is called off rather than
+    // run by some later save.
+    if (mRequest != nullptr && app != nullptr) {
+      auto *answer = new QVFileNotification(mRequest->GetKind(), "", mRequest->GetFileType());
+      answer->GetValues() = mRequest->GetValues();
+      app->GetNotificationQueue().Post(answer);
+    }
     Close();
   } else if (action == "import_file" || action == "import_image") {
     if (app != nullptr)

@@ -24,7 +24,8 @@ class QVFileNotification;
 // on the application's own queue, with a copy of the request's values, as
 // the platform's dialogs answer the same request. An open request also
 // offers import and, for projects, a new project; a save request a name
-// field. Cancel, and every answer, hide it again through the root view.
+// field. Cancel answers with an empty path, as a dismissed dialog does;
+// Cancel and every answer hide the browser again through the root view.
 //
 // A save name must be a plain file name: anything that would leave the
 // documents folder ("..", "a/b") is refused and the browser stays open. An

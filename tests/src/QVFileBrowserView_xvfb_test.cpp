@@ -216,10 +216,12 @@ TEST_F(FileBrowser, ImportNewAndCancelGoWhereTheyBelong) {
   EXPECT_THAT(answers.seen, ElementsAre("new"));
   EXPECT_FALSE(Shown());
 
-  Open(QVUtil::FILE_PROJECT);
+  // Cancel answers as a dismissed dialog does: an empty path.
+  answers.seen.clear();
+  Open(QVUtil::FILE_SHADER);
   Click(browser->mCancelButton);
   Deliver();
-  EXPECT_EQ(answers.seen.size(), 1u);
+  EXPECT_THAT(answers.seen, ElementsAre("0  1 kept"));
   EXPECT_FALSE(Shown());
 }
 
@@ -331,6 +333,12 @@ TEST_F(FileBrowser, AHoldLongerThanTheLongPressOpensTheActionsAndItsReleaseOpens
   Deliver();
   EXPECT_TRUE(answers.seen.empty());
   EXPECT_TRUE(Shown());
+  // "Delete" is offered but removes nothing.
+  menu->highlightedIndex = menu->IndexOfItemWithName("delete");
+  menu->itemChosenEvent.Notify(menu);
+  Deliver();
+  EXPECT_TRUE(Poco::File(folder + "A.qvproj").exists());
+  EXPECT_TRUE(answers.seen.empty());
   gui->ClosePopups();
 
   // A file that is not a project offers no XML export.
