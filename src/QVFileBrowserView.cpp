@@ -200,6 +200,10 @@ QVFileBrowserView::~QVFileBrowserView() {
 // --- requests -----------------------------------------------------------------------------
 
 void QVFileBrowserView::TakeRequest(std::int32_t fileType, QVFileNotification *request) {
+  // A request still waiting is let go as a dismissed dialog would be.
+  if (mRequest != nullptr && !mAnswered)
+    Answer(mRequest->GetKind(), "", mRequest->GetFileType());
+  mAnswered = request == nullptr;
   if (request != nullptr)
     request->Retain();
   if (mRequest != nullptr)
@@ -326,11 +330,8 @@ bool QVFileBrowserView::OnButton(void *sender, bool &pressed) {
     // As a dismissed dialog does: an empty path, so whatever waited on the
     // answer (a quit behind the save question) is called off rather than
     // run by some later save.
-    if (mRequest != nullptr && app != nullptr) {
-      auto *answer = new QVFileNotification(mRequest->GetKind(), "", mRequest->GetFileType());
-      answer->GetValues() = mRequest->GetValues();
-      app->GetNotificationQueue().Post(answer);
-    }
+    if (mRequest != nullptr)
+      Answer(mRequest->GetKind(), "", mRequest->GetFileType());
     Close();
   } else if (action == "import_file" || action == "import_image") {
     if (app != nullptr)
@@ -338,6 +339,7 @@ bool QVFileBrowserView::OnButton(void *sender, bool &pressed) {
   } else if (action == "new_project") {
     if (app != nullptr)
       app->GetNotificationQueue().Post(new v::NewNotification);
+    mAnswered = true;
     Close();
   } else if (button == mSaveButton) {
     if (!mNameField->GetText().empty()) {
@@ -346,12 +348,7 @@ bool QVFileBrowserView::OnButton(void *sender, bool &pressed) {
     }
   } else if (mRequest != nullptr) {
     if (mRequest->GetKind() == 0) {
-      if (app != nullptr) {
-        auto *answer =
-            new QVFileNotification(0, DocumentsFolder() + action, mRequest->GetFileType());
-        answer->GetValues() = mRequest->GetValues();
-        app->GetNotificationQueue().Post(answer);
-      }
+      Answer(0, DocumentsFolder() + action, mRequest->GetFileType());
       Close();
     } else if (mRequest->GetKind() == 2) {
       mSelectedName = action;
@@ -427,13 +424,19 @@ bool QVFileBrowserView::OnAlertButton(void *sender, v::GUIDialogButton::Type &ty
 }
 
 void QVFileBrowserView::PostSave(const std::string &path) {
-  if (Quorvane *app = Quorvane::GetInstance()) {
-    auto *answer = new QVFileNotification(2, path, QVUtil::FILE_PROJECT);
-    if (mRequest != nullptr)
-      answer->GetValues() = mRequest->GetValues();
-    app->GetNotificationQueue().Post(answer);
-  }
+  Answer(2, path, QVUtil::FILE_PROJECT);
   Close();
+}
+
+void QVFileBrowserView::Answer(int kind, const std::string &path, int fileType) {
+  mAnswered = true;
+  Quorvane *app = Quorvane::GetInstance();
+  if (app == nullptr)
+    return;
+  auto *answer = new QVFileNotification(kind, path, fileType);
+  if (mRequest != nullptr)
+    answer->GetValues() = mRequest->GetValues();
+  app->GetNotificationQueue().Post(answer);
 }
 
 void QVFileBrowserView::OnFileImport(QVFileImportNotification *) {

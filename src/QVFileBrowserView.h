@@ -24,8 +24,9 @@ class QVFileNotification;
 // on the application's own queue, with a copy of the request's values, as
 // the platform's dialogs answer the same request. An open request also
 // offers import and, for projects, a new project; a save request a name
-// field. Cancel answers with an empty path, as a dismissed dialog does;
-// Cancel and every answer hide the browser again through the root view.
+// field. Cancel answers with an empty path, as a dismissed dialog does, and
+// so does a new request for the one still waiting; Cancel and every answer
+// hide the browser again through the root view.
 //
 // A save name must be a plain file name: anything that would leave the
 // documents folder ("..", "a/b") is refused and the browser stays open. An
@@ -95,9 +96,13 @@ private:
   // unless it ends with it.
   std::string SavePath() const;
   void PostSave(const std::string &path);
+  // Posts the answer with a copy of the request's values on the
+  // application's own queue; the request counts as answered.
+  void Answer(int kind, const std::string &path, int fileType);
   void Close();
 
   QVFileNotification *mRequest = nullptr; // retained
+  bool mAnswered = true;                  // false while mRequest waits
   v::FileDialogFilter mFilter;
   double mPressTime = -1.0;
   v::GUIButton *mPressedButton = nullptr; // not retained

@@ -249,9 +249,9 @@ TEST_F(FileBrowser, SaveAppendsTheProjectSuffixUnlessTheNameEndsWithIt) {
 }
 
 TEST_F(FileBrowser, NamesThatWouldLeaveTheFolderAreRefusedAndTheBrowserStaysOpen) {
+  Save();
   for (const char *name : {"../evil", "a/b", "..", ".", "/tmp/x", "tab\there", "new\nline"}) {
     SCOPED_TRACE(name);
-    Save();
     SaveAs(name);
     EXPECT_TRUE(answers.seen.empty());
     EXPECT_TRUE(Shown());
@@ -341,8 +341,12 @@ TEST_F(FileBrowser, AHoldLongerThanTheLongPressOpensTheActionsAndItsReleaseOpens
   EXPECT_TRUE(answers.seen.empty());
   gui->ClosePopups();
 
-  // A file that is not a project offers no XML export.
+  // A file that is not a project offers no XML export. The request still
+  // waiting is let go with an empty path, as a dismissed dialog answers.
   Open(0);
+  Deliver();
+  EXPECT_THAT(answers.seen, ElementsAre("0  2 kept"));
+  answers.seen.clear();
   for (int frame = 0; frame < 3; ++frame)
     gui->LayoutIfNeeded();
   p = centre(Entry("c.txt"));
