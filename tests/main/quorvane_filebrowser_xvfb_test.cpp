@@ -78,11 +78,8 @@ TEST_F(FileBrowserProgram, OpenAndSaveAsGoThroughTheBrowserInTheWindow) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Screenshot shot = Grab(window, "open");
   // The entry's name is drawn in light text on the browser's dark rows.
-  int lit = 0;
-  for (int y = kEntryY - 8; y < kEntryY + 8; ++y)
-    for (int x = 995; x < 1090; ++x)
-      lit += shot.At(x, y).r > 180 && shot.At(x, y).g > 180 ? 1 : 0;
-  EXPECT_GT(lit, 20) << "no file name drawn in the browser";
+  EXPECT_GT(LitPixels(shot, 995, kEntryY - 8, 1090, kEntryY + 8), 20)
+      << "no file name drawn in the browser";
   // The file icon in front of the name is a glyph, not a block or nothing.
   int icon = 0;
   for (int y = kEntryY - 10; y < kEntryY + 10; ++y)

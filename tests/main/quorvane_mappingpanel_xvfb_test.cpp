@@ -31,16 +31,9 @@ protected:
 
 };
 
-// Pixels of the panel's table rows that show light text, right of the pane's
-// left edge: how much the first row writes.
+// Pixels of the panel's first table row that show light text.
 int RowText(const Screenshot &shot) {
-  int lit = 0;
-  for (int y = 100; y < 130; ++y)
-    for (int x = 965; x < 1275; ++x) {
-      const Rgb p = shot.At(x, y);
-      lit += p.r > 180 && p.g > 180 && p.b > 180 ? 1 : 0;
-    }
-  return lit;
+  return LitPixels(shot, 965, 100, 1275, 130);
 }
 
 TEST_F(MappingPanelProgram, AnOSCControlLearntInThePanelTogglesThePassAndThePanelIsRemembered) {
@@ -56,13 +49,8 @@ TEST_F(MappingPanelProgram, AnOSCControlLearntInThePanelTogglesThePassAndThePane
   Screenshot shot;
   ASSERT_TRUE(WaitFor([&] {
     // The page's toolbar and its Learn button: light text on a grey bar.
-    if (!TakeRaised(shot, window))
-      return false;
-    int lit = 0;
-    for (int y = kLearnY - 8; y < kLearnY + 8; ++y)
-      for (int x = kLearnX - 25; x < kLearnX + 25; ++x)
-        lit += shot.At(x, y).r > 180 && shot.At(x, y).g > 180 ? 1 : 0;
-    return lit > 20;
+    return TakeRaised(shot, window) &&
+           LitPixels(shot, kLearnX - 25, kLearnY - 8, kLearnX + 25, kLearnY + 8) > 20;
   }));
   Grab(window, "panel");
   EXPECT_EQ(RowText(shot), 0) << "no mapping yet";
