@@ -1,10 +1,12 @@
 #include "QVParameterView.h"
 
+#include "QVEditViewTexture2D.h"
 #include "QVParameter.h"
 #include "QVStrings.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIButton.h"
+#include "v/v_GUICheckbox.h"
 #include "v/v_GUIColorChooser.h"
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUIPopup.h"
@@ -100,6 +102,15 @@ void QVParameterView::TagForMapping(v::GUIView &control, std::int8_t function,
     control.tags["tag_map_mode"] = mode;
 }
 
+QVEditViewTexture2D *QVParameterView::AddTextureView(bool fileRow) {
+  auto *view = new QVEditViewTexture2D(mParameter.Get());
+  if (!fileRow)
+    view->SetFileRowVisible(false);
+  AddView(view);
+  view->Release();
+  return view;
+}
+
 void QVDetachControls(v::GUIView &view) {
   for (v::GUIView *child : view.children) {
     if (auto *field = dynamic_cast<v::GUITextField *>(child)) {
@@ -110,6 +121,8 @@ void QVDetachControls(v::GUIView &view) {
       popup->selectionChangedEvent.RemoveAllHandlers();
     } else if (auto *button = dynamic_cast<v::GUIButton *>(child)) {
       button->clickedEvent.RemoveAllHandlers();
+    } else if (auto *box = dynamic_cast<v::GUICheckbox *>(child)) {
+      box->toggledEvent.RemoveAllHandlers();
     } else if (auto *slider = dynamic_cast<v::GUISlider *>(child)) {
       slider->valueChangedEvent.RemoveAllHandlers();
     } else if (auto *chooser = dynamic_cast<v::GUIColorChooser *>(child)) {

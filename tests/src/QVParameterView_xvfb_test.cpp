@@ -11,9 +11,15 @@
 #include "QVParameterFactory.h"
 #include "QVParameterTimeView.h"
 #include "QVEditViewTexture2D.h"
+#include "QVParameterViewAVPlayer.h"
+#include "QVParameterViewCamera.h"
 #include "QVParameterViewColor.h"
 #include "QVParameterViewFrameNumber.h"
 #include "QVParameterViewFrameResolution.h"
+#include "QVParameterViewGamePad.h"
+#include "QVParameterViewMIDIChannel.h"
+#include "QVParameterViewMouseSimple.h"
+#include "QVParameterViewShared.h"
 #include "QVParameterViewPrevPass.h"
 #include "QVParameterViewTexture2D.h"
 #include "QVParameterViewMatrix.h"
@@ -183,7 +189,7 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
       {0, &typeid(QVParameterClockView)},   {1, &typeid(QVParameterDateView)},
       {2, &typeid(QVParameterTimeView)},    {11, &typeid(QVParameterViewFloat1)},
       {15, &typeid(QVParameterViewFloat1)}, {14, &typeid(QVParameterViewFrameNumber)},
-      {16, &typeid(QVParameterViewFrameResolution)}, {5, &typeid(QVParameterView)},
+      {16, &typeid(QVParameterViewFrameResolution)}, {5, &typeid(QVParameterViewMouseSimple)},
       {13, &typeid(QVParameterViewTexture2D)}, {17, &typeid(QVParameterViewTexture2D)},
       {18, &typeid(QVParameterViewTexture2D)}, {19, &typeid(QVParameterViewPrevPass)},
       {37, &typeid(QVParameterViewTexture2D)},
@@ -196,7 +202,9 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
       {31, &typeid(QVParameterViewFloat3)}, {32, &typeid(QVParameterViewFloat4)},
       {33, &typeid(QVParameterViewFloat22)}, {34, &typeid(QVParameterViewFloat33)},
       {35, &typeid(QVParameterViewFloat44)}, {36, &typeid(QVParameterViewColor)},
-      {4, &typeid(QVParameterView)},
+      {4, &typeid(QVParameterViewShared)},  {9, &typeid(QVParameterViewMIDIChannel)},
+      {10, &typeid(QVParameterViewGamePad)}, {39, &typeid(QVParameterViewAVPlayer)},
+      {40, &typeid(QVParameterViewCamera)},
   };
   for (const auto &[kind, type] : table) {
     std::unique_ptr<QVParameter> parameter(
@@ -231,6 +239,14 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
     auto *texture = static_cast<QVParameterViewTexture2D *>(view.get());
     EXPECT_EQ(texture->mTextureView->FindView("File")->GetFlag(v::GUIViewFlag::Visible), fileRow)
         << kind;
+  }
+  // Devices and players: their texture without a file row.
+  for (QVParameterKind::Type kind : {4, 9, 10, 39, 40}) {
+    std::unique_ptr<QVParameter> parameter(CreateParameterOfKind(kind, "K", "k", &document, pass));
+    ViewPtr view(QVParameterView::Create(parameter.get()));
+    const v::GUIView *texture = view->children.back();
+    ASSERT_NE(texture->FindView("File"), nullptr) << kind;
+    EXPECT_FALSE(texture->FindView("File")->GetFlag(v::GUIViewFlag::Visible)) << kind;
   }
   // A sampler whose kind has no view of its own: the header alone.
   QVParameter sampler("S", "s", 38, T::Sampler);
