@@ -11,6 +11,7 @@
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUISlider.h"
+#include "v/v_GUIStepper.h"
 #include "v/v_GUITextField.h"
 #include "v/v_ShaderParameters.h"
 
@@ -127,6 +128,10 @@ void QVDetachControls(v::GUIView &view) {
       slider->valueChangedEvent.RemoveAllHandlers();
     } else if (auto *chooser = dynamic_cast<v::GUIColorChooser *>(child)) {
       chooser->colorChangedEvent.RemoveAllHandlers();
+    } else if (auto *stepper = dynamic_cast<v::GUIStepper<int> *>(child)) {
+      stepper->mValueChangedEvent.RemoveAllHandlers();
+    } else if (auto *real = dynamic_cast<v::GUIStepper<double> *>(child)) {
+      real->mValueChangedEvent.RemoveAllHandlers();
     }
     QVDetachControls(*child);
   }

@@ -77,7 +77,8 @@ private:
 };
 
 // Takes every handler off the input events of the controls below `view`
-// (text fields, popups, buttons, check boxes, sliders, colour choosers). A composite
+// (text fields, popups, buttons, check boxes, sliders, colour choosers,
+// steppers). A composite
 // view calls it as it goes: a control can outlive it (the GUI keeps the
 // focused field, the owner of an open popup, a captured button), and its
 // next commit, pick or click must not reach the view that is gone.

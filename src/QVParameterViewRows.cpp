@@ -93,3 +93,27 @@ QVFileNotification *QVParameterFileRequest(const std::string &path, int fileType
   request->GetValues()["parameter"] = QVMakeObjectId(parameter);
   return request;
 }
+
+bool QVTextToUnsigned(const std::string &text, std::uint32_t &value) {
+  std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos)
+    return false;
+  const std::size_t end = text.find_last_not_of(" \t") + 1;
+  std::uint64_t number = 0;
+  bool digits = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
+    if (c == ',')
+      continue;
+    if (c < '0' || c > '9')
+      return false;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    if (number > 0xffffffffu)
+      return false;
+    digits = true;
+  }
+  if (!digits)
+    return false;
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}

@@ -3,6 +3,7 @@
 // Rows that several parameter views build alike, and the file request
 // their "..." buttons and path fields make.
 
+#include <cstdint>
 #include <string>
 
 class QVFileNotification;
@@ -51,3 +52,9 @@ v::GUISlider *QVInsertRowSlider(v::GUIView &view, const std::string &caption, fl
 // the platform's Open File dialog. The caller posts it.
 QVFileNotification *QVParameterFileRequest(const std::string &path, int fileType,
                                            const QVParameter *parameter);
+
+// A typed count: digits only, every "," a thousands separator dropped
+// wherever it stands, white space around the number ignored; false, leaving
+// `value` alone, for anything else (a sign, a decimal point, an empty text)
+// or a number beyond 32 bits.
+bool QVTextToUnsigned(const std::string &text, std::uint32_t &value);

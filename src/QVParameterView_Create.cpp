@@ -8,6 +8,7 @@
 #include "QVParameter.h"
 #include "QVParameterClockView.h"
 #include "QVParameterDateView.h"
+#include "QVParameterSpectrumSplitView.h"
 #include "QVParameterTimeView.h"
 #include "QVParameterViewAVPlayer.h"
 #include "QVParameterViewCamera.h"
@@ -18,6 +19,7 @@
 #include "QVParameterViewMIDIChannel.h"
 #include "QVParameterViewMatrix.h"
 #include "QVParameterViewMouseSimple.h"
+#include "QVParameterViewNoise.h"
 #include "QVParameterViewPrevPass.h"
 #include "QVParameterViewShared.h"
 #include "QVParameterViewTexture2D.h"
@@ -117,11 +119,10 @@ QVParameterView *QVParameterView::Create(QVParameter *parameter) {
     return new QVParameterViewAVPlayer(parameter);
   case 40: // Camera
     return new QVParameterViewCamera(parameter);
-  // Kinds whose own views are not there yet show their header alone rather
-  // than an editor of a value the program computes.
-  case 3:  // Noise
+  case 3: // Noise
+    return new QVParameterViewNoise(parameter);
   case 12: // Audio spectrum split
-    return new QVParameterView(parameter);
+    return new QVParameterSpectrumSplitView(parameter);
   default:
     return CreateByType(parameter);
   }

@@ -142,4 +142,47 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Ticking "Invert" of the noise parameter in the Project tab inverts the
+// noise the shader shows in red (project noise_red: a 64 x 64 value noise
+// "tex", its red channel over the whole output).
+TEST_F(Program, TheNoiseInvertBoxInvertsTheOutput) {
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", DataProject("noise_red")}, 1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
+  // Output points with no text over them; their reds differ.
+  const std::pair<int, int> points[] = {{700, 500}, {560, 420}, {880, 330}};
+  Screenshot shot;
+  std::vector<int> before;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    before.clear();
+    for (const auto &[x, y] : points) {
+      const Rgb p = shot.At(x, y);
+      if (p.g > 3 || p.b > 3)
+        return false;
+      before.push_back(p.r);
+    }
+    // Noise, not the black of a frame before the first draw.
+    return before[0] + before[1] + before[2] > 30;
+  })) << shot.At(700, 500);
+  Grab(window, "noise");
+
+  // The "Invert" row: third under the parameter's header ("Variable",
+  // "Resolution", "Invert"); a click anywhere on its box's frame ticks it.
+  ASSERT_TRUE(ClickOn(window, 1180, 164));
+  const bool inverted = WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (std::abs(shot.At(points[i].first, points[i].second).r - (255 - before[i])) > 2)
+        return false;
+    return true;
+  });
+  shot = Grab(window, "inverted");
+  EXPECT_TRUE(inverted) << before[0] << " -> " << shot.At(points[0].first, points[0].second);
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

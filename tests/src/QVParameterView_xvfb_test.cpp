@@ -9,6 +9,7 @@
 #include "QVParameterClockView.h"
 #include "QVParameterDateView.h"
 #include "QVParameterFactory.h"
+#include "QVParameterSpectrumSplitView.h"
 #include "QVParameterTimeView.h"
 #include "QVEditViewTexture2D.h"
 #include "QVParameterViewAVPlayer.h"
@@ -19,6 +20,7 @@
 #include "QVParameterViewGamePad.h"
 #include "QVParameterViewMIDIChannel.h"
 #include "QVParameterViewMouseSimple.h"
+#include "QVParameterViewNoise.h"
 #include "QVParameterViewShared.h"
 #include "QVParameterViewPrevPass.h"
 #include "QVParameterViewTexture2D.h"
@@ -193,7 +195,7 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
       {13, &typeid(QVParameterViewTexture2D)}, {17, &typeid(QVParameterViewTexture2D)},
       {18, &typeid(QVParameterViewTexture2D)}, {19, &typeid(QVParameterViewPrevPass)},
       {37, &typeid(QVParameterViewTexture2D)},
-      {12, &typeid(QVParameterView)},       {20, &typeid(QVParameterViewFloat44)},
+      {12, &typeid(QVParameterSpectrumSplitView)}, {20, &typeid(QVParameterViewFloat44)},
       {21, &typeid(QVParameterViewFloat33)}, {22, &typeid(QVParameterViewFloat44)},
       {23, &typeid(QVParameterViewFloat44)}, {24, &typeid(QVParameterViewFloat44)},
       {25, &typeid(QVParameterViewInt1)},   {26, &typeid(QVParameterViewInt2)},
@@ -204,7 +206,7 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
       {35, &typeid(QVParameterViewFloat44)}, {36, &typeid(QVParameterViewColor)},
       {4, &typeid(QVParameterViewShared)},  {9, &typeid(QVParameterViewMIDIChannel)},
       {10, &typeid(QVParameterViewGamePad)}, {39, &typeid(QVParameterViewAVPlayer)},
-      {40, &typeid(QVParameterViewCamera)},
+      {40, &typeid(QVParameterViewCamera)}, {3, &typeid(QVParameterViewNoise)},
   };
   for (const auto &[kind, type] : table) {
     std::unique_ptr<QVParameter> parameter(
