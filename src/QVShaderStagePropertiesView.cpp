@@ -1,0 +1,174 @@
+#include "QVShaderStagePropertiesView.h"
+
+#include "QVDocument.h"
+#include "QVFileNotification.h"
+#include "QVParameterViewRows.h"
+#include "QVPass.h"
+#include "QVRenderPass.h"
+#include "QVStrings.h"
+#include "QVUtil.h"
+
+#include "v/v_App.h"
+#include "v/v_EventHandler.h"
+#include "v/v_GUIButton.h"
+#include "v/v_GUICheckbox.h"
+#include "v/v_GUILabel.h"
+#include "v/v_GUIStandardIcon.h"
+#include "v/v_GUITextField.h"
+
+#include <Poco/Types.h>
+
+#include <cstdint>
+
+namespace {
+
+using Self = QVShaderStagePropertiesView;
+using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
+using StageHandler = v::EventHandler<Self, v::ShaderStage::Type>;
+
+bool IsOptional(int type) {
+  return type >= v::ShaderStage::TessControl && type <= v::ShaderStage::Geometry;
+}
+
+} // namespace
+
+QVShaderStagePropertiesView::QVShaderStagePropertiesView() {
+  name = "stage_properties";
+  MakeRowContainer();
+  const VoidHandler changed(this, &Self::OnControlChanged);
+
+  mNameLabel = AddLabelRow(QVText(kName));
+  mEnabledBox = AddCheckboxRow(QVText(kEnabled));
+  mEnabledBox->tags["tag_map_mode"] = 1;
+  mLockedBox = AddCheckboxRow(QVText(kLocked));
+  mLockedBox->checkMark->kind = v::GUIStandardIcon::LOCK;
+  mLockedBox->checkMark->insets = {0.0f, 0.0f, 0.0f, 0.0f};
+
+  // Watch File: the box, then the path and "...".
+  const QVFileRow file = QVAddFileRow(*this, QVText(kWatchFile));
+  mPathField = file.path;
+  mBrowseButton = file.browse;
+  mWatchBox = new v::GUICheckbox;
+  mWatchBox->name = "watch";
+  mWatchBox->SetWidth(24.0f);
+  mWatchBox->checkMark->insets = {1.5f, 1.5f, 1.5f, 1.5f};
+  mPathField->parent->InsertView(0, mWatchBox);
+  mWatchBox->Release();
+
+  for (v::GUICheckbox *box : {mEnabledBox, mLockedBox, mWatchBox})
+    box->toggledEvent.AddHandler(changed);
+  mPathField->mEditEndedEvent.AddHandler(changed);
+  mBrowseButton->clickedEvent.AddHandler(
+      v::EventHandler<Self, bool>(this, &Self::OnBrowseClicked));
+}
+
+QVShaderStagePropertiesView::~QVShaderStagePropertiesView() {
+  if (QVDocument *document = mDocument.Get())
+    document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
+  AttachPass(false);
+  mPass.Set(nullptr);
+  mDocument.Set(nullptr);
+}
+
+void QVShaderStagePropertiesView::SetDocument(QVDocument *document) {
+  if (document == mDocument.Get())
+    return;
+  if (QVDocument *old = mDocument.Get())
+    old->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
+  mDocument.Set(document);
+  if (document != nullptr)
+    document->selectedPassChanged.AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
+  v::VoidEventArg none;
+  OnSelectionChanged(nullptr, none);
+}
+
+void QVShaderStagePropertiesView::AttachPass(bool attach) {
+  QVPass *pass = mPass.Get();
+  if (pass == nullptr)
+    return;
+  const VoidHandler selection(this, &Self::OnPassChanged);
+  const StageHandler stage(this, &Self::OnStageChanged);
+  if (attach) {
+    pass->selectionChanged.AddHandler(selection);
+    for (auto *event :
+         {&pass->stageEnabledChanged, &pass->stageLockedChanged, &pass->stageFileChanged})
+      event->AddHandler(stage);
+  } else {
+    pass->selectionChanged.RemoveHandler(selection);
+    for (auto *event :
+         {&pass->stageEnabledChanged, &pass->stageLockedChanged, &pass->stageFileChanged})
+      event->RemoveHandler(stage);
+  }
+}
+
+bool QVShaderStagePropertiesView::OnSelectionChanged(void *, v::VoidEventArg &) {
+  AttachPass(false);
+  QVDocument *document = mDocument.Get();
+  mPass.Set(document != nullptr ? document->GetSelectedPass() : nullptr);
+  AttachPass(true);
+  Refresh();
+  return false;
+}
+
+bool QVShaderStagePropertiesView::OnPassChanged(void *, v::VoidEventArg &) {
+  Refresh();
+  return false;
+}
+
+bool QVShaderStagePropertiesView::OnStageChanged(void *, v::ShaderStage::Type &) {
+  Refresh();
+  return false;
+}
+
+void QVShaderStagePropertiesView::Refresh() {
+  const QVPass *pass = mPass.Get();
+  if (pass == nullptr)
+    return;
+  const int type = static_cast<int>(pass->GetSelectedShaderStage());
+  mNameLabel->SetText(QVUtil::GetShaderStageName(type));
+  mEnabledBox->SetChecked(pass->IsShaderStageEnabled(type));
+  const bool optional = IsOptional(type);
+  mEnabledBox->SetEnabledRecursive(optional);
+  if (optional) {
+    mEnabledBox->tags["tag_map_target"] = static_cast<Poco::Int64>(
+        reinterpret_cast<std::intptr_t>(static_cast<const QVMappable *>(pass)));
+    mEnabledBox->tags["tag_map_function"] =
+        static_cast<Poco::Int8>(QVRenderPass::EnableStageFunction(type));
+  } else {
+    // Learn mode cannot bind a stage that is always on.
+    mEnabledBox->tags.erase("tag_map_target");
+  }
+  mLockedBox->SetChecked(pass->IsShaderStageLocked(type));
+  mWatchBox->SetChecked(pass->IsShaderStageFileWatched(type));
+  mPathField->SetText(pass->GetShaderStageFilePath(type));
+}
+
+bool QVShaderStagePropertiesView::OnControlChanged(void *sender, v::VoidEventArg &) {
+  QVPass *pass = mPass.Get();
+  if (pass == nullptr)
+    return true;
+  const int type = static_cast<int>(pass->GetSelectedShaderStage());
+  if (sender == mEnabledBox)
+    pass->SetShaderStageEnabled(type, mEnabledBox->isChecked);
+  else if (sender == mLockedBox)
+    pass->SetShaderStageLocked(type, mLockedBox->isChecked);
+  else if (sender == mWatchBox)
+    pass->SetShaderStageFileWatched(type, mWatchBox->isChecked);
+  else if (sender == mPathField)
+    pass->SetShaderStageFilePath(type, mPathField->GetText());
+  // What the pass refused shows as it is.
+  Refresh();
+  return true;
+}
+
+bool QVShaderStagePropertiesView::OnBrowseClicked(void *, bool &pressed) {
+  if (pressed)
+    return true;
+  // The answer becomes the watched path of the stage selected by then.
+  if (v::App *app = v::App::GetInstance()) {
+    auto *request = new QVFileNotification(0, "", QVUtil::FILE_SHADER);
+    request->GetValues()["file_watch"] = true;
+    app->PostNotification(request);
+  }
+  return true;
+}
