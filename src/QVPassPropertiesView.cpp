@@ -3,6 +3,7 @@
 #include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVFileNotification.h"
+#include "QVParameterView.h"
 #include "QVParameterViewRows.h"
 #include "QVProjectEnums.h"
 #include "QVRenderPass.h"
@@ -104,6 +105,8 @@ QVPassPropertiesView::QVPassPropertiesView() {
 }
 
 QVPassPropertiesView::~QVPassPropertiesView() {
+  // A focused field or a captured button can outlive the page.
+  QVDetachControls(*this);
   if (QVDocument *document = mDocument.Get())
     document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
   AttachPass(false);

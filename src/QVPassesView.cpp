@@ -1,5 +1,6 @@
 #include "QVPassesView.h"
 
+#include "QVParameterView.h"
 #include "QVPass.h"
 #include "QVStrings.h"
 #include "Quorvane.h"
@@ -97,6 +98,8 @@ QVPassesView::QVPassesView() {
 }
 
 QVPassesView::~QVPassesView() {
+  // A focused field or a captured button can outlive the page.
+  QVDetachControls(*this);
   SetDocument(nullptr);
   if (v::GUIMenu *menu = ConfirmMenu())
     menu->itemChosenEvent.RemoveHandler(VoidHandler(this, &Self::OnRemoveConfirmed));

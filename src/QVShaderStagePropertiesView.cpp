@@ -2,6 +2,7 @@
 
 #include "QVDocument.h"
 #include "QVFileNotification.h"
+#include "QVParameterView.h"
 #include "QVParameterViewRows.h"
 #include "QVPass.h"
 #include "QVRenderPass.h"
@@ -63,6 +64,8 @@ QVShaderStagePropertiesView::QVShaderStagePropertiesView() {
 }
 
 QVShaderStagePropertiesView::~QVShaderStagePropertiesView() {
+  // A focused field or a captured button can outlive the page.
+  QVDetachControls(*this);
   if (QVDocument *document = mDocument.Get())
     document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
   AttachPass(false);

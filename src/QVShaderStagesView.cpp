@@ -1,6 +1,7 @@
 #include "QVShaderStagesView.h"
 
 #include "QVDocument.h"
+#include "QVParameterView.h"
 #include "QVPass.h"
 #include "QVRenderPass.h"
 #include "QVUtil.h"
@@ -130,7 +131,11 @@ QVShaderStagesView::QVShaderStagesView() {
 }
 
 QVShaderStagesView::~QVShaderStagesView() {
-  if (queue_ != nullptr)
+  // A focused field or a captured button can outlive the page.
+  QVDetachControls(*this);
+  // The queue lives in the application, which may have gone first.
+  Quorvane *app = App();
+  if (queue_ != nullptr && app != nullptr && &app->GetNotificationQueue() == queue_)
     queue_->RemoveObserver(ConfigHandler(this, &Self::OnConfigChanged));
   if (QVDocument *document = mDocument.Get())
     document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
