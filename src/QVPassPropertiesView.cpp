@@ -28,7 +28,8 @@
 namespace {
 
 using Self = QVPassPropertiesView;
-using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
+using VoidHandler = v::EventHandler<QVSelectedPassPage, v::VoidEventArg>;
+using ControlHandler = v::EventHandler<Self, v::VoidEventArg>;
 
 // The row of the mesh file, under a blank caption.
 const char *const kMeshFileRow = " ";
@@ -64,7 +65,7 @@ std::uint32_t Count(const v::GUIStepper<int> *stepper) {
 QVPassPropertiesView::QVPassPropertiesView() {
   name = "pass_properties";
   MakeRowContainer();
-  const VoidHandler changed(this, &Self::OnControlChanged);
+  const ControlHandler changed(this, &Self::OnControlChanged);
 
   mTypeLabel = AddLabelRow(QVText(kPassType));
   mEnabledBox = AddCheckboxRow(QVText(kEnabled));
@@ -107,34 +108,15 @@ QVPassPropertiesView::QVPassPropertiesView() {
 QVPassPropertiesView::~QVPassPropertiesView() {
   // A focused field or a captured button can outlive the page.
   QVDetachControls(*this);
-  if (QVDocument *document = mDocument.Get())
-    document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  AttachPass(false);
-  mPass.Set(nullptr);
-  mDocument.Set(nullptr);
+  DetachAll();
 }
 
-void QVPassPropertiesView::SetDocument(QVDocument *document) {
-  if (document == mDocument.Get())
-    return;
-  if (QVDocument *old = mDocument.Get())
-    old->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  mDocument.Set(document);
-  if (document != nullptr)
-    document->selectedPassChanged.AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  v::VoidEventArg none;
-  OnSelectionChanged(nullptr, none);
-}
-
-void QVPassPropertiesView::AttachPass(bool attach) {
-  QVPass *pass = mPass.Get();
-  if (pass == nullptr)
-    return;
-  const VoidHandler refresh(this, &Self::OnPassChanged);
-  auto *render = dynamic_cast<QVRenderPass *>(pass);
-  auto *compute = dynamic_cast<QVComputePass *>(pass);
+void QVPassPropertiesView::AttachPass(QVPass &pass, bool attach) {
+  const VoidHandler refresh(this, &QVSelectedPassPage::OnPassChanged);
+  auto *render = dynamic_cast<QVRenderPass *>(&pass);
+  auto *compute = dynamic_cast<QVComputePass *>(&pass);
   for (v::Event<v::VoidEventArg> *event :
-       {&pass->enabledChanged, &pass->nameChanged,
+       {&pass.enabledChanged, &pass.nameChanged,
         render != nullptr ? &render->primitiveChanged : nullptr,
         render != nullptr ? &render->instanceCountChanged : nullptr,
         compute != nullptr ? &compute->groupsChanged : nullptr,
@@ -148,20 +130,9 @@ void QVPassPropertiesView::AttachPass(bool attach) {
   }
 }
 
-bool QVPassPropertiesView::OnSelectionChanged(void *, v::VoidEventArg &) {
-  AttachPass(false);
-  QVDocument *document = mDocument.Get();
-  mPass.Set(document != nullptr ? document->GetSelectedPass() : nullptr);
-  AttachPass(true);
+void QVPassPropertiesView::OnPassLinked() {
   mEnabledBox->tags["tag_map_target"] = static_cast<Poco::Int64>(
       reinterpret_cast<std::intptr_t>(static_cast<QVMappable *>(mPass.Get())));
-  Refresh();
-  return false;
-}
-
-bool QVPassPropertiesView::OnPassChanged(void *, v::VoidEventArg &) {
-  Refresh();
-  return false;
 }
 
 void QVPassPropertiesView::Refresh() {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "v/v_Event.h"
-#include "v/v_GUIView.h"
-#include "v/v_Link.h"
+#include "QVSelectedPassPage.h"
 
 #include <array>
 
@@ -14,9 +12,6 @@ class GUIPopup;
 class GUITextField;
 template <class T> class GUIStepper;
 } // namespace v
-
-class QVDocument;
-class QVPass;
 
 // The "Properties" page of the Dialbay panel's Pass tab: the document's
 // selected pass. Every pass shows its kind ("Pass Type"), "Enabled" and
@@ -31,24 +26,16 @@ class QVPass;
 // of the mesh file asks the application's Open File dialog for a model;
 // the answer sets the selected render pass's mesh. With no pass linked the
 // controls keep what they showed. Main thread only.
-class QVPassPropertiesView : public v::GUIView {
+class QVPassPropertiesView : public QVSelectedPassPage {
 public:
   QVPassPropertiesView();
   ~QVPassPropertiesView() override;
 
-  // The document whose selected pass is shown; the linked one changes
-  // nothing, none clears the pass link and leaves the controls.
-  void SetDocument(QVDocument *document);
-  // The linked pass into the controls.
-  void Refresh();
+  void Refresh() override;
 
-  bool OnSelectionChanged(void *sender, v::VoidEventArg &arg);
-  bool OnPassChanged(void *sender, v::VoidEventArg &arg);
   bool OnControlChanged(void *sender, v::VoidEventArg &arg);
   bool OnBrowseClicked(void *sender, bool &pressed);
 
-  v::Link<QVDocument> mDocument;
-  v::Link<QVPass> mPass;
   v::GUILabel *mTypeLabel = nullptr;
   v::GUICheckbox *mEnabledBox = nullptr;
   v::GUITextField *mNameField = nullptr;
@@ -61,6 +48,8 @@ public:
   std::array<v::GUIStepper<int> *, 3> mGroupSteppers{};
   std::array<v::GUIStepper<int> *, 3> mThreadSteppers{};
 
-private:
-  void AttachPass(bool attach);
+protected:
+  void AttachPass(QVPass &pass, bool attach) override;
+  // The enabled box targets the pass shown.
+  void OnPassLinked() override;
 };

@@ -24,8 +24,7 @@
 namespace {
 
 using Self = QVShaderStagePropertiesView;
-using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
-using StageHandler = v::EventHandler<Self, v::ShaderStage::Type>;
+using ControlHandler = v::EventHandler<Self, v::VoidEventArg>;
 
 bool IsOptional(int type) {
   return type >= v::ShaderStage::TessControl && type <= v::ShaderStage::Geometry;
@@ -36,7 +35,7 @@ bool IsOptional(int type) {
 QVShaderStagePropertiesView::QVShaderStagePropertiesView() {
   name = "stage_properties";
   MakeRowContainer();
-  const VoidHandler changed(this, &Self::OnControlChanged);
+  const ControlHandler changed(this, &Self::OnControlChanged);
 
   mNameLabel = AddLabelRow(QVText(kName));
   mEnabledBox = AddCheckboxRow(QVText(kEnabled));
@@ -66,61 +65,13 @@ QVShaderStagePropertiesView::QVShaderStagePropertiesView() {
 QVShaderStagePropertiesView::~QVShaderStagePropertiesView() {
   // A focused field or a captured button can outlive the page.
   QVDetachControls(*this);
-  if (QVDocument *document = mDocument.Get())
-    document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  AttachPass(false);
-  mPass.Set(nullptr);
-  mDocument.Set(nullptr);
+  DetachAll();
 }
 
-void QVShaderStagePropertiesView::SetDocument(QVDocument *document) {
-  if (document == mDocument.Get())
-    return;
-  if (QVDocument *old = mDocument.Get())
-    old->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  mDocument.Set(document);
-  if (document != nullptr)
-    document->selectedPassChanged.AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  v::VoidEventArg none;
-  OnSelectionChanged(nullptr, none);
-}
-
-void QVShaderStagePropertiesView::AttachPass(bool attach) {
-  QVPass *pass = mPass.Get();
-  if (pass == nullptr)
-    return;
-  const VoidHandler selection(this, &Self::OnPassChanged);
-  const StageHandler stage(this, &Self::OnStageChanged);
-  if (attach) {
-    pass->selectionChanged.AddHandler(selection);
-    for (auto *event :
-         {&pass->stageEnabledChanged, &pass->stageLockedChanged, &pass->stageFileChanged})
-      event->AddHandler(stage);
-  } else {
-    pass->selectionChanged.RemoveHandler(selection);
-    for (auto *event :
-         {&pass->stageEnabledChanged, &pass->stageLockedChanged, &pass->stageFileChanged})
-      event->RemoveHandler(stage);
-  }
-}
-
-bool QVShaderStagePropertiesView::OnSelectionChanged(void *, v::VoidEventArg &) {
-  AttachPass(false);
-  QVDocument *document = mDocument.Get();
-  mPass.Set(document != nullptr ? document->GetSelectedPass() : nullptr);
-  AttachPass(true);
-  Refresh();
-  return false;
-}
-
-bool QVShaderStagePropertiesView::OnPassChanged(void *, v::VoidEventArg &) {
-  Refresh();
-  return false;
-}
-
-bool QVShaderStagePropertiesView::OnStageChanged(void *, v::ShaderStage::Type &) {
-  Refresh();
-  return false;
+void QVShaderStagePropertiesView::AttachPass(QVPass &pass, bool attach) {
+  AttachStageEvents(
+      pass, {&pass.stageEnabledChanged, &pass.stageLockedChanged, &pass.stageFileChanged},
+      attach);
 }
 
 void QVShaderStagePropertiesView::Refresh() {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "v/v_Event.h"
-#include "v/v_GUIView.h"
-#include "v/v_Link.h"
-#include "v/v_ShaderTypes.h"
+#include "QVSelectedPassPage.h"
 
 namespace v {
 class GUIButton;
@@ -11,9 +8,6 @@ class GUICheckbox;
 class GUILabel;
 class GUITextField;
 } // namespace v
-
-class QVDocument;
-class QVPass;
 
 // The "Properties" page of the Dialbay panel's Shader Stage tab: the
 // selected stage of the document's selected pass. "Name" shows the stage's
@@ -27,20 +21,14 @@ class QVPass;
 // refuses what the stage does not allow (a linked stage stays locked); the
 // page follows the document's selection and the pass's stage events. Main
 // thread only.
-class QVShaderStagePropertiesView : public v::GUIView {
+class QVShaderStagePropertiesView : public QVSelectedPassPage {
 public:
   QVShaderStagePropertiesView();
   ~QVShaderStagePropertiesView() override;
 
-  // The document whose selected pass is followed; the linked one changes
-  // nothing.
-  void SetDocument(QVDocument *document);
   // The shown stage into the controls.
-  void Refresh();
+  void Refresh() override;
 
-  bool OnSelectionChanged(void *sender, v::VoidEventArg &arg);
-  bool OnPassChanged(void *sender, v::VoidEventArg &arg);
-  bool OnStageChanged(void *sender, v::ShaderStage::Type &type);
   bool OnControlChanged(void *sender, v::VoidEventArg &arg);
   bool OnBrowseClicked(void *sender, bool &pressed);
 
@@ -50,9 +38,7 @@ public:
   v::GUICheckbox *mWatchBox = nullptr;
   v::GUITextField *mPathField = nullptr;
   v::GUIButton *mBrowseButton = nullptr;
-  v::Link<QVDocument> mDocument;
-  v::Link<QVPass> mPass;
 
-private:
-  void AttachPass(bool attach);
+protected:
+  void AttachPass(QVPass &pass, bool attach) override;
 };

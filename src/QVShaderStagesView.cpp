@@ -27,7 +27,6 @@ namespace {
 
 using Self = QVShaderStagesView;
 using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
-using StageHandler = v::EventHandler<Self, v::ShaderStage::Type>;
 using ConfigHandler = v::NotificationHandler<Self, v::ConfigNotification>;
 
 const char *const kIndex = "index";
@@ -137,61 +136,14 @@ QVShaderStagesView::~QVShaderStagesView() {
   Quorvane *app = App();
   if (queue_ != nullptr && app != nullptr && &app->GetNotificationQueue() == queue_)
     queue_->RemoveObserver(ConfigHandler(this, &Self::OnConfigChanged));
-  if (QVDocument *document = mDocument.Get())
-    document->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  AttachPass(false);
-  mPass.Set(nullptr);
-  mDocument.Set(nullptr);
+  DetachAll();
 }
 
-void QVShaderStagesView::SetDocument(QVDocument *document) {
-  if (document == mDocument.Get())
-    return;
-  if (QVDocument *old = mDocument.Get())
-    old->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  mDocument.Set(document);
-  if (document != nullptr)
-    document->selectedPassChanged.AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
-  v::VoidEventArg none;
-  OnSelectionChanged(nullptr, none);
-}
-
-void QVShaderStagesView::AttachPass(bool attach) {
-  QVPass *pass = mPass.Get();
-  if (pass == nullptr)
-    return;
-  const VoidHandler selection(this, &Self::OnPassChanged);
-  const StageHandler stage(this, &Self::OnStageChanged);
-  if (attach) {
-    pass->selectionChanged.AddHandler(selection);
-    for (auto *event : {&pass->stageEnabledChanged, &pass->stageHiddenChanged,
-                        &pass->stageLockedChanged})
-      event->AddHandler(stage);
-  } else {
-    pass->selectionChanged.RemoveHandler(selection);
-    for (auto *event : {&pass->stageEnabledChanged, &pass->stageHiddenChanged,
-                        &pass->stageLockedChanged})
-      event->RemoveHandler(stage);
-  }
-}
-
-bool QVShaderStagesView::OnSelectionChanged(void *, v::VoidEventArg &) {
-  AttachPass(false);
-  QVDocument *document = mDocument.Get();
-  mPass.Set(document != nullptr ? document->GetSelectedPass() : nullptr);
-  AttachPass(true);
-  Refresh();
-  return false;
-}
-
-bool QVShaderStagesView::OnPassChanged(void *, v::VoidEventArg &) {
-  Refresh();
-  return false;
-}
-
-bool QVShaderStagesView::OnStageChanged(void *, v::ShaderStage::Type &) {
-  Refresh();
-  return false;
+void QVShaderStagesView::AttachPass(QVPass &pass, bool attach) {
+  AttachStageEvents(pass,
+                    {&pass.stageEnabledChanged, &pass.stageHiddenChanged,
+                     &pass.stageLockedChanged},
+                    attach);
 }
 
 void QVShaderStagesView::ShowRows() {

@@ -1,17 +1,11 @@
 #pragma once
 
-#include "v/v_Event.h"
-#include "v/v_GUIView.h"
-#include "v/v_Link.h"
-#include "v/v_ShaderTypes.h"
+#include "QVSelectedPassPage.h"
 
 namespace v {
 class ConfigNotification;
 class NotificationQueue;
 } // namespace v
-
-class QVDocument;
-class QVPass;
 
 // The "Shader Stages" page of the Dialbay panel's Shader Stage tab: six
 // rows, one per stage type (child i is type i, named by the stage's name),
@@ -27,29 +21,22 @@ class QVPass;
 // while a render pass is shown. Mapping targets: select and name carry the
 // pass's select-stage function, the enabled marks of types 1-3 its
 // enable-stage function. Main thread only.
-class QVShaderStagesView : public v::GUIView {
+class QVShaderStagesView : public QVSelectedPassPage {
 public:
   QVShaderStagesView();
   ~QVShaderStagesView() override;
 
-  // The document whose selected pass is shown; the linked one changes
-  // nothing.
-  void SetDocument(QVDocument *document);
   // Marks, mapping targets and rows from the linked pass.
-  void Refresh();
+  void Refresh() override;
 
-  bool OnSelectionChanged(void *sender, v::VoidEventArg &arg);
-  bool OnPassChanged(void *sender, v::VoidEventArg &arg);
-  bool OnStageChanged(void *sender, v::ShaderStage::Type &type);
   bool OnMarkToggled(void *sender, v::VoidEventArg &arg);
   bool OnNameClicked(void *sender, bool &pressed);
   void OnConfigChanged(v::ConfigNotification *notification);
 
-  v::Link<QVDocument> mDocument;
-  v::Link<QVPass> mPass;
+protected:
+  void AttachPass(QVPass &pass, bool attach) override;
 
 private:
-  void AttachPass(bool attach);
   // Shows the rows the pass offers on the current device.
   void ShowRows();
 

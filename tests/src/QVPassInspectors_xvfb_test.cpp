@@ -71,13 +71,7 @@ protected:
     rendertest::RenderModelTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    // The application's confirmation menu as start-up builds it.
-    auto *menu = new v::GUIMenu;
-    menu->AddItem("Confirm...", "", "");
-    menu->SetItemEnabled(0, false);
-    menu->AddSeparator("");
-    menu->AddItem("OK", "", "");
-    app->mConfirmMenu = menu;
+    app->mConfirmMenu = viewtest::NewConfirmMenu();
     app->mSupportedStages = kAllStages;
     display = std::make_unique<qvtest::FakeDisplay>();
     document = std::make_unique<QVDocument>();

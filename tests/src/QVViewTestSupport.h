@@ -44,6 +44,17 @@ inline void Pick(v::GUIPopup &popup, const std::string &title) {
   popup.selectionChangedEvent.Notify(&popup);
 }
 
+// The application's confirmation menu as start-up builds it: a disabled
+// title, a separator and "OK" (item 2). One reference for the caller.
+inline v::GUIMenu *NewConfirmMenu() {
+  auto *menu = new v::GUIMenu;
+  menu->AddItem("Confirm...", "", "");
+  menu->SetItemEnabled(0, false);
+  menu->AddSeparator("");
+  menu->AddItem("OK", "", "");
+  return menu;
+}
+
 // The titles of the popup's items, in order.
 inline std::vector<std::string> Titles(const v::GUIPopup &popup) {
   std::vector<std::string> titles;
