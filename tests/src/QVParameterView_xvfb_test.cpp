@@ -28,6 +28,7 @@
 #include "QVParameterViewVector.h"
 #include "QVViewTestSupport.h"
 
+#include "qvtest_DeviceDoubles.h"
 #include "qvtest_FakeDisplay.h"
 
 #include "v/v_EventHandler.h"
@@ -185,6 +186,9 @@ TEST_F(ParameterView, AFocusedFieldThatOutlivesItsViewReachesNothing) {
 // first uniform's type, the header alone for a type no value view shows;
 // computed values come read-only.
 TEST_F(ParameterView, FactoryGivesEachKindItsView) {
+  // The audio split parameter takes the audio engine: a stand-in, so that
+  // no process-wide engine outlives the test.
+  qvtest::FakeAudio audio(48000.0);
   QVDocument document;
   QVPass *pass = document.AddRenderPass();
   const std::vector<std::pair<QVParameterKind::Type, const std::type_info *>> table = {
