@@ -147,7 +147,9 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
 // "tex", its red channel over the whole output).
 TEST_F(Program, TheNoiseInvertBoxInvertsTheOutput) {
   const std::string window =
-      StartOnOwnServer({"--general.debug=true", DataProject("noise_red")}, 1100, 37);
+      StartOnOwnServer(
+      {"--general.debug=true", "--general.ui.dialbaypanel=true", DataProject("noise_red")}, 1100,
+      37);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
   // Output points with no text over them; their reds differ.
@@ -197,8 +199,9 @@ TEST_F(Program, AWatchedStageFileDrivesTheOutput) {
                                   color + ");\n}\n");
   };
   writeShader("0.0, 0.0, 0.0, 1.0");
-  const std::string window =
-      StartOnOwnServer({"--general.debug=true", DataProject("red_uniform")}, 1100, 37);
+  const std::string window = StartOnOwnServer(
+      {"--general.debug=true", "--general.ui.dialbaypanel=true", DataProject("red_uniform")},
+      1100, 37);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
   Screenshot shot;

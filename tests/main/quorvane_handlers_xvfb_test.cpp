@@ -125,7 +125,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // background, where the probes look.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
-  const std::string window = StartOnOwnServer({"--shader.eval=0"});
+  const std::string window =
+      StartOnOwnServer({"--shader.eval=0", "--general.ui.dialbaypanel=true"});
   ASSERT_FALSE(window.empty()) << Log();
   // The "Parameters" header of the Project tab.
   ASSERT_TRUE(ClickOn(window, 1100, 63));

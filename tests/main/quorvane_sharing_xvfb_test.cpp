@@ -191,7 +191,9 @@ TEST_F(Sharing, APickedSenderReachesTheOutput) {
     }
   } killer{sender};
   const std::string window = StartOnOwnServer(
-      {"--general.debug=true", DataProject("sharing/shared_image.xml", "shared_image.qvproj")},
+      // The panel shown whatever an earlier test of this process stored.
+      {"--general.debug=true", "--general.ui.dialbaypanel=true",
+       DataProject("sharing/shared_image.xml", "shared_image.qvproj")},
       1100, 37);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
