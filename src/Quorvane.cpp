@@ -26,6 +26,7 @@
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageView.h"
 #include "QVOutputView.h"
+#include "QVDialbayPanelView.h"
 #include "QVRootView.h"
 #include "QVSharingServers_SHM_LINUX.h"
 #include "QVUpdater.h"
@@ -522,6 +523,8 @@ void Quorvane::CreateGUI() {
 
   mRootView = new QVRootView;
   mGUI->AddView(mRootView);
+  // A tab chosen before the panel existed.
+  mRootView->mDialbayPanel->SelectTab(selectedDialbayPanelIndex_);
 }
 
 void Quorvane::CreatePopupMenus() {

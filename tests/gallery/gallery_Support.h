@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace gallery {
@@ -33,6 +34,18 @@ inline constexpr glm::vec4 kBlack{0, 0, 0, 1};
 
 // A colour drawn over an opaque one with the renderer's blending.
 glm::vec4 Over(const glm::vec4 &under, const glm::vec4 &over);
+
+// Brightness as the eye weighs the channels.
+float Luma(const glm::vec4 &color);
+// A laid-out view's rectangle in GUI coordinates.
+glm::vec4 RootRect(const v::GUIView &view);
+// The darkest and brightest luma inside a rectangle, its one-pixel border
+// left out: text shows as a wide spread over its background.
+std::pair<float, float> LumaRange(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect);
+inline float LumaSpread(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect) {
+  const auto [low, high] = LumaRange(shot, rect);
+  return high - low;
+}
 
 class GalleryTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -120,10 +121,15 @@ protected:
   }
 
   std::vector<std::string> Files() const {
+    // The writers rename files while this lists them: a name that is gone by
+    // the time it is looked at is skipped, never an error.
     std::vector<std::string> names;
-    for (Poco::DirectoryIterator it(home.Path()), end; it != end; ++it) {
-      if (it->isFile()) {
-        names.push_back(it.name());
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(home.Path(), error), end; !error && it != end;
+         it.increment(error)) {
+      std::error_code typeError;
+      if (it->is_regular_file(typeError)) {
+        names.push_back(it->path().filename().string());
       }
     }
     std::sort(names.begin(), names.end());

@@ -230,6 +230,22 @@ TextPosition GUITextArea::Limit(const TextPosition &position) const {
   return {std::min(position.column, mLines[row].length), row};
 }
 
+bool GUITextArea::SameOffset(const TextPosition &a, const TextPosition &b) const {
+  TextPosition first = Limit(a);
+  TextPosition last = Limit(b);
+  if (first == last)
+    return true;
+  if (last.line < first.line || (last.line == first.line && last.column < first.column))
+    std::swap(first, last);
+  if (last.column != 0 || first.column != mLines[first.line].length)
+    return false;
+  // Only soft row ends, and empty rows, between the two.
+  for (std::uint64_t r = first.line; r < last.line; ++r)
+    if (!mLines[r].soft || (r > first.line && mLines[r].length != 0))
+      return false;
+  return true;
+}
+
 TextPosition GUITextArea::GetCursorPosition() const {
   return {std::min(mCursor.column, RowLength(mCursor.line)), mCursor.line};
 }
@@ -253,6 +269,10 @@ void GUITextArea::SetCursorPosition(const TextPosition &position, bool scrollInt
   mCursorDirty = true;
   if (scrollIntoView)
     mScrollToCursor = true;
+  // A cursor moved onto the anchor's offset selects nothing any more; an
+  // edit must not take it for a selection to delete.
+  if (!mSelectionEmpty && SameOffset(mCursor, mAnchor))
+    mSelectionEmpty = true;
 }
 
 void GUITextArea::ClearSelection() {
@@ -296,7 +316,7 @@ void GUITextArea::SetSelectionRange(const TextRange &range) {
     SetCursorPosition(start, false);
     mAnchor = end;
   }
-  mSelectionEmpty = mCursor == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 std::string GUITextArea::GetSelectedText() const {
@@ -620,7 +640,7 @@ void GUITextArea::ExtendSelection(void (GUITextArea::*move)()) {
     mAnchor = Limit(mCursor);
   (this->*move)();
   // The limited cursor: a column past a short row's end shows at the end.
-  mSelectionEmpty = GetCursorPosition() == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 void GUITextArea::ExtendSelection(void (GUITextArea::*move)(bool), bool logicalLine) {
@@ -628,7 +648,7 @@ void GUITextArea::ExtendSelection(void (GUITextArea::*move)(bool), bool logicalL
   if (mSelectionEmpty)
     mAnchor = Limit(mCursor);
   (this->*move)(logicalLine);
-  mSelectionEmpty = GetCursorPosition() == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 void GUITextArea::SelectLeft() {
@@ -639,7 +659,7 @@ void GUITextArea::SelectLeft() {
   if (mSelectionEmpty)
     mAnchor = mCursor;
   StepLeft();
-  mSelectionEmpty = mCursor == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 void GUITextArea::SelectRight() {
@@ -650,7 +670,7 @@ void GUITextArea::SelectRight() {
   if (mSelectionEmpty)
     mAnchor = mCursor;
   StepRight();
-  mSelectionEmpty = mCursor == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 void GUITextArea::SelectUp() { ExtendSelection(&GUITextArea::MoveUp); }
@@ -701,7 +721,7 @@ void GUITextArea::SelectAll() {
   HideCompletionMenu();
   mAnchor = {0, 0};
   MoveToDocumentEnd();
-  mSelectionEmpty = mCursor == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 // --- positions -----------------------------------------------------------------------

@@ -21,34 +21,9 @@ namespace v {
 
 namespace {
 
+using textarea::ExpandTabsByCharacter;
 using textarea::NowMicroseconds;
 using textarea::PrefixBytes;
-
-// Tabs replaced by spaces up to the next multiple of the tab size, the
-// column counted in characters (code points) from `column`, back to 0 after
-// a line feed. Typed and pasted text lands at a cursor column that counts
-// characters, so a tab after an accented letter still reaches the stop the
-// cursor shows.
-std::string ExpandTabsByCharacter(const std::string &text, std::size_t tabSize,
-                                  std::uint64_t column) {
-  const std::size_t step = std::max<std::size_t>(tabSize, 1);
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    if (ch == '\t') {
-      const std::size_t spaces = step - column % step;
-      out.append(spaces, ' ');
-      column += spaces;
-      continue;
-    }
-    out += ch;
-    if (ch == '\n')
-      column = 0;
-    else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
-      ++column; // a lead byte or ASCII: one character
-  }
-  return out;
-}
 
 // Sets mSuppressUndo for a replay and clears it again, also when an action
 // raises.

@@ -109,12 +109,12 @@ void GUITextArea::OnPointerDown(std::uint32_t, std::uint32_t, float x, float y) 
     SetCursorPosition(target, true);
     mAnchor = mCursor;
   }
-  mSelectionEmpty = mCursor == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 void GUITextArea::OnPointerMove(std::uint32_t, std::uint32_t, float x, float y) {
   SetCursorPosition(GetPosFromPoint({x, y}), true);
-  mSelectionEmpty = mCursor == mAnchor;
+  mSelectionEmpty = SameOffset(mCursor, mAnchor);
 }
 
 void GUITextArea::OnPointerUp(std::uint32_t id, std::uint32_t button, float x, float y) {

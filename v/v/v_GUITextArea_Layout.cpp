@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 
 namespace v {
 
@@ -115,12 +116,21 @@ void GUITextArea::WrapRows(Graphics2D &g, std::size_t begin, std::size_t end,
   };
   const auto layoutLogicalLine = [&](const std::string &logical) {
     Tokenize(logical, mWrapWords);
-    for (std::string &token : mWrapWords) {
-      while (!token.empty()) {
-        const float t = g.MeasureText(mFontSize, token, mFontId);
-        if (t < width) {
+    for (const std::string &token : mWrapWords) {
+      // The rest of the token still to place. Only as much of it as one row
+      // can hold is ever measured, and it is cut by moving this start, so a
+      // long run without spaces costs time linear in its length.
+      std::string_view rest(token);
+      while (!rest.empty()) {
+        // Whether the rest is narrower than the viewport: measured up to the
+        // viewport's width at most; when it is, t is its whole width.
+        std::uint64_t count = 0;
+        float t = 0.0f;
+        bool reachesWidth = false;
+        g.GetCharacterIndexAt(mFontSize, rest, width, count, t, reachesWidth, 1, mFontId);
+        if (!reachesWidth && t < width) {
           if (used + t < width) {
-            row += token;
+            row += rest;
             used += t;
             break;
           }
@@ -132,11 +142,11 @@ void GUITextArea::WrapRows(Graphics2D &g, std::size_t begin, std::size_t end,
         std::uint64_t fit = 0;
         float fitWidth = 0.0f;
         bool found = false;
-        g.GetCharacterIndexAt(mFontSize, token, width - used, fit, fitWidth, found, 0, mFontId);
+        g.GetCharacterIndexAt(mFontSize, rest, width - used, fit, fitWidth, found, 0, mFontId);
         if (fit > 0 || used <= 0.0f) {
-          const std::size_t bytes = PrefixBytes(token, std::max<std::uint64_t>(fit, 1));
-          row.append(token, 0, bytes);
-          token.erase(0, bytes);
+          const std::size_t bytes = PrefixBytes(rest, std::max<std::uint64_t>(fit, 1));
+          row += rest.substr(0, bytes);
+          rest.remove_prefix(bytes);
         }
         closeRow(true);
       }

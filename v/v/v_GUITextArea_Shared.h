@@ -1,6 +1,6 @@
 // Helpers that the text area's source files share: the clock that dates
-// edits and input, debug lines, and cutting a row after a count of
-// characters.
+// edits and input, debug lines, cutting a row after a count of characters
+// and expanding the tabs of inserted text.
 
 #pragma once
 
@@ -9,9 +9,11 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace v::textarea {
 
@@ -27,7 +29,7 @@ inline void LogDebug(const std::string &text) {
 
 // The byte length of the first `count` code points (an invalid byte counts as
 // one code point, so a cut always makes progress).
-inline std::size_t PrefixBytes(const std::string &text, std::size_t count) {
+inline std::size_t PrefixBytes(std::string_view text, std::size_t count) {
   auto it = text.begin();
   for (std::size_t k = 0; k < count && it != text.end(); ++k) {
     try {
@@ -37,6 +39,32 @@ inline std::size_t PrefixBytes(const std::string &text, std::size_t count) {
     }
   }
   return static_cast<std::size_t>(it - text.begin());
+}
+
+// Tabs replaced by spaces up to the next multiple of the tab size, the
+// column counted in characters (code points) from `column`, back to 0 after
+// a line feed. Typed and pasted text lands at a cursor column that counts
+// characters, so a tab after an accented letter still reaches the stop the
+// cursor shows.
+inline std::string ExpandTabsByCharacter(const std::string &text, std::size_t tabSize,
+                                         std::uint64_t column) {
+  const std::size_t step = std::max<std::size_t>(tabSize, 1);
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    if (ch == '\t') {
+      const std::size_t spaces = step - column % step;
+      out.append(spaces, ' ');
+      column += spaces;
+      continue;
+    }
+    out += ch;
+    if (ch == '\n')
+      column = 0;
+    else if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+      ++column; // a lead byte or ASCII: one character
+  }
+  return out;
 }
 
 } // namespace v::textarea
