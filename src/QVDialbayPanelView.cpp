@@ -5,6 +5,9 @@
 #include "QVDocument.h"
 #include "QVParameterPanel.h"
 #include "QVPass.h"
+#include "QVRenderPassRenderStateView.h"
+#include "QVRenderPassRenderTargetView.h"
+#include "QVRenderPassTransformView.h"
 #include "QVShaderStage.h"
 #include "QVStrings.h"
 
@@ -123,6 +126,16 @@ QVDialbayPanelView::QVDialbayPanelView()
   AddPlaceholder(*mPassList, QVText(kTransform));
   AddPlaceholder(*mPassList, QVText(kRenderTarget));
   mPassParameters = AddParameterPanel(*this, *mPassList);
+  // The render pass inspectors; shown while a render pass is selected.
+  mRenderStateView = new QVRenderPassRenderStateView;
+  mPassList->SetPanelContent(PASS_RENDER_STATE, mRenderStateView);
+  mRenderStateView->Release();
+  mTransformView = new QVRenderPassTransformView;
+  mPassList->SetPanelContent(PASS_TRANSFORM, mTransformView);
+  mTransformView->Release();
+  mRenderTargetView = new QVRenderPassRenderTargetView;
+  mPassList->SetPanelContent(PASS_RENDER_TARGET, mRenderTargetView);
+  mRenderTargetView->Release();
 
   AddPlaceholder(*mShaderStageList, QVText(kShaderStages));
   AddPlaceholder(*mShaderStageList, QVText(kProperties));
@@ -168,6 +181,10 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
     document->parameterRemoved.AddHandler(
         VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
   }
+  // 4. The inspector pages follow the document's selection themselves.
+  mRenderStateView->SetDocument(document);
+  mTransformView->SetDocument(document);
+  mRenderTargetView->SetDocument(document);
   // 5-7. The document's own parameters, flags and counts.
   const std::vector<QVParameter *> &parameters =
       document != nullptr ? document->GetParameters() : kNoParameters;

@@ -14,6 +14,9 @@ class GUIPanelList;
 class QVDocument;
 class QVParameterPanel;
 class QVPass;
+class QVRenderPassRenderStateView;
+class QVRenderPassRenderTargetView;
+class QVRenderPassTransformView;
 class QVShaderStage;
 
 // The side panel beside the editor that inspects and tweaks the current
@@ -106,6 +109,10 @@ public:
   QVParameterPanel *mDocumentParameters = nullptr;
   QVParameterPanel *mPassParameters = nullptr;
   QVParameterPanel *mShaderStageParameters = nullptr;
+  // The render pass inspectors of the Pass tab.
+  QVRenderPassRenderStateView *mRenderStateView = nullptr;
+  QVRenderPassTransformView *mTransformView = nullptr;
+  QVRenderPassRenderTargetView *mRenderTargetView = nullptr;
 
   double projectPreviewHeight;
   double passPreviewHeight;

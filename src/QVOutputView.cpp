@@ -139,10 +139,7 @@ glm::vec2 QVOutputView::ViewToTexture(const glm::vec2 &point) const {
 QVRenderPass *QVOutputView::SelectedRenderPass() {
   Quorvane *app = Quorvane::GetInstance();
   QVDocument *document = app != nullptr ? app->GetCurrentDocument() : nullptr;
-  QVPass *pass = document != nullptr ? document->GetSelectedPass() : nullptr;
-  if (pass == nullptr || pass->GetType() != QVPass::RENDER)
-    return nullptr;
-  return static_cast<QVRenderPass *>(pass);
+  return QVRenderPass::FromPass(document != nullptr ? document->GetSelectedPass() : nullptr);
 }
 
 void QVOutputView::OnPointers(const std::vector<v::Pointer> &pointers) {

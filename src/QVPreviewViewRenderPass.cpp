@@ -9,11 +9,9 @@ QVPreviewViewRenderPass::~QVPreviewViewRenderPass() = default;
 void QVPreviewViewRenderPass::Draw(v::Graphics2D &g) {
   Quorvane *app = Quorvane::GetInstance();
   if (QVDocument *document = app != nullptr ? app->GetCurrentDocument() : nullptr) {
-    QVPass *pass = document->GetSelectedPass();
-    // The kind tells a render pass; a compute pass shows nothing.
-    SetTexture(pass != nullptr && pass->GetType() == QVPass::RENDER
-                   ? static_cast<QVRenderPass *>(pass)->GetColorTexture()
-                   : nullptr);
+    // A compute pass shows nothing.
+    QVRenderPass *pass = QVRenderPass::FromPass(document->GetSelectedPass());
+    SetTexture(pass != nullptr ? pass->GetColorTexture() : nullptr);
   }
   QVPreviewView::Draw(g);
 }

@@ -143,3 +143,78 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
 }
 
 } // namespace
+
+// The colour mask of the Pass tab's render state: unticking "Red" leaves
+// the output's red channel at 0 while the picture still moves in green;
+// ticking it again brings red back.
+TEST_F(Program, UntickingTheColourMasksRedTakesRedOutOfTheOutput) {
+  const std::string window = StartOnOwnServer({"--general.debug=true"}, 1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  // The Pass tab: the middle third of the panel's tab bar.
+  ASSERT_TRUE(ClickOn(window, 1120, 37));
+
+  // The inspector pages' headers are the only bands of #4C394C; the
+  // render state's four come first, "Color Mask" last of them.
+  const int column = 1200;
+  std::vector<int> headers; // top rows
+  ASSERT_TRUE(WaitFor([&] {
+    Screenshot shot;
+    if (!TakeRaised(shot, window) || shot.height < 720)
+      return false;
+    headers.clear();
+    bool inside = false;
+    for (int y = 50; y < shot.height; ++y) {
+      const Rgb p = shot.At(column, y);
+      const bool tinted = std::abs(p.r - 76) <= 2 && std::abs(p.g - 57) <= 2 && std::abs(p.b - 76) <= 2;
+      if (tinted && !inside)
+        headers.push_back(y);
+      inside = tinted;
+    }
+    return headers.size() >= 4;
+  })) << headers.size();
+  Grab(window, "pass-tab");
+  const int colorMask = headers[3];
+  ASSERT_TRUE(ClickOn(window, column, colorMask + 12));
+  // The page opens under its header: "Red" is its first row.
+  const int redRow = colorMask + 25 + 12;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(ClickOn(window, column, redRow));
+
+  // Points of the output right of the code's text.
+  const std::pair<int, int> probes[] = {{700, 300}, {800, 450}, {650, 150}};
+  const auto redIsOut = [&](Screenshot &shot) {
+    if (!TakeRaised(shot, window))
+      return false;
+    for (const auto &[x, y] : probes)
+      if (shot.At(x, y).r > 2)
+        return false;
+    return true;
+  };
+  Screenshot first, second;
+  ASSERT_TRUE(WaitFor([&] { return redIsOut(first); }))
+      << first.At(700, 300) << "\n" << Grab(window, "no-red-missing").width;
+  Grab(window, "no-red");
+  // The picture goes on: green moves between two grabs, red stays out.
+  bool moved = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!redIsOut(second))
+      return false;
+    for (const auto &[x, y] : probes)
+      moved = moved || std::abs(second.At(x, y).g - first.At(x, y).g) > 4;
+    return moved;
+  })) << "green did not move";
+
+  ASSERT_TRUE(ClickOn(window, column, redRow));
+  Screenshot back;
+  const bool red = WaitFor([&] {
+    if (!TakeRaised(back, window))
+      return false;
+    for (const auto &[x, y] : probes)
+      if (back.At(x, y).r > 20)
+        return true;
+    return false;
+  });
+  Grab(window, "red-again");
+  EXPECT_TRUE(red) << back.At(700, 300);
+  EXPECT_EQ(Stop(), 0);
+}

@@ -9,6 +9,9 @@
 #include "QVParameterFactory.h"
 #include "QVParameterPanel.h"
 #include "QVParameterView.h"
+#include "QVRenderPassRenderStateView.h"
+#include "QVRenderPassRenderTargetView.h"
+#include "QVRenderPassTransformView.h"
 #include "QVRenderTestSupport.h"
 #include "QVRootView.h"
 #include "QVViewTestSupport.h"
@@ -207,16 +210,16 @@ TEST_F(DialbayPanel, FollowsTheSelectedPassAndStage) {
   DeliverEvents();
 }
 
-// Render state, transform and render target belong to render passes: once
-// their pages are in they show for a render pass and hide for a compute
-// pass.
+// Render state, transform and render target belong to render passes: their
+// inspectors follow the panel's document and show for a render pass only.
 TEST_F(DialbayPanel, RenderPagesShowOnlyForARenderPass) {
-  for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET}) {
-    auto *page = new v::GUIView;
-    panel->mPassList->SetPanelContent(index, page);
-    page->Release();
-  }
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_RENDER_STATE), panel->mRenderStateView);
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_TRANSFORM), panel->mTransformView);
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_RENDER_TARGET), panel->mRenderTargetView);
   panel->SetDocument(doc.get());
+  EXPECT_EQ(panel->mRenderStateView->document.Get(), doc.get());
+  EXPECT_EQ(panel->mTransformView->document.Get(), doc.get());
+  EXPECT_EQ(panel->mRenderTargetView->GetDocument(), doc.get());
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_TRUE(Shown(panel->mPassList, index)) << index;
   EXPECT_FALSE(Shown(panel->mPassList, D::PASS_PROPERTIES)) << "still a placeholder";
@@ -224,7 +227,12 @@ TEST_F(DialbayPanel, RenderPagesShowOnlyForARenderPass) {
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_FALSE(Shown(panel->mPassList, index)) << index;
   doc->SelectPass(std::size_t{0});
-  EXPECT_TRUE(Shown(panel->mPassList, D::PASS_TRANSFORM));
+  for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
+    EXPECT_TRUE(Shown(panel->mPassList, index)) << index;
+  EXPECT_EQ(panel->mTransformView->GetRenderPass(), first);
+  panel->SetDocument(nullptr);
+  EXPECT_EQ(panel->mRenderTargetView->GetDocument(), nullptr);
+  EXPECT_EQ(static_cast<QVRenderPass *>(first)->targetChanged.HandlerCount(), 0u);
 }
 
 // A toggled panel's state goes to the flag of the panel table; the flags
