@@ -73,11 +73,15 @@ std::string PrimaryResolution() {
 int main(int argc, char **argv) {
   // Linux hands the arguments over as UTF-8 already.
   std::vector<std::string> arguments(argv, argv + argc);
-  const std::uint16_t port = QVHandOff::Port(QV_PRODUCT_NAME);
-
-  if (!QVHandOff::TakeInstanceLock(QVHandOff::LockPath(QV_PRODUCT_NAME))) {
+  // One instance per user: the lock and the hand-off socket live in the
+  // user's runtime folder. Without one this start runs on its own.
+  const std::string runtime = QVHandOff::RuntimeFolder(QV_PRODUCT_NAME);
+  const std::string handOffSocket =
+      runtime.empty() ? std::string() : QVHandOff::SocketPath(runtime, QV_PRODUCT_NAME);
+  if (!runtime.empty() &&
+      !QVHandOff::TakeInstanceLock(QVHandOff::LockPath(runtime, QV_PRODUCT_NAME))) {
     if (arguments.size() > 1)
-      QVHandOff::Send(arguments[1], port);
+      QVHandOff::Send(arguments[1], handOffSocket);
     return 0;
   }
 
@@ -127,7 +131,8 @@ int main(int argc, char **argv) {
   }
 
   QVHandOff handOff;
-  handOff.Listen(port);
+  if (!handOffSocket.empty())
+    handOff.Listen(handOffSocket);
 
   v::PowerState &power = v::PowerState::GetInstance();
   power.Register();

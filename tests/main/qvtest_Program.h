@@ -310,7 +310,7 @@ protected:
   // Ends the running instance the way a termination request does.
   // A program that does not end within 30 s (stuck in a start-up message
   // box, say) is killed and reported as -1, so a hang fails this test alone
-  // instead of outliving it and holding the hand-off port.
+  // instead of outliving it and holding the instance lock.
   int Stop() {
     kill(static_cast<pid_t>(running->id()), SIGTERM);
     return WaitForExit();
