@@ -99,18 +99,24 @@ std::unique_ptr<QVDocument> MakeDocument(std::size_t count) {
   return document;
 }
 
+// Switches a panel between the two documents, detaching first, as the
+// application does.
+void SwitchDocuments(benchmark::State &state, QVDialbayPanelView &panel,
+                     std::unique_ptr<QVDocument> (&documents)[2]) {
+  panel.SetDocument(documents[0].get());
+  int next = 1;
+  for (auto _ : state) {
+    panel.SetDocument(nullptr);
+    panel.SetDocument(documents[next].get());
+    next ^= 1;
+  }
+}
+
 void BM_DialbayDocumentSwitch(benchmark::State &state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   std::unique_ptr<QVDocument> documents[2] = {MakeDocument(count), MakeDocument(count)};
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
-  panel->SetDocument(documents[0].get());
-  int next = 1;
-  for (auto _ : state) {
-    panel->SetDocument(nullptr);
-    panel->SetDocument(documents[next].get());
-    next ^= 1;
-  }
-  panel.reset();
+  SwitchDocuments(state, *panel, documents);
 }
 BENCHMARK(BM_DialbayDocumentSwitch)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -147,17 +153,10 @@ void BM_DialbayFullSwitch(benchmark::State &state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   std::unique_ptr<QVDocument> documents[2] = {MakeFullDocument(count), MakeFullDocument(count)};
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
-  panel->SetDocument(documents[0].get());
-  int next = 1;
-  for (auto _ : state) {
-    panel->SetDocument(nullptr);
-    panel->SetDocument(documents[next].get());
-    next ^= 1;
-  }
+  SwitchDocuments(state, *panel, documents);
   if (panel->mPassParameters->GetPanelCount() < count ||
       panel->mShaderStageParameters->GetPanelCount() < count)
     state.SkipWithError("the lists were not all shown");
-  panel.reset();
 }
 BENCHMARK(BM_DialbayFullSwitch)->Arg(50)->Unit(benchmark::kMillisecond);
 

@@ -682,11 +682,7 @@ bool QVDialbayPanelView::OnAddPassChosen(void *sender, v::VoidEventArg &) {
   QVDocument *document = mDocument.Get();
   if (document == nullptr)
     return true;
-  const std::string item = menu->GetItemName(menu->highlightedIndex);
-  if (item == "renderpass_add")
-    document->AddRenderPass();
-  else if (item == "computepass_add")
-    document->AddComputePass();
+  Quorvane::AddChosenPass(*menu, *document);
   return true;
 }
 
