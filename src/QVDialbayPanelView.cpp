@@ -30,11 +30,14 @@
 #include "v/v_GUIPanelList.h"
 #include "v/v_GUIScrollPanel.h"
 #include "v/v_GUITheme.h"
+#include "v/v_Log.h"
 #include "v/v_Preferences.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -197,8 +200,18 @@ QVDialbayPanelView::~QVDialbayPanelView() {
 QVPreviewView *QVDialbayPanelView::PutPreview(v::GUIPanelList *list, std::size_t index,
                                               QVPreviewView *preview, const std::string &heightKey) {
   double height = kPreviewHeight;
-  if (v::App *app = v::App::GetInstance())
-    height = app->GetConfig().GetDouble(heightKey, kPreviewHeight);
+  if (v::App *app = v::App::GetInstance()) {
+    // A hand-edited value that is no number falls back to the default.
+    try {
+      height = app->GetConfig().GetDouble(heightKey, kPreviewHeight);
+    } catch (const Poco::Exception &e) {
+      poco_warning(v::Log::GetLogger("qv"),
+                   Poco::format("QVDialbayPanelView: '%s' unreadable (%s), using the default",
+                                heightKey, e.displayText()));
+    }
+    if (!std::isfinite(height))
+      height = kPreviewHeight;
+  }
   height = std::clamp(height, static_cast<double>(QVPreviewResizeView::kMinimumHeight),
                       static_cast<double>(QVPreviewResizeView::kMaximumHeight));
   auto *page = new v::GUIView;

@@ -312,13 +312,13 @@ void BM_ProgramFramePointerOverOutput(benchmark::State &state) {
     scene->Step();
   }
   // The events reached the output view: the model turned.
-  QVPass *pass = scene->app->GetCurrentDocument()->GetSelectedPass();
-  const float turned = pass->GetType() == QVPass::RENDER
-                           ? static_cast<QVRenderPass *>(pass)->GetModelRotation().y
-                           : 0.0f;
+  QVRenderPass *pass =
+      QVRenderPass::FromPass(scene->app->GetCurrentDocument()->GetSelectedPass());
+  const float turned = pass != nullptr ? pass->GetModelRotation().y : 0.0f;
   if (pointer && turned == 0.0f)
     state.SkipWithError("the pointer did not reach the output view");
-  static_cast<QVRenderPass *>(pass)->ResetModelTransform();
+  if (pass != nullptr)
+    pass->ResetModelTransform();
   scene->app->ToggleInterface();
   scene->Step();
   state.SetLabel(pointer ? "a Shift-drag event every frame" : "reference: no pointer");

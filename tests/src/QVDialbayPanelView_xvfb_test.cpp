@@ -417,8 +417,8 @@ TEST_F(DialbayMenus, EachPreviewSitsOverItsHandleAndShowsItsImage) {
   EXPECT_NE(dynamic_cast<QVPreviewViewRenderPass *>(panel->mPassPreview), nullptr);
 }
 
-// Stored heights outside the handle's range are clamped; a missing one
-// gives the default. Heights go back in units of interface
+// Stored heights outside the handle's range are clamped; a missing or
+// unreadable one gives the default. Heights go back in units of interface
 // scale 1.
 TEST_F(DialbayMenus, PreviewHeightsComeFromTheirPreferencesAndGoBackUnscaled) {
   v::Config &config = app->GetConfig();
@@ -427,7 +427,8 @@ TEST_F(DialbayMenus, PreviewHeightsComeFromTheirPreferencesAndGoBackUnscaled) {
     float height;
   };
   for (const Case &c :
-       {Case{"600", 500}, Case{"20", 50}, Case{"260", 260}, Case{nullptr, 140}}) {
+       {Case{"600", 500}, Case{"20", 50}, Case{"260", 260}, Case{nullptr, 140},
+        Case{"tall", 140}, Case{"", 140}, Case{"nan", 140}}) {
     SCOPED_TRACE(c.stored != nullptr ? c.stored : "none");
     for (const std::string &key : {v::Pref::GeneralUiDialbaypanelProjectPreviewHeight,
                                    v::Pref::GeneralUiDialbaypanelPassPreviewHeight}) {
@@ -533,11 +534,17 @@ TEST_F(DialbayMenus, TheProjectsAddMenuLeavesOutWhatNeedsAPass) {
     EXPECT_FALSE(row->GetFlag(v::GUIViewFlag::Enabled));
   gui->ClosePopups();
 
-  for (const char *name : {"param_add_pass", "param_add_shaderstage"}) {
+  struct Plus {
+    const char *name;
+    v::GUIPanelList *list;
+    std::size_t index;
+  };
+  for (const Plus &plus : {Plus{"param_add_pass", panel->mPassList, D::PASS_PARAMETERS},
+                           Plus{"param_add_shaderstage", panel->mShaderStageList,
+                                D::STAGE_PARAMETERS}}) {
+    const char *name = plus.name;
     SCOPED_TRACE(name);
-    v::GUIPanelList *list = std::string(name) == "param_add_pass" ? panel->mPassList
-                                                                   : panel->mShaderStageList;
-    Release(Button(list, list == panel->mPassList ? D::PASS_PARAMETERS : D::STAGE_PARAMETERS, name));
+    Release(Button(plus.list, plus.index, name));
     EXPECT_EQ(panel->mAddParameterMenu->name, name);
     EXPECT_TRUE(panel->mFrameMenu->IsItemEnabled(previousPass));
     EXPECT_TRUE(panel->mTransformMenu->GetFlag(v::GUIViewFlag::Enabled));
