@@ -10,6 +10,7 @@
 #include "QVPreviewViewRenderPass.h"
 
 #include "QVRenderTestSupport.h"
+#include "QVViewTestSupport.h"
 
 #include "v/v_GUI.h"
 #include "v/v_GUITheme.h"
@@ -33,10 +34,7 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kShift = 1;
 
-struct ViewDeleter {
-  void operator()(v::GUIView *view) const { view->Release(); }
-};
-template <class View> using ViewPtr = std::unique_ptr<View, ViewDeleter>;
+using viewtest::Held;
 
 class OutputView : public rendertest::RenderModelTest {
 protected:
@@ -107,7 +105,7 @@ protected:
 // --- scaling and background -----------------------------------------------------------------
 
 TEST_F(OutputView, ScalingValuesChooseTheFillModeAndTheClip) {
-  ViewPtr<QVOutputView> view(new QVOutputView(false));
+  Held<QVOutputView> view(new QVOutputView(false));
   struct Case {
     int value;
     std::int32_t mode;
@@ -133,8 +131,8 @@ TEST_F(OutputView, EachViewFollowsOnlyItsOwnWindowsPreferences) {
   config.SetInt(v::Pref::OutputExtScaling, 2);
   config.SetString(v::Pref::OutputExtBackground, "0000ff80");
   Deliver();
-  ViewPtr<QVOutputView> main(new QVOutputView(false));
-  ViewPtr<QVOutputView> external(new QVOutputView(true));
+  Held<QVOutputView> main(new QVOutputView(false));
+  Held<QVOutputView> external(new QVOutputView(true));
   EXPECT_EQ(main->scaleMode, v::SCALE_FIT);
   EXPECT_EQ(main->backgroundColor, glm::vec4(0, 1, 0, 1));
   EXPECT_EQ(external->scaleMode, v::SCALE_STRETCH);
@@ -165,7 +163,7 @@ TEST_F(OutputView, EachViewFollowsOnlyItsOwnWindowsPreferences) {
 // --- view to texture ------------------------------------------------------------------------
 
 TEST_F(OutputView, ViewPointsMapToPixelsOfTheShownImage) {
-  ViewPtr<QVOutputView> view(new QVOutputView(false));
+  Held<QVOutputView> view(new QVOutputView(false));
   view->SetFrame({0, 0, 640, 640});
   EXPECT_EQ(view->ViewToTexture({320, 320}), glm::vec2(0, 0)) << "no texture";
   view->SetTexture(Image("wide", 1280, 720));
