@@ -49,9 +49,6 @@ constexpr double kPreviewHeight = 140.0;
 constexpr float kHandleHeight = 10.0f;
 const glm::vec4 kPanelGrey{0.21f, 0.21f, 0.21f, 1.0f};
 
-// The header's height when the buttons are made (25): the add button is as
-// wide, the arrows half as wide.
-constexpr float kHeaderHeight = 25.0f;
 
 using PressHandler = v::EventHandler<QVDialbayPanelView, bool>;
 
@@ -260,6 +257,9 @@ void QVDialbayPanelView::AddParameterButtons(v::GUIPanelList *list, std::size_t 
   v::GUIView *header = list->GetPanelHeader(index);
   if (header == nullptr)
     return;
+  // The header's height when the buttons are made (25): the add button is
+  // as wide, the arrows half as wide.
+  const float side = header->frame.w;
   auto *group = new v::GUIView;
   group->name = "param_buttons_" + scope;
   group->SetLayout(new v::GUILayoutHorizontal);
@@ -268,7 +268,7 @@ void QVDialbayPanelView::AddParameterButtons(v::GUIPanelList *list, std::size_t 
   group->SetMargins({0.0f, 0.0f, -header->layout->spacing.x, 0.0f});
   for (const auto &[glyph, prefix] : {std::pair{"\xE2\x96\xBC", "param_expand_all_"},
                                       std::pair{"\xE2\x96\xB2", "param_collapse_all_"}}) {
-    v::GUIButton *arrow = HeaderButton(*this, glyph, 8, kHeaderHeight / 2.0f, prefix + scope);
+    v::GUIButton *arrow = HeaderButton(*this, glyph, 8, side / 2.0f, prefix + scope);
     arrow->offBackgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
     arrow->onBackgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
     arrow->foregroundColor = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -284,7 +284,7 @@ void QVDialbayPanelView::AddParameterButtons(v::GUIPanelList *list, std::size_t 
   spacer->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FILL, 1.0f, 1.0f});
   group->AddView(spacer);
   spacer->Release();
-  v::GUIButton *add = HeaderButton(*this, "+", 15, kHeaderHeight, "param_add_" + scope);
+  v::GUIButton *add = HeaderButton(*this, "+", 15, side, "param_add_" + scope);
   DarkenAddButton(*add);
   group->AddView(add);
   add->Release();
@@ -296,7 +296,7 @@ void QVDialbayPanelView::AddPassButton() {
   v::GUIView *header = mPassList->GetPanelHeader(PASS_PASSES);
   if (header == nullptr)
     return;
-  v::GUIButton *add = HeaderButton(*this, "+", 15, kHeaderHeight, "pass_add");
+  v::GUIButton *add = HeaderButton(*this, "+", 15, header->frame.w, "pass_add");
   DarkenAddButton(*add);
   header->AddView(add);
   add->Release();
