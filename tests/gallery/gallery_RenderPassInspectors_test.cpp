@@ -17,6 +17,7 @@
 #include "v/v_GUIPanelList.h"
 #include "v/v_GUITheme.h"
 
+#include <array>
 #include <string>
 
 namespace {
@@ -24,7 +25,27 @@ namespace {
 using gallery::LumaRange;
 using gallery::RootRect;
 
-class InspectorGallery : public gallery::GalleryTest {};
+// The Dialbay panel writes its list colours into the process-wide theme;
+// they are put back so that later widgets of the run see the defaults.
+class InspectorGallery : public gallery::GalleryTest {
+protected:
+  void SetUp() override {
+    gallery::GalleryTest::SetUp();
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+      saved_[i] = v::GUITheme::Instance().GetColor(kKeys[i]);
+  }
+  void TearDown() override {
+    gallery::GalleryTest::TearDown();
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+      v::GUITheme::Instance().SetColor(kKeys[i], saved_[i]);
+  }
+
+private:
+  static constexpr std::array<const char *, 4> kKeys = {
+      "panelList.background", "panelList.header.icon", "panelList.header.background",
+      "panelList.header.hover"};
+  std::array<glm::vec4, 4> saved_{};
+};
 
 TEST_F(InspectorGallery, PageTitlesAndCaptionsAreReadableOnTheTint) {
   auto *view = Place(new QVRenderPassRenderStateView, {0, 0, 300, kHeight});
