@@ -20,6 +20,13 @@ endif()
 pkg_check_modules(QV_XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 pkg_check_modules(QV_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(QV_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Cameras: video4linux nodes and their hot-plug events through udev (the
+# V4L2 header itself comes with the kernel headers); the built-in display's
+# rotation through RandR.
+pkg_check_modules(QV_UDEV REQUIRED IMPORTED_TARGET libudev)
+if(NOT X11_Xrandr_FOUND)
+  message(FATAL_ERROR "libXrandr not found (package libxrandr-dev)")
+endif()
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.

@@ -1,0 +1,7 @@
+#include "v/v_CaptureDevice.h"
+
+namespace v {
+
+CaptureTypeHandler::~CaptureTypeHandler() = default;
+
+} // namespace v
