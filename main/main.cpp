@@ -8,12 +8,14 @@
 #include "Quorvane.h"
 
 #include "v/native/v_Display_GLFW.h"
+#include "v/native/v_Webcam_V4L2.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 #include "v/v_Preferences.h"
+#include "v/v_Webcam.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -95,6 +98,10 @@ int main(int argc, char **argv) {
   v::dx9::CheckAndRegisterRenderDevice(noProbe);
   v::es2::CheckAndRegisterRenderDevice(noProbe);
   v::es3::CheckAndRegisterRenderDevice(noProbe);
+
+  // Cameras capture through video4linux.
+  v::Webcam::SetImplFactory(
+      [](v::Webcam &owner) { return std::make_unique<v::Webcam_V4L2>(owner); });
 
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());

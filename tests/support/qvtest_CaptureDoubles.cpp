@@ -1,5 +1,7 @@
 #include "qvtest_CaptureDoubles.h"
 
+#include "v/v_CaptureFormats.h"
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -22,6 +24,25 @@ v::CaptureMediaType MediaType(std::uint32_t subtype, std::uint32_t width, std::u
   }
   type.platformFormat = subtype;
   return type;
+}
+
+void FillNV12(v::CaptureSample &sample, std::int32_t width, std::int32_t height, std::int32_t rows,
+              std::int32_t stride, std::uint8_t y, std::uint8_t u, std::uint8_t v) {
+  const std::size_t lumaBytes = static_cast<std::size_t>(stride) * rows;
+  const std::size_t length = lumaBytes + static_cast<std::size_t>(stride) * ((height + 1) / 2);
+  sample.bytes.assign(length, 0);
+  for (std::int32_t row = 0; row < height; ++row) {
+    std::fill_n(sample.bytes.begin() + static_cast<std::ptrdiff_t>(row) * stride, width, y);
+  }
+  for (std::int32_t row = 0; row < (height + 1) / 2; ++row) {
+    std::uint8_t *line = sample.bytes.data() + lumaBytes + static_cast<std::size_t>(row) * stride;
+    for (std::int32_t x = 0; x < (width + 1) / 2; ++x) {
+      line[2 * x] = u;
+      line[2 * x + 1] = v;
+    }
+  }
+  sample.length = length;
+  sample.pitch = stride;
 }
 
 bool FakeCaptureDevice::GetMediaTypeCount(std::uint32_t &count) {
@@ -47,6 +68,125 @@ int FakeCaptureDevice::SetCurrentMediaType(const v::CaptureMediaType &type) {
   }
   setTypes.push_back(type);
   return 0;
+}
+
+bool FakeCaptureDevice::GetCurrentMediaType(v::CaptureMediaType &type) {
+  if (!setTypes.empty()) {
+    type = setTypes.back();
+    return true;
+  }
+  if (camera_.types.empty()) {
+    return false;
+  }
+  type = camera_.types.front();
+  return true;
+}
+
+int FakeCaptureDevice::CreateReader(std::shared_ptr<v::CaptureReaderCallback> callback) {
+  if (camera_.readerError != 0) {
+    return camera_.readerError;
+  }
+  callback_ = std::move(callback);
+  return 0;
+}
+
+int FakeCaptureDevice::SetOutputNV12() {
+  if (camera_.nv12Error != 0) {
+    return camera_.nv12Error;
+  }
+  v::CaptureMediaType current;
+  if (!GetCurrentMediaType(current)) {
+    return -EINVAL;
+  }
+  const auto width = static_cast<std::int32_t>(current.width.value_or(0));
+  const auto height = static_cast<std::int32_t>(current.height.value_or(0));
+  output_ = {};
+  output_.subtype = v::CaptureSubtype::NV12;
+  output_.width = current.width;
+  output_.height = static_cast<std::uint32_t>(height + camera_.extraRows);
+  output_.defaultStride = width + camera_.extraStride;
+  if (camera_.extraRows != 0) {
+    output_.aperture = v::CaptureAperture{0, 0, width, height};
+  }
+  return 0;
+}
+
+bool FakeCaptureDevice::GetOutputMediaType(v::CaptureMediaType &type) {
+  if (!output_.subtype) {
+    return false;
+  }
+  type = output_;
+  return true;
+}
+
+int FakeCaptureDevice::ReadSample() {
+  if (camera_.readError != 0) {
+    return camera_.readError;
+  }
+  if (!callback_) {
+    return -EINVAL;
+  }
+  requested_.store(true);
+  if (!thread_.joinable() && camera_.feed) {
+    for (int i = 0; i < 3; ++i) {
+      samples_.push_back(std::make_shared<v::CaptureSample>());
+    }
+    ++camera_.feed->readers;
+    thread_ = std::thread([this] { Send(); });
+  }
+  return 0;
+}
+
+void FakeCaptureDevice::Send() {
+  FakeFeed &feed = *camera_.feed;
+  v::WebcamFrameLayout layout;
+  layout.width = static_cast<std::int32_t>(output_.width.value_or(0));
+  layout.rows = static_cast<std::int32_t>(output_.height.value_or(0));
+  layout.height = layout.rows - camera_.extraRows;
+  layout.stride = output_.defaultStride.value_or(layout.width);
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!wake_.wait_for(guard, feed.interval, [this] { return stopping_; })) {
+    if (feed.removed.load()) {
+      guard.unlock();
+      callback_->OnEvent(v::CaptureEvent::DeviceRemoved, -ENODEV);
+      guard.lock();
+      break;
+    }
+    if (!requested_.exchange(false)) {
+      continue;
+    }
+    std::shared_ptr<v::CaptureSample> sample;
+    for (const auto &candidate : samples_) {
+      if (candidate.use_count() == 1) {
+        sample = candidate;
+        break;
+      }
+    }
+    if (!sample) {
+      requested_.store(true);
+      continue;
+    }
+    FillNV12(*sample, layout.width, layout.height, layout.rows, layout.stride,
+             static_cast<std::uint8_t>(feed.y.load()), static_cast<std::uint8_t>(feed.u.load()),
+             static_cast<std::uint8_t>(feed.v.load()));
+    ++feed.framesSent;
+    guard.unlock();
+    callback_->OnReadSample(0, 0, sample);
+    guard.lock();
+  }
+  --feed.readers;
+}
+
+void FakeCaptureDevice::Shutdown() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  callback_.reset();
 }
 
 FakeCaptureSource::FakeCaptureSource() : changeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -98,6 +238,9 @@ void FakeCaptureSource::DrainChanges() {
 }
 
 void FakeCaptureSource::Plug(const FakeCamera &camera) {
+  if (camera.feed) {
+    camera.feed->removed.store(false);
+  }
   {
     std::lock_guard<std::mutex> guard(lock_);
     cameras_.push_back(camera);
@@ -108,6 +251,11 @@ void FakeCaptureSource::Plug(const FakeCamera &camera) {
 void FakeCaptureSource::Unplug(const std::string &id) {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    for (const FakeCamera &camera : cameras_) {
+      if (camera.device.id == id && camera.feed) {
+        camera.feed->removed.store(true);
+      }
+    }
     cameras_.erase(std::remove_if(cameras_.begin(), cameras_.end(),
                                   [&](const FakeCamera &c) { return c.device.id == id; }),
                    cameras_.end());

@@ -135,14 +135,74 @@ int ScriptedV4L2Io::Ioctl(int fd, unsigned long request, void *argument) {
   if (found == open_.end()) {
     return -EBADF;
   }
-  return Answer(found->second, request, argument);
+  const int result = Answer(found->second, request, argument);
+  // Readable while frames wait, as the node is.
+  if (request == VIDIOC_DQBUF && found->second.done.empty() && !found->second.removed) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
+  }
+  return result;
 }
 
-void *ScriptedV4L2Io::Map(int, std::size_t, std::int64_t) {
-  return nullptr;
+// Buffer i is mapped at offset i times this.
+constexpr std::uint32_t kOffsetStep = 1 << 24;
+
+void *ScriptedV4L2Io::Map(int fd, std::size_t length, std::int64_t offset) {
+  std::lock_guard<std::mutex> guard(lock_);
+  calls_.push_back("mmap");
+  auto found = open_.find(fd);
+  if (found == open_.end()) {
+    return nullptr;
+  }
+  const auto index = static_cast<std::size_t>(offset / kOffsetStep);
+  if (index >= found->second.buffers.size() || length != found->second.buffers[index].size()) {
+    return nullptr;
+  }
+  ++mapped_;
+  return found->second.buffers[index].data();
 }
 
-void ScriptedV4L2Io::Unmap(void *, std::size_t) {}
+void ScriptedV4L2Io::Unmap(void *, std::size_t) {
+  std::lock_guard<std::mutex> guard(lock_);
+  calls_.push_back("munmap");
+  --mapped_;
+}
+
+bool ScriptedV4L2Io::DeliverFrame(const std::string &path, const std::vector<std::uint8_t> &bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  bool delivered = false;
+  for (auto &[fd, open] : open_) {
+    if (nodes[open.node].path != path || !open.streaming || open.queued.empty()) {
+      continue;
+    }
+    const std::uint32_t index = open.queued.front();
+    open.queued.pop_front();
+    std::vector<std::uint8_t> &buffer = open.buffers[index];
+    const std::size_t used = std::min(bytes.size(), buffer.size());
+    std::copy_n(bytes.begin(), used, buffer.begin());
+    open.done.emplace_back(index, static_cast<std::uint32_t>(used));
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    delivered = true;
+  }
+  return delivered;
+}
+
+void ScriptedV4L2Io::Remove(const std::string &path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto &[fd, open] : open_) {
+    if (nodes[open.node].path == path) {
+      open.removed = true;
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    }
+  }
+}
+
+int ScriptedV4L2Io::MappedBuffers() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return mapped_;
+}
 
 int ScriptedV4L2Io::Answer(OpenNode &open, unsigned long request, void *argument) {
   const ScriptedNode &node = nodes[open.node];
@@ -287,6 +347,68 @@ int ScriptedV4L2Io::Answer(OpenNode &open, unsigned long request, void *argument
     parameters->parm.capture.timeperframe = open.timePerFrame;
     return 0;
   }
+  case VIDIOC_REQBUFS: {
+    auto *request = static_cast<v4l2_requestbuffers *>(argument);
+    if (open.removed) {
+      return -ENODEV;
+    }
+    if (request->memory != V4L2_MEMORY_MMAP || open.streaming) {
+      return -EINVAL;
+    }
+    // Two buffers at the most, so that a reader must cope with fewer than
+    // it asks for.
+    request->count = std::min<std::uint32_t>(request->count, 2);
+    const std::size_t size = open.format.sizeimage ? open.format.sizeimage : 4096;
+    open.buffers.assign(request->count, std::vector<std::uint8_t>(size));
+    open.queued.clear();
+    open.done.clear();
+    return 0;
+  }
+  case VIDIOC_QUERYBUF: {
+    auto *buffer = static_cast<v4l2_buffer *>(argument);
+    if (buffer->index >= open.buffers.size()) {
+      return -EINVAL;
+    }
+    buffer->length = static_cast<std::uint32_t>(open.buffers[buffer->index].size());
+    buffer->m.offset = buffer->index * kOffsetStep;
+    return 0;
+  }
+  case VIDIOC_QBUF: {
+    auto *buffer = static_cast<v4l2_buffer *>(argument);
+    if (open.removed) {
+      return -ENODEV;
+    }
+    if (buffer->index >= open.buffers.size()) {
+      return -EINVAL;
+    }
+    open.queued.push_back(buffer->index);
+    return 0;
+  }
+  case VIDIOC_DQBUF: {
+    auto *buffer = static_cast<v4l2_buffer *>(argument);
+    if (open.removed) {
+      return -ENODEV;
+    }
+    if (open.done.empty()) {
+      return -EAGAIN;
+    }
+    buffer->index = open.done.front().first;
+    buffer->bytesused = open.done.front().second;
+    buffer->flags = 0;
+    open.done.pop_front();
+    return 0;
+  }
+  case VIDIOC_STREAMON:
+  case VIDIOC_STREAMOFF:
+    if (open.removed && request == VIDIOC_STREAMON) {
+      return -ENODEV;
+    }
+    open.streaming = request == VIDIOC_STREAMON;
+    if (!open.streaming) {
+      open.queued.clear();
+      open.done.clear();
+    }
+    return 0;
   case VIDIOC_G_CTRL: {
     auto *control = static_cast<v4l2_control *>(argument);
     auto found = node.controls.find(control->id);

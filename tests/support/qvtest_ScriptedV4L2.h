@@ -9,6 +9,7 @@
 #include <linux/videodev2.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,14 @@ public:
   void *Map(int fd, std::size_t length, std::int64_t offset) override;
   void Unmap(void *address, std::size_t length) override;
 
+  // A frame of these bytes in the first queued buffer of every node of the
+  // path that streams; false when no buffer was queued.
+  bool DeliverFrame(const std::string &path, const std::vector<std::uint8_t> &bytes);
+  // The node goes away: its open descriptors fail with ENODEV.
+  void Remove(const std::string &path);
+  // Buffers mapped now.
+  int MappedBuffers();
+
   // The calls in order: "open /dev/video0", "QUERYCAP", "ENUM_FMT", ...
   std::vector<std::string> Calls();
   int CountCalls(const std::string &name);
@@ -69,6 +78,11 @@ protected:
     std::size_t node = 0;
     v4l2_pix_format format{};
     v4l2_fract timePerFrame{1, 30};
+    std::vector<std::vector<std::uint8_t>> buffers;
+    std::deque<std::uint32_t> queued;
+    std::deque<std::pair<std::uint32_t, std::uint32_t>> done; // index, bytes used
+    bool streaming = false;
+    bool removed = false;
   };
   // Answers one call on the open node; the lock is held.
   virtual int Answer(OpenNode &open, unsigned long request, void *argument);
@@ -76,6 +90,7 @@ protected:
   std::mutex lock_;
   std::map<int, OpenNode> open_;
   std::vector<std::string> calls_;
+  int mapped_ = 0;
 };
 
 } // namespace qvtest

@@ -4,4 +4,6 @@ namespace v {
 
 CaptureTypeHandler::~CaptureTypeHandler() = default;
 
+CaptureReaderCallback::~CaptureReaderCallback() = default;
+
 } // namespace v

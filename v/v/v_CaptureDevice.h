@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace v {
 
@@ -89,11 +91,67 @@ public:
   virtual int SetCurrentMediaType(const CaptureMediaType &type) = 0;
 };
 
-// One open camera. Destroying it closes the camera.
+// One captured NV12 frame, shared between the capture side that fills it
+// and the main thread that copies it out; its storage is reused from frame
+// to frame.
+struct CaptureSample {
+  std::vector<std::uint8_t> bytes;
+  // Bytes of the frame at the start of `bytes`.
+  std::size_t length = 0;
+  // Bytes from one row to the next when the frame is a 2-D image; 0 for a
+  // plain block, whose rows follow the layout's stride.
+  std::int32_t pitch = 0;
+};
+
+// Flags of a delivered sample.
+namespace CaptureReaderFlag {
+inline constexpr std::uint32_t Error = 0x1;
+inline constexpr std::uint32_t EndOfStream = 0x2;
+inline constexpr std::uint32_t CurrentMediaTypeChanged = 0x20;
+} // namespace CaptureReaderFlag
+
+// Events of a reader's camera.
+namespace CaptureEvent {
+inline constexpr std::int32_t DeviceRemoved = 800;
+inline constexpr std::int32_t DevicePreempted = 801;
+} // namespace CaptureEvent
+
+// Told by a reader about its frames and its camera, on the reader's own
+// thread.
+class CaptureReaderCallback {
+public:
+  virtual ~CaptureReaderCallback();
+  // The answer to one ReadSample: a status (0 or a negative error number),
+  // flags and the frame (none on an error or at the end of the stream).
+  virtual void OnReadSample(int status, std::uint32_t flags,
+                            const std::shared_ptr<CaptureSample> &sample) = 0;
+  // Something happened to the camera: an event code with its status.
+  virtual void OnEvent(std::int32_t type, int status) = 0;
+};
+
+// One open camera: its media types, and a reader that delivers its frames
+// as NV12. Destroying it stops the reader and closes the camera.
 class CaptureDevice : public CaptureTypeHandler {
 public:
   // Where the camera sits; panel 0 when the device does not say.
   virtual CaptureLocation GetLocation() = 0;
+
+  // The type the camera delivers now; false when it cannot be read.
+  virtual bool GetCurrentMediaType(CaptureMediaType &type) = 0;
+  // Makes the reader of the current type, delivering to the callback, which
+  // it keeps until it is shut down: 0 or a negative error number.
+  virtual int CreateReader(std::shared_ptr<CaptureReaderCallback> callback) = 0;
+  // Makes the reader deliver NV12 frames of the current size: 0, or a
+  // negative error number when the camera's layout cannot be converted.
+  virtual int SetOutputNV12() = 0;
+  // The NV12 type the reader delivers (size, visible part, stride).
+  virtual bool GetOutputMediaType(CaptureMediaType &type) = 0;
+  // Asks for the next frame; the reader answers once through OnReadSample.
+  // 0 or a negative error number.
+  virtual int ReadSample() = 0;
+  // Stops the reader: when this returns, it calls its callback no more and
+  // has let go of it. Also done by the destructor.
+  virtual void Shutdown() = 0;
 };
 
 } // namespace v

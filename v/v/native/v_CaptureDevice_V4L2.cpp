@@ -1,9 +1,13 @@
 #include "v/native/v_CaptureDevice_V4L2.h"
 
 #include "v/v_CaptureFormats.h"
+#include "v/native/v_NV12Converter_FFMPEG.h"
 #include "v/native/v_V4L2Io.h"
 
 #include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -39,6 +43,7 @@ CaptureDevice_V4L2::CaptureDevice_V4L2(V4L2Io &io, int fd, const std::string &pa
     : io_(io), fd_(fd), path_(path) {}
 
 CaptureDevice_V4L2::~CaptureDevice_V4L2() {
+  Shutdown();
   io_.Close(fd_);
 }
 
@@ -261,6 +266,265 @@ CaptureLocation CaptureDevice_V4L2::GetLocation() {
     location.mounting = (((control.value % 360) + 360) % 360) / 90 * 90;
   }
   return location;
+}
+
+} // namespace v::native
+
+namespace v::native {
+
+bool CaptureDevice_V4L2::GetCurrentMediaType(CaptureMediaType &type) {
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (io_.Ioctl(fd_, VIDIOC_G_FMT, &format) != 0) {
+    return false;
+  }
+  type = {};
+  type.subtype = SubtypeOfPixelFormat(format.fmt.pix.pixelformat);
+  type.platformFormat = format.fmt.pix.pixelformat;
+  type.width = format.fmt.pix.width;
+  type.height = format.fmt.pix.height;
+  if (format.fmt.pix.bytesperline != 0) {
+    type.defaultStride = static_cast<std::int32_t>(format.fmt.pix.bytesperline);
+  }
+  v4l2_streamparm parameters{};
+  parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (io_.Ioctl(fd_, VIDIOC_G_PARM, &parameters) == 0) {
+    const v4l2_fract &interval = parameters.parm.capture.timeperframe;
+    if (interval.numerator != 0 && interval.denominator != 0) {
+      type.frameRate = RateOfInterval(interval);
+    }
+  }
+  return true;
+}
+
+int CaptureDevice_V4L2::CreateReader(std::shared_ptr<CaptureReaderCallback> callback) {
+  if (!callback) {
+    return -EINVAL;
+  }
+  callback_ = std::move(callback);
+  return 0;
+}
+
+int CaptureDevice_V4L2::SetOutputNV12() {
+  v4l2_format format{};
+  format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (const int result = io_.Ioctl(fd_, VIDIOC_G_FMT, &format); result != 0) {
+    return result;
+  }
+  const v4l2_pix_format &pix = format.fmt.pix;
+  const std::int32_t width = static_cast<std::int32_t>(pix.width);
+  const std::int32_t height = static_cast<std::int32_t>(pix.height);
+  // An NV12 driver may pad its luma plane: its rows follow from the image size.
+  std::int32_t rows = height;
+  if (pix.pixelformat == V4L2_PIX_FMT_NV12 && pix.bytesperline != 0) {
+    rows = static_cast<std::int32_t>(static_cast<std::uint64_t>(pix.sizeimage) * 2 / 3 /
+                                     pix.bytesperline);
+  }
+  auto converter = std::make_unique<NV12Converter>();
+  if (!converter->Init(pix.pixelformat, width, height, static_cast<std::int32_t>(pix.bytesperline),
+                       rows)) {
+    return -EINVAL;
+  }
+  outputType_ = {};
+  outputType_.subtype = CaptureSubtype::NV12;
+  outputType_.platformFormat = V4L2_PIX_FMT_NV12;
+  outputType_.width = pix.width;
+  outputType_.height = static_cast<std::uint32_t>(converter->GetRows());
+  outputType_.defaultStride = converter->GetPitch();
+  if (converter->GetRows() != height) {
+    outputType_.aperture = CaptureAperture{0, 0, width, height};
+  }
+  v4l2_selection selection{};
+  selection.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  selection.target = V4L2_SEL_TGT_COMPOSE;
+  if (io_.Ioctl(fd_, VIDIOC_G_SELECTION, &selection) == 0 && selection.r.width > 0 &&
+      selection.r.height > 0) {
+    outputType_.aperture = CaptureAperture{selection.r.left, selection.r.top,
+                                           static_cast<std::int32_t>(selection.r.width),
+                                           static_cast<std::int32_t>(selection.r.height)};
+  }
+  converter_ = std::move(converter);
+  outputSet_ = true;
+  return 0;
+}
+
+bool CaptureDevice_V4L2::GetOutputMediaType(CaptureMediaType &type) {
+  if (!outputSet_) {
+    return false;
+  }
+  type = outputType_;
+  return true;
+}
+
+int CaptureDevice_V4L2::ReadSample() {
+  if (!callback_ || !converter_) {
+    return -EINVAL;
+  }
+  if (!streaming_) {
+    if (const int result = StartStreaming(); result != 0) {
+      return result;
+    }
+  }
+  requested_.store(true);
+  return 0;
+}
+
+int CaptureDevice_V4L2::StartStreaming() {
+  v4l2_requestbuffers request{};
+  request.count = kBufferCount;
+  request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  request.memory = V4L2_MEMORY_MMAP;
+  if (const int result = io_.Ioctl(fd_, VIDIOC_REQBUFS, &request); result != 0) {
+    return result;
+  }
+  if (request.count == 0) {
+    return -ENOMEM;
+  }
+  int result = 0;
+  for (std::uint32_t index = 0; index < request.count && index < kBufferCount && result == 0;
+       ++index) {
+    v4l2_buffer buffer{};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    buffer.index = index;
+    result = io_.Ioctl(fd_, VIDIOC_QUERYBUF, &buffer);
+    if (result != 0) {
+      break;
+    }
+    void *address = io_.Map(fd_, buffer.length, buffer.m.offset);
+    if (!address) {
+      result = -ENOMEM;
+      break;
+    }
+    buffers_.push_back({address, buffer.length});
+    result = io_.Ioctl(fd_, VIDIOC_QBUF, &buffer);
+  }
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (result == 0) {
+    result = io_.Ioctl(fd_, VIDIOC_STREAMON, &type);
+  }
+  if (result == 0) {
+    stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    result = stopFd_ >= 0 ? 0 : -errno;
+  }
+  if (result != 0) {
+    StopStreaming();
+    return result;
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    samples_.push_back(std::make_shared<CaptureSample>());
+  }
+  streaming_ = true;
+  thread_ = std::thread([this] { Stream(); });
+  return 0;
+}
+
+void CaptureDevice_V4L2::StopStreaming() {
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  io_.Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+  for (const MappedBuffer &buffer : buffers_) {
+    io_.Unmap(buffer.address, buffer.length);
+  }
+  if (!buffers_.empty()) {
+    v4l2_requestbuffers release{};
+    release.count = 0;
+    release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    release.memory = V4L2_MEMORY_MMAP;
+    io_.Ioctl(fd_, VIDIOC_REQBUFS, &release);
+  }
+  buffers_.clear();
+  if (stopFd_ >= 0) {
+    ::close(stopFd_);
+    stopFd_ = -1;
+  }
+  streaming_ = false;
+}
+
+void CaptureDevice_V4L2::Shutdown() {
+  std::lock_guard<std::mutex> guard(shutdownLock_);
+  if (thread_.joinable()) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+    thread_.join();
+  }
+  if (streaming_ || !buffers_.empty()) {
+    StopStreaming();
+  }
+  callback_.reset();
+}
+
+std::shared_ptr<CaptureSample> CaptureDevice_V4L2::FreeSample() {
+  for (const std::shared_ptr<CaptureSample> &sample : samples_) {
+    // Only the pool holds it, and only this thread hands samples out.
+    if (sample.use_count() == 1) {
+      return sample;
+    }
+  }
+  return nullptr;
+}
+
+void CaptureDevice_V4L2::Deliver(const v4l2_buffer &buffer) {
+  if (!requested_.exchange(false)) {
+    return;
+  }
+  std::shared_ptr<CaptureSample> sample = FreeSample();
+  const MappedBuffer &mapped = buffers_[buffer.index];
+  const std::size_t used = std::min<std::size_t>(buffer.bytesused, mapped.length);
+  if (!sample || (buffer.flags & V4L2_BUF_FLAG_ERROR) != 0 ||
+      !converter_->Convert(static_cast<const std::uint8_t *>(mapped.address), used, *sample)) {
+    // A damaged or unconvertible frame is skipped: the request stays open.
+    requested_.store(true);
+    return;
+  }
+  callback_->OnReadSample(0, 0, sample);
+}
+
+void CaptureDevice_V4L2::Stream() {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      callback_->OnReadSample(-errno, CaptureReaderFlag::Error, nullptr);
+      return;
+    }
+    if (fds[1].revents != 0) {
+      return;
+    }
+    if (fds[0].revents == 0) {
+      continue;
+    }
+    v4l2_buffer buffer{};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    const int result = io_.Ioctl(fd_, VIDIOC_DQBUF, &buffer);
+    if (result == -EAGAIN) {
+      if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        // The node reports a failure but has no frame: it will not recover.
+        callback_->OnReadSample(-EIO, CaptureReaderFlag::Error, nullptr);
+        return;
+      }
+      continue;
+    }
+    if (result == -ENODEV) {
+      callback_->OnEvent(CaptureEvent::DeviceRemoved, -ENODEV);
+      return;
+    }
+    if (result != 0 || buffer.index >= buffers_.size()) {
+      callback_->OnReadSample(result != 0 ? result : -EIO, CaptureReaderFlag::Error, nullptr);
+      return;
+    }
+    Deliver(buffer);
+    if (const int queued = io_.Ioctl(fd_, VIDIOC_QBUF, &buffer); queued != 0) {
+      if (queued == -ENODEV) {
+        callback_->OnEvent(CaptureEvent::DeviceRemoved, -ENODEV);
+      } else {
+        callback_->OnReadSample(queued, CaptureReaderFlag::Error, nullptr);
+      }
+      return;
+    }
+  }
 }
 
 } // namespace v::native

@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -313,7 +317,39 @@ TEST(CaptureSourceKernel, AConnectedCameraListsFormatsAndTakesOne) {
   v::ChooseCaptureType(*device, {640, 480, 30}, formats, chosen);
   ASSERT_FALSE(formats.empty()) << devices[0].name;
   ASSERT_TRUE(chosen.typeToSet.has_value());
-  EXPECT_EQ(device->SetCurrentMediaType(*chosen.nativeType), 0);
+  ASSERT_EQ(device->SetCurrentMediaType(*chosen.nativeType), 0);
+
+  // One frame through the kernel's streaming buffers.
+  struct FirstFrame : v::CaptureReaderCallback {
+    void OnReadSample(int status, std::uint32_t,
+                      const std::shared_ptr<v::CaptureSample> &sample) override {
+      std::lock_guard<std::mutex> guard(lock);
+      result = status;
+      length = sample ? sample->length : 0;
+      done.notify_all();
+    }
+    void OnEvent(std::int32_t, int status) override {
+      std::lock_guard<std::mutex> guard(lock);
+      result = status;
+      done.notify_all();
+    }
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<int> result;
+    std::size_t length = 0;
+  };
+  auto frame = std::make_shared<FirstFrame>();
+  ASSERT_EQ(device->CreateReader(frame), 0);
+  ASSERT_EQ(device->SetOutputNV12(), 0);
+  ASSERT_EQ(device->ReadSample(), 0);
+  {
+    std::unique_lock<std::mutex> guard(frame->lock);
+    ASSERT_TRUE(frame->done.wait_for(guard, std::chrono::seconds(5),
+                                     [&] { return frame->result.has_value(); }));
+    EXPECT_EQ(*frame->result, 0);
+    EXPECT_GT(frame->length, 0u);
+  }
+  device->Shutdown();
 }
 
 } // namespace

@@ -1,0 +1,242 @@
+#include "v/native/v_Webcam_V4L2.h"
+
+#include "v/native/v_WebcamCapture_V4L2.h"
+#include "v/native/v_WebcamDeviceMonitor_V4L2.h"
+#include "v/v_CaptureFormats.h"
+#include "v/v_Log.h"
+#include "v/v_RenderState.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+#include "v/v_TextureUtil.h"
+#include "v/v_Webcam.h"
+
+#include <Poco/Format.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace v {
+
+namespace {
+
+constexpr const char *kConversionShader = "v.Internal.AVPlayer.Shader.Fragment.YUV2RGB";
+
+void SetNearest(Texture2D *texture) {
+  SamplerState sampler = texture->GetSamplerState();
+  sampler.minFilter = 0;
+  sampler.magFilter = 0;
+  texture->SetSamplerState(sampler);
+}
+
+} // namespace
+
+Webcam_V4L2::Webcam_V4L2(Webcam &owner)
+    : WebcamImpl(owner), logger_(Log::GetLogger("v.v4l2.Webcam")),
+      monitor_(WebcamDeviceMonitor_V4L2::GetShared()),
+      worker_(std::make_unique<WebcamCapture_V4L2>(monitor_, logger_)),
+      conversion_(Resources::GetInstance().CreateShaderParameters(kConversionShader)) {
+  if (!conversion_) {
+    poco_error(logger_, "YUV-to-RGB shader resource is missing");
+  }
+}
+
+Webcam_V4L2::~Webcam_V4L2() {
+  worker_->Shutdown();
+  worker_.reset();
+  RemoveTextures();
+  delete conversion_;
+  monitor_.reset();
+}
+
+void Webcam_V4L2::SetDeviceID(const std::string &id) {
+  if (id == deviceID_) {
+    return;
+  }
+  poco_information(logger_, Poco::format("SetDeviceID: '%s'", id));
+  deviceID_ = id;
+  worker_->SetDeviceID(id);
+}
+
+std::vector<WebcamFormat> Webcam_V4L2::GetFormats() {
+  std::vector<WebcamFormat> formats = monitor_->GetDeviceFormats(deviceID_);
+  OrderFormats(formats);
+  return formats;
+}
+
+void Webcam_V4L2::SetFormat(const WebcamFormat &format) {
+  if (format.width == format_.width && format.height == format_.height &&
+      format.frameRate == format_.frameRate) {
+    return;
+  }
+  poco_information(logger_, Poco::format("SetFormat: %?d x %?d @ %.2f", format.width, format.height,
+                                         static_cast<double>(format.frameRate)));
+  format_ = format;
+  worker_->SetFormat(format);
+}
+
+void Webcam_V4L2::GetFrameSize(std::int32_t &width, std::int32_t &height) const {
+  width = frameWidth_;
+  height = frameHeight_;
+}
+
+std::int32_t Webcam_V4L2::ComputeRotation(std::int32_t panel, std::int32_t mounting,
+                                          std::int32_t displayRotation, bool nativePortrait) {
+  if (panel == 0) {
+    return 0;
+  }
+  std::int32_t x = displayRotation - mounting + (nativePortrait ? 90 : 0);
+  if (panel == 1) {
+    x = -x;
+  }
+  return ((x % 360) + 360) % 360;
+}
+
+std::int32_t Webcam_V4L2::GetRotation() const {
+  std::int32_t display = 0;
+  bool portrait = false;
+  monitor_->GetDisplayRotation(display, portrait);
+  return ComputeRotation(worker_->GetPanel(), worker_->GetMounting(), display, portrait);
+}
+
+bool Webcam_V4L2::IsCapturing() const {
+  return worker_->IsCapturing();
+}
+
+void Webcam_V4L2::Start() {
+  worker_->Start();
+}
+
+void Webcam_V4L2::Stop() {
+  worker_->Stop();
+}
+
+Texture2D *Webcam_V4L2::GetTexture() const {
+  return final_;
+}
+
+std::string Webcam_V4L2::GetTextureID(const char *suffix) const {
+  char address[17];
+  std::snprintf(address, sizeof address, "%016llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+  return std::string(address) + suffix;
+}
+
+void Webcam_V4L2::Update() {
+  // 1. and 2. What changed.
+  const bool changed = worker_->TakeChanged();
+  const std::int32_t rotation = GetRotation();
+  if (rotation != lastRotation_) {
+    poco_information(logger_, Poco::format("Rotation: %?d", rotation));
+    lastRotation_ = rotation;
+    owner_.Notify(&owner_);
+  } else if (changed) {
+    owner_.Notify(&owner_);
+  }
+  // 3. The newest frame.
+  WebcamFrame frame;
+  if (!worker_->TakeFrame(frame)) {
+    return;
+  }
+  // 4. Textures of its size.
+  if (frame.layout.width != frameWidth_ || frame.layout.height != frameHeight_ || !final_) {
+    frameWidth_ = frame.layout.width;
+    frameHeight_ = frame.layout.height;
+    CreateTextures();
+    owner_.Notify(&owner_);
+  }
+  // 5. Its planes, converted on the GPU.
+  if (CopyFrame(frame) && conversion_) {
+    luma_->GetResource()->ReleaseFromDevice();
+    chroma_->GetResource()->ReleaseFromDevice();
+    TextureUtil::GetInstance().CopyTexture(luma_, final_, false, conversion_, BlendState{});
+  }
+}
+
+void Webcam_V4L2::CreateTextures() {
+  RemoveTextures();
+  poco_information(logger_, Poco::format("Frame size: %?d x %?d", frameWidth_, frameHeight_));
+  const std::int32_t chromaWidth = (frameWidth_ + 1) / 2;
+  const std::int32_t chromaHeight = (frameHeight_ + 1) / 2;
+  Resources &resources = Resources::GetInstance();
+  resources.CreateTextureResource(GetTextureID(".final"), 0, TextureFormat::RGB8, frameWidth_,
+                                  frameHeight_, 3, 1, false, 4);
+  resources.CreateTextureResource(GetTextureID(".y"), 0, TextureFormat::A8, frameWidth_,
+                                  frameHeight_, 1, 0, true, 0);
+  resources.CreateTextureResource(GetTextureID(".uv"), 0, TextureFormat::L8A8, chromaWidth,
+                                  chromaHeight, 2, 0, true, 0);
+  final_ = resources.GetTexture2D(GetTextureID(".final"));
+  luma_ = resources.GetTexture2D(GetTextureID(".y"));
+  chroma_ = resources.GetTexture2D(GetTextureID(".uv"));
+  SetNearest(luma_);
+  SetNearest(chroma_);
+  if (std::uint8_t *pixels = luma_->GetResource()->GetPixelStorage()) {
+    std::memset(pixels, 0, static_cast<std::size_t>(frameWidth_) * frameHeight_);
+  }
+  if (std::uint8_t *pixels = chroma_->GetResource()->GetPixelStorage()) {
+    std::memset(pixels, 127, static_cast<std::size_t>(chromaWidth) * chromaHeight * 2);
+  }
+  if (conversion_) {
+    conversion_->SetTexture("texture0", luma_);
+    conversion_->SetTexture("texture1", chroma_);
+  }
+}
+
+void Webcam_V4L2::RemoveTextures() {
+  Resources &resources = Resources::GetInstance();
+  for (Texture2D **texture : {&final_, &luma_, &chroma_}) {
+    if (!*texture) {
+      continue;
+    }
+    if (TextureResource *resource = (*texture)->GetResource()) {
+      resources.RemoveResource(resource->GetId());
+    }
+    delete *texture;
+    *texture = nullptr;
+  }
+}
+
+bool Webcam_V4L2::CopyFrame(const WebcamFrame &frame) {
+  std::uint8_t *lumaPixels = luma_ ? luma_->GetResource()->GetPixelStorage() : nullptr;
+  std::uint8_t *chromaPixels = chroma_ ? chroma_->GetResource()->GetPixelStorage() : nullptr;
+  if (!lumaPixels || !chromaPixels) {
+    poco_error(logger_, "Cannot copy webcam frame: Y/UV CPU texture buffers are unavailable");
+    return false;
+  }
+  if (!frame.sample) {
+    poco_error(logger_, Poco::format("Cannot get webcam frame buffer: %s", ErrorText(-EINVAL)));
+    return false;
+  }
+  const CaptureSample &sample = *frame.sample;
+  const WebcamFrameLayout &layout = frame.layout;
+  const std::int64_t pitch = sample.pitch > 0 ? sample.pitch : layout.stride;
+  const std::int64_t width = layout.width;
+  const std::int64_t height = layout.height;
+  const std::int64_t chromaRows = (height + 1) / 2;
+  const std::int64_t chromaRow = (width + 1) / 2 * 2;
+  const std::int64_t chromaOffset = static_cast<std::int64_t>(layout.rows) * pitch;
+  const std::int64_t length =
+      static_cast<std::int64_t>(std::min(sample.length, sample.bytes.size()));
+  // Frames come from a driver: the buffer must hold every row read from it.
+  const bool accepted = width > 0 && height > 0 && width <= frameWidth_ && height <= frameHeight_ &&
+                        pitch >= width && layout.rows >= height &&
+                        length >= pitch * (chromaRows - 1) + chromaOffset + chromaRow;
+  if (!accepted) {
+    poco_error(logger_, Poco::format("Cannot copy webcam frame: unexpected NV12 layout, "
+                                     "pitch=%?d rows=%?d size=%?d x %?d",
+                                     pitch, layout.rows, layout.width, layout.height));
+    return false;
+  }
+  const std::uint8_t *data = sample.bytes.data();
+  for (std::int64_t row = 0; row < height; ++row) {
+    std::memcpy(lumaPixels + row * width, data + row * pitch, static_cast<std::size_t>(width));
+  }
+  for (std::int64_t row = 0; row < chromaRows; ++row) {
+    std::memcpy(chromaPixels + row * chromaRow, data + chromaOffset + row * pitch,
+                static_cast<std::size_t>(chromaRow));
+  }
+  return true;
+}
+
+} // namespace v
