@@ -4,40 +4,19 @@
 #include "v/native/v_WebcamDeviceMonitor_V4L2.h"
 #include "v/v_CaptureFormats.h"
 #include "v/v_Log.h"
-#include "v/v_RenderState.h"
-#include "v/v_Resource.h"
-#include "v/v_ShaderParameters.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
-#include "v/v_TextureUtil.h"
 #include "v/v_Webcam.h"
 
 #include <Poco/Format.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace v {
 
-namespace {
-
-constexpr const char *kConversionShader = "v.Internal.AVPlayer.Shader.Fragment.YUV2RGB";
-
-void SetNearest(Texture2D *texture) {
-  SamplerState sampler = texture->GetSamplerState();
-  sampler.minFilter = 0;
-  sampler.magFilter = 0;
-  texture->SetSamplerState(sampler);
-}
-
-} // namespace
-
 Webcam_V4L2::Webcam_V4L2(Webcam &owner)
     : WebcamImpl(owner), logger_(Log::GetLogger("v.v4l2.Webcam")),
       monitor_(WebcamDeviceMonitor_V4L2::GetShared()),
-      worker_(std::make_unique<WebcamCapture_V4L2>(monitor_, logger_)),
-      conversion_(Resources::GetInstance().CreateShaderParameters(kConversionShader)) {
-  if (!conversion_) {
+      worker_(std::make_unique<WebcamCapture_V4L2>(monitor_, logger_)), textures_(this) {
+  if (!textures_.HasConversion()) {
     poco_error(logger_, "YUV-to-RGB shader resource is missing");
   }
 }
@@ -45,8 +24,7 @@ Webcam_V4L2::Webcam_V4L2(Webcam &owner)
 Webcam_V4L2::~Webcam_V4L2() {
   worker_->Shutdown();
   worker_.reset();
-  RemoveTextures();
-  delete conversion_;
+  textures_.Remove();
   monitor_.reset();
 }
 
@@ -113,14 +91,7 @@ void Webcam_V4L2::Stop() {
 }
 
 Texture2D *Webcam_V4L2::GetTexture() const {
-  return final_;
-}
-
-std::string Webcam_V4L2::GetTextureID(const char *suffix) const {
-  char address[17];
-  std::snprintf(address, sizeof address, "%016llX",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
-  return std::string(address) + suffix;
+  return textures_.GetFinal();
 }
 
 void Webcam_V4L2::Update() {
@@ -140,66 +111,23 @@ void Webcam_V4L2::Update() {
     return;
   }
   // 4. Textures of its size.
-  if (frame.layout.width != frameWidth_ || frame.layout.height != frameHeight_ || !final_) {
+  if (frame.layout.width != frameWidth_ || frame.layout.height != frameHeight_ ||
+      !textures_.Exist()) {
     frameWidth_ = frame.layout.width;
     frameHeight_ = frame.layout.height;
-    CreateTextures();
+    poco_information(logger_, Poco::format("Frame size: %?d x %?d", frameWidth_, frameHeight_));
+    textures_.Create(frameWidth_, frameHeight_);
     owner_.Notify(&owner_);
   }
   // 5. Its planes, converted on the GPU.
-  if (CopyFrame(frame) && conversion_) {
-    luma_->GetResource()->ReleaseFromDevice();
-    chroma_->GetResource()->ReleaseFromDevice();
-    TextureUtil::GetInstance().CopyTexture(luma_, final_, false, conversion_, BlendState{});
-  }
-}
-
-void Webcam_V4L2::CreateTextures() {
-  RemoveTextures();
-  poco_information(logger_, Poco::format("Frame size: %?d x %?d", frameWidth_, frameHeight_));
-  const std::int32_t chromaWidth = (frameWidth_ + 1) / 2;
-  const std::int32_t chromaHeight = (frameHeight_ + 1) / 2;
-  Resources &resources = Resources::GetInstance();
-  resources.CreateTextureResource(GetTextureID(".final"), 0, TextureFormat::RGB8, frameWidth_,
-                                  frameHeight_, 3, 1, false, 4);
-  resources.CreateTextureResource(GetTextureID(".y"), 0, TextureFormat::A8, frameWidth_,
-                                  frameHeight_, 1, 0, true, 0);
-  resources.CreateTextureResource(GetTextureID(".uv"), 0, TextureFormat::L8A8, chromaWidth,
-                                  chromaHeight, 2, 0, true, 0);
-  final_ = resources.GetTexture2D(GetTextureID(".final"));
-  luma_ = resources.GetTexture2D(GetTextureID(".y"));
-  chroma_ = resources.GetTexture2D(GetTextureID(".uv"));
-  SetNearest(luma_);
-  SetNearest(chroma_);
-  if (std::uint8_t *pixels = luma_->GetResource()->GetPixelStorage()) {
-    std::memset(pixels, 0, static_cast<std::size_t>(frameWidth_) * frameHeight_);
-  }
-  if (std::uint8_t *pixels = chroma_->GetResource()->GetPixelStorage()) {
-    std::memset(pixels, 127, static_cast<std::size_t>(chromaWidth) * chromaHeight * 2);
-  }
-  if (conversion_) {
-    conversion_->SetTexture("texture0", luma_);
-    conversion_->SetTexture("texture1", chroma_);
-  }
-}
-
-void Webcam_V4L2::RemoveTextures() {
-  Resources &resources = Resources::GetInstance();
-  for (Texture2D **texture : {&final_, &luma_, &chroma_}) {
-    if (!*texture) {
-      continue;
-    }
-    if (TextureResource *resource = (*texture)->GetResource()) {
-      resources.RemoveResource(resource->GetId());
-    }
-    delete *texture;
-    *texture = nullptr;
+  if (CopyFrame(frame)) {
+    textures_.Convert();
   }
 }
 
 bool Webcam_V4L2::CopyFrame(const WebcamFrame &frame) {
-  std::uint8_t *lumaPixels = luma_ ? luma_->GetResource()->GetPixelStorage() : nullptr;
-  std::uint8_t *chromaPixels = chroma_ ? chroma_->GetResource()->GetPixelStorage() : nullptr;
+  std::uint8_t *lumaPixels = textures_.GetLumaPixels();
+  std::uint8_t *chromaPixels = textures_.GetChromaPixels();
   if (!lumaPixels || !chromaPixels) {
     poco_error(logger_, "Cannot copy webcam frame: Y/UV CPU texture buffers are unavailable");
     return false;

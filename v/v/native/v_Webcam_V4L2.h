@@ -1,5 +1,6 @@
 #pragma once
 
+#include "v/v_NV12Textures.h"
 #include "v/v_WebcamImpl.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@ class Logger;
 
 namespace v {
 
-class ShaderParameters;
 class Texture2D;
 class WebcamCapture_V4L2;
 class WebcamDeviceMonitor_V4L2;
@@ -53,28 +53,21 @@ public:
   bool CopyFrame(const WebcamFrame &frame);
 
   // The resource ids of the textures: the object's address and a suffix.
-  std::string GetTextureID(const char *suffix) const;
-  Texture2D *GetLumaTexture() const { return luma_; }
+  std::string GetTextureID(const char *suffix) const { return textures_.GetID(suffix); }
+  Texture2D *GetLumaTexture() const { return textures_.GetLuma(); }
+  Texture2D *GetChromaTexture() const { return textures_.GetChroma(); }
   // The capture worker, whose frame slot Update empties.
   WebcamCapture_V4L2 &GetWorker() { return *worker_; }
-  Texture2D *GetChromaTexture() const { return chroma_; }
 
 private:
-  void CreateTextures();
-  void RemoveTextures();
-
   Poco::Logger &logger_;
   std::shared_ptr<WebcamDeviceMonitor_V4L2> monitor_;
   std::unique_ptr<WebcamCapture_V4L2> worker_;
   std::int32_t frameWidth_ = 0;
   std::int32_t frameHeight_ = 0;
   std::int32_t lastRotation_ = 0;
-  // Owned; none before the first frame.
-  Texture2D *final_ = nullptr;
-  Texture2D *luma_ = nullptr;
-  Texture2D *chroma_ = nullptr;
-  // Owned; none when the shader resource is missing.
-  ShaderParameters *conversion_ = nullptr;
+  // None before the first frame.
+  NV12Textures textures_;
 };
 
 } // namespace v
