@@ -24,8 +24,9 @@ pkg_check_modules(QV_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # V4L2 header itself comes with the kernel headers); the built-in display's
 # rotation through RandR.
 pkg_check_modules(QV_UDEV REQUIRED IMPORTED_TARGET libudev)
-# Camera frames to NV12: libswscale, and libavcodec for MJPEG.
-pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavcodec libswscale libavutil)
+# Camera frames to NV12 (libswscale, and libavcodec for MJPEG) and video
+# files (libavformat and libavcodec).
+pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 if(NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "libXrandr not found (package libxrandr-dev)")
 endif()

@@ -7,8 +7,10 @@
 #include "QVOutsideServices.h"
 #include "Quorvane.h"
 
+#include "v/native/v_AVPlayer_FFMPEG.h"
 #include "v/native/v_Display_GLFW.h"
 #include "v/native/v_Webcam_V4L2.h"
+#include "v/v_AVPlayer.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationQueue.h"
@@ -99,9 +101,11 @@ int main(int argc, char **argv) {
   v::es2::CheckAndRegisterRenderDevice(noProbe);
   v::es3::CheckAndRegisterRenderDevice(noProbe);
 
-  // Cameras capture through video4linux.
+  // Cameras capture through video4linux; video files play through FFmpeg.
   v::Webcam::SetImplFactory(
       [](v::Webcam &owner) { return std::make_unique<v::Webcam_V4L2>(owner); });
+  v::AVPlayer::SetImplFactory(
+      [](v::AVPlayer &owner) { return std::make_unique<v::AVPlayer_FFMPEG>(owner); });
 
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());

@@ -69,6 +69,10 @@ private:
   // Attaches the target, binds the source to the chosen fragment set and
   // makes it the fragment stage's set.
   void Prepare(Texture2D *source, Texture2D *target, ShaderParameters *shader);
+  // Makes the internal parameter sets from the manager's shaders, again
+  // whenever the manager released its resources since (their shaders went
+  // with them).
+  void MakeShaderParameters();
 
   std::unique_ptr<RenderTarget> target_;
   std::unique_ptr<ShaderParameters> vertex_;
@@ -77,6 +81,7 @@ private:
   std::unique_ptr<VertexFormat> format_;
   std::unique_ptr<VertexBuffer> quad_;
   RenderState state_;
+  std::uint64_t releaseCount_ = 0;
   Poco::Logger &logger_;
 };
 

@@ -46,6 +46,66 @@ bool IsJPEG(std::uint32_t pixelFormat) {
 
 } // namespace
 
+NV12Scaler::~NV12Scaler() {
+  sws_freeContext(context);
+}
+
+bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const int strides[4],
+                 int format, bool fullRange, std::int32_t width, std::int32_t height,
+                 std::uint8_t *target, std::int32_t pitch, std::int32_t rows) {
+  // The full-range layouts are the plain ones with a range.
+  AVPixelFormat source = static_cast<AVPixelFormat>(format);
+  switch (source) {
+  case AV_PIX_FMT_YUVJ420P:
+    source = AV_PIX_FMT_YUV420P;
+    fullRange = true;
+    break;
+  case AV_PIX_FMT_YUVJ422P:
+    source = AV_PIX_FMT_YUV422P;
+    fullRange = true;
+    break;
+  case AV_PIX_FMT_YUVJ444P:
+    source = AV_PIX_FMT_YUV444P;
+    fullRange = true;
+    break;
+  default:
+    break;
+  }
+  if (!scaler.context || scaler.format != source || scaler.fullRange != fullRange ||
+      scaler.width != width || scaler.height != height) {
+    sws_freeContext(scaler.context);
+    scaler.context = sws_getContext(width, height, source, width, height, AV_PIX_FMT_NV12,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler.format = source;
+    scaler.fullRange = fullRange;
+    scaler.width = width;
+    scaler.height = height;
+    if (!scaler.context) {
+      return false;
+    }
+    int *inverse = nullptr;
+    int *table = nullptr;
+    int sourceRange = 0;
+    int targetRange = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    sws_getColorspaceDetails(scaler.context, &inverse, &sourceRange, &table, &targetRange,
+                             &brightness, &contrast, &saturation);
+    const AVPixFmtDescriptor *description = av_pix_fmt_desc_get(source);
+    const bool rgb = description && (description->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    sourceRange = fullRange ? 1 : sourceRange;
+    // YUV keeps its values; RGB becomes full-range YUV.
+    targetRange = rgb ? 1 : sourceRange;
+    sws_setColorspaceDetails(scaler.context, inverse, sourceRange, table, targetRange, brightness,
+                             contrast, saturation);
+  }
+  std::uint8_t *const targets[4] = {target, target + static_cast<std::size_t>(pitch) * rows,
+                                    nullptr, nullptr};
+  const int targetStrides[4] = {pitch, pitch, 0, 0};
+  return sws_scale(scaler.context, planes, strides, 0, height, targets, targetStrides) == height;
+}
+
 NV12Converter::NV12Converter() = default;
 
 NV12Converter::~NV12Converter() {
@@ -53,8 +113,8 @@ NV12Converter::~NV12Converter() {
 }
 
 void NV12Converter::Reset() {
-  sws_freeContext(scaler_);
-  scaler_ = nullptr;
+  sws_freeContext(scaler_.context);
+  scaler_.context = nullptr;
   avcodec_free_context(&decoder_);
   av_packet_free(&packet_);
   av_frame_free(&frame_);
@@ -104,42 +164,13 @@ bool NV12Converter::Init(std::uint32_t pixelFormat, std::int32_t width, std::int
 
 bool NV12Converter::ConvertPlanes(const std::uint8_t *const planes[4], const int strides[4],
                                   int sourceFormat, bool fullRangeSource, CaptureSample &sample) {
-  SwsContext *scaler = sws_getCachedContext(
-      scaler_, width_, height_, static_cast<AVPixelFormat>(sourceFormat), width_, height_,
-      AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler) {
-    return false;
-  }
-  if (scaler != scaler_) {
-    scaler_ = scaler;
-    int *inverse = nullptr;
-    int *table = nullptr;
-    int sourceRange = 0;
-    int targetRange = 0;
-    int brightness = 0;
-    int contrast = 0;
-    int saturation = 0;
-    sws_getColorspaceDetails(scaler_, &inverse, &sourceRange, &table, &targetRange, &brightness,
-                             &contrast, &saturation);
-    const AVPixFmtDescriptor *description =
-        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(sourceFormat));
-    const bool rgb = description && (description->flags & AV_PIX_FMT_FLAG_RGB) != 0;
-    sourceRange = fullRangeSource ? 1 : sourceRange;
-    // YUV keeps its values; RGB becomes full-range YUV.
-    targetRange = rgb ? 1 : sourceRange;
-    sws_setColorspaceDetails(scaler_, inverse, sourceRange, table, targetRange, brightness,
-                             contrast, saturation);
-  }
   const std::size_t length = static_cast<std::size_t>(pitch_) * rows_ +
                              static_cast<std::size_t>(pitch_) * ((height_ + 1) / 2);
   if (sample.bytes.size() < length) {
     sample.bytes.resize(length);
   }
-  std::uint8_t *const targets[4] = {sample.bytes.data(),
-                                    sample.bytes.data() + static_cast<std::size_t>(pitch_) * rows_,
-                                    nullptr, nullptr};
-  const int targetStrides[4] = {pitch_, pitch_, 0, 0};
-  if (sws_scale(scaler_, planes, strides, 0, height_, targets, targetStrides) != height_) {
+  if (!ScaleToNV12(scaler_, planes, strides, sourceFormat, fullRangeSource, width_, height_,
+                   sample.bytes.data(), pitch_, rows_)) {
     return false;
   }
   sample.length = length;
@@ -210,27 +241,8 @@ bool NV12Converter::Convert(const std::uint8_t *data, std::size_t length, Captur
   }
   bool converted = false;
   if (frame_->width == width_ && frame_->height == height_) {
-    // The decoder's full-range layouts are the plain ones with a range: given
-    // as such, the scaler keeps its context from frame to frame.
-    AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
-    bool full = frame_->color_range == AVCOL_RANGE_JPEG;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-      format = AV_PIX_FMT_YUV420P;
-      full = true;
-      break;
-    case AV_PIX_FMT_YUVJ422P:
-      format = AV_PIX_FMT_YUV422P;
-      full = true;
-      break;
-    case AV_PIX_FMT_YUVJ444P:
-      format = AV_PIX_FMT_YUV444P;
-      full = true;
-      break;
-    default:
-      break;
-    }
-    converted = ConvertPlanes(frame_->data, frame_->linesize, format, full, sample);
+    converted = ConvertPlanes(frame_->data, frame_->linesize, frame_->format,
+                              frame_->color_range == AVCOL_RANGE_JPEG, sample);
   }
   av_frame_unref(frame_);
   return converted;

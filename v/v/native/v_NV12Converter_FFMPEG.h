@@ -13,6 +13,30 @@ struct SwsContext;
 
 namespace v::native {
 
+// A scaler context and the source it was set up for.
+struct NV12Scaler {
+  NV12Scaler() = default;
+  ~NV12Scaler();
+  NV12Scaler(const NV12Scaler &) = delete;
+  NV12Scaler &operator=(const NV12Scaler &) = delete;
+
+  SwsContext *context = nullptr;
+  int format = -1;
+  bool fullRange = false;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// Scales a picture into NV12 at its own size: `rows` luma rows of `pitch`
+// bytes, then the interleaved chroma rows. YUV values pass unchanged (the
+// decoders' full-range layouts are taken as their plain ones with a full
+// range); RGB becomes full-range YUV. The scaler is set up again only when
+// the source changes. False when it cannot be made or does not fill the
+// picture.
+bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const int strides[4],
+                 int format, bool fullRange, std::int32_t width, std::int32_t height,
+                 std::uint8_t *target, std::int32_t pitch, std::int32_t rows);
+
 // Turns a camera's frames into NV12: NV12 itself is copied, the other
 // uncompressed layouts go through libswscale, MJPEG is decoded by libavcodec
 // first. Luma comes out full range, as the conversion shader reads it: YUV
@@ -56,7 +80,7 @@ private:
   std::int32_t sourceRows_ = 0;
   std::int32_t pitch_ = 0;
   std::int32_t rows_ = 0;
-  SwsContext *scaler_ = nullptr;
+  NV12Scaler scaler_;
   AVCodecContext *decoder_ = nullptr;
   AVPacket *packet_ = nullptr;
   AVFrame *frame_ = nullptr;

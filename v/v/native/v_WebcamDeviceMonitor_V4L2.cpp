@@ -217,15 +217,16 @@ bool WebcamDeviceMonitor_V4L2::Invoke(std::function<void()> task) {
       return false;
     }
   }
+  const std::int64_t limit = invokeTimeLimit_.load();
   std::unique_lock<std::mutex> stateGuard(state->lock);
-  if (state->done.wait_for(stateGuard, invokeTimeLimit_, [&] { return state->finished; })) {
+  if (state->done.wait_for(stateGuard, std::chrono::milliseconds(limit),
+                           [&] { return state->finished; })) {
     return true;
   }
   if (!state->started) {
     state->cancelled = true;
   }
-  poco_error(logger_, Poco::format("Capture device monitor did not answer within %?d ms",
-                                   static_cast<std::int64_t>(invokeTimeLimit_.count())));
+  poco_error(logger_, Poco::format("Capture device monitor did not answer within %?d ms", limit));
   return false;
 }
 

@@ -90,7 +90,9 @@ public:
 
   bool IsMonitorThread() const;
   // Shortens the wait of Invoke (tests).
-  void SetInvokeTimeLimit(std::chrono::milliseconds limit) { invokeTimeLimit_ = limit; }
+  void SetInvokeTimeLimit(std::chrono::milliseconds limit) {
+    invokeTimeLimit_.store(limit.count());
+  }
 
 private:
   void Run(std::promise<void> &scanned);
@@ -107,7 +109,8 @@ private:
   int wakeFd_ = -1;
   int timerFd_ = -1;
   std::atomic<bool> stopping_{false};
-  std::chrono::milliseconds invokeTimeLimit_ = kInvokeTimeLimit;
+  // Milliseconds.
+  std::atomic<std::int64_t> invokeTimeLimit_{kInvokeTimeLimit.count()};
   std::unique_ptr<native::BuiltInDisplayWatch> display_;
 
   std::mutex queueLock_;

@@ -209,8 +209,9 @@ TEST_F(CameraMonitor, InvokeRunsOnTheMonitorThreadAndNeverWaitsBeyondItsLimit) {
   // not started by then, never runs.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  auto holder = std::async(std::launch::async,
-                           [&] { return monitor->Invoke([released] { released.wait(); }); });
+  WebcamDeviceMonitor_V4L2 *raw = monitor.get();
+  auto holder =
+      std::async(std::launch::async, [&] { return raw->Invoke([released] { released.wait(); }); });
   std::this_thread::sleep_for(50ms);
   monitor->SetInvokeTimeLimit(150ms);
   auto ran = std::make_shared<std::atomic<bool>>(false);
@@ -227,14 +228,15 @@ TEST_F(CameraMonitor, InvokeRunsOnTheMonitorThreadAndNeverWaitsBeyondItsLimit) {
 
 TEST_F(CameraMonitor, TasksQueuedAtTheEndStillRun) {
   Start({});
+  WebcamDeviceMonitor_V4L2 *raw = monitor.get();
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  auto holder = std::async(std::launch::async,
-                           [&] { return monitor->Invoke([released] { released.wait(); }); });
+  auto holder =
+      std::async(std::launch::async, [&] { return raw->Invoke([released] { released.wait(); }); });
   std::this_thread::sleep_for(50ms);
   auto ran = std::make_shared<std::atomic<bool>>(false);
   auto queued =
-      std::async(std::launch::async, [&] { return monitor->Invoke([ran] { ran->store(true); }); });
+      std::async(std::launch::async, [&] { return raw->Invoke([ran] { ran->store(true); }); });
   std::this_thread::sleep_for(50ms);
   std::thread stopper([&] { monitor.reset(); });
   std::this_thread::sleep_for(50ms);
