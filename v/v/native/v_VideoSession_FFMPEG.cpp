@@ -6,6 +6,7 @@
 
 #include <Poco/Format.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,13 @@
 namespace v {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Nanoseconds.
+constexpr double kLongestWait = 60.0e9;
+
+} // namespace
 
 struct VideoSession_FFMPEG::State {
   std::unique_ptr<native::VideoDecoder_FFMPEG> decoder;
@@ -177,9 +185,13 @@ void VideoSession_FFMPEG::Run(std::shared_ptr<State> state) {
         s.pending = true;
         s.pendingTime = time;
       }
-      const auto due = s.anchorWall + std::chrono::nanoseconds(static_cast<std::int64_t>(
-                                          static_cast<double>(s.pendingTime - s.anchorMedia) *
-                                          100.0 / static_cast<double>(s.rate)));
+      // A very slow rate waits a minute at most before it looks again, so
+      // the wait always fits the clock's range.
+      const double wait = std::min(static_cast<double>(s.pendingTime - s.anchorMedia) * 100.0 /
+                                       static_cast<double>(s.rate),
+                                   kLongestWait);
+      const auto due =
+          s.anchorWall + std::chrono::nanoseconds(static_cast<std::int64_t>(wait));
       if (Clock::now() < due) {
         s.wake.wait_until(guard, due);
         continue;

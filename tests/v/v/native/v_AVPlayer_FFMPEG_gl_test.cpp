@@ -221,6 +221,16 @@ TEST_F(VideoPlayer, ReverseAndOverfastRatesAreRefusedOrCapped) {
   EXPECT_EQ(player->GetRate(), 0.0f);
 }
 
+TEST_F(VideoPlayer, AVanishinglySlowRateHoldsTheFrame) {
+  player->Open(dir + "clip.avi");
+  ASSERT_TRUE(UpdateUntil([&] { return ShownFrame() == 0; }));
+  player->SetRate(1e-30f);
+  EXPECT_EQ(player->GetRate(), 1e-30f);
+  UpdateFor(300ms);
+  EXPECT_EQ(ShownFrame(), 0);
+  EXPECT_LT(player->GetPosition(), 1e-6f);
+}
+
 TEST_F(VideoPlayer, PathsThatAreNoPlainVideoFileAreRefusedWithoutReachingOut) {
   // A local listener stands for the network: nothing may connect to it.
   Poco::Net::ServerSocket listener(Poco::Net::SocketAddress("127.0.0.1", 0));
