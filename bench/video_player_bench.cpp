@@ -2,7 +2,8 @@
 // with the conversion to NV12) against the ffmpeg program decoding the same
 // file to nothing (`ffmpeg -benchmark -i f -f null -`, the reference); the
 // main thread's copy, upload and conversion of a frame on the GL 3 device
-// against the upload and plain copy of an RGBA frame of the same size; and
+// against the upload and plain copy of an RGBA frame of the same size;
+// whether a 1080p30 file plays at 30 frames per second without drops; and
 // how long closing a playing file takes against closing a paused one. The
 // files are made with the ffmpeg program; without it these are skipped.
 
@@ -204,6 +205,51 @@ void BM_VideoFrameToPicture(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_VideoFrameToPicture)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The 4 s H.264 clip played at rate 1 under a 60 Hz frame loop on the GL 3
+// device: the frames taken per second of play (30 when decoding keeps up)
+// and the frames replaced before an update showed them (0 without drops).
+void BM_VideoPlayback1080p30(benchmark::State &state) {
+  const std::string path = Clip("h264");
+  if (!Scene().ready || path.empty()) {
+    state.SkipWithError("no GL 3 context (run under xvfb-run) or no ffmpeg program");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kTick = std::chrono::microseconds(16667);
+  double taken = 0.0;
+  double dropped = 0.0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    v::AVPlayer owner;
+    v::AVPlayer_FFMPEG player(owner);
+    player.Open(path);
+    const auto shown = Clock::now() + std::chrono::seconds(2);
+    while (player.GetFramesTaken() == 0 && Clock::now() < shown) {
+      player.Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    player.Update();
+    const std::uint64_t takenBefore = player.GetFramesTaken();
+    const std::uint64_t droppedBefore = player.GetFramesDropped();
+    player.SetRate(1.0f);
+    const auto start = Clock::now();
+    auto next = start;
+    // Up to the last frame's time: the loop to the start is not counted.
+    while (player.GetPosition() < 0.97f && Clock::now() - start < std::chrono::seconds(8)) {
+      player.Update();
+      Scene().finish();
+      next += kTick;
+      std::this_thread::sleep_until(next);
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    taken += static_cast<double>(player.GetFramesTaken() - takenBefore);
+    dropped += static_cast<double>(player.GetFramesDropped() - droppedBefore);
+  }
+  state.counters["fps"] = taken / seconds;
+  state.counters["dropped"] = dropped / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_VideoPlayback1080p30)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_VideoFrameToPicture_Reference_RGBACopy(benchmark::State &state) {
   if (!Scene().ready) {

@@ -70,6 +70,7 @@ void AVPlayer_FFMPEG::Open(const std::string &path) {
     textures_.Create(frameWidth_, frameHeight_);
     // The black picture is drawn at the next update.
     newFrame_ = true;
+    pendingSample_ = false;
   }
   grabber_ = std::make_shared<SampleGrabberCB>(*this);
   poco_debug(logger_, "Start...");
@@ -109,7 +110,12 @@ void AVPlayer_FFMPEG::ProcessSample(const std::uint8_t *data, std::size_t size,
   for (std::int64_t row = 0; row < (frameHeight_ + 1) / 2; ++row) {
     std::memcpy(chroma + row * chromaRow, source + row * pitch, static_cast<std::size_t>(copied));
   }
+  ++framesTaken_;
+  if (newFrame_ && pendingSample_) {
+    ++framesDropped_;
+  }
   newFrame_ = true;
+  pendingSample_ = true;
 }
 
 void AVPlayer_FFMPEG::Update() {
@@ -117,11 +123,13 @@ void AVPlayer_FFMPEG::Update() {
     std::lock_guard<std::mutex> guard(frameLock_);
     if (newFrame_ && (!textures_.Exist() || !textures_.HasConversion())) {
       newFrame_ = false;
+      pendingSample_ = false;
       poco_error(logger_,
                  "Cannot upload video frame: textures or YUV-to-RGB shader are unavailable");
     }
     if (newFrame_) {
       newFrame_ = false;
+      pendingSample_ = false;
       // Both planes are uploaded and drawn before the lock goes: the picture
       // never mixes two frames.
       textures_.Convert();

@@ -3,6 +3,7 @@
 #include "v/v_AVPlayerImpl.h"
 #include "v/v_NV12Textures.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,10 @@ public:
                      std::int32_t sinkHeight);
 
   const NV12Textures &GetTextures() const { return textures_; }
+  // Frames taken from the decoder, and those among them that the next frame
+  // replaced before an update converted them (dropped), since construction.
+  std::uint64_t GetFramesTaken() const { return framesTaken_.load(); }
+  std::uint64_t GetFramesDropped() const { return framesDropped_.load(); }
 
 private:
   // Lets go of the file: the grabber is detached first, then the decoding
@@ -60,6 +65,10 @@ private:
   // Guards the new-frame flag, the sizes and the planes' pixels.
   std::mutex frameLock_;
   bool newFrame_ = false;
+  // The pending new frame is a decoded one (not the black picture).
+  bool pendingSample_ = false;
+  std::atomic<std::uint64_t> framesTaken_{0};
+  std::atomic<std::uint64_t> framesDropped_{0};
   bool firstSample_ = true;
   std::int32_t frameWidth_ = 0;
   std::int32_t frameHeight_ = 0;

@@ -267,10 +267,17 @@ TEST_F(VideoPlayer, OnlyFramesOfTheSinksLayoutAreTaken) {
                                       static_cast<std::size_t>(pitch) * ((kHeight + 1) / 2),
                                   128);
   std::fill_n(frame.begin(), static_cast<std::size_t>(pitch) * kHeight, 77);
+  const std::uint64_t taken = player->GetFramesTaken();
+  const std::uint64_t dropped = player->GetFramesDropped();
   player->ProcessSample(frame.data(), frame.size() - 1, pitch, kHeight);
   UpdateFor(50ms);
   EXPECT_EQ(ShownFrame(), 0) << "one byte short: dropped";
+  EXPECT_EQ(player->GetFramesTaken(), taken);
+  // Two frames before an update: the first is replaced unseen.
   player->ProcessSample(frame.data(), frame.size(), pitch, kHeight);
+  player->ProcessSample(frame.data(), frame.size(), pitch, kHeight);
+  EXPECT_EQ(player->GetFramesTaken(), taken + 2);
+  EXPECT_EQ(player->GetFramesDropped(), dropped + 1);
   ASSERT_TRUE(UpdateUntil([&] { return std::abs(ShownLuma() - 77) <= 1; })) << ShownLuma();
   std::vector<std::uint8_t> narrow(static_cast<std::size_t>(kWidth) * kHeight +
                                        static_cast<std::size_t>(kWidth) * ((kHeight + 1) / 2),
