@@ -5,9 +5,7 @@
 
 #include "v/native/v_NV12Converter_FFMPEG.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "qvtest_MediaFiles.h"
 
 #include <linux/videodev2.h>
 
@@ -38,38 +36,9 @@ std::vector<std::uint8_t> YUYVFrame() {
 }
 
 std::vector<std::uint8_t> JPEGFrame() {
-  const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-  AVCodecContext *context = avcodec_alloc_context3(codec);
-  context->width = kWidth;
-  context->height = kHeight;
-  context->pix_fmt = AV_PIX_FMT_YUVJ422P;
-  context->time_base = {1, 30};
-  context->flags |= AV_CODEC_FLAG_QSCALE;
-  context->global_quality = FF_QP2LAMBDA * 6;
-  std::vector<std::uint8_t> bytes;
-  if (avcodec_open2(context, codec, nullptr) == 0) {
-    AVFrame *frame = av_frame_alloc();
-    frame->format = context->pix_fmt;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    av_frame_get_buffer(frame, 0);
-    for (int plane = 0; plane < 3; ++plane) {
-      const int width = plane == 0 ? kWidth : kWidth / 2;
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < width; ++x) {
-          frame->data[plane][y * frame->linesize[plane] + x] = Pattern(x, y, plane * 50);
-        }
-      }
-    }
-    AVPacket *packet = av_packet_alloc();
-    if (avcodec_send_frame(context, frame) == 0 && avcodec_receive_packet(context, packet) == 0) {
-      bytes.assign(packet->data, packet->data + packet->size);
-    }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-  }
-  avcodec_free_context(&context);
-  return bytes;
+  return qvtest::EncodeJPEG(kWidth, kHeight, 6, [](int plane, int x, int y) {
+    return Pattern(x, y, plane * 50);
+  });
 }
 
 void Convert(benchmark::State &state, std::uint32_t pixelFormat,

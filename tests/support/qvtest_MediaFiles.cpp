@@ -147,4 +147,45 @@ bool WriteAudio(const std::string &path, const std::string &container) {
   return ok;
 }
 
+std::vector<std::uint8_t> EncodeJPEG(int width, int height, int quality,
+                                     const std::function<std::uint8_t(int, int, int)> &value) {
+  const AVCodec *encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+  AVCodecContext *context = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+  std::vector<std::uint8_t> bytes;
+  if (!context) {
+    return bytes;
+  }
+  context->width = width;
+  context->height = height;
+  context->pix_fmt = AV_PIX_FMT_YUVJ422P;
+  context->time_base = {1, 30};
+  context->flags |= AV_CODEC_FLAG_QSCALE;
+  context->global_quality = FF_QP2LAMBDA * quality;
+  AVFrame *frame = av_frame_alloc();
+  if (frame && avcodec_open2(context, encoder, nullptr) == 0) {
+    frame->format = context->pix_fmt;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) == 0) {
+      for (int plane = 0; plane < 3; ++plane) {
+        const int planeWidth = plane == 0 ? width : (width + 1) / 2;
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < planeWidth; ++x) {
+            frame->data[plane][y * frame->linesize[plane] + x] = value(plane, x, y);
+          }
+        }
+      }
+      AVPacket *packet = av_packet_alloc();
+      if (packet && avcodec_send_frame(context, frame) == 0 &&
+          avcodec_receive_packet(context, packet) == 0) {
+        bytes.assign(packet->data, packet->data + packet->size);
+      }
+      av_packet_free(&packet);
+    }
+  }
+  av_frame_free(&frame);
+  avcodec_free_context(&context);
+  return bytes;
+}
+
 } // namespace qvtest

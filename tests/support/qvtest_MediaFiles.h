@@ -2,8 +2,10 @@
 
 // Media files made at test time through libavformat and libavcodec.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -16,5 +18,12 @@ bool WriteVideo(const std::string &path, const std::string &container, int width
 // One second of silence as 16-bit PCM in the container ("wav", "matroska"):
 // a file without a picture.
 bool WriteAudio(const std::string &path, const std::string &container);
+
+// One 4:2:2 JPEG picture as a camera sends it, made by libavcodec's MJPEG
+// encoder at the quantiser `quality` (2 fine .. 31 coarse): `value(plane, x,
+// y)` gives each sample of the Y, U and V planes (U and V of width
+// ceil(width / 2)). Empty when it cannot be made.
+std::vector<std::uint8_t> EncodeJPEG(int width, int height, int quality,
+                                     const std::function<std::uint8_t(int, int, int)> &value);
 
 } // namespace qvtest

@@ -8,11 +8,8 @@
 
 #include "v/v_Log.h"
 
+#include "qvtest_MediaFiles.h"
 #include "qvtest_ScriptedV4L2.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <gtest/gtest.h>
 
@@ -101,37 +98,11 @@ std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t> &unit, std::siz
   return bytes;
 }
 
-// A JPEG of one colour, made by libavcodec's encoder.
+// A JPEG of one colour.
 std::vector<std::uint8_t> EncodeJPEG(int width, int height, int y, int u, int v) {
-  const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-  AVCodecContext *context = avcodec_alloc_context3(codec);
-  context->width = width;
-  context->height = height;
-  context->pix_fmt = AV_PIX_FMT_YUVJ422P;
-  context->time_base = {1, 30};
-  context->flags |= AV_CODEC_FLAG_QSCALE;
-  context->global_quality = FF_QP2LAMBDA * 2;
-  std::vector<std::uint8_t> bytes;
-  if (avcodec_open2(context, codec, nullptr) == 0) {
-    AVFrame *frame = av_frame_alloc();
-    frame->format = context->pix_fmt;
-    frame->width = width;
-    frame->height = height;
-    av_frame_get_buffer(frame, 0);
-    for (int row = 0; row < height; ++row) {
-      std::fill_n(frame->data[0] + row * frame->linesize[0], width, y);
-      std::fill_n(frame->data[1] + row * frame->linesize[1], (width + 1) / 2, u);
-      std::fill_n(frame->data[2] + row * frame->linesize[2], (width + 1) / 2, v);
-    }
-    AVPacket *packet = av_packet_alloc();
-    if (avcodec_send_frame(context, frame) == 0 && avcodec_receive_packet(context, packet) == 0) {
-      bytes.assign(packet->data, packet->data + packet->size);
-    }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-  }
-  avcodec_free_context(&context);
-  return bytes;
+  return qvtest::EncodeJPEG(width, height, 2, [=](int plane, int, int) {
+    return static_cast<std::uint8_t>(plane == 0 ? y : plane == 1 ? u : v);
+  });
 }
 
 TEST(NV12Conversion, EveryCameraLayoutBecomesNV12WithFullRangeLuma) {
