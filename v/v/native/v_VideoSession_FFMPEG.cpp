@@ -92,6 +92,11 @@ void VideoSession_FFMPEG::SetRate(float rate) {
   state_->anchorMedia = state_->TimeLocked(now);
   state_->anchorWall = now;
   state_->rate = rate;
+  // Played from the end (a seek there while held): the end is reached at
+  // once, so the player starts again.
+  if (rate > 0.0f && state_->atEnd && !state_->seek) {
+    state_->ended = true;
+  }
   state_->wake.notify_all();
 }
 

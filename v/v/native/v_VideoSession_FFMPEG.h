@@ -35,7 +35,8 @@ public:
 
   // Starts the thread, held on the first frame.
   void Start();
-  // Goes on from the current time at the new rate.
+  // Goes on from the current time at the new rate; a positive rate at the
+  // end reports the end.
   void SetRate(float rate);
   // Shows the frame at the time (100-nanosecond units).
   void Seek(std::int64_t time);

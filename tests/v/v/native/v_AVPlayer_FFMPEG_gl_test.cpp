@@ -178,6 +178,18 @@ TEST_F(VideoPlayer, PlayingReachesTheEndAndStartsAgain) {
   EXPECT_GE(events.count, before + 1) << "the end fired the event";
 }
 
+TEST_F(VideoPlayer, PlayingFromTheEndStartsAgain) {
+  player->Open(dir + "clip.avi");
+  ASSERT_TRUE(UpdateUntil([&] { return ShownFrame() == 0; }));
+  player->SetPosition(1.0f);
+  ASSERT_TRUE(UpdateUntil([&] { return ShownFrame() == 59; })) << ShownFrame();
+  UpdateFor(200ms);
+  EXPECT_EQ(ShownFrame(), 59) << "held at rate 0";
+  player->SetRate(1.0f);
+  EXPECT_TRUE(UpdateUntil([&] { return ShownFrame() >= 0 && ShownFrame() < 30; }, 1500ms))
+      << ShownFrame();
+}
+
 TEST_F(VideoPlayer, AFileWithoutPictureFailsAndTheOldPictureStays) {
   ASSERT_TRUE(qvtest::WriteAudio(dir + "tone.wav", "wav"));
   ASSERT_TRUE(qvtest::WriteAudio(dir + "tone.mkv", "matroska"));
