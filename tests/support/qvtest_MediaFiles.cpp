@@ -65,6 +65,19 @@ void CloseOutput(AVFormatContext *output) {
   avformat_free_context(output);
 }
 
+// Flushes the encoder into the file, closes the file and frees the encoder
+// and the frame: whether everything went well.
+bool Finish(bool ok, AVCodecContext *codec, AVFrame *frame, AVFormatContext *output,
+            AVStream *stream) {
+  ok = ok && Encode(codec, nullptr, output, stream);
+  if (output) {
+    CloseOutput(output);
+  }
+  av_frame_free(&frame);
+  avcodec_free_context(&codec);
+  return ok;
+}
+
 } // namespace
 
 bool WriteVideo(const std::string &path, const std::string &container, int width, int height,
@@ -103,13 +116,7 @@ bool WriteVideo(const std::string &path, const std::string &container, int width
     frame->pts = i;
     ok = ok && Encode(codec, frame, output, stream);
   }
-  ok = ok && Encode(codec, nullptr, output, stream);
-  if (output) {
-    CloseOutput(output);
-  }
-  av_frame_free(&frame);
-  avcodec_free_context(&codec);
-  return ok;
+  return Finish(ok, codec, frame, output, stream);
 }
 
 bool WriteAudio(const std::string &path, const std::string &container) {
@@ -138,13 +145,7 @@ bool WriteAudio(const std::string &path, const std::string &container) {
     frame->pts = i * 800;
     ok = ok && Encode(codec, frame, output, stream);
   }
-  ok = ok && Encode(codec, nullptr, output, stream);
-  if (output) {
-    CloseOutput(output);
-  }
-  av_frame_free(&frame);
-  avcodec_free_context(&codec);
-  return ok;
+  return Finish(ok, codec, frame, output, stream);
 }
 
 std::vector<std::uint8_t> EncodeJPEG(int width, int height, int quality,
