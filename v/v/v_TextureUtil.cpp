@@ -69,6 +69,11 @@ void TextureUtil::MakeShaderParameters() {
   state_.parameters[ShaderStage::Vertex] = vertex_.get();
 }
 
+void TextureUtil::Refresh() {
+  if (releaseCount_ != Resources::GetInstance().GetReleaseCount())
+    MakeShaderParameters();
+}
+
 // Run among the process-exit destructors after the window library and its
 // contexts are gone when the application exits: the ending process takes
 // the GPU objects with it, and releasing them through the device would call
@@ -95,8 +100,7 @@ void TextureUtil::DrawQuad(std::int32_t width, std::int32_t height, bool flip) {
 }
 
 void TextureUtil::Prepare(Texture2D *source, Texture2D *target, ShaderParameters *shader) {
-  if (releaseCount_ != Resources::GetInstance().GetReleaseCount())
-    MakeShaderParameters();
+  Refresh();
   target_->SetColorAttachment(0, target, true);
   ShaderParameters *fragment = shader ? shader : copy_.get();
   if (fragment)
@@ -137,8 +141,7 @@ void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
 void TextureUtil::CopyTextureRect(Texture2D *source, Texture2D *target, bool flip) {
   if (!source || !target)
     return;
-  if (releaseCount_ != Resources::GetInstance().GetReleaseCount())
-    MakeShaderParameters();
+  Refresh();
   target_->SetColorAttachment(0, target, true);
   if (copyRect_) {
     copyRect_->SetTexture("texture0", source);

@@ -55,10 +55,19 @@ public:
   void DrawQuad(std::int32_t width, std::int32_t height, bool flip);
 
   // For checks: the parameter sets of the internal shaders (none when a
-  // shader is missing) and the draw record.
-  ShaderParameters *GetVertexParameters() const { return vertex_.get(); }
-  ShaderParameters *GetCopyParameters() const { return copy_.get(); }
-  ShaderParameters *GetCopyRectParameters() const { return copyRect_.get(); }
+  // shader is missing), those the next copy uses, and the draw record.
+  ShaderParameters *GetVertexParameters() {
+    Refresh();
+    return vertex_.get();
+  }
+  ShaderParameters *GetCopyParameters() {
+    Refresh();
+    return copy_.get();
+  }
+  ShaderParameters *GetCopyRectParameters() {
+    Refresh();
+    return copyRect_.get();
+  }
   const RenderState &GetRenderState() const { return state_; }
   RenderTarget *GetRenderTarget() const { return target_.get(); }
 
@@ -73,6 +82,8 @@ private:
   // whenever the manager released its resources since (their shaders went
   // with them).
   void MakeShaderParameters();
+  // Makes them again when the manager released its resources since.
+  void Refresh();
 
   std::unique_ptr<RenderTarget> target_;
   std::unique_ptr<ShaderParameters> vertex_;
