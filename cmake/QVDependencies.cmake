@@ -31,6 +31,8 @@ pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libs
 if(NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "libXrandr not found (package libxrandr-dev)")
 endif()
+# DNS-SD advertising and browsing through the avahi daemon.
+pkg_check_modules(QV_AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.
