@@ -21,6 +21,16 @@ endif()
 pkg_check_modules(QV_XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 pkg_check_modules(QV_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(QV_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Cameras: video4linux nodes and their hot-plug events through udev (the
+# V4L2 header itself comes with the kernel headers); the built-in display's
+# rotation through RandR.
+pkg_check_modules(QV_UDEV REQUIRED IMPORTED_TARGET libudev)
+# Camera frames to NV12 (libswscale, and libavcodec for MJPEG) and video
+# files (libavformat and libavcodec).
+pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+if(NOT X11_Xrandr_FOUND)
+  message(FATAL_ERROR "libXrandr not found (package libxrandr-dev)")
+endif()
 # DNS-SD advertising and browsing through the avahi daemon.
 pkg_check_modules(QV_AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 

@@ -7,7 +7,10 @@
 #include "QVOutsideServices.h"
 #include "Quorvane.h"
 
+#include "v/native/v_AVPlayer_FFMPEG.h"
 #include "v/native/v_Display_GLFW.h"
+#include "v/native/v_Webcam_V4L2.h"
+#include "v/v_AVPlayer.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationQueue.h"
@@ -17,6 +20,7 @@
 #include "d3d9gl/d3d9gl_Runtime.h"
 #include "hlsl9/hlsl9_Compiler.h"
 #include "v/v_RenderDevice.h"
+#include "v/v_Webcam.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -121,6 +126,12 @@ int main(int argc, char **argv) {
     v::dx9::RegisterRenderDeviceToProbe(&v::d3d9gl::IsAvailable);
   registerGL(&v::es2::CheckAndRegisterRenderDevice, &v::es2::RegisterRenderDeviceToProbe);
   registerGL(&v::es3::CheckAndRegisterRenderDevice, &v::es3::RegisterRenderDeviceToProbe);
+
+  // Cameras capture through video4linux; video files play through FFmpeg.
+  v::Webcam::SetImplFactory(
+      [](v::Webcam &owner) { return std::make_unique<v::Webcam_V4L2>(owner); });
+  v::AVPlayer::SetImplFactory(
+      [](v::AVPlayer &owner) { return std::make_unique<v::AVPlayer_FFMPEG>(owner); });
 
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());

@@ -15,7 +15,8 @@ packages=(
   libpng-dev libspng-dev libdeflate-dev
   juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  libxss-dev libsystemd-dev
+  libxss-dev libsystemd-dev libudev-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool xclip zenity xdg-utils imagemagick
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libfontconfig-dev
   fonts-noto-cjk fonts-symbola

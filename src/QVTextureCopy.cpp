@@ -1,5 +1,6 @@
 #include "QVTextureCopy.h"
 
+#include "v/v_Abandon.h"
 #include "v/v_App.h"
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
@@ -16,10 +17,6 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 // Two quads as triangle strips, (x, y) in clip space then (u, v): the second
@@ -31,16 +28,6 @@ constexpr float kQuads[8][4] = {
 };
 
 const glm::mat4 kIdentity(1.0f);
-
-// Lets go of an object on purpose, for the ending process to take; the leak
-// checker of a sanitizer build is told so.
-template <class T> void Abandon(std::unique_ptr<T> &owner) {
-  [[maybe_unused]] T *object = owner.release();
-#if defined(__SANITIZE_ADDRESS__)
-  if (object != nullptr)
-    __lsan_ignore_object(object);
-#endif
-}
 
 } // namespace
 
@@ -88,9 +75,9 @@ QVTextureCopy::~QVTextureCopy() {
   // shader parameters are plain memory and go as usual.
   const v::App *app = v::App::GetInstance();
   if (app && app->IsExiting()) {
-    Abandon(vertexBuffer_);
-    Abandon(vertexFormat_);
-    Abandon(renderTarget_);
+    v::Abandon(vertexBuffer_);
+    v::Abandon(vertexFormat_);
+    v::Abandon(renderTarget_);
   }
 }
 

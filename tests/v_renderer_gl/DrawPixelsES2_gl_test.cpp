@@ -1,6 +1,7 @@
 #include "v_renderer_es2/v_ES2.h"
 
 #include "DrawPixelChecks.h"
+#include "WebcamUploadChecks.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ TEST_F(ES2DrawPixels, SphereSilhouette) {
 
 TEST_F(ES2DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
+}
+
+TEST_F(ES2DrawPixels, WebcamFrameUpload) {
+  CheckWebcamUpload(*device_, *context_);
 }
 
 } // namespace

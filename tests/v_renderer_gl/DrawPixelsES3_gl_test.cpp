@@ -1,6 +1,7 @@
 #include "v_renderer_es3/v_ES3.h"
 
 #include "DrawPixelChecks.h"
+#include "WebcamUploadChecks.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ TEST_F(ES3DrawPixels, SphereSilhouette) {
 
 TEST_F(ES3DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
+}
+
+TEST_F(ES3DrawPixels, WebcamFrameUpload) {
+  CheckWebcamUpload(*device_, *context_);
 }
 
 } // namespace

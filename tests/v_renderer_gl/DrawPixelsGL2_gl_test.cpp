@@ -1,6 +1,7 @@
 #include "v_renderer_gl2/v_GL2.h"
 
 #include "DrawPixelChecks.h"
+#include "WebcamUploadChecks.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ TEST_F(GL2DrawPixels, SphereSilhouette) {
 
 TEST_F(GL2DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
+}
+
+TEST_F(GL2DrawPixels, WebcamFrameUpload) {
+  CheckWebcamUpload(*device_, *context_);
 }
 
 } // namespace

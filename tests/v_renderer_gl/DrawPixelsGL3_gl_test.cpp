@@ -1,6 +1,7 @@
 #include "v_renderer_gl3/v_GL3.h"
 
 #include "DrawPixelChecks.h"
+#include "WebcamUploadChecks.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ TEST_F(GL3DrawPixels, SphereSilhouette) {
 
 TEST_F(GL3DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
+}
+
+TEST_F(GL3DrawPixels, WebcamFrameUpload) {
+  CheckWebcamUpload(*device_, *context_);
 }
 
 } // namespace

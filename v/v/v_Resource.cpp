@@ -248,6 +248,7 @@ void Resources::ReleaseAll() {
   for (auto &[id, resource] : released) {
     resource->Release();
   }
+  ++releaseCount_;
   poco_debug(logger_, "ReleaseAll... DONE!");
 }
 

@@ -7,6 +7,7 @@
 #include <Poco/Mutex.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -129,6 +130,9 @@ public:
   // Tells the device to drop everything and releases every resource. The
   // sources stay.
   void ReleaseAll();
+  // How many times ReleaseAll has run: a holder of parameter sets made from
+  // the manager's shaders makes them again when this moved on.
+  std::uint64_t GetReleaseCount() const { return releaseCount_.load(); }
 
   // Creates a texture resource that is not file-backed unless the id exists.
   // `reserved` is ignored. Returns the texture under the id, or none.
@@ -214,6 +218,7 @@ private:
 
   mutable Poco::Mutex lock_;
   std::unordered_map<std::string, Resource *> resources_;
+  std::atomic<std::uint64_t> releaseCount_{0};
   std::unordered_map<std::string, SourceMap> sources_;
   // Ids whose "SPV" bytes came from our own compiler, a built-in document or
   // passed validation; any other SPIR-V is validated before translation.

@@ -61,6 +61,9 @@ public:
   bool IsWithoutData() const { return withoutData_; }
   std::uint64_t GetSize() const { return size_; }
   const std::uint8_t *GetPixels() const { return pixels_.get(); }
+  // The CPU pixels for writing in place (none without them); the device
+  // sees the change once it is told to drop its texture.
+  std::uint8_t *GetPixelStorage() { return pixels_.get(); }
 
   // Decodes the image file of a file-backed resource that is not loaded yet
   // (four channels for RGB8 when `expand` is set); returns the pixel block.

@@ -1,5 +1,7 @@
 #include "v/v_TextureUtil.h"
 
+#include "v/v_Abandon.h"
+#include "v/v_App.h"
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
@@ -38,13 +40,7 @@ TextureUtil &TextureUtil::GetInstance() {
 TextureUtil::TextureUtil() : logger_(Log::GetLogger("v.TextureUtil")) {
   poco_notice(logger_, "Init");
   target_ = std::make_unique<RenderTarget>();
-  Resources &resources = Resources::GetInstance();
-  vertex_.reset(resources.CreateShaderParameters("v.Internal.TextureUtil.Shader.Vertex.Copy"));
-  copy_.reset(resources.CreateShaderParameters("v.Internal.TextureUtil.Shader.Fragment.Copy"));
-  copyRect_.reset(
-      resources.CreateShaderParameters("v.Internal.TextureUtil.Shader.Fragment.CopyRect"));
-  if (vertex_)
-    vertex_->SetFloatMat44("vs_pcs.mvp", glm::value_ptr(kIdentity));
+  MakeShaderParameters();
 
   format_ = std::make_unique<VertexFormat>();
   format_->AddAttribute("a_position", VertexElementType::FLOAT2, VertexSemantic::POSITION, 0,
@@ -57,11 +53,39 @@ TextureUtil::TextureUtil() : logger_(Log::GetLogger("v.TextureUtil")) {
   quad_->Unlock();
 
   state_.vertexFormat = format_.get();
-  state_.parameters[ShaderStage::Vertex] = vertex_.get();
   state_.vertexBuffers[0] = quad_.get();
 }
 
-TextureUtil::~TextureUtil() = default;
+void TextureUtil::MakeShaderParameters() {
+  Resources &resources = Resources::GetInstance();
+  releaseCount_ = resources.GetReleaseCount();
+  state_.parameters[ShaderStage::Fragment] = nullptr;
+  vertex_.reset(resources.CreateShaderParameters("v.Internal.TextureUtil.Shader.Vertex.Copy"));
+  copy_.reset(resources.CreateShaderParameters("v.Internal.TextureUtil.Shader.Fragment.Copy"));
+  copyRect_.reset(
+      resources.CreateShaderParameters("v.Internal.TextureUtil.Shader.Fragment.CopyRect"));
+  if (vertex_)
+    vertex_->SetFloatMat44("vs_pcs.mvp", glm::value_ptr(kIdentity));
+  state_.parameters[ShaderStage::Vertex] = vertex_.get();
+}
+
+void TextureUtil::Refresh() {
+  if (releaseCount_ != Resources::GetInstance().GetReleaseCount())
+    MakeShaderParameters();
+}
+
+// Run among the process-exit destructors after the window library and its
+// contexts are gone when the application exits: the ending process takes
+// the GPU objects with it, and releasing them through the device would call
+// into a dead context. The shader parameters are plain memory.
+TextureUtil::~TextureUtil() {
+  const App *app = App::GetInstance();
+  if (app && app->IsExiting()) {
+    Abandon(quad_);
+    Abandon(format_);
+    Abandon(target_);
+  }
+}
 
 void TextureUtil::DrawQuad(std::int32_t width, std::int32_t height, bool flip) {
   RenderContext *context = RenderContext::GetCurrent();
@@ -76,6 +100,7 @@ void TextureUtil::DrawQuad(std::int32_t width, std::int32_t height, bool flip) {
 }
 
 void TextureUtil::Prepare(Texture2D *source, Texture2D *target, ShaderParameters *shader) {
+  Refresh();
   target_->SetColorAttachment(0, target, true);
   ShaderParameters *fragment = shader ? shader : copy_.get();
   if (fragment)
@@ -101,9 +126,9 @@ void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
   Prepare(source, target, shader);
   const auto tw = static_cast<float>(target->GetWidth());
   const auto th = static_cast<float>(target->GetHeight());
-  const glm::mat4 scale = glm::scale(
-      kIdentity, glm::vec3(static_cast<float>(source->GetWidth()) / tw,
-                           static_cast<float>(source->GetHeight()) / th, 1.0f));
+  const glm::mat4 scale =
+      glm::scale(kIdentity, glm::vec3(static_cast<float>(source->GetWidth()) / tw,
+                                      static_cast<float>(source->GetHeight()) / th, 1.0f));
   const glm::mat4 translate = glm::translate(kIdentity, glm::vec3(offset.x / tw, offset.y / th, 0));
   const glm::mat4 mvp = translate * scale;
   if (vertex_)
@@ -116,6 +141,7 @@ void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
 void TextureUtil::CopyTextureRect(Texture2D *source, Texture2D *target, bool flip) {
   if (!source || !target)
     return;
+  Refresh();
   target_->SetColorAttachment(0, target, true);
   if (copyRect_) {
     copyRect_->SetTexture("texture0", source);

@@ -55,10 +55,19 @@ public:
   void DrawQuad(std::int32_t width, std::int32_t height, bool flip);
 
   // For checks: the parameter sets of the internal shaders (none when a
-  // shader is missing) and the draw record.
-  ShaderParameters *GetVertexParameters() const { return vertex_.get(); }
-  ShaderParameters *GetCopyParameters() const { return copy_.get(); }
-  ShaderParameters *GetCopyRectParameters() const { return copyRect_.get(); }
+  // shader is missing), those the next copy uses, and the draw record.
+  ShaderParameters *GetVertexParameters() {
+    Refresh();
+    return vertex_.get();
+  }
+  ShaderParameters *GetCopyParameters() {
+    Refresh();
+    return copy_.get();
+  }
+  ShaderParameters *GetCopyRectParameters() {
+    Refresh();
+    return copyRect_.get();
+  }
   const RenderState &GetRenderState() const { return state_; }
   RenderTarget *GetRenderTarget() const { return target_.get(); }
 
@@ -69,6 +78,12 @@ private:
   // Attaches the target, binds the source to the chosen fragment set and
   // makes it the fragment stage's set.
   void Prepare(Texture2D *source, Texture2D *target, ShaderParameters *shader);
+  // Makes the internal parameter sets from the manager's shaders, again
+  // whenever the manager released its resources since (their shaders went
+  // with them).
+  void MakeShaderParameters();
+  // Makes them again when the manager released its resources since.
+  void Refresh();
 
   std::unique_ptr<RenderTarget> target_;
   std::unique_ptr<ShaderParameters> vertex_;
@@ -77,6 +92,7 @@ private:
   std::unique_ptr<VertexFormat> format_;
   std::unique_ptr<VertexBuffer> quad_;
   RenderState state_;
+  std::uint64_t releaseCount_ = 0;
   Poco::Logger &logger_;
 };
 

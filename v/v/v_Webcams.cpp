@@ -2,6 +2,7 @@
 
 #include "v/v_App.h"
 #include "v/v_EventQueue.h"
+#include "v/native/v_Webcams_V4L2.h"
 
 #include <atomic>
 #include <memory>
@@ -22,11 +23,11 @@ Webcams *Webcams::GetInstance(bool create) {
   if (Webcams *webcams = installed.load()) {
     return webcams;
   }
-  // Kept until the process ends, as the platform registries are.
-  static std::unique_ptr<Webcams> fallback;
-  fallback = std::make_unique<Webcams>();
-  installed.store(fallback.get());
-  return fallback.get();
+  // The platform's registry, kept until the process ends.
+  static std::unique_ptr<Webcams> platform;
+  platform = std::make_unique<Webcams_V4L2>();
+  installed.store(platform.get());
+  return platform.get();
 }
 
 void Webcams::SetInstance(Webcams *webcams) {
