@@ -221,6 +221,50 @@ TEST_F(RendererGL, TheFramesShortCutsKeepTheLiteralPipelinesMasterImage) {
   }
 }
 
+// An accepted edit costs the frame that follows it one compile (the edited
+// stage only) and one link, and that frame's picture is already the new
+// program's; the frames after it build nothing.
+TEST_F(RendererGL, ANewFragmentSourceIsBuiltOnceAndDrawnInTheNextFrame) {
+  SetAntialiasing(false);
+  document = std::make_unique<QVDocument>();
+  document->SetSize(16, 8);
+  QVPass *pass = document->AddRenderPass();
+  SetFragment(pass, "#version 150\n"
+                    "out vec4 fragColor;\n"
+                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 1.0); }\n");
+  renderer->Render(*context, *document);
+  renderer->Render(*context, *document);
+
+  // As the evaluation stores an accepted stage: through its resource, which
+  // drops the device's program built from the old text.
+  v::ShaderResource *shader = v::Resources::GetInstance().GetShaderResource(
+      pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId());
+  ASSERT_NE(shader, nullptr);
+  shader->SetSource("#version 150\n"
+                    "out vec4 fragColor;\n"
+                    "void main(void) { fragColor = vec4(0.8, 0.6, 0.4, 1.0); }\n",
+                    "");
+  using v::gl3::gl::Id;
+  {
+    v::gl3::gl::CallCounter calls;
+    renderer->Render(*context, *document);
+    EXPECT_EQ(calls.Count(Id::CompileShader), 1u);
+    EXPECT_EQ(calls.Count(Id::LinkProgram), 1u);
+  }
+  const std::vector<Rgba> master = Read(document->GetMasterTexture());
+  ASSERT_EQ(master.size(), 128u);
+  int wrong = 0;
+  for (const Rgba &pixel : master) {
+    wrong += Near(pixel, {204, 153, 102, 255}, 1) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
+
+  v::gl3::gl::CallCounter calls;
+  renderer->Render(*context, *document);
+  EXPECT_EQ(calls.Count(Id::CompileShader), 0u);
+  EXPECT_EQ(calls.Count(Id::LinkProgram), 0u);
+}
+
 TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {
   ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);
   v::Resources &resources = v::Resources::GetInstance();
