@@ -110,6 +110,19 @@ protected:
     renderer->OnConfigNotification(&changed);
     ASSERT_EQ(renderer->IsAntialiasing(), on);
   }
+  // A 16 × 8 document of one render pass that draws the colour (a GLSL
+  // vec4's arguments) everywhere.
+  QVPass *FlatDocument(const std::string &colour) {
+    document = std::make_unique<QVDocument>();
+    document->SetSize(16, 8);
+    QVPass *pass = document->AddRenderPass();
+    SetFragment(pass, FlatFragment(colour));
+    return pass;
+  }
+  static std::string FlatFragment(const std::string &colour) {
+    return "#version 150\nout vec4 fragColor;\nvoid main(void) { fragColor = vec4(" + colour +
+           "); }\n";
+  }
   void SetFragment(QVPass *pass, const std::string &source) {
     const std::string id = pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId();
     v::Resources::GetInstance().SetShaderSource(id, source, "GL3");
@@ -226,12 +239,7 @@ TEST_F(RendererGL, TheFramesShortCutsKeepTheLiteralPipelinesMasterImage) {
 // program's; the frames after it build nothing.
 TEST_F(RendererGL, ANewFragmentSourceIsBuiltOnceAndDrawnInTheNextFrame) {
   SetAntialiasing(false);
-  document = std::make_unique<QVDocument>();
-  document->SetSize(16, 8);
-  QVPass *pass = document->AddRenderPass();
-  SetFragment(pass, "#version 150\n"
-                    "out vec4 fragColor;\n"
-                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 1.0); }\n");
+  QVPass *pass = FlatDocument("0.2, 0.4, 0.6, 1.0");
   renderer->Render(*context, *document);
   renderer->Render(*context, *document);
 
@@ -240,10 +248,7 @@ TEST_F(RendererGL, ANewFragmentSourceIsBuiltOnceAndDrawnInTheNextFrame) {
   v::ShaderResource *shader = v::Resources::GetInstance().GetShaderResource(
       pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId());
   ASSERT_NE(shader, nullptr);
-  shader->SetSource("#version 150\n"
-                    "out vec4 fragColor;\n"
-                    "void main(void) { fragColor = vec4(0.8, 0.6, 0.4, 1.0); }\n",
-                    "");
+  shader->SetSource(FlatFragment("0.8, 0.6, 0.4, 1.0"), "");
   using v::gl3::gl::Id;
   {
     v::gl3::gl::CallCounter calls;
@@ -330,12 +335,7 @@ TEST_F(RendererGL, ADocumentWiderThanTheDeviceTakesStillShowsItsPicture) {
 }
 
 TEST_F(RendererGL, TheAntiAliasedOutputIsOpaqueAndThePlainOneKeepsThePassAlpha) {
-  document = std::make_unique<QVDocument>();
-  document->SetSize(16, 8);
-  QVPass *pass = document->AddRenderPass();
-  SetFragment(pass, "#version 150\n"
-                    "out vec4 fragColor;\n"
-                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 0.5); }\n");
+  FlatDocument("0.2, 0.4, 0.6, 0.5");
   const struct {
     bool antialiasing;
     int alpha;
