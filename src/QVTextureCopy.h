@@ -71,7 +71,13 @@ public:
   // What the next draw uses; for inspection.
   const v::RenderState &GetRenderState() const { return renderState_; }
   v::ShaderParameters *GetVertexParameters() const { return vertexParameters_.get(); }
-  v::ShaderParameters *GetCopyParameters() const { return copyParameters_.get(); }
+  // The copy shader's own parameters, made anew first when the registered
+  // resources are new, so a caller handing them back to Copy hands the live
+  // ones rather than those of a released set.
+  v::ShaderParameters *GetCopyParameters() {
+    FollowResources();
+    return copyParameters_.get();
+  }
   v::ShaderParameters *GetCopyRectParameters() const { return copyRectParameters_.get(); }
   v::RenderTarget *GetRenderTarget() const { return renderTarget_.get(); }
 

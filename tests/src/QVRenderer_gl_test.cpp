@@ -110,6 +110,19 @@ protected:
     renderer->OnConfigNotification(&changed);
     ASSERT_EQ(renderer->IsAntialiasing(), on);
   }
+  // A 16 × 8 document of one render pass that draws the colour (a GLSL
+  // vec4's arguments) everywhere.
+  QVPass *FlatDocument(const std::string &colour) {
+    document = std::make_unique<QVDocument>();
+    document->SetSize(16, 8);
+    QVPass *pass = document->AddRenderPass();
+    SetFragment(pass, FlatFragment(colour));
+    return pass;
+  }
+  static std::string FlatFragment(const std::string &colour) {
+    return "#version 150\nout vec4 fragColor;\nvoid main(void) { fragColor = vec4(" + colour +
+           "); }\n";
+  }
   void SetFragment(QVPass *pass, const std::string &source) {
     const std::string id = pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId();
     v::Resources::GetInstance().SetShaderSource(id, source, "GL3");
@@ -221,6 +234,42 @@ TEST_F(RendererGL, TheFramesShortCutsKeepTheLiteralPipelinesMasterImage) {
   }
 }
 
+// An accepted edit costs the frame that follows it one compile (the edited
+// stage only) and one link, and that frame's picture is already the new
+// program's; the frames after it build nothing.
+TEST_F(RendererGL, ANewFragmentSourceIsBuiltOnceAndDrawnInTheNextFrame) {
+  SetAntialiasing(false);
+  QVPass *pass = FlatDocument("0.2, 0.4, 0.6, 1.0");
+  renderer->Render(*context, *document);
+  renderer->Render(*context, *document);
+
+  // As the evaluation stores an accepted stage: through its resource, which
+  // drops the device's program built from the old text.
+  v::ShaderResource *shader = v::Resources::GetInstance().GetShaderResource(
+      pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId());
+  ASSERT_NE(shader, nullptr);
+  shader->SetSource(FlatFragment("0.8, 0.6, 0.4, 1.0"), "");
+  using v::gl3::gl::Id;
+  {
+    v::gl3::gl::CallCounter calls;
+    renderer->Render(*context, *document);
+    EXPECT_EQ(calls.Count(Id::CompileShader), 1u);
+    EXPECT_EQ(calls.Count(Id::LinkProgram), 1u);
+  }
+  const std::vector<Rgba> master = Read(document->GetMasterTexture());
+  ASSERT_EQ(master.size(), 128u);
+  int wrong = 0;
+  for (const Rgba &pixel : master) {
+    wrong += Near(pixel, {204, 153, 102, 255}, 1) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
+
+  v::gl3::gl::CallCounter calls;
+  renderer->Render(*context, *document);
+  EXPECT_EQ(calls.Count(Id::CompileShader), 0u);
+  EXPECT_EQ(calls.Count(Id::LinkProgram), 0u);
+}
+
 TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {
   ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);
   v::Resources &resources = v::Resources::GetInstance();
@@ -286,12 +335,7 @@ TEST_F(RendererGL, ADocumentWiderThanTheDeviceTakesStillShowsItsPicture) {
 }
 
 TEST_F(RendererGL, TheAntiAliasedOutputIsOpaqueAndThePlainOneKeepsThePassAlpha) {
-  document = std::make_unique<QVDocument>();
-  document->SetSize(16, 8);
-  QVPass *pass = document->AddRenderPass();
-  SetFragment(pass, "#version 150\n"
-                    "out vec4 fragColor;\n"
-                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 0.5); }\n");
+  FlatDocument("0.2, 0.4, 0.6, 0.5");
   const struct {
     bool antialiasing;
     int alpha;
