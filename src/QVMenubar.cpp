@@ -140,6 +140,8 @@ QVMenubar::~QVMenubar() {
       for (v::Shortcut code : RegisteredShortcuts())
         mShortcutDisplay->RemoveShortcutHandler(code,
                                                 ShortcutHandler(this, &QVMenubar::OnShortcut));
+    if (mFullscreenDisplay != nullptr && mFullscreenDisplay == app->mOutputDisplay)
+      RemoveFullscreenShortcut(mFullscreenDisplay);
   }
   if (mUpdateButton != nullptr)
     mUpdateButton->clickedEvent.RemoveHandler(
@@ -549,6 +551,24 @@ bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
     app->ToggleInterface();
   }
   return true;
+}
+
+void QVMenubar::AddFullscreenShortcut(v::Display *display) {
+  if (display == nullptr || display == mFullscreenDisplay)
+    return;
+  if (mFullscreenDisplay != nullptr)
+    RemoveFullscreenShortcut(mFullscreenDisplay);
+  mFullscreenDisplay = display;
+  display->AddShortcutHandler(mToggleFullscreenShortcut,
+                              ShortcutHandler(this, &QVMenubar::OnShortcut));
+}
+
+void QVMenubar::RemoveFullscreenShortcut(v::Display *display) {
+  if (display == nullptr || display != mFullscreenDisplay)
+    return;
+  display->RemoveShortcutHandler(mToggleFullscreenShortcut,
+                                 ShortcutHandler(this, &QVMenubar::OnShortcut));
+  mFullscreenDisplay = nullptr;
 }
 
 bool QVMenubar::OnUpdateButton(void *, bool &value) {

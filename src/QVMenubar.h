@@ -52,6 +52,12 @@ public:
   // editor; Toggle Full Screen switches only the sending display. Always
   // true, so the display's shortcut event stops here.
   bool OnShortcut(void *sender, v::Shortcut &code);
+  // Toggle Full Screen on a second window (the output window): registered
+  // there, or taken off again before the window goes. The bar takes it off
+  // itself when it dies while the window is still the application's output
+  // window. One window at a time; a second Add moves it.
+  void AddFullscreenShortcut(v::Display *display);
+  void RemoveFullscreenShortcut(v::Display *display);
   // Check marks of Editor, Window Layout and External Display and the
   // enabled state of "Toggle Editor" follow their preferences. A value that
   // cannot be read counts as the key's default.
@@ -138,5 +144,6 @@ private:
   // the editor takes the focus before the action (menu yes, shortcut no).
   void DoEdit(const std::string &name, bool focus);
 
-  v::Display *mShortcutDisplay = nullptr; // where the shortcuts were registered
+  v::Display *mShortcutDisplay = nullptr;   // where the shortcuts were registered
+  v::Display *mFullscreenDisplay = nullptr; // the second window with Toggle Full Screen
 };

@@ -1,6 +1,7 @@
 // End-to-end tests of the menu bar and what its menus and shortcuts reach:
 // paste and save, the recent files kept across a start, an example opened
-// from the Help menu, the manual opened in the browser.
+// from the Help menu, the manual opened in the browser, F11 in the output
+// window.
 //
 // The tests that click or type run the program on an X server of their own
 // (see the fixture's notes on driving the window).
@@ -146,6 +147,45 @@ TEST_F(ProgramMenus, HelpOpensTheManualThroughTheDesktopOpener) {
               url.compare(url.size() - ending.size(), ending.size(), ending) == 0)
       << url;
   EXPECT_FALSE(std::getline(lines, rest)) << rest;
+  EXPECT_EQ(Stop(), 0);
+}
+
+// F11 pressed in the program's output window switches that window alone to
+// full screen (the whole 1920 x 1080 screen of the test's server) and back;
+// the main window keeps its size.
+TEST_F(ProgramMenus, F11InTheOutputWindowSwitchesItToFullScreenAndBack) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  Start({"--output.ext.type=1", "--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const int pid = static_cast<int>(running->id());
+  std::string output, main;
+  ASSERT_TRUE(WaitFor([&] { return !(output = NamedWindow(pid, "^Output$")).empty(); }, 30));
+  ASSERT_TRUE(WaitFor([&] { return !(main = NamedWindow(pid, "^Quorvane")).empty(); }, 30));
+  const auto size = [](const std::string &window) {
+    const std::string shell = Xdotool({"getwindowgeometry", "--shell", window});
+    std::string width, height;
+    std::istringstream lines(shell);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("WIDTH=", 0) == 0)
+        width = line.substr(6);
+      else if (line.rfind("HEIGHT=", 0) == 0)
+        height = line.substr(7);
+    }
+    return width + "x" + height;
+  };
+  ASSERT_EQ(size(output), "640x320");
+  const std::string mainSize = size(main);
+
+  ASSERT_TRUE(TakeKeyboard(output));
+  ASSERT_TRUE(SendKeys(output, {"key", "F11"}));
+  EXPECT_TRUE(WaitFor([&] { return size(output) == "1920x1080"; }, 20)) << size(output);
+  EXPECT_EQ(size(main), mainSize);
+
+  ASSERT_TRUE(TakeKeyboard(output));
+  ASSERT_TRUE(SendKeys(output, {"key", "F11"}));
+  EXPECT_TRUE(WaitFor([&] { return size(output) == "640x320"; }, 20)) << size(output);
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -652,8 +652,7 @@ TEST_F(Menubar, F11SwitchesOnlyTheSendingWindowTheEntryBoth) {
   ShortcutDisplay output;
   app->mOutputDisplay = &output;
   Build();
-  output.AddShortcutHandler(bar->mToggleFullscreenShortcut, v::EventHandler<QVMenubar, v::Shortcut>(
-                                                                bar.get(), &QVMenubar::OnShortcut));
+  bar->AddFullscreenShortcut(&output);
   Press(bar->mToggleFullscreenShortcut, &output);
   EXPECT_TRUE(output.IsFullscreen());
   EXPECT_FALSE(display->IsFullscreen());
@@ -667,9 +666,25 @@ TEST_F(Menubar, F11SwitchesOnlyTheSendingWindowTheEntryBoth) {
   Choose(bar->mViewMenu, "toggle_fullscreen");
   EXPECT_TRUE(display->IsFullscreen());
   EXPECT_TRUE(output.IsFullscreen());
-  output.RemoveShortcutHandler(
-      bar->mToggleFullscreenShortcut,
-      v::EventHandler<QVMenubar, v::Shortcut>(bar.get(), &QVMenubar::OnShortcut));
+  // Taken off, the key does nothing there.
+  bar->RemoveFullscreenShortcut(&output);
+  Press(bar->mToggleFullscreenShortcut, &output);
+  EXPECT_TRUE(output.IsFullscreen());
+  app->mOutputDisplay = nullptr;
+}
+
+// A bar that dies before the output window takes its key off that window,
+// so a later F11 there reaches nothing that was freed.
+TEST_F(Menubar, DyingBarTakesItsKeyOffTheOutputWindow) {
+  ShortcutDisplay output;
+  app->mOutputDisplay = &output;
+  Build();
+  bar->AddFullscreenShortcut(&output);
+  const v::Shortcut f11 = bar->mToggleFullscreenShortcut;
+  bar.reset();
+  Press(f11, &output);
+  EXPECT_FALSE(output.IsFullscreen());
+  app->mOutputDisplay = nullptr;
 }
 
 // --- check marks --------------------------------------------------------------------
