@@ -219,6 +219,34 @@ TEST_F(PanelListTest, ToggleDuringAnAnimationRestoresTheRestingState) {
   EXPECT_FLOAT_EQ(panel->frame.w, 126.0f);
 }
 
+// Content replaced while a toggle animates: the toggle ends at once on the
+// old content (whose completion would otherwise run on a freed view), and
+// the panel rests with the new content's own state.
+TEST_F(PanelListTest, ContentReplacedDuringAnAnimationEndsItFirst) {
+  AddPanel("p", 100, true);
+  list->LayoutIfNeeded();
+  GUIView *panel = Panel(0);
+  const v::GUISizeMode rest = panel->sizeMode;
+  v::GUIAnimator &animator = v::GUIAnimator::Instance();
+  list->TogglePanel(0, true);
+  clock.Advance(20);
+  animator.Update();
+
+  auto *fresh = new GUIView;
+  fresh->SetHeight(40);
+  list->SetPanelContent(0, fresh); // the old content's last reference goes
+  fresh->Release();
+  EXPECT_FALSE(animator.IsAnimating(panel));
+  EXPECT_EQ(panel->sizeMode, rest);
+  EXPECT_FALSE(panel->GetFlag(v::GUIViewFlag::ClipChildren));
+  clock.Advance(1000);
+  animator.Update();
+  EXPECT_TRUE(fresh->GetFlag(v::GUIViewFlag::Visible));
+  EXPECT_TRUE(list->IsPanelExpanded(0));
+  list->LayoutIfNeeded();
+  EXPECT_FLOAT_EQ(panel->frame.w, 66.0f);
+}
+
 TEST(GUIPanelListKind, FactoryBuildsALevelZeroList) {
   Held<GUIView> view(v::FactoryBase<GUIView>::CreateKind("panelList"));
   auto *list = dynamic_cast<GUIPanelList *>(view.get());
