@@ -216,7 +216,9 @@ v::GUIMenu *QVMenubar::NewMenu(float width, bool chooses) {
 
 void QVMenubar::BuildMenus() {
   // Submenus first: each is complete before the item that opens it.
+  // Titled by file names: widened to fit them.
   mRecentMenu = NewMenu(170.0f);
+  mRecentMenu->FitWidthToItems(170.0f);
   UpdateRecentMenu();
 
   mExportMenu = NewMenu(170.0f);
@@ -295,7 +297,9 @@ void QVMenubar::BuildMenus() {
   mViewMenu->AddItem(Text(kToggleFullScreen), KeyText(mToggleFullscreenShortcut),
                      "toggle_fullscreen");
 
+  // Titled by the sample catalogue: widened to fit it, as its groups are.
   mExamplesMenu = NewMenu(195.0f);
+  mExamplesMenu->FitWidthToItems(195.0f);
   BuildExamplesMenu();
 
   mHelpMenu = NewMenu(165.0f);
@@ -318,6 +322,7 @@ void QVMenubar::BuildExamplesMenu() {
     v::GUIMenu *&menu = groups[row.group];
     if (menu == nullptr) {
       menu = NewMenu(175.0f);
+      menu->FitWidthToItems(175.0f);
       menu->name = "stock";
       mExamplesMenu->AddSubmenuItem(row.group, menu, "");
       menu->Release(); // held by its Examples entry

@@ -274,6 +274,8 @@ TEST_F(Menubar, EveryMenuHoldsItsEntriesInBothLanguages) {
       GUIMenu *menu = bar.get()->*table.menu;
       ASSERT_NE(menu, nullptr);
       EXPECT_FLOAT_EQ(menu->frame.z, table.width);
+      // Titles of its own keep the width fixed; file names widen Open Recent.
+      EXPECT_EQ(menu->fitsItems, table.menu == &QVMenubar::mRecentMenu);
       ASSERT_EQ(menu->GetItemCount(), static_cast<std::int32_t>(table.rows.size()));
       for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Row &row = table.rows[i];
@@ -533,6 +535,8 @@ TEST_F(Menubar, ExamplesSubmenusListTheCatalogueAndPostTheChosenRow) {
     byGroup[row.group].push_back(&row);
   }
   GUIMenu *examples = bar->mExamplesMenu;
+  EXPECT_TRUE(examples->fitsItems);
+  EXPECT_FLOAT_EQ(examples->fitMinimumWidth, 195.0f);
   const std::size_t topRows = byGroup[""].size();
   ASSERT_EQ(static_cast<std::size_t>(examples->GetItemCount()), topRows + groups.size());
   bool choseSample = false, choseLink = false;
@@ -544,6 +548,9 @@ TEST_F(Menubar, ExamplesSubmenusListTheCatalogueAndPostTheChosenRow) {
     ASSERT_TRUE(entry.hasSubmenu);
     GUIMenu *sub = entry.submenu;
     ASSERT_NE(sub, nullptr);
+    // Titled by the catalogue: at least the group width, wider to fit.
+    EXPECT_TRUE(sub->fitsItems);
+    EXPECT_FLOAT_EQ(sub->fitMinimumWidth, 175.0f);
     const auto &expected = byGroup[groups[g]];
     ASSERT_EQ(static_cast<std::size_t>(sub->GetItemCount()), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
