@@ -5,6 +5,7 @@
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVFindNotification.h"
+#include "QVRootView.h"
 #include "QVStockMenuNotification.h"
 #include "QVStockProjects.h"
 #include "QVStrings.h"
@@ -307,6 +308,8 @@ void QVMenubar::BuildMenus() {
   mHelpMenu->AddItem(Dots(kContactUs), "", "contact");
   mHelpMenu->AddSeparator("");
   mHelpMenu->AddSubmenuItem(Text(kExamples), mExamplesMenu, "");
+  // The same catalogue in the sample browser, in the Dialbay panel's place.
+  mHelpMenu->AddItem(Dots(kExamples), "", "stock");
   mHelpMenu->AddSeparator("");
   mHelpMenu->AddItem(Text(kCheckForUpdates), "", "update");
   mHelpMenu->AddItem(Dots(kWhatSNew), "", "releases");
@@ -505,11 +508,23 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       v::Platform::OpenURL(QV_RELEASES_URL);
     else if (item == "update" && Quorvane::GetInstance() != nullptr)
       Quorvane::GetInstance()->CheckForUpdates(false);
+    else if (item == "stock")
+      ShowStockBrowser(menu->items[static_cast<std::size_t>(index)].row);
   } else if (menu == mExamplesMenu || menu->name == "stock") {
     if (index >= 0 && index < menu->GetItemCount())
       PostOwn(new QVStockMenuNotification(item));
   }
   return true;
+}
+
+void QVMenubar::ShowStockBrowser(v::GUIView *button) {
+  Quorvane *app = Quorvane::GetInstance();
+  if (app == nullptr || app->mRootView == nullptr)
+    return;
+  // The browser takes the Dialbay panel's place, so that pane must show.
+  if (!ReadBool(v::Pref::GeneralUiDialbaypanel, true))
+    app->GetConfig().SetBool(v::Pref::GeneralUiDialbaypanel, true);
+  app->mRootView->OnButtonAction(button, false);
 }
 
 bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {

@@ -13,6 +13,7 @@ class ConfigNotification;
 class Display;
 class GUIButton;
 class GUIMenu;
+class GUIView;
 } // namespace v
 
 // The menu bar of the editor window: File, Edit, Format, View and Help, a
@@ -143,6 +144,9 @@ private:
   // Acts on a menu entry; for the Edit menu, focus first decides whether
   // the editor takes the focus before the action (menu yes, shortcut no).
   void DoEdit(const std::string &name, bool focus);
+  // Help > "Examples...": the root view's button action for the chosen row
+  // (named "stock"), with the Dialbay pane switched on first.
+  void ShowStockBrowser(v::GUIView *button);
 
   v::Display *mShortcutDisplay = nullptr;   // where the shortcuts were registered
   v::Display *mFullscreenDisplay = nullptr; // the second window with Toggle Full Screen

@@ -17,7 +17,7 @@ protected:
   // bar's "Help" title, then rows of the menus that open below and beside
   // it (25 pixels a row).
   static constexpr int kHelpX = 307, kBarY = 12;
-  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88;
+  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88, kBrowserY = 113;
   static constexpr int kFirstGroupX = 480, kFirstSampleX = 690;
 
   // Clicks through points of the window, a moment apart, as a user opens a
@@ -116,6 +116,35 @@ TEST_F(ProgramMenus, FirstExampleOpensUntitledAndTheCloseRequestQuitsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(10));
   EXPECT_EQ(Count(Log(), "ConfirmIfModified: asking"), asked) << Log();
   EXPECT_TRUE(ZenityArguments().empty()) << ZenityArguments();
+}
+
+// Help > "Examples..." shows the sample browser in the Dialbay panel's
+// place; its Templates folder lists the first sample, and a click on it
+// opens that sample, after which the browser goes and the panel is back.
+TEST_F(ProgramMenus, SampleBrowserOpensTheChosenSample) {
+  const std::string window = StartOnOwnServer({"--general.debug=true", "--shader.eval=1"});
+  ASSERT_FALSE(window.empty()) << Log();
+  // In the Dialbay pane (the right quarter), rows 28 high below the bar.
+  constexpr int kPaneX = 1100, kFirstRowY = 39, kSecondRowY = 68, kEmptyY = 600;
+  const Rgb panel = Grab(window, "panel").At(kPaneX, kEmptyY);
+
+  ASSERT_TRUE(ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kBrowserY}}));
+  Screenshot shot;
+  const Rgb browser{54, 54, 54}; // its 0.21 grey
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && Near(shot.At(kPaneX, kEmptyY), browser, 2); }, 10))
+      << "before " << panel << " now " << shot.At(kPaneX, kEmptyY);
+  Grab(window, "browser");
+  // The top level: the Templates folder first; inside it "..", then the
+  // first sample.
+  ASSERT_TRUE(ClickThrough(window, {{kPaneX, kFirstRowY}}));
+  Grab(window, "templates");
+  ASSERT_TRUE(ClickInto(window, kPaneX, kSecondRowY));
+  ASSERT_TRUE(WaitForLog("LoadStock: 'TMPL - Shadertoy.qvproj'")) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project: DONE!")) << Log();
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && Near(shot.At(kPaneX, kEmptyY), panel, 2); }, 10))
+      << "panel " << panel << " now " << shot.At(kPaneX, kEmptyY);
+  Grab(window, "opened");
+  EXPECT_EQ(Stop(), 0);
 }
 
 // Help > Quorvane Help hands the manual's web address to the desktop's

@@ -258,6 +258,7 @@ std::vector<MenuTable> Tables() {
         {"contact", "Contact Us...", "問い合わせ...", ""},
         kSeparator,
         {"", "Examples", "サンプルプロジェクト", ""},
+        {"stock", "Examples...", "サンプルプロジェクト...", ""},
         kSeparator,
         {"update", "Check for Updates...", "アップデートの確認...", ""},
         {"releases", "What's new...", "バージョンの新機能...", ""},
