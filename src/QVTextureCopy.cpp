@@ -3,6 +3,7 @@
 #include "v/v_App.h"
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderTarget.h"
 #include "v/v_Resource.h"
@@ -46,10 +47,30 @@ template <class T> void Abandon(std::unique_ptr<T> &owner) {
 
 QVTextureCopy &QVTextureCopy::GetInstance() {
   static QVTextureCopy instance;
+  instance.Build();
   return instance;
 }
 
 QVTextureCopy::QVTextureCopy() : logger_(v::Log::GetLogger("qv.QVTextureCopy")) {
+  releaseHandler_ = v::RenderDevice::AddReleaseHandler([this] { Release(); });
+}
+
+void QVTextureCopy::Release() {
+  if (!renderTarget_)
+    return;
+  poco_debug(logger_, "Release");
+  renderState_ = v::RenderState();
+  vertexBuffer_.reset();
+  vertexFormat_.reset();
+  copyRectParameters_.reset();
+  copyParameters_.reset();
+  vertexParameters_.reset();
+  renderTarget_.reset();
+}
+
+void QVTextureCopy::Build() {
+  if (renderTarget_)
+    return;
   poco_notice(logger_, "Init");
   renderTarget_ = std::make_unique<v::RenderTarget>();
   v::Resources &resources = v::Resources::GetInstance();
@@ -82,6 +103,7 @@ QVTextureCopy::QVTextureCopy() : logger_(v::Log::GetLogger("qv.QVTextureCopy")) 
 }
 
 QVTextureCopy::~QVTextureCopy() {
+  v::RenderDevice::RemoveReleaseHandler(releaseHandler_);
   // Run among the process-exit destructors after the window library and its
   // contexts are gone: the ending process takes the GPU objects with it, and
   // releasing them through the device would call into a dead context. The
@@ -113,6 +135,7 @@ void QVTextureCopy::SetVertexTransform(const float *matrix) {
 }
 
 void QVTextureCopy::Clear(v::Texture2D *target, const std::array<float, 4> &color) {
+  Build();
   v::RenderContext *context = v::RenderContext::GetCurrent();
   if (!context || !target) {
     poco_error(logger_, "Clear: no current render context or no target!");
@@ -132,6 +155,7 @@ void QVTextureCopy::Clear(v::Texture2D *target, const std::array<float, 4> &colo
 
 void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
                          v::ShaderParameters *fragmentParameters, const v::BlendState &blend) {
+  Build();
   if (!target) {
     poco_error(logger_, "Copy: no target!");
     return;
@@ -143,6 +167,7 @@ void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
 }
 
 void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool flip) {
+  Build();
   if (!target) {
     poco_error(logger_, "CopyRect: no target!");
     return;
@@ -161,6 +186,7 @@ void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool fl
 void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool flip,
                                v::ShaderParameters *fragmentParameters, const v::BlendState &blend,
                                const std::array<float, 2> &offset) {
+  Build();
   if (!target) {
     poco_error(logger_, "CopyScaled: no target!");
     return;
@@ -186,6 +212,7 @@ void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool 
 }
 
 void QVTextureCopy::Draw(int width, int height, bool flip) {
+  Build();
   v::RenderContext *context = v::RenderContext::GetCurrent();
   if (!context) {
     poco_error(logger_, "Draw: no current render context!");

@@ -22,7 +22,10 @@ class VertexFormat;
 // rectangle textures.
 //
 // One instance per process, built on first use; that first use must come
-// after the application's built-in shaders are loaded. Every operation draws
+// after the application's built-in shaders are loaded. What it draws with
+// (its target, quad and the copy shaders' parameters) is let go of with the
+// device (v::RenderDevice::AddReleaseHandler) and built again on the next
+// use. Every operation draws
 // with the render context current on the calling thread and leaves that
 // context's current render target and viewport as it found them; without a
 // current context an operation logs and does nothing. Not locked: an
@@ -72,6 +75,11 @@ private:
   QVTextureCopy();
   ~QVTextureCopy();
 
+  // Makes the target, quad and parameter sets unless they exist.
+  void Build();
+  // The device's release handler: lets go of all of them.
+  void Release();
+
   void SetTarget(v::Texture2D *target);
   void UseFragment(v::Texture2D *source, v::ShaderParameters *fragmentParameters);
   void SetVertexTransform(const float *matrix);
@@ -85,4 +93,5 @@ private:
   std::unique_ptr<v::VertexBuffer> vertexBuffer_;
   v::RenderState renderState_;
   Poco::Logger &logger_;
+  std::int32_t releaseHandler_ = 0;
 };

@@ -42,9 +42,11 @@ Graphics2DResources::Graphics2DResources() : logger_(Log::GetLogger("v.Graphics2
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", AddressNumber(this)));
   InitFontSystem();
   InitRenderResources();
+  releaseHandler_ = RenderDevice::AddReleaseHandler([this] { ReleaseRenderResources(); });
 }
 
 Graphics2DResources::~Graphics2DResources() {
+  RenderDevice::RemoveReleaseHandler(releaseHandler_);
   const App *app = App::GetInstance();
   if (app && app->IsExiting()) {
     // The ending process takes the faces and the library with it.
@@ -103,6 +105,25 @@ void Graphics2DResources::InitRenderResources() {
   whiteTexel_ = {3.0f * (1.0f / static_cast<float>(atlas_->GetWidth())),
                  3.0f * (1.0f / static_cast<float>(atlas_->GetHeight()))};
   poco_notice(logger_, "InitRenderResources... DONE!");
+}
+
+void Graphics2DResources::ReleaseRenderResources() {
+  if (!atlas_)
+    return;
+  poco_debug(logger_, "ReleaseRenderResources");
+  // Every glyph and image lay in the atlas that goes: callers holding some
+  // see the reset count move and collect them again.
+  ++resetCount_;
+  EmptyCaches();
+  images_.clear();
+  delete atlas_;
+  atlas_ = nullptr;
+}
+
+TextureAtlas &Graphics2DResources::Atlas() {
+  if (!atlas_)
+    InitRenderResources();
+  return *atlas_;
 }
 
 // --- fonts ----------------------------------------------------------------------
@@ -248,7 +269,7 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
     }
   }
 
-  const std::int32_t region = atlas_->AddRegion({width, height}, pixels);
+  const std::int32_t region = Atlas().AddRegion({width, height}, pixels);
   if (region < 0) {
     full = true;
     return nullptr;
@@ -261,8 +282,8 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
   glyph.top = slot->bitmap_top;
   glyph.advanceX = static_cast<float>(slot->advance.x >> 6);
   glyph.advanceY = static_cast<float>(slot->advance.y >> 6);
-  const glm::ivec4 rect = atlas_->GetRect(region);
-  const glm::vec4 uv = atlas_->GetUV(region);
+  const glm::ivec4 rect = Atlas().GetRect(region);
+  const glm::vec4 uv = Atlas().GetUV(region);
   glyph.x = rect.x;
   glyph.y = rect.y;
   glyph.s0 = uv.x;
@@ -276,11 +297,11 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
 
 std::int32_t Graphics2DResources::AddImage(const void *pixels, std::int32_t width,
                                            std::int32_t height) {
-  const std::int32_t region = atlas_->AddRegion({width, height}, pixels);
+  const std::int32_t region = Atlas().AddRegion({width, height}, pixels);
   if (region < 0)
     return -1;
-  const glm::ivec4 rect = atlas_->GetRect(region);
-  const glm::vec4 uv = atlas_->GetUV(region);
+  const glm::ivec4 rect = Atlas().GetRect(region);
+  const glm::vec4 uv = Atlas().GetUV(region);
   const std::int32_t id = nextImageId_++;
   images_[id] = {id, rect.x, rect.y, width, height, uv.x, uv.z, uv.y, uv.w};
   return id;
@@ -299,9 +320,9 @@ void Graphics2DResources::EmptyCaches() {
 std::int32_t Graphics2DResources::ResetGlyphCache() {
   ++resetCount_;
   EmptyCaches();
-  atlas_->Reset();
+  Atlas().Reset();
   const std::vector<std::uint8_t> white(9, 255);
-  return atlas_->AddRegion({3, 3}, white.data());
+  return Atlas().AddRegion({3, 3}, white.data());
 }
 
 std::int32_t Graphics2DResources::AddAtlasResetHandler(ResetHandler handler) {

@@ -41,8 +41,8 @@ struct AtlasImage {
 // single-channel atlas whose region 0 is a 3 x 3 white block for solid fills.
 //
 // Pointers to FontMetrics, Glyph and AtlasImage records stay valid until the
-// glyph cache is reset (the atlas ran full, or ResetGlyphCache): use them at
-// once and keep none. Main thread only; only the construction is
+// glyph cache is reset (the atlas ran full, or ResetGlyphCache) or the atlas
+// is released with the device: use them at once and keep none. Main thread only; only the construction is
 // thread-safe.
 //
 // When a glyph does not fit, the caches and the atlas are emptied and the
@@ -101,9 +101,14 @@ public:
   // while the count changed must collect them again.
   std::uint64_t GetResetCount() const { return resetCount_; }
 
-  TextureAtlas *GetAtlas() const { return atlas_; }
+  // The atlas, made anew (at the default device's size) when the device's
+  // release took the last one.
+  TextureAtlas *GetAtlas() { return &Atlas(); }
   // A point inside the white block, in texture coordinates.
-  glm::vec2 GetWhiteTexel() const { return whiteTexel_; }
+  glm::vec2 GetWhiteTexel() {
+    Atlas();
+    return whiteTexel_;
+  }
 
   // The process-wide ordered list of fonts searched for glyphs that the
   // requested font lacks.
@@ -119,6 +124,10 @@ private:
 
   void InitFontSystem();
   void InitRenderResources();
+  // The device's release handler: the atlas goes, and with it every glyph
+  // and image record (the fonts stay); the next use makes a new atlas.
+  void ReleaseRenderResources();
+  TextureAtlas &Atlas();
   // Registers an opened face under a name; -1 (and the face released) when
   // it has no Unicode character map.
   std::int32_t RegisterFace(const std::string &name, FT_Face face);
@@ -134,9 +143,11 @@ private:
   std::int32_t nextFontId_ = 1;
   std::unordered_map<std::string, std::int32_t> fontIds_;
   std::unordered_map<std::int32_t, std::unique_ptr<Graphics2DFont>> fonts_;
-  // Never destroyed: the process outlives every user of its texture, and its
-  // resource manager may be gone at exit.
+  // Released with the device (ReleaseRenderResources) and made again on the
+  // next use; never destroyed at exit: the process outlives every user of
+  // its texture, and its resource manager may be gone by then.
   TextureAtlas *atlas_ = nullptr;
+  std::int32_t releaseHandler_ = 0;
   glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<std::int32_t> fallbackFonts_;
   std::uint64_t resetCount_ = 0;

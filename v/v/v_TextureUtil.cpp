@@ -2,6 +2,7 @@
 
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderTarget.h"
 #include "v/v_Resource.h"
@@ -32,10 +33,34 @@ const glm::mat4 kIdentity(1.0f);
 
 TextureUtil &TextureUtil::GetInstance() {
   static TextureUtil instance;
+  instance.Build();
   return instance;
 }
 
 TextureUtil::TextureUtil() : logger_(Log::GetLogger("v.TextureUtil")) {
+  releaseHandler_ = RenderDevice::AddReleaseHandler([this] { Release(); });
+}
+
+TextureUtil::~TextureUtil() {
+  RenderDevice::RemoveReleaseHandler(releaseHandler_);
+}
+
+void TextureUtil::Release() {
+  if (!target_)
+    return;
+  poco_debug(logger_, "Release");
+  state_ = RenderState();
+  quad_.reset();
+  format_.reset();
+  copyRect_.reset();
+  copy_.reset();
+  vertex_.reset();
+  target_.reset();
+}
+
+void TextureUtil::Build() {
+  if (target_)
+    return;
   poco_notice(logger_, "Init");
   target_ = std::make_unique<RenderTarget>();
   Resources &resources = Resources::GetInstance();
@@ -61,9 +86,8 @@ TextureUtil::TextureUtil() : logger_(Log::GetLogger("v.TextureUtil")) {
   state_.vertexBuffers[0] = quad_.get();
 }
 
-TextureUtil::~TextureUtil() = default;
-
 void TextureUtil::DrawQuad(std::int32_t width, std::int32_t height, bool flip) {
+  Build();
   RenderContext *context = RenderContext::GetCurrent();
   if (!context)
     return;
@@ -85,6 +109,7 @@ void TextureUtil::Prepare(Texture2D *source, Texture2D *target, ShaderParameters
 
 void TextureUtil::CopyTexture(Texture2D *source, Texture2D *target, bool flip,
                               ShaderParameters *shader, const BlendState &blend) {
+  Build();
   if (!target)
     return;
   state_.blend = blend;
@@ -95,6 +120,7 @@ void TextureUtil::CopyTexture(Texture2D *source, Texture2D *target, bool flip,
 void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
                                 ShaderParameters *shader, const BlendState &blend,
                                 const glm::vec2 &offset) {
+  Build();
   if (!source || !target || target->GetWidth() <= 0 || target->GetHeight() <= 0)
     return;
   state_.blend = blend;
@@ -114,6 +140,7 @@ void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
 }
 
 void TextureUtil::CopyTextureRect(Texture2D *source, Texture2D *target, bool flip) {
+  Build();
   if (!source || !target)
     return;
   target_->SetColorAttachment(0, target, true);
@@ -128,6 +155,7 @@ void TextureUtil::CopyTextureRect(Texture2D *source, Texture2D *target, bool fli
 }
 
 void TextureUtil::ClearTexture(Texture2D *target, const glm::vec4 &color) {
+  Build();
   RenderContext *context = RenderContext::GetCurrent();
   if (!context || !target)
     return;
