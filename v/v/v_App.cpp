@@ -151,6 +151,10 @@ App::App() : logger_(Log::GetLogger("v.App")) {
 }
 
 App::~App() {
+  if (logFile_) {
+    Log::RemoveChannel(logFile_);
+    logFile_->close();
+  }
   displayEvent_.SetEventQueue(nullptr);
   if (mainQueue_ != nullptr)
     config_.RemoveNotificationQueue(mainQueue_);
@@ -191,6 +195,7 @@ void App::OpenLogFile() {
     channel->setProperty("rotation", "256 K");
     channel->open();
     Log::AddChannel(channel);
+    logFile_ = channel;
   } catch (const std::exception &e) {
     poco_error(logger_,
                Poco::format("Cannot access log file at '%s': %s", path, std::string(e.what())));
