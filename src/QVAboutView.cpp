@@ -63,6 +63,8 @@ QVAboutView::QVAboutView() {
   if (v::GUIView *left = FindDescendant(this, "headerContentLeft")) {
     auto *title = new v::GUILabel(GetVersionText());
     title->name = "version";
+    // On the header's own grey, not a dark strip of its own.
+    title->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
     left->AddView(title);
     title->Release();
   }

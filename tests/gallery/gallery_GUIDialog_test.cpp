@@ -33,10 +33,7 @@ int CountLit(const qvtest::ViewSnapshot &shot, const GUIView &view) {
   return lit;
 }
 
-glm::vec4 RootFrame(const GUIView &view) {
-  const glm::vec2 p = view.ConvertPointToRoot({view.frame.x, view.frame.y});
-  return {p.x, p.y, view.frame.z, view.frame.w};
-}
+using gallery::RootFrame;
 
 TEST_F(GalleryTest, AlertOverADimmedTreeWithItsSignAndButtons) {
   Place(new GUIView({0, 0, 0, 0}, gallery::kBlue), {0, 0, kWidth, kHeight});
@@ -77,6 +74,14 @@ TEST_F(GalleryTest, AlertOverADimmedTreeWithItsSignAndButtons) {
   const glm::vec4 ok = RootFrame(*alert->okButton);
   EXPECT_FLOAT_EQ(ok.x + ok.z, box.x + box.z - 20);
   EXPECT_LT(CountLit(shot, *alert->okButton), CountLit(shot, *alert->cancelButton));
+
+  // The message and the buttons read as text: "Replace it?" (R, e, p, a,
+  // e), "Cancel" (a, e), "OK" (O).
+  const glm::vec4 body{0.3f, 0.3f, 0.3f, 1};
+  EXPECT_TRUE(gallery::LegibleText(shot, RootFrame(*alert->messageView), body, 5, 8));
+  const glm::vec4 button{0.1f, 0.1f, 0.1f, 1};
+  EXPECT_TRUE(gallery::LegibleText(shot, RootFrame(*alert->cancelButton), button, 2, 5));
+  EXPECT_TRUE(gallery::LegibleText(shot, RootFrame(*alert->okButton), button, 1, 2));
 
   GUI().DismissModal(nullptr);
   alert->Release();

@@ -70,6 +70,18 @@ TEST_F(GalleryTest, OpenMenuShowsCheckShortcutSeparatorArrowAndTheHighlightedRow
   EXPECT_GT(Brightest(shot, {150, 45, 38, 16}), base);
   EXPECT_GT(Brightest(shot, {178, 100, 7, 8}), base);
   EXPECT_LT(Brightest(shot, {46, 99, 8, 8}), base);
+
+  // The titles read as text: "Checked" (e, d, e), "Plain" on the highlight
+  // (P, a), "More" (o, e).
+  const struct {
+    std::size_t item;
+    int holes, runs;
+  } titles[] = {{0, 3, 5}, {2, 2, 4}, {3, 2, 3}};
+  for (const auto &t : titles) {
+    const glm::vec4 title = gallery::RootFrame(*menu->items[t.item].titleLabel);
+    const glm::vec4 fill = shot.At(title.x + title.z - 3, title.y + title.w / 2);
+    EXPECT_TRUE(gallery::LegibleText(shot, title, fill, t.holes, t.runs)) << t.item;
+  }
 }
 
 // A menu of titles from data widens to its longest title (a sample link
@@ -107,6 +119,9 @@ TEST_F(GalleryTest, MenuOfDataTitlesWidensToTheLongestAndShortOnesKeepTheirWidth
   const float arrowX = wide->frame.x + wide->frame.z - 7.0f - 4.0f;
   EXPECT_GT(Brightest(shot, {arrowX - 1.0f, rowTop + 25.0f + 8.0f, 6.0f, 9.0f}), base);
   EXPECT_TRUE(shot.Probe(wide->frame.x + wide->frame.z + 2.0f, rowTop + 12.0f, gallery::kBlack));
+  // And it reads as text: the counters of g, e, d, D, a, e, o at least.
+  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootFrame(title),
+                                   shot.At(wide->frame.x + 10.0f, rowTop + 12.0f), 6, 15));
   GUI().ClosePopups();
 
   auto *narrow = new v::GUIMenu();
