@@ -2,6 +2,12 @@
 // the same run: copying the row into the scratch string (the text area does
 // that for every drawn row anyway) and one global substitution with the
 // number rule (the unit every highlighter repeats once per rule).
+//
+// One long GLSL row of 1, 4, 16 and 64 KB: BM_HighlightLongRow copies and
+// highlights it; the reference BM_ReferenceScanLongRow copies it and finds
+// every match of the number rule without rewriting anything, the least any
+// rule does. Ratio: BM_HighlightLongRow / BM_ReferenceScanLongRow at each
+// size; it stays flat while highlighting is linear in the row's length.
 #include "v/v_SyntaxHighlightingGLSL.h"
 #include "v/v_SyntaxHighlightingHLSL.h"
 #include "v/v_SyntaxHighlightingMTLSL.h"
@@ -10,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +114,59 @@ void BM_HighlightRow(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HighlightRow)->DenseRange(0, 2)->ArgName("language")->Unit(benchmark::kMicrosecond);
+
+// A GLSL row of `kb` KB without a comment (a comment would take the rest of
+// the row out of every other rule).
+std::string LongRow(std::int64_t kb) {
+  const std::string unit = "vec3 col = mix(texture(iChannel0, uv).rgb, vec3(0.25, 0.5, 1.0), "
+                           "smoothstep(0.0, 1.0, t)) * 2.0; float d = 0.5; ";
+  std::string row;
+  while (row.size() < static_cast<std::size_t>(kb) * 1024)
+    row += unit;
+  row.resize(static_cast<std::size_t>(kb) * 1024);
+  return row;
+}
+
+void BM_HighlightLongRow(benchmark::State &state) {
+  v::SyntaxHighlightingGLSL glsl;
+  const std::string row = LongRow(state.range(0));
+  std::string scratch;
+  for (auto _ : state) {
+    scratch = row;
+    glsl.Highlight(scratch);
+    benchmark::DoNotOptimize(scratch.data());
+  }
+  if (scratch.size() <= row.size())
+    state.SkipWithError("the row was not coloured");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
+}
+
+// The sizes of the long row.
+void RowSizes(benchmark::internal::Benchmark *b) {
+  b->Arg(1)->Arg(4)->Arg(16)->Arg(64)->ArgName("KB")->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_HighlightLongRow)->Apply(RowSizes);
+
+void BM_ReferenceScanLongRow(benchmark::State &state) {
+  const Poco::RegularExpression numbers(R"re(\b([0-9]*\.[0-9]+|[0-9]+)\b)re", 0, true);
+  const std::string row = LongRow(state.range(0));
+  std::string scratch;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    scratch = row;
+    found = 0;
+    Poco::RegularExpression::Match match;
+    for (std::string::size_type offset = 0;
+         numbers.match(scratch, offset, match) > 0 && match.offset != std::string::npos;
+         offset = match.offset + match.length)
+      ++found;
+    benchmark::DoNotOptimize(found);
+  }
+  if (found == 0)
+    state.SkipWithError("no number in the row");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
+}
+BENCHMARK(BM_ReferenceScanLongRow)->Apply(RowSizes);
 
 // A frame of 80 visible GLSL rows, each copied and highlighted as the text
 // area draws them.

@@ -2,6 +2,8 @@
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 
+#include "qvbench_ProfileDevice.h"
+
 #include <benchmark/benchmark.h>
 
 #include <Poco/Format.h>
@@ -24,38 +26,8 @@ void main() {
 }
 )";
 
-// A device that only names the profile and its shading-language version.
-class ProfileDevice : public v::RenderDevice {
-public:
-  ProfileDevice() : v::RenderDevice("GL3") { properties_["shadingversion"] = 150; }
-  void ReleaseAll() override {}
-  void ReleaseVertexFormat(v::VertexFormat *) override {}
-  void ReleaseRenderTarget(v::RenderTarget *) override {}
-  void ReleaseShader(v::ShaderResource *) override {}
-  void ReleaseTexture(v::TextureResource *) override {}
-  void ReleaseIndexBuffer(v::IndexBuffer *) override {}
-  void ReleaseVertexBuffer(v::VertexBuffer *) override {}
-  bool CheckShaderStage(v::ShaderStage::Type, const std::string &, std::string &) override {
-    return false;
-  }
-  bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
-                          std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &) override {
-    return false;
-  }
-
-protected:
-  v::RenderContext *NewRenderContext(const v::VarMap &) override { return nullptr; }
-};
-
-class ProfileDeviceFactory : public v::RenderDeviceFactory {
-public:
-  ProfileDeviceFactory() : v::RenderDeviceFactory("GL3") {}
-  v::RenderDevice *Create() override { return new ProfileDevice; }
-};
-
 v::Resources &Setup() {
-  static ProfileDeviceFactory factory;
+  static qvbench::ProfileDeviceFactory factory("GL3", 150);
   static const bool once = [] {
     v::RenderDevice::SetPreferredNames({"GL3"});
     return v::RenderDevice::GetDefaultRenderDevice(true) != nullptr;

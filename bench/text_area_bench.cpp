@@ -11,6 +11,13 @@
 //                                 of row lengths
 // Ratios: BM_TextAreaSetTextAndFirstPass / BM_ReferenceSplitAndMeasure at the
 // same line count, BM_TextAreaOffsetOfLastRow / BM_ReferenceSumLengths.
+//
+// One long row of 1, 4, 16 and 64 KB, a run without spaces or words with
+// spaces between: BM_TextAreaWrapLongRow sets it and lays it out with word
+// wrap on; the reference BM_ReferenceMeasureLongRow measures the row once,
+// the least any wrap of it does. Ratio: BM_TextAreaWrapLongRow /
+// BM_ReferenceMeasureLongRow at each size; it stays flat while wrapping is
+// linear in the row's length.
 
 #include "v/v_BuiltInResources.h"
 #include "v/v_GUITextArea.h"
@@ -97,6 +104,55 @@ BENCHMARK(BM_TextAreaSetTextAndFirstPass)
     ->ArgsProduct({{1000, 10000, 50000}, {0, 1}})
     ->ArgNames({"lines", "wrap"})
     ->Unit(benchmark::kMillisecond);
+
+// `kb` KB in one row: letters only, or words of seven letters and a space.
+std::string LongRow(std::int64_t kb, bool spaces) {
+  std::string row(static_cast<std::size_t>(kb) * 1024, 'x');
+  for (std::size_t i = 0; i < row.size(); ++i)
+    row[i] = spaces && i % 8 == 7 ? ' ' : static_cast<char>('a' + i % 26);
+  return row;
+}
+
+void BM_TextAreaWrapLongRow(benchmark::State &state) {
+  Scene &scene = GetScene();
+  if (scene.font < 0) {
+    state.SkipWithError("DejaVu Sans Mono is not installed");
+    return;
+  }
+  const std::string row = LongRow(state.range(0), state.range(1) != 0);
+  v::GUITextArea *area = MakeArea(true);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    area->SetText(row);
+    area->UpdateLayout(*scene.g);
+    rows = area->mLines.size();
+  }
+  area->Release();
+  if (rows < 2)
+    state.SkipWithError("the row did not wrap");
+  state.counters["rows"] = static_cast<double>(rows);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
+}
+
+// The sizes of the long row.
+void RowSizes(benchmark::internal::Benchmark *b) {
+  b->ArgsProduct({{1, 4, 16, 64}, {0, 1}})->ArgNames({"KB", "spaces"});
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_TextAreaWrapLongRow)->Apply(RowSizes);
+
+void BM_ReferenceMeasureLongRow(benchmark::State &state) {
+  Scene &scene = GetScene();
+  if (scene.font < 0) {
+    state.SkipWithError("DejaVu Sans Mono is not installed");
+    return;
+  }
+  const std::string row = LongRow(state.range(0), state.range(1) != 0);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(scene.g->MeasureText(12, row, scene.font));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(row.size()));
+}
+BENCHMARK(BM_ReferenceMeasureLongRow)->Apply(RowSizes);
 
 void BM_ReferenceSplitAndMeasure(benchmark::State &state) {
   Scene &scene = GetScene();

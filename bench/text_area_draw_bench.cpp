@@ -29,22 +29,7 @@
 
 namespace {
 
-
-const char *const kGlsl[] = {
-    "#version 330 core",
-    "uniform vec2 iResolution;",
-    "uniform float iTime;",
-    "out vec4 fragColor;",
-    "",
-    "float sdSphere(vec3 p, float r) { return length(p) - r; }",
-    "void main() {",
-    "    vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution.xy) / iResolution.y;",
-    "    vec3 col = 0.5 + 0.5 * cos(iTime + uv.xyx + vec3(0.0, 2.0, 4.0));",
-    "    // march a ray through the scene",
-    "    for (int i = 0; i < 64; ++i) { float d = sdSphere(vec3(uv, 1.0), 0.5); }",
-    "    fragColor = vec4(col, 1.0);",
-    "}",
-};
+const auto &kGlsl = qvbench::kGlslSample;
 constexpr std::size_t kGlslCount = sizeof(kGlsl) / sizeof(kGlsl[0]);
 constexpr std::int64_t kLines = 10000;
 constexpr std::int64_t kVisibleRows = 80;
@@ -103,9 +88,9 @@ void BM_ReferenceDrawVisibleRows(benchmark::State &state) {
   const std::size_t first = static_cast<std::size_t>(kLines / 2);
   for (auto _ : state) {
     for (std::int64_t r = 0; r < kVisibleRows; ++r)
-      scene.g->DrawTextAt({0.0f, 12.0f + rowHeight * static_cast<float>(r)}, 12,
-                          {1, 1, 1, 1}, kGlsl[(first + static_cast<std::size_t>(r)) % kGlslCount],
-                          scene.font, 0, 0.0f);
+      scene.g->DrawTextAt({0.0f, 12.0f + rowHeight * static_cast<float>(r)}, 12, {1, 1, 1, 1},
+                          kGlsl[(first + static_cast<std::size_t>(r)) % kGlslCount], scene.font, 0,
+                          0.0f);
     scene.g->Reset();
   }
   state.counters["rows"] = static_cast<double>(kVisibleRows);

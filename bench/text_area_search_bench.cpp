@@ -12,10 +12,16 @@
 //                               ignoring letter case does
 //   BM_ReferenceReplaceInString one pass building the replaced text as a
 //                               new string: the least any replace does
+//   BM_TextAreaReplaceAllOverLines  ReplaceAll of 10k "a" by "bb", one
+//                               a line over 10k lines, or one every fifth
+//                               line over 50k lines
+//   BM_ReferenceReplaceOverLines   the plain string replace of the same text
 // Ratios: BM_TextAreaNewSearch / BM_ReferenceFindInText at the same line
 // count; BM_TextAreaReplaceAll / BM_ReferenceReplaceInString at the same
-// number of matches. The growth of BM_TextAreaReplaceAll from 1k to 10k
-// matches shows whether replacing stays linear.
+// number of matches; BM_TextAreaReplaceAllOverLines /
+// BM_ReferenceReplaceOverLines at the same matches and lines. The growth of
+// BM_TextAreaReplaceAll from 1k to 10k matches, and of the replace over
+// lines from 10k to 50k lines, shows whether replacing stays linear.
 
 #include "v/v_GUITextArea.h"
 
@@ -23,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +58,28 @@ std::string MakeMatches(std::int64_t matches) {
   for (std::int64_t i = 0; i < matches / 10; ++i)
     text += "x = a + a + a + a + a + a + a + a + a + a;\n";
   return text;
+}
+
+// `lines` lines of which `matches` hold one "a" each, spread evenly.
+std::string MakeMatchesOverLines(std::int64_t matches, std::int64_t lines) {
+  std::string text;
+  const std::int64_t every = std::max<std::int64_t>(lines / std::max<std::int64_t>(matches, 1), 1);
+  for (std::int64_t i = 0; i < lines; ++i)
+    text += i % every == 0 ? "x = a + 1.0;\n" : "x = y + 1.0;\n";
+  return text;
+}
+
+// The least any replace does: one pass building the replaced text.
+std::string ReplaceInString(const std::string &text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    if (c == 'a')
+      out += "bb";
+    else
+      out += c;
+  }
+  return out;
 }
 
 void BM_TextAreaNewSearch(benchmark::State &state) {
@@ -96,8 +125,10 @@ BENCHMARK(BM_ReferenceFindInText)
     ->ArgName("lines")
     ->Unit(benchmark::kMillisecond);
 
-void BM_TextAreaReplaceAll(benchmark::State &state) {
-  const std::string text = MakeMatches(state.range(0));
+// ReplaceAll of every "a" of `text` by "bb" in a fresh area each time; the
+// area's set-up and search are not timed. state.range(0) is the number of
+// matches the text must hold.
+void TimeReplaceAll(benchmark::State &state, const std::string &text) {
   std::size_t replaced = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -111,38 +142,46 @@ void BM_TextAreaReplaceAll(benchmark::State &state) {
     area->Release();
     state.ResumeTiming();
   }
+  if (replaced != static_cast<std::size_t>(state.range(0)))
+    state.SkipWithError("the text does not hold the asked number of matches");
   state.counters["matches"] = static_cast<double>(replaced);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TextAreaReplaceAll)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->ArgName("matches")
-    ->Unit(benchmark::kMillisecond);
 
-void BM_ReferenceReplaceInString(benchmark::State &state) {
-  const std::string text = MakeMatches(state.range(0));
+void BM_TextAreaReplaceAll(benchmark::State &state) {
+  TimeReplaceAll(state, MakeMatches(state.range(0)));
+}
+void MatchCounts(benchmark::internal::Benchmark *b) {
+  b->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->ArgName("matches");
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TextAreaReplaceAll)->Apply(MatchCounts);
+
+void TimeReplaceInString(benchmark::State &state, const std::string &text) {
   for (auto _ : state) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (const char c : text) {
-      if (c == 'a')
-        out += "bb";
-      else
-        out += c;
-    }
+    std::string out = ReplaceInString(text);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReferenceReplaceInString)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->ArgName("matches")
-    ->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceReplaceInString(benchmark::State &state) {
+  TimeReplaceInString(state, MakeMatches(state.range(0)));
+}
+BENCHMARK(BM_ReferenceReplaceInString)->Apply(MatchCounts);
+
+void BM_TextAreaReplaceAllOverLines(benchmark::State &state) {
+  TimeReplaceAll(state, MakeMatchesOverLines(state.range(0), state.range(1)));
+}
+void MatchesOverLines(benchmark::internal::Benchmark *b) {
+  b->Args({10000, 10000})->Args({10000, 50000})->ArgNames({"matches", "lines"});
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TextAreaReplaceAllOverLines)->Apply(MatchesOverLines);
+
+void BM_ReferenceReplaceOverLines(benchmark::State &state) {
+  TimeReplaceInString(state, MakeMatchesOverLines(state.range(0), state.range(1)));
+}
+BENCHMARK(BM_ReferenceReplaceOverLines)->Apply(MatchesOverLines);
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of the loaders for a bounded time:
 #   scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options]
-# Targets: resource_xml, project, sharing_json, handoff.
+# Targets: resource_xml, project, sharing_json, handoff, ctab.
 #
 # Builds the targets with Clang 14, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz (Release), then fuzzes from the
@@ -27,11 +27,11 @@ shift 2
 # takes seconds there).
 timeout=2
 case "$target" in
-resource_xml | handoff) display=no ;;
+resource_xml | handoff | ctab) display=no ;;
 sharing_json) display=yes ;;
 project) display=yes timeout=30 ;;
 *)
-  echo "fuzz.sh: unknown target '$target' (resource_xml, project, sharing_json, handoff)" >&2
+  echo "fuzz.sh: unknown target '$target' (resource_xml, project, sharing_json, handoff, ctab)" >&2
   exit 2
   ;;
 esac

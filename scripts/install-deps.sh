@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need. Idempotent: asks
 # apt only for what dpkg does not already report as installed.
 # With --fuzz it also installs the compiler and runtime of the fuzz build
-# (scripts/fuzz.sh), which the normal build and tests do not need.
+# (scripts/fuzz.sh), which the normal build and tests do not need; with
+# --bench the programs that benchmarks compare against (ffmpeg), which they
+# skip when missing.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   libglfw3-dev libgl-dev libgles-dev libegl-dev
   libpoco-dev glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-tools
   libassimp-dev libfreetype-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
+  libpng-dev libspng-dev libdeflate-dev
   juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
   libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxss-dev libsystemd-dev
@@ -21,6 +24,7 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
   --fuzz) packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev) ;;
+  --bench) packages+=(ffmpeg) ;;
   *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done

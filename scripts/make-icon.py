@@ -4,9 +4,9 @@
 Standard library only, so it runs anywhere the build does. The icon is a
 rounded dark square holding a gradient ring with a short tail."""
 import math
-import struct
 import sys
-import zlib
+
+from qvpng import write_png
 
 SIZE = 80
 
@@ -36,22 +36,7 @@ def pixel(x, y):
 
 
 def main(path):
-    raw = bytearray()
-    for y in range(SIZE):
-        raw.append(0)
-        for x in range(SIZE):
-            raw.extend(pixel(x, y))
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    write_png(path, SIZE, SIZE, 4, pixel)
 
 
 if __name__ == "__main__":

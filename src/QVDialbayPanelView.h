@@ -1,20 +1,135 @@
 #pragma once
 
+#include "v/v_Event.h"
 #include "v/v_GUITabPanel.h"
+#include "v/v_Link.h"
 
-// The tweak panel beside the editor: a tab panel with one page per category.
-// For now it holds no pages; it keeps the heights of its project and pass
-// previews, read from the preferences when it is built and written back by
-// StorePreviewHeights.
+#include <cstddef>
+#include <cstdint>
+
+namespace v {
+class GUIPanelList;
+}
+
+class QVDocument;
+class QVParameterPanel;
+class QVPass;
+class QVShaderStage;
+
+// The side panel beside the editor that inspects and tweaks the current
+// document: three tabs, Project, Pass and Shader Stage, each a scrolling
+// list of collapsible panels. The Project tab shows the document's pages
+// and parameters, the Pass tab those of the document's selected pass, the
+// Shader Stage tab those of that pass's selected stage; the panel follows
+// both selections by itself.
+//
+// Every panel keeps its index from construction on (the enums below), also
+// the panels whose pages other views fill: until a page is put in with
+// GUIPanelList::SetPanelContent a panel holds an empty placeholder and
+// stays hidden. The Render State, Transform and Render Target panels show
+// only for a render pass.
+//
+// Links and subscriptions move together: the panel is subscribed exactly
+// to the linked document's pass and parameter-list events, the linked
+// pass's stage-selection and parameter-list events and the linked stage's
+// parameter-list events. The application links the current document with
+// SetDocument, detaching (none) before it switches or removes documents.
+//
+// A panel's expanded state lives in the model (the flags the panel table
+// names) and is read when the panel is re-targeted; toggling stores it
+// without marking anything modified. Main thread only.
+//
+// Ownership: the lists, placeholders and parameter panels belong to the
+// view tree; the members are plain pointers to them.
 class QVDialbayPanelView : public v::GUITabPanel {
 public:
+  enum Tab : std::int32_t { PROJECT_TAB = 0, PASS_TAB = 1, SHADER_STAGE_TAB = 2 };
+  // Panels of the Project tab.
+  enum ProjectPanel : std::size_t {
+    PROJECT_PREVIEW = 0,
+    PROJECT_PROPERTIES = 1,
+    PROJECT_AUDIO = 2,
+    PROJECT_RECORDER = 3,
+    PROJECT_PARAMETERS = 4,
+  };
+  // Panels of the Pass tab.
+  enum PassPanel : std::size_t {
+    PASS_PREVIEW = 0,
+    PASS_PASSES = 1,
+    PASS_PROPERTIES = 2,
+    PASS_RENDER_STATE = 3,
+    PASS_TRANSFORM = 4,
+    PASS_RENDER_TARGET = 5,
+    PASS_PARAMETERS = 6,
+  };
+  // Panels of the Shader Stage tab.
+  enum StagePanel : std::size_t {
+    STAGE_SHADER_STAGES = 0,
+    STAGE_PROPERTIES = 1,
+    STAGE_PARAMETERS = 2,
+  };
+
+  // The tabs and their panels; the Project tab is selected. Four theme
+  // colours of panel lists are set first, for every list built from then
+  // on.
   QVDialbayPanelView();
+  // Detaches from the document first.
   ~QVDialbayPanelView() override;
+
+  // Shows the document, or nothing; the linked document changes nothing.
+  void SetDocument(QVDocument *document);
+  QVDocument *GetDocument() const { return mDocument.Get(); }
 
   // Writes the two preview heights to their preferences. Without an
   // application nothing is written.
   void StorePreviewHeights();
 
+  // --- handlers (each returns whether the event's delivery stops here) ---
+  // A panel of one of the three lists was toggled by a click.
+  bool OnPanelToggled(void *sender, v::VoidEventArg &arg);
+  // A parameter panel's confirmed removal; the index into its owner's list.
+  bool OnRemoveParameterRequested(void *sender, unsigned long long &index);
+  // A parameter list of the linked document, pass or stage changed.
+  bool OnParametersChanged(void *sender, v::VoidEventArg &arg);
+  bool OnPassAdded(void *sender, QVPass *&pass);
+  bool OnPassRemoved(void *sender, QVPass *&pass);
+  bool OnSelectedPassChanged(void *sender, v::VoidEventArg &arg);
+  bool OnSelectedStageChanged(void *sender, v::VoidEventArg &arg);
+
+  v::Link<QVDocument> mDocument;
+  v::Link<QVPass> mPass;             // the document's selected pass
+  v::Link<QVShaderStage> mShaderStage; // that pass's selected stage
+
+  v::GUIPanelList *mProjectList = nullptr;
+  v::GUIPanelList *mPassList = nullptr;
+  v::GUIPanelList *mShaderStageList = nullptr;
+  QVParameterPanel *mDocumentParameters = nullptr;
+  QVParameterPanel *mPassParameters = nullptr;
+  QVParameterPanel *mShaderStageParameters = nullptr;
+
   double projectPreviewHeight;
   double passPreviewHeight;
+
+private:
+  // Steps of re-targeting.
+  void RelinkPass();
+  void RelinkStage();
+  // "<title> (<count>)" with the count dimmed, as every counting title.
+  void SetCountedTitle(v::GUIPanelList *list, std::size_t index, const char *title,
+                       std::size_t count);
+  // The model flag a panel's expanded state lives in (documents and stages
+  // keep bools, passes bytes); empty for panels without one and while the
+  // owner is not linked.
+  struct ExpandedFlag {
+    bool *flag = nullptr;
+    std::uint8_t *byte = nullptr;
+    bool IsEmpty() const { return flag == nullptr && byte == nullptr; }
+    bool Get() const { return flag != nullptr ? *flag : byte != nullptr && *byte != 0; }
+    void Set(bool expanded);
+  };
+  ExpandedFlag FlagOf(const v::GUIPanelList *list, std::size_t index) const;
+  // Expands or collapses the panel as its flag says, without animation.
+  void ApplyFlag(v::GUIPanelList *list, std::size_t index);
+  // Shows a panel when asked and its page has been put in.
+  void ShowPage(v::GUIPanelList *list, std::size_t index, bool shown);
 };

@@ -1,12 +1,18 @@
 #include "QVEditorShaderStageTextView.h"
 
+#include "QVComputePass.h"
 #include "QVPass.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
 
 #include "v/v_Config.h"
+#include "v/v_EventHandler.h"
+#include "v/v_GUILayoutStack.h"
 #include "v/v_GUILayoutVertical.h"
+#include "v/v_GUIMenu.h"
+#include "v/v_GUISplitView.h"
 #include "v/v_GUITextArea.h"
+#include "v/v_GUITextAreaSearchView.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Log.h"
 #include "v/v_Notification.h"
@@ -14,6 +20,7 @@
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 #include "v/v_Text.h"
 
 #include <Poco/Exception.h>
@@ -23,162 +30,287 @@
 
 namespace {
 
-constexpr glm::vec4 kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
-constexpr float kMessagePanelHeight = 100.0f;
+using ConfigHandler = v::NotificationHandler<QVEditorShaderStageTextView, v::ConfigNotification>;
+using ThreadsHandler = v::EventHandler<QVEditorShaderStageTextView, v::VoidEventArg>;
 
-// The keys the source area follows, applied in this order at construction.
-// Pointers: the key constants live in another translation unit.
-const std::string *const kEditorKeys[] = {
-    &v::Pref::EditorWordWrap,           &v::Pref::EditorGutter,
-    &v::Pref::EditorGutterColor,        &v::Pref::EditorGutterLineNumbers,
-    &v::Pref::EditorLineHighlight,      &v::Pref::EditorLineHighlightType,
-    &v::Pref::EditorLineHighlightColor, &v::Pref::EditorLineHighlightPulse,
-    &v::Pref::EditorLineError,          &v::Pref::EditorLineErrorColor,
-    &v::Pref::EditorTextBackground,     &v::Pref::EditorTextBackgroundType,
-    &v::Pref::EditorTextBackgroundColor, &v::Pref::EditorTextShadow,
-    &v::Pref::EditorTextShadowColor,    &v::Pref::EditorPaddingTop,
-    &v::Pref::EditorScrollV,            &v::Pref::EditorFontSize,
-    &v::Pref::EditorTabSize,            &v::Pref::EditorCodeHighlight,
-    &v::Pref::EditorCodeComplete,       &v::Pref::EditorBackgroundColor,
+constexpr glm::vec4 kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kSplitPosition = 0.8f;
+
+// The keys read once at construction, in this order. The font size and the
+// message panel's two flags have construction rules of their own;
+// "general.renderer" and "shader.eval" only matter as changes. Pointers: the
+// key constants live in another translation unit.
+const std::string *const kConstructionKeys[] = {
+    &v::Pref::GeneralDisplayMode,
+    &v::Pref::EditorLineHighlight,
+    &v::Pref::EditorLineHighlightType,
+    &v::Pref::EditorLineHighlightColor,
+    &v::Pref::EditorLineHighlightPulse,
+    &v::Pref::EditorGutter,
+    &v::Pref::EditorGutterColor,
+    &v::Pref::EditorGutterLineNumbers,
+    &v::Pref::EditorWordWrap,
+    &v::Pref::EditorLineError,
+    &v::Pref::EditorLineErrorColor,
+    &v::Pref::EditorTextBackground,
+    &v::Pref::EditorTextBackgroundType,
+    &v::Pref::EditorTextBackgroundColor,
+    &v::Pref::EditorTextShadow,
+    &v::Pref::EditorTextShadowColor,
+    &v::Pref::EditorPaddingTop,
+    &v::Pref::EditorPaddingBottom,
+    &v::Pref::EditorPaddingLeft,
+    &v::Pref::EditorPaddingRight,
+    &v::Pref::EditorScrollV,
+    &v::Pref::EditorCodeHighlight,
+    &v::Pref::EditorCodeComplete,
+    &v::Pref::EditorTabSize,
 };
 
 Quorvane *App() {
   return Quorvane::GetInstance();
 }
 
+// The stage's shader resource, or none (no stage, or a stage without a
+// value set).
+v::ShaderResource *ShaderOf(const QVShaderStage *stage) {
+  if (stage == nullptr || stage->GetShaderParameters() == nullptr)
+    return nullptr;
+  return stage->GetShaderParameters()->GetShader();
+}
+
+// Runs one preference read; a stored value the store cannot convert is
+// logged and changes nothing.
+template <class Read> void Guarded(const std::string &key, Read read) {
+  try {
+    read();
+  } catch (const Poco::Exception &e) {
+    poco_warning(
+        v::Log::GetLogger("qv"),
+        Poco::format("QVEditorShaderStageTextView: ignoring '%s': %s", key, e.displayText()));
+  }
+}
+
 } // namespace
 
-QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVPass *pass, std::int32_t stageType)
-    : pass(pass), stageType(stageType) {
+// --- construction ----------------------------------------------------------------------------
+
+QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
+    : QVEditorShaderStageView(stage) {
+  // 1. One child at a time, filling the view.
   name = "stageEditor";
   backgroundColor = kTransparent;
+  auto *stack = new v::GUILayoutStack;
+  stack->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
+  SetLayout(stack);
+  Quorvane *app = App();
+
+  // 2. The code area: fixed settings, then the preferences read once.
+  mCodeArea = new v::GUITextArea;
+  mCodeArea->name = "code";
+  mCodeArea->mCursorWidth = 2.0f;
+  mCodeArea->mSelectionColor = {1.0f, 1.0f, 1.0f, 0.45f};
+  mCodeArea->mCommentToggleEnabled = true;
+  mCodeArea->mCommentPrefix = "//";
+  mCodeArea->mDuplicateEnabled = true;
+  // Also what makes Backspace and Delete take a whole tab width of spaces.
+  mCodeArea->mAutoIndent = true;
+  mCodeArea->mSmartHome = true;
+  mCodeArea->mScrollOnlyWhenOverflowing = false;
+  mCodeArea->SetFlag(v::GUIViewFlag::AcceptsScroll, true);
+  mCodeArea->mSearchEnabled = true;
+  mCodeArea->mCompletionMenu->backgroundColor = {0.1f, 0.1f, 0.1f, 0.83f};
+  mCodeArea->mCompletionMenu->highlightBackgroundColor = {0.33f, 0.33f, 0.0f, 0.93f};
+  if (app != nullptr && app->mFontMono >= 0)
+    mCodeArea->SetFont(app->mFontMono);
+  // The font size as stored, without the lower bound of a later change; no
+  // font has a size of 0, so a missing key leaves the widget's size.
+  std::int32_t fontSize = 0;
+  if (app != nullptr) {
+    for (const std::string *key : kConstructionKeys)
+      Guarded(*key, [&] { ApplyPreference(*key); });
+    Guarded(v::Pref::EditorFontSize,
+            [&] { fontSize = app->GetConfig().GetInt(v::Pref::EditorFontSize, 0); });
+  }
+  if (fontSize > 0)
+    mCodeArea->SetFontSize(fontSize);
+
+  // 3. The find bar under the code.
+  mSearchBar = new v::GUITextAreaSearchView(mCodeArea);
+  mSearchBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
+  mCodeContainer = new v::GUIView;
+  mCodeContainer->name = "codeContainer";
   auto *column = new v::GUILayoutVertical;
   column->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
-  SetLayout(column);
+  mCodeContainer->SetLayout(column);
+  mCodeContainer->AddView(mCodeArea);
+  mCodeArea->Release();
+  mCodeContainer->AddView(mSearchBar);
+  mSearchBar->Release();
 
-  sourceArea = new v::GUITextArea;
-  sourceArea->name = "source";
-  // The output shows through behind the code.
-  sourceArea->backgroundColor = kTransparent;
-  sourceArea->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
-  sourceArea->mCommentToggleEnabled = true;
-  sourceArea->mCommentPrefix = "//";
-  sourceArea->mAutoIndent = true;
-  sourceArea->mDuplicateEnabled = true;
-  sourceArea->mSmartHome = true;
-  const QVShaderStage *stage =
-      pass != nullptr ? pass->GetShaderStage(static_cast<std::size_t>(stageType)) : nullptr;
-  sourceArea->mEditable = stage == nullptr || !stage->locked;
-  if (const Quorvane *app = App(); app != nullptr && app->mFontMono > 0)
-    sourceArea->SetFont(app->mFontMono);
-  AddView(sourceArea);
-  sourceArea->Release();
+  // 4. The message panel: read-only, without undo, the code's font.
+  mMessagePanel = new v::GUITextArea;
+  mMessagePanel->name = "messages";
+  mMessagePanel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.75f};
+  mMessagePanel->mEditable = false;
+  mMessagePanel->mUndoStack.enabled = false;
+  mMessagePanel->mUndoStack.Clear();
+  if (app != nullptr && app->mFontMono >= 0)
+    mMessagePanel->SetFont(app->mFontMono);
+  if (fontSize > 0)
+    mMessagePanel->SetFontSize(fontSize);
 
-  messageArea = new v::GUITextArea;
-  messageArea->name = "messages";
-  messageArea->SetFrame({0.0f, 0.0f, 100.0f, kMessagePanelHeight});
-  messageArea->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1.0f, 1.0f});
-  messageArea->mUndoStack.enabled = false;
-  messageArea->mUndoStack.Clear();
-  messageArea->mEditable = false;
-  messageArea->SetVisible(false);
-  AddView(messageArea);
-  messageArea->Release();
+  // 5. The split view: code above, messages below.
+  mSplitView = new v::GUISplitView;
+  mSplitView->name = "split";
+  mSplitView->SetVertical(1);
+  mSplitView->SetSplitPosition(kSplitPosition);
+  mSplitView->secondPane->AddView(mMessagePanel);
 
-  for (const std::string *key : kEditorKeys)
-    ApplyPreference(*key);
-  if (stage != nullptr && !stage->GetShaderId().empty())
-    SetText(v::Resources::GetInstance().GetShaderSource(stage->GetShaderId(), ""));
-  // Loading is no edit.
-  SetSourceChanged(false);
+  // 6. The panel's flags decide what shows first.
+  if (app != nullptr) {
+    Guarded(v::Pref::EditorMessagepanel, [&] {
+      mMessagePanelEnabled = app->GetConfig().GetBool(v::Pref::EditorMessagepanel, false);
+    });
+    Guarded(v::Pref::EditorMessagepanelAuto, [&] {
+      mMessagePanelAuto = app->GetConfig().GetBool(v::Pref::EditorMessagepanelAuto, false);
+    });
+  }
+  ShowMessagePanel(mMessagePanelEnabled && !mMessagePanelAuto);
 
-  if (Quorvane *app = App())
+  // 7. The stage's lock and text. Loading is no edit.
+  if (stage != nullptr) {
+    mCodeArea->mEditable = !stage->locked;
+    if (v::ShaderResource *shader = ShaderOf(stage))
+      SetText(shader->GetSource(""));
+    mCodeArea->mModified = false;
+  }
+
+  // 8. A compute stage recompiles with a new work-group size.
+  if (stage != nullptr && stage->GetPass() != nullptr &&
+      stage->GetPass()->GetType() == QVPass::COMPUTE) {
+    if (auto *compute = dynamic_cast<QVComputePass *>(stage->GetPass())) {
+      mComputePass = compute;
+      compute->threadsChanged.AddHandler(
+          ThreadsHandler(this, &QVEditorShaderStageTextView::OnThreadsChanged));
+    }
+  }
+
+  // 9.
+  if (app != nullptr)
     app->GetNotificationQueue().AddObserver(
-        v::NotificationHandler<QVEditorShaderStageTextView, v::ConfigNotification>(
-            this, &QVEditorShaderStageTextView::OnConfigNotification));
+        ConfigHandler(this, &QVEditorShaderStageTextView::OnConfigNotification));
 }
 
 QVEditorShaderStageTextView::~QVEditorShaderStageTextView() {
   if (Quorvane *app = App())
     app->GetNotificationQueue().RemoveObserver(
-        v::NotificationHandler<QVEditorShaderStageTextView, v::ConfigNotification>(
-            this, &QVEditorShaderStageTextView::OnConfigNotification));
+        ConfigHandler(this, &QVEditorShaderStageTextView::OnConfigNotification));
+  if (QVComputePass *compute = mComputePass.Get())
+    compute->threadsChanged.RemoveHandler(
+        ThreadsHandler(this, &QVEditorShaderStageTextView::OnThreadsChanged));
+  mCodeContainer->Release();
+  mMessagePanel->Release();
+  mSplitView->Release();
 }
 
-// --- text -------------------------------------------------------------------------------
-
-std::string QVEditorShaderStageTextView::GetText() const {
-  return sourceArea->GetText();
-}
+// --- the contract ----------------------------------------------------------------------------
 
 void QVEditorShaderStageTextView::SetText(const std::string &text) {
   const std::string valid = v::Utf8ReplaceInvalid(text);
-  if (valid != text && !invalidTextLogged) {
-    invalidTextLogged = true;
+  if (valid != text && !mInvalidTextLogged) {
+    mInvalidTextLogged = true;
     poco_warning(v::Log::GetLogger("qv"),
-                 Poco::format("Shader stage %d: the source is not valid UTF-8; the invalid bytes "
-                              "are shown as U+FFFD",
-                              static_cast<int>(stageType)));
+                 "Stage editor: the source is not valid UTF-8; the invalid bytes are shown as "
+                 "U+FFFD");
   }
-  sourceArea->SetText(valid);
+  mCodeArea->SetText(valid);
 }
 
-bool QVEditorShaderStageTextView::IsSourceChanged() const {
-  return sourceArea->mModified;
+std::string QVEditorShaderStageTextView::GetText() const {
+  return mCodeArea->GetText();
 }
 
-void QVEditorShaderStageTextView::SetSourceChanged(bool changed) {
-  sourceArea->mModified = changed;
-}
-
-std::int64_t QVEditorShaderStageTextView::GetLastEditTime() const {
-  return sourceArea->mModifiedTime;
+void QVEditorShaderStageTextView::LoadSource() {
+  const QVShaderStage *stage = mStage.Get();
+  if (stage == nullptr)
+    return;
+  const bool modified = mCodeArea->mModified;
+  const v::ShaderResource *shader = ShaderOf(stage);
+  SetText(shader != nullptr ? shader->GetSource("") : std::string());
+  mCodeArea->mModified = modified;
 }
 
 void QVEditorShaderStageTextView::StoreSource() {
-  const QVShaderStage *stage =
-      pass != nullptr ? pass->GetShaderStage(static_cast<std::size_t>(stageType)) : nullptr;
-  if (stage == nullptr || stage->GetShaderId().empty())
-    return;
-  v::Resources::GetInstance().SetShaderSource(stage->GetShaderId(), GetText(), "");
+  if (v::ShaderResource *shader = ShaderOf(mStage.Get()))
+    shader->SetSource(GetText(), "");
 }
 
-// --- messages -----------------------------------------------------------------------------
-
-void QVEditorShaderStageTextView::SetLog(const std::string &text) {
-  log = text;
-  messageArea->SetText(text);
-  ShowMessagePanel();
+bool QVEditorShaderStageTextView::IsModified() const {
+  return mCodeArea->mModified;
 }
 
-void QVEditorShaderStageTextView::ShowMessagePanel() {
-  Quorvane *app = App();
-  const bool panel = app != nullptr ? app->GetConfig().GetBool(v::Pref::EditorMessagepanel, true)
-                                    : true;
-  const bool automatic =
-      app != nullptr ? app->GetConfig().GetBool(v::Pref::EditorMessagepanelAuto, false) : false;
-  messageArea->SetVisible(panel && (!automatic || !log.empty()));
+std::int64_t QVEditorShaderStageTextView::GetModifiedTime() const {
+  return mCodeArea->mModifiedTime;
 }
 
-void QVEditorShaderStageTextView::SetErrorLineShown(bool shown) {
-  sourceArea->mShowErrorLine = shown;
+void QVEditorShaderStageTextView::SetModified(bool modified) {
+  mCodeArea->mModified = modified;
+}
+
+void QVEditorShaderStageTextView::SetEditable(bool editable) {
+  mCodeArea->SetEditable(editable);
+}
+
+void QVEditorShaderStageTextView::SetMessage(const std::string &text) {
+  mMessagePanel->SetText(text);
+  ShowMessagePanel(mMessagePanelEnabled && !(mMessagePanelAuto && IsMessagePanelEmpty()));
+}
+
+void QVEditorShaderStageTextView::SetErrorLineEnabled(bool enabled) {
+  mCodeArea->mShowErrorLine = enabled;
 }
 
 void QVEditorShaderStageTextView::SetErrorLine(std::int32_t line) {
-  sourceArea->mErrorLine = line < 0 ? -1 : line;
+  mCodeArea->mErrorLine = line < 0 ? -1 : line;
 }
 
-// --- preferences --------------------------------------------------------------------------
+v::GUITextArea *QVEditorShaderStageTextView::GetTextArea() const {
+  return mCodeArea;
+}
+
+// --- message panel ---------------------------------------------------------------------------
+
+void QVEditorShaderStageTextView::ShowMessagePanel(bool show) {
+  GUIView *wanted = show ? static_cast<GUIView *>(mSplitView) : mCodeContainer;
+  if (children.size() == 1 && children.front() == wanted)
+    return;
+  // The own references keep both views alive while neither is attached.
+  RemoveAllViews();
+  mSplitView->firstPane->RemoveAllViews();
+  if (show) {
+    mSplitView->firstPane->AddView(mCodeContainer);
+    AddView(mSplitView);
+  } else {
+    AddView(mCodeContainer);
+  }
+}
+
+bool QVEditorShaderStageTextView::IsMessagePanelShown() const {
+  return mSplitView->parent == this;
+}
+
+bool QVEditorShaderStageTextView::IsMessagePanelEmpty() const {
+  // The area holds at least one row; a final line feed adds none.
+  const auto &rows = mMessagePanel->mLines;
+  return rows.size() < 2 && (rows.empty() || rows.front().text.empty());
+}
+
+// --- preferences -----------------------------------------------------------------------------
 
 void QVEditorShaderStageTextView::OnConfigNotification(v::ConfigNotification *notification) {
-  // A value the store cannot convert must not throw out of the dispatch.
-  try {
-    ApplyPreference(notification->GetKey());
-  } catch (const Poco::Exception &e) {
-    poco_warning(v::Log::GetLogger("qv"),
-                 Poco::format("QVEditorShaderStageTextView: ignoring '%s': %s",
-                              notification->GetKey(), e.displayText()));
-  }
+  const std::string &key = notification->GetKey();
+  Guarded(key, [&] { ApplyPreference(key); });
 }
 
 void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
@@ -186,70 +318,93 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
   if (app == nullptr)
     return;
   const v::Config &config = app->GetConfig();
-  v::GUITextArea &area = *sourceArea;
+  v::GUITextArea &area = *mCodeArea;
   namespace P = v::Pref;
-  auto color = [&](const std::string &k, const glm::vec4 &fallback) {
-    const std::string text = config.GetString(k, "");
-    return text.empty() ? fallback : v::ColorFromHex(text);
-  };
-  if (key == P::EditorWordWrap) {
-    area.SetWordWrap(config.GetBool(key, false));
-  } else if (key == P::EditorGutter) {
-    area.SetShowGutter(config.GetBool(key, true));
-  } else if (key == P::EditorGutterColor) {
-    area.mGutterColor = color(P::EditorGutterColor, area.mGutterColor);
-  } else if (key == P::EditorGutterLineNumbers) {
-    area.mShowLineNumbers = config.GetBool(key, true);
+  const auto flag = [&] { return config.GetBool(key, false); };
+  const auto number = [&] { return config.GetInt(key, 0); };
+  const auto color = [&] { return v::ColorFromHex(config.GetString(key, "")); };
+
+  if (key == P::GeneralDisplayMode || key == P::EditorBackgroundColor) {
+    const int mode = config.GetInt(P::GeneralDisplayMode, 0);
+    area.backgroundColor =
+        mode == 1 || mode == 2
+            ? v::ColorFromHex(config.GetString(P::EditorBackgroundColor, "545454FF"))
+            : kTransparent;
+  } else if (key == P::EditorMessagepanel || key == P::EditorMessagepanelAuto) {
+    mMessagePanelEnabled = config.GetBool(P::EditorMessagepanel, false);
+    mMessagePanelAuto = config.GetBool(P::EditorMessagepanelAuto, false);
+    ShowMessagePanel(mMessagePanelEnabled && (!mMessagePanelAuto || !IsMessagePanelEmpty()));
   } else if (key == P::EditorLineHighlight) {
-    area.mLineHighlight = config.GetBool(key, true);
-  } else if (key == P::EditorLineHighlightType) {
-    area.mLineHighlightTextOnly = config.GetBool(key, false);
+    area.mLineHighlight = flag();
   } else if (key == P::EditorLineHighlightColor) {
-    area.mLineHighlightColor = color(P::EditorLineHighlightColor, area.mLineHighlightColor);
+    area.mLineHighlightColor = color();
+  } else if (key == P::EditorLineHighlightType) {
+    area.mLineHighlightTextOnly = flag();
   } else if (key == P::EditorLineHighlightPulse) {
-    area.mLineHighlightPulse = config.GetBool(key, true);
+    area.mLineHighlightPulse = flag();
+  } else if (key == P::EditorGutter) {
+    area.SetShowGutter(flag());
+  } else if (key == P::EditorGutterColor) {
+    area.mGutterColor = color();
+  } else if (key == P::EditorGutterLineNumbers) {
+    area.mShowLineNumbers = flag();
+  } else if (key == P::EditorWordWrap) {
+    area.SetWordWrap(flag());
   } else if (key == P::EditorLineError) {
-    area.mShowErrorLine = config.GetBool(key, true);
+    area.mShowErrorLine = flag();
   } else if (key == P::EditorLineErrorColor) {
-    area.mErrorLineColor = color(P::EditorLineErrorColor, area.mErrorLineColor);
+    area.mErrorLineColor = color();
   } else if (key == P::EditorTextBackground) {
-    area.mTextBackground = config.GetBool(key, true);
+    area.mTextBackground = flag();
   } else if (key == P::EditorTextBackgroundType) {
-    area.mTextBackgroundType = config.GetBool(key, false) ? 1 : 0;
+    area.mTextBackgroundType = flag() ? 1 : 0;
   } else if (key == P::EditorTextBackgroundColor) {
-    area.mTextBackgroundColor = color(P::EditorTextBackgroundColor, area.mTextBackgroundColor);
+    area.mTextBackgroundColor = color();
   } else if (key == P::EditorTextShadow) {
-    area.mTextShadow = config.GetBool(key, true);
+    area.mTextShadow = flag();
   } else if (key == P::EditorTextShadowColor) {
-    area.mTextShadowColor = color(P::EditorTextShadowColor, area.mTextShadowColor);
-  } else if (key == P::EditorPaddingTop || key == P::EditorPaddingBottom ||
-             key == P::EditorPaddingLeft || key == P::EditorPaddingRight) {
-    area.SetPadding({static_cast<float>(config.GetInt(P::EditorPaddingTop, 0)),
-                     static_cast<float>(config.GetInt(P::EditorPaddingBottom, 0)),
-                     static_cast<float>(config.GetInt(P::EditorPaddingLeft, 2)),
-                     static_cast<float>(config.GetInt(P::EditorPaddingRight, 0))});
+    area.mTextShadowColor = color();
+  } else if (key == P::EditorCodeHighlight) {
+    area.mHighlighter = flag() ? app->mHighlighter : nullptr;
+  } else if (key == P::EditorCodeComplete) {
+    area.mCompletion = flag() ? app->mCompletion : nullptr;
   } else if (key == P::EditorScrollV || key == P::EditorScrollH) {
     area.mScrollbarModeV = config.GetInt(P::EditorScrollV, 0);
     area.mScrollbarModeH = config.GetInt(P::EditorScrollH, 0);
     area.mScrollbarsDirty = true;
+  } else if (key == P::EditorPaddingTop || key == P::EditorPaddingBottom ||
+             key == P::EditorPaddingLeft || key == P::EditorPaddingRight) {
+    v::GUIInsets padding = area.mPadding;
+    const auto side = static_cast<float>(number());
+    if (key == P::EditorPaddingTop)
+      padding.top = side;
+    else if (key == P::EditorPaddingBottom)
+      padding.bottom = side;
+    else if (key == P::EditorPaddingLeft)
+      padding.left = side;
+    else
+      padding.right = side;
+    area.SetPadding(padding);
+  } else if (key == P::GeneralRenderer) {
+    // The application chose the highlighter and the words of the new
+    // device's language before it wrote the key.
+    LoadSource();
+    area.mHighlighter = config.GetBool(P::EditorCodeHighlight, false) ? app->mHighlighter : nullptr;
+    area.mCompletion = config.GetBool(P::EditorCodeComplete, false) ? app->mCompletion : nullptr;
   } else if (key == P::EditorFontSize) {
-    area.SetFontSize(std::max(8, config.GetInt(key, 13)));
+    const std::int32_t size = std::max(8, number());
+    area.SetFontSize(size);
+    mMessagePanel->SetFontSize(size);
   } else if (key == P::EditorTabSize) {
-    area.mTabSize = static_cast<std::size_t>(std::clamp(config.GetInt(key, 4), 1, 16));
-  } else if (key == P::EditorCodeHighlight || key == P::EditorCodeComplete ||
-             key == P::GeneralRenderer) {
-    area.mHighlighter =
-        config.GetBool(P::EditorCodeHighlight, true) ? app->mHighlighter : nullptr;
-    area.mCompletion = config.GetBool(P::EditorCodeComplete, true) ? app->mCompletion : nullptr;
-  } else if (key == P::EditorBackgroundColor || key == P::GeneralDisplayMode) {
-    const int mode = config.GetInt(P::GeneralDisplayMode, 0);
-    backgroundColor = mode == 1 || mode == 2
-                          ? color(P::EditorBackgroundColor, {0.33f, 0.33f, 0.33f, 1.0f})
-                          : kTransparent;
-  } else if (key == P::EditorMessagepanel || key == P::EditorMessagepanelAuto) {
-    ShowMessagePanel();
+    const int size = number();
+    area.mTabSize = static_cast<std::size_t>(size == 0 ? 1 : size < 0 || size > 16 ? 16 : size);
   } else if (key == P::ShaderEval) {
-    if (config.GetInt(key, 1) != 0)
+    if (number() != 0)
       area.mModified = true;
   }
+}
+
+bool QVEditorShaderStageTextView::OnThreadsChanged(void *, v::VoidEventArg &) {
+  mCodeArea->mModified = true;
+  return false;
 }

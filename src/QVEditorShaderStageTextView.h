@@ -1,75 +1,95 @@
 #pragma once
 
-#include "v/v_GUIView.h"
+#include "QVEditorShaderStageView.h"
+
+#include "v/v_Event.h"
+#include "v/v_Link.h"
 
 #include <cstdint>
 #include <string>
 
 namespace v {
 class ConfigNotification;
-class GUITextArea;
+class GUISplitView;
+class GUITextAreaSearchView;
 } // namespace v
 
-class QVPass;
+class QVComputePass;
 
-// The code editor of one shader stage: the stage's source in a text area and,
-// below it, a read-only message panel for the compiler's log.
+// The stage editor built on the text area: the code, the find-and-replace
+// bar under it, and under both, in a split view at 0.8, a read-only message
+// panel with the last compile log.
 //
-// The source area is fed from the "editor." preferences when the view is
-// built and again on every configuration notification of the application's
-// own queue (font size at least 8, tab size 1..16, the highlighter and the
-// completion word source of the application while "editor.code.highlight"
-// and "editor.code.complete" are set, the view's background
-// only in the display modes that split the editor from the output). It
-// toggles comments with "//", indents automatically, duplicates lines and
-// jumps smartly to the line start; it is editable unless the stage is
-// locked. Setting "shader.eval" to a non-zero value marks the source
-// changed so the next frame evaluates it.
+// Layout: the view stacks exactly one child, filling it: the split view
+// (code container above, message panel below) while the panel shows, the
+// code container alone while it is hidden. The panel keeps its text while
+// hidden.
 //
-// The text is the stage's source for the default device's profile; text
-// that is not valid UTF-8 is shown with U+FFFD in place of the bad bytes,
-// logged once per view.
+// The code area is configured once from the "editor." preferences (and
+// "general.displayMode") and then follows every configuration notification
+// of the application's own queue, re-reading only the key it names. A key
+// missing from the store reads false, 0 or the empty string; a value that
+// cannot be converted is logged and leaves the setting as it was. The font
+// size is used as stored at construction and raised to 8 on a later change;
+// the tab width is kept to 1..16 (0 gives 1, above 16 and negative give 16).
+// A padding key replaces that one side of the current padding.
 //
-// Ownership: both areas are children, owned through the children list. The
-// pass is not owned and must outlive the view (its document's editor goes
-// with the document). Main thread only.
-class QVEditorShaderStageTextView : public v::GUIView {
+// The code area is editable exactly while the stage is not locked (the pass
+// view follows the lock later through SetEditable). A compute stage's editor
+// marks its text modified when the pass's work-group size changes, so the
+// next evaluation compiles it with the new size; "shader.eval" set to a
+// non-zero value does the same.
+//
+// Ownership: the view holds one reference of its own to the split view, the
+// code container and the message panel, because the container moves
+// between the view and the split view's first pane. The compute pass is
+// linked weakly: the handler is removed only while the pass lives. Main
+// thread only.
+class QVEditorShaderStageTextView : public QVEditorShaderStageView {
 public:
-  QVEditorShaderStageTextView(QVPass *pass, std::int32_t stageType);
+  explicit QVEditorShaderStageTextView(QVShaderStage *stage);
   ~QVEditorShaderStageTextView() override;
 
-  // The source area's text.
-  std::string GetText() const;
-  void SetText(const std::string &text);
-  // The source area's modified flag, set by every edit.
-  bool IsSourceChanged() const;
-  void SetSourceChanged(bool changed);
-  // Microseconds of the framework clock at the last edit.
-  std::int64_t GetLastEditTime() const;
-  // The message panel's text; the panel shows while "editor.messagepanel"
-  // is set, and with "editor.messagepanel.auto" only while the log is not
-  // empty.
-  void SetLog(const std::string &text);
-  const std::string &GetLog() const { return log; }
-  void SetErrorLineShown(bool shown);
-  // 0-based logical line; -1 none.
-  void SetErrorLine(std::int32_t line);
-  // The editor's text becomes the stage's source for the default device's
-  // profile. Nothing for a pass without that stage.
-  void StoreSource();
-  // Applies one preference to the source area and the view; keys that are
-  // not the editor's change nothing.
-  void ApplyPreference(const std::string &key);
+  // Text that is not valid UTF-8 is shown with U+FFFD in place of the bad
+  // bytes, logged once per view.
+  void SetText(const std::string &text) override;
+  std::string GetText() const override;
+  // Without a stage nothing; a stage without a shader resource empties the
+  // editor. Loading is no edit: the modified flag stays as it was.
+  void LoadSource() override;
+  // Nothing without a stage or its shader resource.
+  void StoreSource() override;
+  bool IsModified() const override;
+  std::int64_t GetModifiedTime() const override;
+  void SetModified(bool modified) override;
+  void SetEditable(bool editable) override;
+  // The panel takes the text; it then hides while "editor.messagepanel" is
+  // off, and with "editor.messagepanel.auto" while the text is empty (fewer
+  // than two lines, the first empty), and shows otherwise.
+  void SetMessage(const std::string &text) override;
+  void SetErrorLineEnabled(bool enabled) override;
+  void SetErrorLine(std::int32_t line) override;
+  v::GUITextArea *GetTextArea() const override;
+
+  void ShowMessagePanel(bool show);
+  bool IsMessagePanelShown() const;
+
   void OnConfigNotification(v::ConfigNotification *notification);
 
-  QVPass *const pass;
-  const std::int32_t stageType;
-  v::GUITextArea *sourceArea;  // child
-  v::GUITextArea *messageArea; // child, read-only, without undo
+  v::GUISplitView *mSplitView;          // one own reference
+  v::GUIView *mCodeContainer;           // one own reference
+  v::GUITextArea *mCodeArea;            // held by mCodeContainer
+  v::GUITextAreaSearchView *mSearchBar; // held by mCodeContainer
+  v::GUITextArea *mMessagePanel;        // one own reference
+  bool mMessagePanelEnabled = true;     // "editor.messagepanel"
+  bool mMessagePanelAuto = false;       // "editor.messagepanel.auto"
 
 private:
-  void ShowMessagePanel();
+  // Sets what one key controls; other keys change nothing.
+  void ApplyPreference(const std::string &key);
+  bool IsMessagePanelEmpty() const;
+  bool OnThreadsChanged(void *sender, v::VoidEventArg &arg);
 
-  std::string log;
-  bool invalidTextLogged = false;
+  v::Link<QVComputePass> mComputePass;
+  bool mInvalidTextLogged = false;
 };

@@ -102,9 +102,19 @@ public:
   // Which inspector sections are open; stored in the project, no effect on
   // drawing. 0 primitive, 2 colour mask, 3 depth, 4 blend, 5 cull,
   // 6 transform, 7 model, 8 view, 9 projection, 10 render target, 11 its
-  // colour, 12 its depth, 13 the parameter list; 1, 14 and 15 unused.
+  // colour, 12 its depth, 13 the parameter list; 1 the render-state page;
+  // 14 and 15 unused.
   std::array<std::uint8_t, kUIExpandedCount> uiExpanded{1, 1, 0, 0, 0, 0, 1, 0,
                                                         0, 0, 1, 0, 0, 1, 0, 0};
+  // The entries of the Dialbay panel's pass pages. The render-state page
+  // has entry 1, which project files do not keep.
+  enum : std::size_t {
+    kExpandedProperties = 0,
+    kExpandedRenderState = 1,
+    kExpandedTransform = 6,
+    kExpandedRenderTarget = 10,
+    kExpandedParameters = 13,
+  };
 
 protected:
   // Derived classes create their stages; the pass owns and deletes them.

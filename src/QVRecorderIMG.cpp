@@ -11,28 +11,90 @@
 #include "qv_Version.h"
 
 #include <Poco/DateTimeFormatter.h>
+#include <Poco/Environment.h>
 #include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
 #include <Poco/NumberFormatter.h>
 
+#include <png.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+namespace {
+
+struct PngOutput {
+  QVRecorderIMG::ByteSink sink;
+  void *context;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto *output = static_cast<PngOutput *>(png_get_io_ptr(png));
+  if (!output->sink(output->context, data, size)) {
+    png_error(png, "the output refused the bytes");
+  }
+}
+
+void PngFlush(png_structp) {}
+
+// libpng's own handlers print to the standard error; a failure here is
+// reported by EncodePNG's result instead.
+void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by a long jump back here, which skips destructors:
+// nothing in this function has one.
+bool PngEncodeRows(png_structp png, png_infop info, const std::uint8_t *rgba, int width,
+                   int height) {
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    return false;
+  }
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  // Measured on real output: Sub alone at level 1 is the fastest choice
+  // whose files stay near the size stb_image_write gives; choosing a filter
+  // per row costs about half the speed for a few per cent.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, rgba + static_cast<std::size_t>(y) * stride);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+bool FileSink(void *context, const void *data, std::size_t size) {
+  return std::fwrite(data, 1, size, static_cast<std::FILE *>(context)) == size;
+}
+
+} // namespace
+
 QVRecorderIMG::QVRecorderIMG(Clock clock, std::string folder)
     : clock_(clock ? std::move(clock) : Clock(&v::GetElapsedMilliseconds)),
-      folder_(std::move(folder)), thread_("QVRecorderIMG"),
-      logger_(v::Log::GetLogger("qv.recorder.IMG")) {}
+      folder_(std::move(folder)), logger_(v::Log::GetLogger("qv.recorder.IMG")) {}
 
 QVRecorderIMG::~QVRecorderIMG() {
   Stop();
 }
 
+int QVRecorderIMG::DefaultWriterCount() {
+  return std::max(1, static_cast<int>(Poco::Environment::processorCount()) - 1);
+}
+
 void QVRecorderIMG::Start(const QVRecorderFrameSize &size) {
-  if (thread_.isRunning()) {
+  if (IsStarted()) {
     return;
   }
   poco_debug(logger_, "Starting...");
@@ -48,23 +110,36 @@ void QVRecorderIMG::Start(const QVRecorderFrameSize &size) {
   lastFrameTime_ = -std::numeric_limits<double>::infinity();
   loggedSizeDrop_ = false;
   loggedQueueDrop_ = false;
+  loggedWriteFailure_.store(false);
+  filePrefix_ = MakePrefix();
+  if (filePrefix_.empty()) {
+    poco_warning(logger_, "No folder to record into: frames are not written.");
+  }
+  nextFileNumber_ = 0;
   running_.store(1);
-  thread_.start(*this);
+  const int count = writerCount_ > 0 ? writerCount_ : DefaultWriterCount();
+  for (int i = 0; i < count; ++i) {
+    writers_.push_back(std::make_unique<Poco::Thread>("QVRecorderIMG " + std::to_string(i + 1)));
+    writers_.back()->start(*this);
+  }
 }
 
 void QVRecorderIMG::Stop() {
-  if (!thread_.isRunning()) {
+  if (!IsStarted()) {
     return;
   }
   poco_debug(logger_, "Stopping...");
   {
-    // Under the lock, so that the writer cannot miss the wake-up between
-    // its test and its wait.
+    // Under the lock, so that no writer can miss the wake-up between its
+    // test and its wait.
     std::lock_guard<std::mutex> lock(queueLock_);
     running_.store(0);
   }
   queueChanged_.notify_all();
-  thread_.join();
+  for (const std::unique_ptr<Poco::Thread> &writer : writers_) {
+    writer->join();
+  }
+  writers_.clear();
 }
 
 std::uint8_t QVRecorderIMG::FloatToByte(float value) {
@@ -172,51 +247,75 @@ std::string QVRecorderIMG::MakePrefix() const {
   return v::JoinPath(folder, std::string(QV_PRODUCT_NAME) + " " + stamp);
 }
 
+bool QVRecorderIMG::EncodePNG(const std::uint8_t *rgba, int width, int height, ByteSink sink,
+                              void *context) {
+  if (rgba == nullptr || width <= 0 || height <= 0 || sink == nullptr) {
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+  if (png == nullptr) {
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  PngOutput output{sink, context};
+  bool written = false;
+  if (info != nullptr) {
+    png_set_write_fn(png, &output, &PngWrite, &PngFlush);
+    written = PngEncodeRows(png, info, rgba, width, height);
+  }
+  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  return written;
+}
+
+bool QVRecorderIMG::WriteFile(const std::string &path, const Frame &frame) const {
+  const void *data = frame->begin();
+  switch (format_) {
+  case 1:
+    return stbi_write_tga(path.c_str(), width_, height_, 4, data) != 0;
+  case 2:
+    return stbi_write_bmp(path.c_str(), width_, height_, 4, data) != 0;
+  default:
+    break;
+  }
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool encoded = EncodePNG(frame->begin(), width_, height_, &FileSink, file);
+  return std::fclose(file) == 0 && encoded;
+}
+
 void QVRecorderIMG::Write(const Frame &frame, std::int32_t k) {
   if (filePrefix_.empty()) {
     return;
   }
   const std::string path = FileName(filePrefix_, k, format_);
-  const void *data = frame->begin();
-  int written = 0;
-  switch (format_) {
-  case 1:
-    written = stbi_write_tga(path.c_str(), width_, height_, 4, data);
-    break;
-  case 2:
-    written = stbi_write_bmp(path.c_str(), width_, height_, 4, data);
-    break;
-  default:
-    written = stbi_write_png(path.c_str(), width_, height_, 4, data, width_ * 4);
-    break;
-  }
-  if (written == 0 && !loggedWriteFailure_) {
-    loggedWriteFailure_ = true;
-    poco_warning(logger_, Poco::format("Cannot write '%s'.", path));
+  const std::string part = path + ".part";
+  const bool written = WriteFile(part, frame) && std::rename(part.c_str(), path.c_str()) == 0;
+  if (!written) {
+    std::remove(part.c_str());
+    if (!loggedWriteFailure_.exchange(true)) {
+      poco_warning(logger_, Poco::format("Cannot write '%s'.", path));
+    }
   }
 }
 
 void QVRecorderIMG::run() {
   poco_debug(logger_, "Writer thread starting...");
-  filePrefix_ = MakePrefix();
-  loggedWriteFailure_ = false;
-  if (filePrefix_.empty()) {
-    poco_warning(logger_, "No folder to record into: frames are not written.");
-  }
-  std::int32_t k = 0;
   for (;;) {
     Frame frame;
+    std::int32_t k = 0;
     {
       std::unique_lock<std::mutex> lock(queueLock_);
       queueChanged_.wait(lock, [this] { return !queue_.empty() || running_.load() == 0; });
       if (queue_.empty()) {
-        break; // stopped, and every frame is written
+        break; // stopped, and every frame is taken
       }
       frame = std::move(queue_.front());
       queue_.pop_front();
+      k = nextFileNumber_++;
     }
     Write(frame, k);
-    ++k;
     const std::size_t bytes = frame->size();
     frame.reset();
     std::lock_guard<std::mutex> lock(queueLock_);

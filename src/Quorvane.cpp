@@ -24,8 +24,9 @@
 #include "QVOptionsView.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVOutputView.h"
+#include "QVDialbayPanelView.h"
 #include "QVRootView.h"
 #include "QVSharingServers_SHM_LINUX.h"
 #include "QVUpdater.h"
@@ -522,6 +523,8 @@ void Quorvane::CreateGUI() {
 
   mRootView = new QVRootView;
   mGUI->AddView(mRootView);
+  // A tab chosen before the panel existed.
+  mRootView->mDialbayPanel->SelectTab(selectedDialbayPanelIndex_);
 }
 
 void Quorvane::CreatePopupMenus() {
@@ -585,8 +588,8 @@ void Quorvane::ToggleInterface() {
   mOutputView->SetVisible(!interface);
   // Back to the code that had the keys before the interface was hidden.
   if (interface && mGUI != nullptr)
-    if (QVEditorShaderStageTextView *editor = GetCurrentStageView())
-      mGUI->SetFocus(editor->sourceArea);
+    if (QVEditorShaderStageView *editor = GetCurrentStageView())
+      mGUI->SetFocus(editor->GetTextArea());
 }
 
 void Quorvane::ToggleFullscreen() {
@@ -636,7 +639,7 @@ std::uint32_t Quorvane::UpdateSupportedStages() {
   return stages;
 }
 
-QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
+QVEditorShaderStageView *Quorvane::GetCurrentStageView() const {
   if (mRootView == nullptr)
     return nullptr;
   const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
@@ -646,13 +649,13 @@ QVEditorShaderStageTextView *Quorvane::GetCurrentStageView() const {
   return editor != nullptr ? editor->GetSelectedStageView() : nullptr;
 }
 
-QVEditorShaderStageTextView *Quorvane::GetCurrentStageView(const QVDocument *document) const {
+QVEditorShaderStageView *Quorvane::GetCurrentStageView(const QVDocument *document) const {
   if (mRootView == nullptr)
     return nullptr;
   const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-    if (editor != nullptr && editor->document == document)
+    if (editor != nullptr && editor->mDocument.Get() == document)
       return editor->GetSelectedStageView();
   }
   return nullptr;

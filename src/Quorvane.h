@@ -23,6 +23,7 @@
 
 class QVAboutView;
 class QVCommentsDialogNotification;
+class QVDialbayPanelView;
 class QVDialogComments;
 class QVDialogRendererInfo;
 class QVDocument;
@@ -31,7 +32,7 @@ class QVExportProjectXMLNotification;
 class QVFileMenuNotification;
 class QVParameter;
 class QVEditorDocumentView;
-class QVEditorShaderStageTextView;
+class QVEditorShaderStageView;
 class QVMapping;
 class QVOptionsView;
 class QVOutputView;
@@ -98,10 +99,16 @@ public:
   static std::int32_t GetLanguage();
   static void SetLanguage(std::int32_t language);
 
-  // The selected category tab of the Dialbay panel, kept here until the
-  // panel exists (project files store and restore it).
-  std::int32_t GetSelectedDialbayPanelIndex() const { return selectedDialbayPanelIndex_; }
-  void SetSelectedDialbayPanelIndex(std::int32_t index) { selectedDialbayPanelIndex_ = index; }
+  // The selected tab of the Dialbay panel (0 Project, 1 Pass, 2 Shader
+  // Stage); project files store and restore it. Without the panel (before
+  // the GUI exists) the index is only kept. An index outside 0..2 is
+  // ignored with a log line.
+  std::int32_t GetSelectedDialbayPanelIndex() const;
+  void SetSelectedDialbayPanelIndex(std::int32_t index);
+  // The root view's Dialbay panel; none before the GUI exists. It shows the
+  // current document: every change of the current document detaches it
+  // first and attaches the new one after.
+  QVDialbayPanelView *GetDialbayPanel() const;
 
   // The watcher of the source files shader stages are linked to.
   QVFileWatcher &GetFileWatcher() { return mFileWatcher; }
@@ -317,10 +324,14 @@ public:
   // Vertex and fragment always; tessellation, geometry and compute as the
   // device's capabilities allow. Stored in mSupportedStages and returned.
   std::uint32_t UpdateSupportedStages();
+  // Whether the stage type (v::ShaderStage::Type) is in mSupportedStages.
+  bool IsShaderStageSupported(std::int32_t type) const {
+    return type >= 0 && type < 32 && (mSupportedStages & (1u << type)) != 0;
+  }
   // The stage editor shown for the current document (or the given one): the
   // selected pass tab's selected stage tab; null when there is none.
-  QVEditorShaderStageTextView *GetCurrentStageView() const;
-  QVEditorShaderStageTextView *GetCurrentStageView(const QVDocument *document) const;
+  QVEditorShaderStageView *GetCurrentStageView() const;
+  QVEditorShaderStageView *GetCurrentStageView(const QVDocument *document) const;
 
   // --- output window and panel toggles ---------------------------------------------
   // The output window exists while "output.ext.type" is 1 (output image),

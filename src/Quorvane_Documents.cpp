@@ -10,9 +10,10 @@
 // the action once it is answered (after the save, for "Save").
 #include "Quorvane.h"
 
+#include "QVDialbayPanelView.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
@@ -149,6 +150,9 @@ void Quorvane::RelinkStages(QVDocument *document) {
 void Quorvane::RemoveDocument(std::size_t index) {
   poco_debug(mLogger, "RemoveDocument...");
   if (index < mDocuments.size()) {
+    // No handler of the panel may run on the document that goes.
+    if (QVDialbayPanelView *panel = GetDialbayPanel())
+      panel->SetDocument(nullptr);
     // At least one document stays open.
     if (mDocuments.size() == 1)
       AddDocument(QVDocument::CreateDefault());
@@ -172,7 +176,12 @@ void Quorvane::RemoveDocument(std::size_t index) {
 
 void Quorvane::SelectDocument(std::size_t index) {
   if (index < mDocuments.size()) {
+    QVDialbayPanelView *panel = GetDialbayPanel();
+    if (panel != nullptr && panel->GetDocument() != mDocuments[index])
+      panel->SetDocument(nullptr);
     mCurrentDocumentIndex = index;
+    if (panel != nullptr)
+      panel->SetDocument(mDocuments[index]);
     if (mRootView != nullptr && index < mRootView->mEditorTabPanel->GetTabCount())
       mRootView->mEditorTabPanel->SelectTab(static_cast<std::int32_t>(index));
     FocusEditor();
@@ -188,6 +197,26 @@ void Quorvane::FocusEditor() {
   // The pass editor shows the selected stage and takes the keys.
   if (QVPass *pass = document->GetSelectedPass())
     pass->selectionChanged.Notify(pass);
+}
+
+QVDialbayPanelView *Quorvane::GetDialbayPanel() const {
+  return mRootView != nullptr ? mRootView->mDialbayPanel : nullptr;
+}
+
+std::int32_t Quorvane::GetSelectedDialbayPanelIndex() const {
+  if (const QVDialbayPanelView *panel = GetDialbayPanel())
+    return panel->selectedIndex;
+  return selectedDialbayPanelIndex_;
+}
+
+void Quorvane::SetSelectedDialbayPanelIndex(std::int32_t index) {
+  if (index < QVDialbayPanelView::PROJECT_TAB || index > QVDialbayPanelView::SHADER_STAGE_TAB) {
+    poco_warning(mLogger, Poco::format("Dialbay panel tab %d ignored: there are three", index));
+    return;
+  }
+  selectedDialbayPanelIndex_ = index;
+  if (QVDialbayPanelView *panel = GetDialbayPanel())
+    panel->SelectTab(index);
 }
 
 bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
@@ -301,13 +330,13 @@ bool Quorvane::SaveProject(const std::string &path) {
     const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
     for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
       const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-      if (editor == nullptr || editor->document != document)
+      if (editor == nullptr || editor->mDocument.Get() != document)
         continue;
       for (std::size_t p = 0; p < document->GetPasses().size(); ++p) {
         for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-          if (QVEditorShaderStageTextView *stage = editor->GetStageView(p, type)) {
+          if (QVEditorShaderStageView *stage = editor->GetStageView(p, type)) {
             stage->StoreSource();
-            stage->SetSourceChanged(true);
+            stage->SetModified(true);
           }
         }
       }
@@ -342,7 +371,7 @@ void Quorvane::AlertWriteFailure(const std::string &path) {
 
 bool Quorvane::SaveCurrentBuffer(const std::string &path) {
   poco_notice(mLogger, Poco::format("SaveCurrentBuffer: '%s'", path));
-  const QVEditorShaderStageTextView *editor = GetCurrentStageView();
+  const QVEditorShaderStageView *editor = GetCurrentStageView();
   if (editor == nullptr) {
     poco_warning(mLogger, "SaveCurrentBuffer: no stage editor is shown");
     return false;

@@ -4,7 +4,7 @@
 #include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
 #include "QVShaderEvaluation.h"
@@ -49,8 +49,8 @@ void Quorvane::CollectLastEditTime() {
     for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
       if ((mSupportedStages & (1u << type)) == 0 || !passes[i]->IsShaderStageEnabled(type))
         continue;
-      if (const QVEditorShaderStageTextView *stage = editor->GetStageView(i, type))
-        mLastEditTime = std::max(mLastEditTime, stage->GetLastEditTime());
+      if (const QVEditorShaderStageView *stage = editor->GetStageView(i, type))
+        mLastEditTime = std::max(mLastEditTime, stage->GetModifiedTime());
     }
   }
 }
@@ -81,14 +81,14 @@ void Quorvane::EvaluateShaders() {
       const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
       if (stage == nullptr || !pass->IsShaderStageEnabled(type))
         continue;
-      QVEditorShaderStageTextView *view = editor->GetStageView(i, type);
-      if (view == nullptr || !view->IsSourceChanged())
+      QVEditorShaderStageView *view = editor->GetStageView(i, type);
+      if (view == nullptr || !view->IsModified())
         continue;
       const double start = v::GetElapsedMilliseconds();
 
       // 7.1 Cleared before compiling: a failing text is tried once per edit.
       std::string text = view->GetText();
-      view->SetSourceChanged(false);
+      view->SetModified(false);
       // 7.2
       if (const auto *compute = dynamic_cast<const QVComputePass *>(pass);
           compute != nullptr && openGL) {
@@ -113,7 +113,7 @@ void Quorvane::EvaluateShaders() {
           shader->SetSource(text, "");
         else if (!stage->GetShaderId().empty())
           resources.SetShaderSource(stage->GetShaderId(), text, "");
-        view->SetErrorLineShown(false);
+        view->SetErrorLineEnabled(false);
         view->SetErrorLine(-1);
       } else {
         // 7.6 The previous source stays in use.
@@ -122,10 +122,10 @@ void Quorvane::EvaluateShaders() {
         switch (found.kind) {
         case QVShaderEvaluation::ErrorLine::Kind::Line:
           view->SetErrorLine(found.line);
-          view->SetErrorLineShown(mMarkErrorLine);
+          view->SetErrorLineEnabled(mMarkErrorLine);
           break;
         case QVShaderEvaluation::ErrorLine::Kind::None:
-          view->SetErrorLineShown(false);
+          view->SetErrorLineEnabled(false);
           view->SetErrorLine(-1);
           break;
         case QVShaderEvaluation::ErrorLine::Kind::Unknown:
@@ -133,7 +133,7 @@ void Quorvane::EvaluateShaders() {
         }
       }
       // 7.7
-      view->SetLog(log);
+      view->SetMessage(log);
       poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d %s in %.1f ms", i, type,
                                        std::string(compiled ? "compiled" : "failed"),
                                        v::GetElapsedMilliseconds() - start));

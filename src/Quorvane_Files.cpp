@@ -6,7 +6,7 @@
 
 #include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
 #include "QVParameter.h"
@@ -235,7 +235,7 @@ void Quorvane::OpenFile(const std::string &path) {
       player->SetPath(path);
     PlaceNewParameter(parameter);
   } else if (type == "Text") {
-    QVEditorShaderStageTextView *editor = GetCurrentStageView();
+    QVEditorShaderStageView *editor = GetCurrentStageView();
     if (editor == nullptr)
       return;
     std::string text;
@@ -245,7 +245,7 @@ void Quorvane::OpenFile(const std::string &path) {
       return;
     }
     editor->SetText(text);
-    editor->SetSourceChanged(true);
+    editor->SetModified(true);
   } else if (type == "Audio") {
     if (document != nullptr)
       document->SetAudioFilePath(path);

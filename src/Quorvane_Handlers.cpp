@@ -9,7 +9,7 @@
 #include "QVDialogRendererInfo.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVExportImageNotification.h"
 #include "QVExportProjectXMLNotification.h"
 #include "QVFileMenuNotification.h"
@@ -163,7 +163,7 @@ void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
   const auto *editor = documentIndex < panel->GetTabCount()
                            ? dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(documentIndex))
                            : nullptr;
-  QVEditorShaderStageTextView *view =
+  QVEditorShaderStageView *view =
       editor != nullptr
           ? editor->GetStageView(static_cast<std::size_t>(pass - passes.begin()), notification->stage)
           : nullptr;
@@ -172,10 +172,10 @@ void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
 }
 
 void Quorvane::OnFind(QVFindNotification *notification) {
-  QVEditorShaderStageTextView *view = GetCurrentStageView();
-  if (view == nullptr)
+  QVEditorShaderStageView *view = GetCurrentStageView();
+  v::GUITextArea *area = view != nullptr ? view->GetTextArea() : nullptr;
+  if (area == nullptr)
     return;
-  v::GUITextArea *area = view->sourceArea;
   switch (notification->value) {
   case QVFindNotification::FIND: {
     bool replace = false;
@@ -211,7 +211,7 @@ void Quorvane::OnToggleMappingPanel(QVToggleMappingPanelNotification *) {
 void Quorvane::OnAbout(v::AboutNotification *) {
   if (mAboutView == nullptr)
     mAboutView = new QVAboutView;
-  mAboutView->tabPanel->SelectTab(QVAboutView::ABOUT);
+  mAboutView->tabPanel->SelectTab(QVAboutView::CREDITS);
   if (mGUI != nullptr)
     mGUI->PresentModal(mAboutView, true, true);
 }
@@ -316,11 +316,8 @@ bool Quorvane::OnShortcut(void *, v::Shortcut &shortcut) {
     if (alt && !shift) {
       // Ctrl+Alt+digit: a pass, the last one for a digit past them.
       const std::size_t count = document->GetPasses().size();
-      if (count > 0) {
+      if (count > 0)
         SelectPass(std::min(a, count - 1));
-        if (auto *editor = GetDocumentEditor(document))
-          editor->ShowSelection();
-      }
     } else if (!alt && !shift) {
       // Ctrl+digit: the a-th stage type that the back-end supports and the
       // pass does not hide; hidden stages get no number.
@@ -334,8 +331,6 @@ bool Quorvane::OnShortcut(void *, v::Shortcut &shortcut) {
           continue;
         if (counted++ == wanted) {
           pass->SelectShaderStage(static_cast<std::size_t>(type));
-          if (auto *editor = GetDocumentEditor(document))
-            editor->ShowSelection();
           break;
         }
       }
@@ -389,7 +384,7 @@ QVEditorDocumentView *Quorvane::GetDocumentEditor(const QVDocument *document) co
   const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-    if (editor != nullptr && editor->document == document)
+    if (editor != nullptr && editor->mDocument.Get() == document)
       return editor;
   }
   return nullptr;

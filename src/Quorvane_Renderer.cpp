@@ -3,7 +3,7 @@
 
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
 #include "QVSharingClients.h"
@@ -27,7 +27,7 @@ QVEditorDocumentView *FindEditor(const QVRootView *rootView, const QVDocument *d
   const v::GUITabPanel *panel = rootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-    if (editor != nullptr && editor->document == document)
+    if (editor != nullptr && editor->mDocument.Get() == document)
       return editor;
   }
   return nullptr;
@@ -59,7 +59,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
     if (const QVEditorDocumentView *editor = FindEditor(mRootView, document)) {
       for (std::size_t pass = 0; pass < document->GetPasses().size(); ++pass) {
         for (std::int32_t type = 0; type <= 5; ++type) {
-          if (QVEditorShaderStageTextView *stage = editor->GetStageView(pass, type))
+          if (QVEditorShaderStageView *stage = editor->GetStageView(pass, type))
             stage->StoreSource();
         }
       }

@@ -19,8 +19,11 @@
 
 #include "NotificationHelperImpl.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVDocument.h"
+#include "QVEditorShaderStageView.h"
+#include "QVPass.h"
 #include "QVRootView.h"
+#include "QVShaderStage.h"
 #include "Quorvane.h"
 
 #include "v/native/v_Display_GLFW.h"
@@ -98,20 +101,22 @@ struct ProgramScene {
     }
     window = glfwGetX11Window(display->GetWindow());
     fragment = app->GetCurrentStageView();
-    if (fragment == nullptr || fragment->stageType != kFragmentStage || app->mRootView == nullptr) {
+    const QVDocument *document = app->GetCurrentDocument();
+    if (fragment == nullptr || document == nullptr || app->mRootView == nullptr ||
+        fragment->mStage.Get() != document->GetPasses().front()->GetShaderStage(kFragmentStage)) {
       problem = "the fragment stage's code is not the current one";
       return;
     }
     const auto *editor = dynamic_cast<QVEditorDocumentView *>(
         app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
-    const QVEditorShaderStageTextView *vertexView =
+    const QVEditorShaderStageView *vertexView =
         editor != nullptr ? editor->GetStageView(0, kVertexStage) : nullptr;
     if (vertexView == nullptr) {
       problem = "no vertex stage code";
       return;
     }
     vertex = vertexView->GetText();
-    app->mGUI->SetFocus(fragment->sourceArea);
+    app->mGUI->SetFocus(fragment->GetTextArea());
     // The first frames compile the programs and create the textures.
     for (int i = 0; i < 10; ++i)
       Step();
@@ -136,9 +141,10 @@ struct ProgramScene {
   // The code's whole text replaced, the cursor at its end and the keys
   // going to it, as after a click into the code.
   void Replace(const std::string &text) {
-    app->mGUI->SetFocus(fragment->sourceArea);
-    fragment->sourceArea->SelectAll();
-    fragment->sourceArea->InsertText(text);
+    v::GUITextArea *area = fragment->GetTextArea();
+    app->mGUI->SetFocus(area);
+    area->SelectAll();
+    area->InsertText(text);
   }
   // What the X server shows at a point of the window.
   bool Grab(int px, int py, int &r, int &g, int &b) {
@@ -170,7 +176,7 @@ struct ProgramScene {
   Window window = 0;
   Quorvane *app = nullptr;
   NotificationHelperImpl *platform = nullptr;
-  QVEditorShaderStageTextView *fragment = nullptr;
+  QVEditorShaderStageView *fragment = nullptr;
   std::string vertex;
 };
 
@@ -242,7 +248,7 @@ void BM_ProgramFrame(benchmark::State &state) {
     scene->Step();
     if (typing && scene->fragment->GetText().size() > before) {
       ++keys;
-      evaluated += scene->fragment->IsSourceChanged() ? 0 : 1;
+      evaluated += scene->fragment->IsModified() ? 0 : 1;
     }
   }
   if (typing && keys != static_cast<int>(state.iterations()))

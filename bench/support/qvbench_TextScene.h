@@ -31,6 +31,24 @@ struct TextScene {
   std::int32_t font = -1;
 };
 
+// A small GLSL fragment shader, a line an entry, that the text benchmarks
+// repeat into sources of any length.
+inline constexpr const char *kGlslSample[] = {
+    "#version 330 core",
+    "uniform vec2 iResolution;",
+    "uniform float iTime;",
+    "out vec4 fragColor;",
+    "",
+    "float sdSphere(vec3 p, float r) { return length(p) - r; }",
+    "void main() {",
+    "    vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution.xy) / iResolution.y;",
+    "    vec3 col = 0.5 + 0.5 * cos(iTime + uv.xyx + vec3(0.0, 2.0, 4.0));",
+    "    // march a ray through the scene",
+    "    for (int i = 0; i < 64; ++i) { float d = sdSphere(vec3(uv, 1.0), 0.5); }",
+    "    fragColor = vec4(col, 1.0);",
+    "}",
+};
+
 // `count` lines taken in turn from `lines`, each ended by a line feed.
 template <std::size_t N>
 std::string RepeatLines(const char *const (&lines)[N], std::int64_t count) {

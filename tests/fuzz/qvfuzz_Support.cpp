@@ -139,6 +139,7 @@ const std::vector<Target> &Targets() {
       {"project", &Project, &SetUpProject, true},
       {"sharing_json", &SharingImport, &SetUpSharingImport, true},
       {"handoff", &HandOff, &SetUpHandOff, false},
+      {"ctab", &ConstantTable, &SetUpConstantTable, false},
   };
   return targets;
 }

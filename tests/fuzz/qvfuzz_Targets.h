@@ -60,6 +60,12 @@ void SetUpSharingImport();
 // bytes arrives whole, a longer one is dropped, never cut.
 int HandOff(const std::uint8_t *data, std::size_t size);
 void SetUpHandOff();
+// Shader bytecode (as a project's Base64 Direct3D 9 source carries it)
+// through the DX9 back-end's constant-table reader and bytecode measure:
+// each entry kept is found by its name, and nothing is read outside the
+// bytes (the sanitizers check that).
+int ConstantTable(const std::uint8_t *data, std::size_t size);
+void SetUpConstantTable();
 
 const std::vector<Target> &Targets();
 // Null for an unknown name.

@@ -78,7 +78,7 @@ TEST_F(GalleryTest, OpenMenuShowsCheckShortcutSeparatorArrowAndTheHighlightedRow
     int holes, runs;
   } titles[] = {{0, 3, 5}, {2, 2, 4}, {3, 2, 3}};
   for (const auto &t : titles) {
-    const glm::vec4 title = gallery::RootFrame(*menu->items[t.item].titleLabel);
+    const glm::vec4 title = gallery::RootRect(*menu->items[t.item].titleLabel);
     const glm::vec4 fill = shot.At(title.x + title.z - 3, title.y + title.w / 2);
     EXPECT_TRUE(gallery::LegibleText(shot, title, fill, t.holes, t.runs)) << t.item;
   }
@@ -120,7 +120,7 @@ TEST_F(GalleryTest, MenuOfDataTitlesWidensToTheLongestAndShortOnesKeepTheirWidth
   EXPECT_GT(Brightest(shot, {arrowX - 1.0f, rowTop + 25.0f + 8.0f, 6.0f, 9.0f}), base);
   EXPECT_TRUE(shot.Probe(wide->frame.x + wide->frame.z + 2.0f, rowTop + 12.0f, gallery::kBlack));
   // And it reads as text: the counters of g, e, d, D, a, e, o at least.
-  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootFrame(title),
+  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootRect(title),
                                    shot.At(wide->frame.x + 10.0f, rowTop + 12.0f), 6, 15));
   GUI().ClosePopups();
 

@@ -32,7 +32,7 @@ TEST_F(GalleryTest, MenubarTitlesReadAndAPressOpensTheMenuBelow) {
   // "File" has the counter of e, "Edit" that of d, "Help" those of e and p.
   const int counters[] = {1, 1, 2};
   for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) {
-    const glm::vec4 title = gallery::RootFrame(*bar->GetTitle(i));
+    const glm::vec4 title = gallery::RootRect(*bar->GetTitle(i));
     SCOPED_TRACE(bar->GetTitle(i)->text);
     EXPECT_GE(title.x, previousRight);
     previousRight = title.x + title.z;
@@ -41,19 +41,19 @@ TEST_F(GalleryTest, MenubarTitlesReadAndAPressOpensTheMenuBelow) {
   // The whole bar: three words, each a group of glyph runs, with dark gaps.
   EXPECT_GE(gallery::Ink(shot, {0, 0, kWidth, 24}, fill).ColumnRuns(), 9);
 
-  const glm::vec4 edit = gallery::RootFrame(*bar->GetTitle(1));
+  const glm::vec4 edit = gallery::RootRect(*bar->GetTitle(1));
   bar->OnPointerDown(0, 0, edit.x + edit.z / 2, edit.y + edit.w / 2);
   Frame("menubar_open_settle");
   const qvtest::ViewSnapshot open = Frame("menubar_open");
   ASSERT_TRUE(open.IsValid());
   v::GUIMenu *menu = bar->GetMenu(1);
   ASSERT_NE(menu->parent, nullptr);
-  const glm::vec4 shown = gallery::RootFrame(*menu);
+  const glm::vec4 shown = gallery::RootRect(*menu);
   EXPECT_FLOAT_EQ(shown.x, edit.x);
   EXPECT_GE(shown.y, 23.0f);
   const glm::vec4 menuFill = open.At(shown.x + shown.z - 4, shown.y + shown.w - 4);
   // "About Edit": A, b, o, d.
-  EXPECT_TRUE(gallery::LegibleText(open, gallery::RootFrame(*menu->items[0].titleLabel),
+  EXPECT_TRUE(gallery::LegibleText(open, gallery::RootRect(*menu->items[0].titleLabel),
                                    menuFill, 4, 6));
   GUI().ClosePopups();
 }

@@ -34,10 +34,10 @@ TEST_F(GalleryTest, PanelListHeadersReadAndTheirArrowsPointTheirState) {
   v::GUIPanelHeader *second = list->GetPanelHeader(1);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  const glm::vec4 firstFrame = gallery::RootFrame(*first);
-  const glm::vec4 secondFrame = gallery::RootFrame(*second);
+  const glm::vec4 firstFrame = gallery::RootRect(*first);
+  const glm::vec4 secondFrame = gallery::RootRect(*second);
   // The open panel's content lies between the two headers.
-  const glm::vec4 content = gallery::RootFrame(*open);
+  const glm::vec4 content = gallery::RootRect(*open);
   EXPECT_GT(content.y, firstFrame.y + firstFrame.w - 1.0f);
   EXPECT_LT(content.y + content.w, secondFrame.y + 1.0f);
   EXPECT_TRUE(shot.Probe(content.x + content.z / 2, content.y + content.w / 2, gallery::kBlue));
@@ -45,9 +45,9 @@ TEST_F(GalleryTest, PanelListHeadersReadAndTheirArrowsPointTheirState) {
   // Titles: "Options" with the counters of O and p, "Audio" with A, d, o.
   const glm::vec4 header = shot.At(firstFrame.x + firstFrame.z - 4, firstFrame.y + firstFrame.w - 4);
   EXPECT_TRUE(
-      gallery::LegibleText(shot, gallery::RootFrame(*first->titleLabel), header, 2, 5));
+      gallery::LegibleText(shot, gallery::RootRect(*first->titleLabel), header, 2, 5));
   EXPECT_TRUE(
-      gallery::LegibleText(shot, gallery::RootFrame(*second->titleLabel), header, 3, 4));
+      gallery::LegibleText(shot, gallery::RootRect(*second->titleLabel), header, 3, 4));
 
   // The open header shows the down arrow, the shut one the right arrow.
   ASSERT_TRUE(first->expandedIcon->GetFlag(v::GUIViewFlag::Visible));
@@ -55,7 +55,7 @@ TEST_F(GalleryTest, PanelListHeadersReadAndTheirArrowsPointTheirState) {
   ASSERT_TRUE(second->collapsedIcon->GetFlag(v::GUIViewFlag::Visible));
   ASSERT_FALSE(second->expandedIcon->GetFlag(v::GUIViewFlag::Visible));
   const auto inkSize = [&](const v::GUIView &icon) {
-    const glm::vec4 r = gallery::RootFrame(icon);
+    const glm::vec4 r = gallery::RootRect(icon);
     // One unit around the icon: antialiased edges spill a little.
     const gallery::Ink ink(shot, {r.x - 1, r.y - 1, r.z + 2, r.w + 2}, header);
     glm::ivec2 size{0, 0};

@@ -25,13 +25,13 @@ TEST_F(GalleryTest, PopupButtonShowsItsChoiceAndOpensItsMenuBelow) {
   const qvtest::ViewSnapshot shot = Frame("popup");
   ASSERT_TRUE(shot.IsValid());
 
-  const glm::vec4 button = gallery::RootFrame(*popup);
+  const glm::vec4 button = gallery::RootRect(*popup);
   const glm::vec4 fill = shot.At(button.x + button.z - 3, button.y + button.w / 2);
   // "Round": the counters of R, o and d.
   EXPECT_EQ(popup->titleLabel->text, "Round");
-  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootFrame(*popup->titleLabel), fill, 3, 4));
+  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootRect(*popup->titleLabel), fill, 3, 4));
   // The arrow points down: its first row of ink is wider than its last.
-  const glm::vec4 a = gallery::RootFrame(*popup->arrowIcon);
+  const glm::vec4 a = gallery::RootRect(*popup->arrowIcon);
   const gallery::Ink arrow(shot, {a.x - 1, a.y - 1, a.z + 2, a.w + 2}, fill);
   std::vector<int> widths;
   for (int row = 0; row < static_cast<int>(a.w + 2); ++row)
@@ -47,12 +47,12 @@ TEST_F(GalleryTest, PopupButtonShowsItsChoiceAndOpensItsMenuBelow) {
   const qvtest::ViewSnapshot open = Frame("popup_open");
   ASSERT_TRUE(open.IsValid());
   ASSERT_NE(popup->menu->parent, nullptr) << "the menu is shown";
-  const glm::vec4 menu = gallery::RootFrame(*popup->menu);
+  const glm::vec4 menu = gallery::RootRect(*popup->menu);
   EXPECT_GE(menu.y, button.y + button.w - 1.0f);
   const glm::vec4 menuFill = open.At(menu.x + menu.z - 4, menu.y + menu.w - 4);
   // "Square": the counters of a, q, e (and S is open).
   EXPECT_TRUE(gallery::LegibleText(
-      open, gallery::RootFrame(*popup->menu->items[0].titleLabel), menuFill, 3, 5));
+      open, gallery::RootRect(*popup->menu->items[0].titleLabel), menuFill, 3, 5));
   GUI().ClosePopups();
 }
 

@@ -23,17 +23,17 @@ TEST_F(GalleryTest, SectionTitleAndRowReadAboveAndInsideItsGreyBox) {
   const qvtest::ViewSnapshot shot = Frame("section");
   ASSERT_TRUE(shot.IsValid());
 
-  const glm::vec4 box = gallery::RootFrame(*section->contentView);
+  const glm::vec4 box = gallery::RootRect(*section->contentView);
   const glm::vec4 grey{0.33f, 0.33f, 0.33f, 1.0f};
   EXPECT_TRUE(shot.Probe(box.x + box.z - 6, box.y + box.w / 2, grey));
   // The box's corners are rounded: the very corner is far darker than the
   // grey (mostly the black root).
   EXPECT_LT(shot.At(box.x + 0.5f, box.y + 0.5f).r, grey.r - 0.1f);
   // "Audio": A, d, o above the box; "Gain 80": a, 8, 8, 0 inside it.
-  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootFrame(*section->titleLabel), gallery::kBlack,
+  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootRect(*section->titleLabel), gallery::kBlack,
                                    3, 4));
-  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootFrame(*row), grey, 4, 5));
-  EXPECT_LT(gallery::RootFrame(*section->titleLabel).y, box.y);
+  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootRect(*row), grey, 4, 5));
+  EXPECT_LT(gallery::RootRect(*section->titleLabel).y, box.y);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST_F(GalleryTest, TextPassesTheLegibilityProbesAndBoxesFailThem) {
   const qvtest::ViewSnapshot shot = Frame("legibility");
   ASSERT_TRUE(shot.IsValid());
 
-  const glm::vec4 text = gallery::RootFrame(*label);
+  const glm::vec4 text = gallery::RootRect(*label);
   // "O", "8" (two), "a" and "e": five counters; four glyph groups at least.
   EXPECT_TRUE(gallery::LegibleText(shot, text, gallery::kBlack, 5, 4));
   const Ink ink(shot, text, gallery::kBlack);

@@ -1,30 +1,19 @@
-// The About box drawn for real as the modal view: the version in its
-// header reads as text on the header's grey, and its first page's text
-// reads on the black page below.
+// The About box drawn for real as the modal view: the selected tab's title
+// and the first page's lines read as text.
 
 #include "gallery_Support.h"
 
 #include "QVAboutView.h"
 
-#include "v/v_GUILabel.h"
+#include "v/v_GUITabBar.h"
 #include "v/v_GUITabPanel.h"
-#include "v/v_GUITextAreaHTML.h"
+#include "v/v_GUITextArea.h"
 
 namespace {
 
 using gallery::GalleryTest;
 
-v::GUIView *FindNamed(v::GUIView *view, const std::string &name) {
-  for (v::GUIView *child : view->children) {
-    if (child->name == name)
-      return child;
-    if (v::GUIView *found = FindNamed(child, name))
-      return found;
-  }
-  return nullptr;
-}
-
-TEST_F(GalleryTest, AboutBoxHeaderAndFirstPageRead) {
+TEST_F(GalleryTest, AboutBoxTabAndFirstPageRead) {
   auto *about = new QVAboutView();
   about->SetSize({460, 300});
   about->Present();
@@ -33,22 +22,23 @@ TEST_F(GalleryTest, AboutBoxHeaderAndFirstPageRead) {
   const qvtest::ViewSnapshot shot = Frame("about");
   ASSERT_TRUE(shot.IsValid());
 
-  v::GUIView *version = FindNamed(about, "version");
-  ASSERT_NE(version, nullptr);
-  const glm::vec4 header{0.17f, 0.17f, 0.17f, 1.0f};
-  const glm::vec4 versionFrame = gallery::RootFrame(*version);
-  EXPECT_TRUE(shot.Probe(versionFrame.x + versionFrame.z - 2, versionFrame.y + 1, header, 0.05f));
-  // The product name and its dotted version: Q, o, a, e, 0, 0 at least.
-  EXPECT_TRUE(gallery::LegibleText(shot, versionFrame, header, 5, 8));
+  // The first page is the one selected: its tab reads "Credits" (e, d).
+  ASSERT_EQ(about->tabPanel->selectedIndex, 0);
+  const glm::vec4 tab = gallery::RootRect(*about->tabPanel->tabBar->GetTabButton(0));
+  const glm::vec4 tabFill = shot.At(tab.x + 3, tab.y + tab.w / 2);
+  EXPECT_TRUE(gallery::LegibleText(shot, {tab.x + 2, tab.y + 2, tab.z - 4, tab.w - 4}, tabFill,
+                                   2, 5));
 
-  // The first page, the one selected: its text reads on black.
-  v::GUITextAreaHTML *page = about->pages[QVAboutView::ABOUT];
+  // Its first lines read on the page's own fill: "Designed and built by
+  // the ..." has counters in e, g, d, a, b, o and more.
+  v::GUITextArea *page = about->pages[QVAboutView::CREDITS];
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->IsVisibleInTree());
-  const glm::vec4 text = gallery::RootFrame(*page);
-  const glm::vec4 firstLines{text.x + 4, text.y + 4, text.z - 8, std::min(60.0f, text.w - 8)};
-  EXPECT_TRUE(gallery::LegibleText(shot, firstLines, shot.At(text.x + text.z - 6, text.y + text.w - 6),
-                                   6, 10));
+  const glm::vec4 text = gallery::RootRect(*page);
+  const glm::vec4 pageFill = shot.At(text.x + 2, text.y + 2);
+  const glm::vec4 firstLines{text.x + 4, text.y + 4, text.z - 30, 46};
+  // Three lines over one another: the gaps between words show as runs.
+  EXPECT_TRUE(gallery::LegibleText(shot, firstLines, pageFill, 10, 5));
   GUI().DismissModal(nullptr);
   about->Release();
 }

@@ -169,15 +169,31 @@ glm::ivec2 Ink::RowEndRuns(int row) const {
   return ::testing::AssertionSuccess();
 }
 
-glm::vec4 RootFrame(const v::GUIView &view) {
-  const glm::vec2 p = view.ConvertPointToRoot({view.frame.x, view.frame.y});
-  return {p.x, p.y, view.frame.z, view.frame.w};
-}
-
 glm::vec4 Over(const glm::vec4 &under, const glm::vec4 &over) {
   glm::vec4 out = under * (1.0f - over.a) + over * over.a;
   out.a = 1.0f;
   return out;
+}
+
+float Luma(const glm::vec4 &color) {
+  return 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
+}
+
+glm::vec4 RootRect(const v::GUIView &view) {
+  const glm::vec2 origin = view.ConvertPointToRoot({view.frame.x, view.frame.y});
+  return {origin.x, origin.y, view.frame.z, view.frame.w};
+}
+
+std::pair<float, float> LumaRange(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect) {
+  float low = 1.0f;
+  float high = 0.0f;
+  for (float y = rect.y + 1; y < rect.y + rect.w - 1; y += 1.0f)
+    for (float x = rect.x + 1; x < rect.x + rect.z - 1; x += 1.0f) {
+      const float l = Luma(shot.At(x, y));
+      low = std::min(low, l);
+      high = std::max(high, l);
+    }
+  return {low, high};
 }
 
 void GalleryTest::SetUp() {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,17 @@ private:
 ::testing::AssertionResult LegibleText(const qvtest::ViewSnapshot &shot, const glm::vec4 &area,
                                        const glm::vec4 &background, int holes, int runs);
 
-// A view's frame in root coordinates.
-glm::vec4 RootFrame(const v::GUIView &view);
+// Brightness as the eye weighs the channels.
+float Luma(const glm::vec4 &color);
+// A laid-out view's rectangle in GUI coordinates.
+glm::vec4 RootRect(const v::GUIView &view);
+// The darkest and brightest luma inside a rectangle, its one-pixel border
+// left out: text shows as a wide spread over its background.
+std::pair<float, float> LumaRange(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect);
+inline float LumaSpread(const qvtest::ViewSnapshot &shot, const glm::vec4 &rect) {
+  const auto [low, high] = LumaRange(shot, rect);
+  return high - low;
+}
 
 class GalleryTest : public ::testing::Test {
 protected:

@@ -171,28 +171,43 @@ TEST_F(GalleryTest, TextAreaSelectionSkipsEmptyRowsAndHighlighterColoursRows) {
                       gallery::kBlue),
             0);
 
-  // The GLSL highlighter colours "float": every colour of its palette
-  // lacks at least one channel, while the plain white text has pixels white
-  // in all three.
+  // The GLSL highlighter draws "float" in the type colour ee61c9: the
+  // glyphs' fully covered pixels carry those very digits, which plain white
+  // text never shows; ";" comes in the keyword colour, yellow.
   area->ClearSelection();
-  auto whitestOfText = [&](const qvtest::ViewSnapshot &s) {
-    float best = 0.0f;
+  const glm::vec4 typeColor{0xee / 255.0f, 0x61 / 255.0f, 0xc9 / 255.0f, 1.0f};
+  v::Graphics2D &g = *GUI().GetGraphics();
+  const float floatEnd = 24 + g.MeasureText(area->mFontSize, "float", area->mFontId);
+  const float semicolonStart = 24 + g.MeasureText(area->mFontSize, "float a", area->mFontId);
+  const float semicolonEnd = 24 + g.MeasureText(area->mFontSize, "float a;", area->mFontId);
+  auto inFloat = [&](const qvtest::ViewSnapshot &s, const glm::vec4 &color) {
+    return CountNear(s, 24, 24, floatEnd, 24 + h - 1, color);
+  };
+  // The ";" is thin: its edge pixels count too, by hue (red and green
+  // without blue), which neither white nor the type colour has.
+  auto yellowInSemicolon = [&](const qvtest::ViewSnapshot &s) {
+    int n = 0;
     for (float y = 24; y < 24 + h; y += 1.0f)
-      for (float x = 24; x < 50; x += 1.0f) {
+      for (float x = semicolonStart; x <= semicolonEnd; x += 1.0f) {
         const glm::vec4 c = s.At(x, y);
-        best = std::max(best, std::min({c.r, c.g, c.b}));
+        if (c.r > 0.5f && c.g > 0.5f && c.b < 0.2f && std::abs(c.r - c.g) < 0.05f)
+          ++n;
       }
-    return best;
+    return n;
   };
   const qvtest::ViewSnapshot plain = Frame("text_area_plain");
   ASSERT_TRUE(plain.IsValid());
-  EXPECT_GT(whitestOfText(plain), 0.8f);
+  EXPECT_GT(inFloat(plain, gallery::kWhite), 5);
+  EXPECT_EQ(inFloat(plain, typeColor), 0);
+  EXPECT_EQ(yellowInSemicolon(plain), 0);
   v::SyntaxHighlightingGLSL glsl;
   area->mHighlighter = &glsl;
   const qvtest::ViewSnapshot colored = Frame("text_area_glsl");
   area->mHighlighter = nullptr;
   ASSERT_TRUE(colored.IsValid());
-  EXPECT_LT(whitestOfText(colored), 0.6f);
+  EXPECT_GT(inFloat(colored, typeColor), 5);
+  EXPECT_EQ(inFloat(colored, gallery::kWhite), 0);
+  EXPECT_GT(yellowInSemicolon(colored), 1);
 }
 
 TEST_F(GalleryTest, TextAreaCursorStaysInsideTheRightEdgeAndPulsesWhenIdle) {

@@ -66,9 +66,10 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window = StartOnOwnServer({"--general.renderer=GL2"});
   ASSERT_FALSE(window.empty()) << Log();
-  // Stage tabs under the menu bar, 110 wide from the left: vertex first, fragment fifth. The
-  // default document opens on its fragment stage.
-  const std::pair<int, int> vertexTab{20, 57}, fragmentTab{460, 57};
+  // Stage tabs under the menu bar, 110 wide from the left: OpenGL 2 runs neither tessellation nor
+  // geometry, so only their two tabs show, vertex first, fragment second. The default document
+  // opens on its fragment stage.
+  const std::pair<int, int> vertexTab{20, 57}, fragmentTab{130, 57};
   const Screenshot start = Grab(window, "start");
   const Rgb selected = start.At(fragmentTab.first, fragmentTab.second);
   const Rgb unselected = start.At(vertexTab.first, vertexTab.second);
@@ -100,16 +101,27 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const Screenshot third = Grab(window, "ctrl-3");
   EXPECT_TRUE(shows(third, fragmentTab));
-  for (int x = 130; x <= 350; x += 110)
+  for (int x = 240; x <= 460; x += 110)
     EXPECT_FALSE(shows(third, {x, 57})) << "tab at " << x;
-  EXPECT_EQ(CodePixels(third, 30, 75, 640, 700), fragmentCode);
+  // The same code; the selected stage's code has the keys, so only its
+  // blinking cursor (2 x 16 pixels) may come and go between the grabs.
+  const std::set<std::pair<int, int>> thirdCode = [&] {
+    const auto pixels = CodePixels(third, 30, 75, 640, 700);
+    return std::set<std::pair<int, int>>(pixels.begin(), pixels.end());
+  }();
+  const std::set<std::pair<int, int>> shownCode(fragmentCode.begin(), fragmentCode.end());
+  std::vector<std::pair<int, int>> changed;
+  std::set_symmetric_difference(thirdCode.begin(), thirdCode.end(), shownCode.begin(),
+                                shownCode.end(), std::back_inserter(changed));
+  EXPECT_LE(changed.size(), 32u);
   EXPECT_EQ(Stop(), 0);
 }
 
 // A resized window: the interface is laid out for the new size at the next
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
-// right edge.
+// right edge. The probes stay below the default document's parameter list
+// at the panel's top.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window = StartOnOwnServer({"--shader.eval=0"});
@@ -117,16 +129,16 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   const Screenshot before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);
-  const Rgb panel = before.At(before.width - 3, 300);
+  const Rgb panel = before.At(before.width - 3, 600);
   // Where the old layout drew the output, the new one draws the panel.
-  ASSERT_FALSE(Near(before.At(800, 300), panel, 8)) << before.At(800, 300);
+  ASSERT_FALSE(Near(before.At(800, 600), panel, 8)) << before.At(800, 600);
 
   Capture("xdotool", {"windowsize", "--sync", window, "1000", "700"});
   Screenshot after;
   const auto laidOut = [&](const Screenshot &shot) {
     if (shot.width != 1000 || shot.height != 700)
       return false;
-    for (int y : {100, 300, 500, 690})
+    for (int y : {500, 600, 690})
       for (int x : {780, 900, 997})
         if (!Near(shot.At(x, y), panel, 8))
           return false;
@@ -136,7 +148,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   after = Grab(window, "after");
   EXPECT_EQ(after.width, 1000);
   EXPECT_EQ(after.height, 700);
-  EXPECT_TRUE(laidOut(after)) << after.At(780, 300) << " " << after.At(997, 690) << " not "
+  EXPECT_TRUE(laidOut(after)) << after.At(780, 600) << " " << after.At(997, 690) << " not "
                               << panel;
   EXPECT_EQ(Stop(), 0);
 }

@@ -1,7 +1,8 @@
 // End-to-end tests of the menu bar and what its menus and shortcuts reach:
 // paste and save, the recent files kept across a start, an example opened
-// from the Help menu, the manual opened in the browser, F11 in the output
-// window.
+// from the Help menu with its comments dialog and from the sample browser,
+// the manual opened in the browser, the About box and its copy button, F11
+// in the output window.
 //
 // The tests that click or type run the program on an X server of their own
 // (see the fixture's notes on driving the window).
@@ -17,8 +18,25 @@ protected:
   // bar's "Help" title, then rows of the menus that open below and beside
   // it (25 pixels a row).
   static constexpr int kHelpX = 307, kBarY = 12;
-  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88, kBrowserY = 113;
+  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88, kBrowserY = 113,
+                       kAboutY = 189;
   static constexpr int kFirstGroupX = 480, kFirstSampleX = 690;
+  // The dialogs, centred in the window: the About box's copy button (right
+  // of the build line) and a page's background; the comments dialog's
+  // author field and OK button.
+  static constexpr int kAboutCopyX = 923, kAboutCopyY = 281, kAboutPageX = 900, kAboutPageY = 530;
+  static constexpr int kAuthorX = 640, kAuthorY = 288, kCommentsOKX = 787, kCommentsOKY = 485;
+
+  // Pixels brighter than mid-grey in a rectangle of the grab: text.
+  static int LitPixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
+    int lit = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Rgb p = shot.At(x, y);
+        lit += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+      }
+    return lit;
+  }
 
   // Clicks through points of the window, a moment apart, as a user opens a
   // menu and its submenus; false when a click did not reach the window.
@@ -141,6 +159,10 @@ TEST_F(ProgramMenus, SampleBrowserOpensTheChosenSample) {
   ASSERT_TRUE(ClickInto(window, kPaneX, kSecondRowY));
   ASSERT_TRUE(WaitForLog("LoadStock: 'TMPL - Shadertoy.qvproj'")) << Log();
   ASSERT_TRUE(WaitForLog("QVLoader: Loading project: DONE!")) << Log();
+  // The sample has comments: their dialog comes first; its OK closes it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "comments");
+  ASSERT_TRUE(ClickInto(window, kCommentsOKX, kCommentsOKY));
   EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && Near(shot.At(kPaneX, kEmptyY), panel, 2); }, 10))
       << "panel " << panel << " now " << shot.At(kPaneX, kEmptyY);
   Grab(window, "opened");
@@ -215,6 +237,84 @@ TEST_F(ProgramMenus, F11InTheOutputWindowSwitchesItToFullScreenAndBack) {
   ASSERT_TRUE(TakeKeyboard(output));
   ASSERT_TRUE(SendKeys(output, {"key", "F11"}));
   EXPECT_TRUE(WaitFor([&] { return size(output) == "640x320"; }, 20)) << size(output);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Help > About shows the About box over the editor, with its credits
+// readable; its copy button puts the system information on the clipboard,
+// where another program reads it, starting with the application's id,
+// version and configuration.
+TEST_F(ProgramMenus, AboutShowsTheBoxAndItsCopyButtonFillsTheClipboard) {
+  const std::string window = StartOnOwnServer({});
+  ASSERT_FALSE(window.empty()) << Log();
+
+  ASSERT_TRUE(ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kAboutY}}));
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shot = Grab(window, "about");
+        return shot.width > kAboutPageX &&
+               Near(shot.At(kAboutPageX, kAboutPageY), {102, 102, 102}, 3);
+      },
+      20))
+      << "no page background at the box's place: " << shot.At(kAboutPageX, kAboutPageY);
+  // The credits' first three lines, white on the page's grey.
+  EXPECT_GT(LitPixels(shot, 328, 338, 640, 380), 300);
+
+  ASSERT_TRUE(ClickOn(window, kAboutCopyX, kAboutCopyY));
+  Poco::RegularExpression id("APP ID +: '([^']+)'");
+  Poco::RegularExpression version("APP VERSION +: '([^']+)'");
+  std::vector<std::string> idGroups, versionGroups;
+  const std::string log = Log();
+  ASSERT_EQ(id.split(log, idGroups), 2) << log;
+  ASSERT_EQ(version.split(log, versionGroups), 2) << log;
+  const std::string firstLine = idGroups[1] + " " + versionGroups[1] + " Release ";
+  std::string clip;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        clip = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+        return clip.rfind(firstLine, 0) == 0;
+      },
+      20))
+      << "clipboard: " << clip << "\nexpected to start with: " << firstLine;
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Help > Examples > the first sample, which has an author and a comment,
+// brings the comments dialog; the author typed with two trailing blanks is
+// stored without them, and Ctrl+S writes it to the file the save dialog
+// names.
+TEST_F(ProgramMenus, TheSamplesCommentsDialogStoresTheTrimmedAuthorThatCtrlSSaves) {
+  const std::string path = std::string(std::getenv("HOME")) + "with-author.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window = StartOnOwnServer({"--general.debug=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+
+  ASSERT_TRUE(ClickThrough(
+      window, {{kHelpX, kBarY}, {kHelpItemX, kExamplesY}, {kFirstGroupX, kExamplesY}}));
+  ASSERT_TRUE(ClickInto(window, kFirstSampleX, kExamplesY));
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project: DONE!")) << Log();
+  // The dialog shows the sample's author in its field.
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shot = Grab(window, "comments");
+        return shot.width > kAuthorX && LitPixels(shot, 460, 278, 820, 298) > 40;
+      },
+      20))
+      << Log();
+
+  ASSERT_TRUE(ClickInto(window, kAuthorX, kAuthorY));
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "End", "shift+Home", "BackSpace"}));
+  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "50", "Ann  "}));
+  Grab(window, "typed");
+  ASSERT_TRUE(ClickInto(window, kCommentsOKX, kCommentsOKY));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(
+      WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
+      << Log() << ZenityArguments();
+  const std::string xml = Inflate(qvtest::ReadFile(path));
+  EXPECT_THAT(xml, HasSubstr("<author><![CDATA[Ann]]></author>")) << xml.substr(0, 600);
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <fstream>
@@ -263,9 +264,16 @@ private:
 // loaded X server fails instead of hanging the test.
 inline bool LimitHelperPrograms(int seconds) {
   const std::string bin = std::string(std::getenv("HOME")) + "bin/";
+  // The real programs: the wrappers an earlier test of this process wrote
+  // stay in the folder, which is first on PATH.
+  std::string path;
+  std::istringstream folders(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (folder + "/" != bin && folder != bin)
+      path += (path.empty() ? "" : ":") + folder;
   for (const char *name : {"xdotool", "import"}) {
     Poco::Path real;
-    if (!Poco::Path::find(std::getenv("PATH"), name, real) || real.toString().rfind(bin, 0) == 0)
+    if (!Poco::Path::find(path, name, real) || real.toString().rfind(bin, 0) == 0)
       return false;
     qvtest::WriteFile(bin + name, "#!/bin/sh\nexec timeout -k 2 " + std::to_string(seconds) + " '" +
                                       real.toString() + "' \"$@\"\n");

@@ -20,14 +20,17 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +61,34 @@ struct FakeTexture {
   v::TextureResource resource;
   v::Texture2D texture;
 };
+
+// A real output frame: the default document at 1280 × 720 with its code
+// drawn over it, as the program shows it; RGBA.
+std::vector<std::uint8_t> RealFrame() {
+  int width = 0, height = 0, channels = 0;
+  const std::string path = qvtest::DataDir() + "recorder/default-document-1280x720.png";
+  stbi_uc *data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  if (data == nullptr || width != 1280 || height != 720) {
+    ADD_FAILURE() << "cannot read " << path;
+    stbi_image_free(data);
+    return std::vector<std::uint8_t>(std::size_t(1280) * 720 * 4);
+  }
+  std::vector<std::uint8_t> pixels(data, data + std::size_t(1280) * 720 * 4);
+  stbi_image_free(data);
+  return pixels;
+}
+
+// Frame i of a changing picture: the real frame with a band of rows of its
+// own inverted, so that no two frames of a recording are alike.
+std::vector<std::uint8_t> ChangingFrame(const std::vector<std::uint8_t> &real, int i) {
+  std::vector<std::uint8_t> frame = real;
+  const std::size_t row = std::size_t(1280) * 4;
+  const std::size_t first = static_cast<std::size_t>(i % 90) * 8 * row;
+  for (std::size_t b = first; b < first + 8 * row && b < frame.size(); ++b) {
+    frame[b] = static_cast<std::uint8_t>(~frame[b] | ((b & 3) == 3 ? 0xFF : 0));
+  }
+  return frame;
+}
 
 std::vector<std::uint8_t> Pattern(int width, int height) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width * height * 4));
@@ -90,10 +121,15 @@ protected:
   }
 
   std::vector<std::string> Files() const {
+    // The writers rename files while this lists them: a name that is gone by
+    // the time it is looked at is skipped, never an error.
     std::vector<std::string> names;
-    for (Poco::DirectoryIterator it(home.Path()), end; it != end; ++it) {
-      if (it->isFile()) {
-        names.push_back(it.name());
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(home.Path(), error), end; !error && it != end;
+         it.increment(error)) {
+      std::error_code typeError;
+      if (it->is_regular_file(typeError)) {
+        names.push_back(it->path().filename().string());
       }
     }
     std::sort(names.begin(), names.end());
@@ -111,6 +147,16 @@ protected:
     std::vector<std::uint8_t> pixels(data, data + width * height * 4);
     stbi_image_free(data);
     return pixels;
+  }
+
+  // Files "<prefix>0000.png" .. numbered without gaps, and nothing else.
+  void ExpectNumberedFiles(std::size_t count) {
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(home.Path() + files[k], QVRecorderIMG::FileName(recorder->GetFilePrefix(),
+                                                                static_cast<std::int32_t>(k), 0));
+    }
   }
 
   qvtest::TempHome home;
@@ -288,6 +334,131 @@ TEST_F(RecorderTest, FramesBeyondTheQueueLimitAreDroppedWithOneLogLine) {
     lines += line.find("Dropping frames:") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(lines, 1);
+}
+
+TEST_F(RecorderTest, ThreeSecondsOfRealFramesAt30FpsAreAllWrittenInOrder) {
+  constexpr int kFrames = 90;
+  const std::vector<std::uint8_t> real = RealFrame();
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  FakeTexture frame(1280, 720);
+  r.Start({1280, 720, 4});
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    context.pixels = ChangingFrame(real, i);
+    EXPECT_TRUE(r.AddFrame(&frame.texture));
+    now += 33.34;
+    next += std::chrono::microseconds(33340);
+    std::this_thread::sleep_until(next);
+  }
+  EXPECT_EQ(r.GetFrameCount(), kFrames);
+  r.Stop();
+  EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Dropping frames")) << "the writers fell behind";
+
+  ExpectNumberedFiles(kFrames);
+  const std::vector<std::string> files = Files();
+  for (int i = 0; i < kFrames && i < static_cast<int>(files.size()); ++i) {
+    int width = 0, height = 0;
+    EXPECT_TRUE(Decode(files[static_cast<std::size_t>(i)], width, height) == ChangingFrame(real, i))
+        << files[static_cast<std::size_t>(i)] << " is not frame " << i;
+  }
+}
+
+TEST_F(RecorderTest, AFileUnderItsFinalNameIsAlwaysComplete) {
+  constexpr int kFrames = 24;
+  const std::vector<std::uint8_t> real = RealFrame();
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  FakeTexture frame(1280, 720);
+  context.pixels = real;
+
+  // Looks at the folder while the writers write: every ".png" it finds must
+  // decode whole.
+  std::atomic<bool> done{false};
+  std::atomic<int> seen{0};
+  std::atomic<int> broken{0};
+  std::thread watcher([&] {
+    std::set<std::string> checked;
+    while (!done.load()) {
+      for (const std::string &name : Files()) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0 ||
+            !checked.insert(name).second) {
+          continue;
+        }
+        int width = 0, height = 0, channels = 0;
+        stbi_uc *data = stbi_load((home.Path() + name).c_str(), &width, &height, &channels, 4);
+        ++(data != nullptr && width == 1280 && height == 720 ? seen : broken);
+        stbi_image_free(data);
+      }
+    }
+  });
+  r.Start({1280, 720, 4});
+  for (int i = 0; i < kFrames; ++i, now += 40.0) {
+    r.AddFrame(&frame.texture);
+  }
+  r.Stop(); // while the writers are busy with the queue
+  done.store(true);
+  watcher.join();
+
+  EXPECT_EQ(broken.load(), 0) << "a file appeared before it was whole";
+  EXPECT_GT(seen.load(), 0) << "the watcher saw no file at all";
+  ExpectNumberedFiles(kFrames); // nothing left under a temporary name
+}
+
+TEST_F(RecorderTest, OneWriterBehindAFullQueueDropsFramesWithOneLogLine) {
+  const std::vector<std::uint8_t> real = RealFrame();
+  QVRecorderIMG &r = Make(0, std::nullopt);
+  r.SetWriterCount(1);
+  r.SetQueueLimit(std::size_t(64) * 1024 * 1024); // 18 frames of 1280 × 720
+  FakeTexture frame(1280, 720);
+  context.pixels = real;
+  r.Start({1280, 720, 4});
+  constexpr int kOffered = 60; // offered faster than one writer writes
+  for (int i = 0; i < kOffered; ++i, now += 40.0) {
+    EXPECT_TRUE(r.AddFrame(&frame.texture)) << "a drop does not end the recording";
+  }
+  const int queued = r.GetFrameCount();
+  EXPECT_GE(queued, 18);
+  EXPECT_LT(queued, kOffered);
+  r.Stop();
+
+  int lines = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+    lines += line.find("Dropping frames:") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(lines, 1);
+  ExpectNumberedFiles(static_cast<std::size_t>(queued));
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeWrittenLeavesNothingAndOneLogLine) {
+  recorder =
+      std::make_unique<QVRecorderIMG>([this] { return now; }, home.Path() + "missing folder/");
+  FakeTexture frame(4, 4);
+  context.pixels = Pattern(4, 4);
+  recorder->Start({4, 4, 4});
+  for (int i = 0; i < 3; ++i, now += 40.0) {
+    EXPECT_TRUE(recorder->AddFrame(&frame.texture));
+  }
+  recorder->Stop();
+  EXPECT_TRUE(Files().empty()) << "no temporary file is left behind";
+  int lines = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+    lines += line.find("Cannot write") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(lines, 1);
+}
+
+TEST(RecorderPNG, EncodingFailsCleanlyOnABadSizeOrARefusingOutput) {
+  const std::vector<std::uint8_t> pixels = Pattern(16, 16);
+  std::size_t bytes = 0;
+  auto count = [](void *context, const void *, std::size_t size) {
+    *static_cast<std::size_t *>(context) += size;
+    return true;
+  };
+  auto refuse = [](void *, const void *, std::size_t) { return false; };
+  EXPECT_TRUE(QVRecorderIMG::EncodePNG(pixels.data(), 16, 16, count, &bytes));
+  EXPECT_GT(bytes, 8u);
+  EXPECT_FALSE(QVRecorderIMG::EncodePNG(pixels.data(), 16, 16, refuse, nullptr));
+  EXPECT_FALSE(QVRecorderIMG::EncodePNG(pixels.data(), 0, 16, count, &bytes));
+  EXPECT_FALSE(QVRecorderIMG::EncodePNG(pixels.data(), 16, -1, count, &bytes));
 }
 
 TEST_F(RecorderTest, TheWriterSleepsWhileThereIsNothingToWrite) {

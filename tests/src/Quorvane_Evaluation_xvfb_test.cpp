@@ -37,13 +37,13 @@ protected:
     renderPass = doc->AddRenderPass();
     app->AddDocument(doc); // the application owns it now
   }
-  QVEditorShaderStageTextView *Editor(QVPass *pass, int type) {
+  QVEditorShaderStageView *Editor(QVPass *pass, int type) {
     for (std::size_t i = 0; i < doc->GetPasses().size(); ++i)
       if (doc->GetPasses()[i] == pass)
         return EditorAt(i, type);
     return nullptr;
   }
-  QVEditorShaderStageTextView *EditorAt(std::size_t passIndex, int type) {
+  QVEditorShaderStageView *EditorAt(std::size_t passIndex, int type) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(
         app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
     return editor != nullptr ? editor->GetStageView(passIndex, type) : nullptr;
@@ -52,11 +52,20 @@ protected:
     return v::Resources::GetInstance().GetShaderSource(
         pass->GetShaderStage(static_cast<std::size_t>(type))->GetShaderId(), "");
   }
+  // The editor's message panel text, without the line feed the panel ends
+  // every text with.
+  static std::string Message(QVEditorShaderStageView *view) {
+    const auto *text = dynamic_cast<QVEditorShaderStageTextView *>(view);
+    std::string message = text != nullptr ? text->mMessagePanel->GetText() : "(no editor)";
+    if (!message.empty() && message.back() == '\n')
+      message.pop_back();
+    return message;
+  }
   // Types the text into the editor as an edit would leave it: changed.
-  QVEditorShaderStageTextView *Edit(QVPass *pass, int type, const std::string &text) {
-    QVEditorShaderStageTextView *view = Editor(pass, type);
+  QVEditorShaderStageView *Edit(QVPass *pass, int type, const std::string &text) {
+    QVEditorShaderStageView *view = Editor(pass, type);
     view->SetText(text);
-    view->SetSourceChanged(true);
+    view->SetModified(true);
     return view;
   }
 
@@ -65,20 +74,20 @@ protected:
 };
 
 TEST_F(Evaluation, ACompilingStageBecomesTheSourceOnceAndLosesItsMark) {
-  QVEditorShaderStageTextView *view =
+  QVEditorShaderStageView *view =
       Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* new */ }\n");
   view->SetErrorLine(3);
-  view->SetErrorLineShown(true);
+  view->SetErrorLineEnabled(true);
   device->checkResult = true;
   device->checkLog = "0:1(1): warning: something";
   app->EvaluateShaders();
   ASSERT_EQ(device->checked.size(), 1u);
   EXPECT_EQ(device->checked[0].first, v::ShaderStage::Fragment);
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* new */ }\n");
-  EXPECT_FALSE(view->IsSourceChanged());
-  EXPECT_EQ(view->sourceArea->mErrorLine, -1);
-  EXPECT_FALSE(view->sourceArea->mShowErrorLine);
-  EXPECT_EQ(view->GetLog(), "0:1(1): warning: something");
+  EXPECT_FALSE(view->IsModified());
+  EXPECT_EQ(view->GetTextArea()->mErrorLine, -1);
+  EXPECT_FALSE(view->GetTextArea()->mShowErrorLine);
+  EXPECT_EQ(Message(view), "0:1(1): warning: something");
   // Nothing changed since: nothing is compiled.
   app->EvaluateShaders();
   EXPECT_EQ(device->checked.size(), 1u);
@@ -101,18 +110,18 @@ TEST_F(Evaluation, AFailingStageKeepsTheSourceAndMarksTheNamedLine) {
       // No error at all: the mark goes.
       {true, "warning only", -1, false},
   };
-  QVEditorShaderStageTextView *view = Editor(renderPass, v::ShaderStage::Fragment);
+  QVEditorShaderStageView *view = Editor(renderPass, v::ShaderStage::Fragment);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.log);
     app->mMarkErrorLine = c.mark;
     device->checkLog = c.log;
     Edit(renderPass, v::ShaderStage::Fragment, "broken");
     app->EvaluateShaders();
-    EXPECT_EQ(view->sourceArea->mErrorLine, c.line);
-    EXPECT_EQ(view->sourceArea->mShowErrorLine, c.shown);
-    EXPECT_EQ(view->GetLog(), c.log);
+    EXPECT_EQ(view->GetTextArea()->mErrorLine, c.line);
+    EXPECT_EQ(view->GetTextArea()->mShowErrorLine, c.shown);
+    EXPECT_EQ(Message(view), c.log);
     EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
-    EXPECT_FALSE(view->IsSourceChanged());
+    EXPECT_FALSE(view->IsModified());
   }
 }
 
@@ -138,7 +147,7 @@ TEST_F(Evaluation, AComputeStageGetsItsLocalSizeOnTheOpenGLFamilyOnly) {
     SCOPED_TRACE(c.renderer);
     app->mRendererName = c.renderer;
     device->checked.clear();
-    QVEditorShaderStageTextView *view =
+    QVEditorShaderStageView *view =
         Edit(compute, v::ShaderStage::Compute, "#version 430\nvoid main() {}\n");
     app->EvaluateShaders();
     ASSERT_EQ(device->checked.size(), 1u);
@@ -152,13 +161,13 @@ TEST_F(Evaluation, AComputeStageGetsItsLocalSizeOnTheOpenGLFamilyOnly) {
 
 TEST_F(Evaluation, PreValidationFailureNeverAsksTheDevice) {
   app->mPreValidate = true;
-  QVEditorShaderStageTextView *view =
+  QVEditorShaderStageView *view =
       Edit(renderPass, v::ShaderStage::Fragment, "#version 330\nvoid main() { x = 1; }\n");
   device->checkResult = true;
   app->EvaluateShaders();
   EXPECT_TRUE(device->checked.empty());
-  EXPECT_NE(view->GetLog().find("ERROR: 0:2:"), std::string::npos) << view->GetLog();
-  EXPECT_EQ(view->sourceArea->mErrorLine, 1);
+  EXPECT_NE(Message(view).find("ERROR: 0:2:"), std::string::npos) << Message(view);
+  EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
 }
 
 // The framework clock stands still at `now` (milliseconds) while it lives.

@@ -8,7 +8,7 @@
 #include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVFileNotification.h"
 #include "QVFindNotification.h"
 #include "QVOptionsView.h"
@@ -64,8 +64,12 @@ protected:
   // The stage type of the code editor shown for the current document; -1
   // when none is.
   int ShownStage() {
-    const QVEditorShaderStageTextView *view = app->GetCurrentStageView();
-    return view != nullptr ? view->stageType : -1;
+    const QVEditorShaderStageView *view = app->GetCurrentStageView();
+    const QVPass *pass = doc->GetSelectedPass();
+    for (int type = 0; view != nullptr && view->mStage.Get() != nullptr && type < v::ShaderStage::kCount; ++type)
+      if (pass->GetShaderStage(static_cast<std::size_t>(type)) == view->mStage.Get())
+        return type;
+    return -1;
   }
 
   QVDocument *doc = nullptr;
@@ -99,7 +103,6 @@ TEST_F(Handlers, CtrlDigitCountsTheSupportedStagesThatAreNotHidden) {
     for (int type : c.hidden)
       pass->SetShaderStageHidden(type, true);
     pass->SelectShaderStage(4);
-    app->GetDocumentEditor(doc)->ShowSelection();
     ASSERT_EQ(ShownStage(), 4);
 
     EXPECT_TRUE(Press(false, false, c.digit));
@@ -161,7 +164,7 @@ TEST_F(Handlers, CtrlAltShiftDigitSelectsADocumentTheLastForALargerDigit) {
 
 TEST_F(Handlers, CtrlRAndF5EvaluateAndEveryRegisteredCodeIsConsumed) {
   auto edit = [&] {
-    QVEditorShaderStageTextView *view = app->GetCurrentStageView();
+    QVEditorShaderStageView *view = app->GetCurrentStageView();
     ASSERT_NE(view, nullptr);
     view->SetText("void main() { /* edited */ }\n");
   };
@@ -182,9 +185,9 @@ TEST_F(Handlers, CtrlRAndF5EvaluateAndEveryRegisteredCodeIsConsumed) {
 }
 
 TEST_F(Handlers, FindRequestsReachTheCurrentCodeEditor) {
-  QVEditorShaderStageTextView *view = app->GetCurrentStageView();
+  QVEditorShaderStageView *view = app->GetCurrentStageView();
   ASSERT_NE(view, nullptr);
-  v::GUITextArea *area = view->sourceArea;
+  v::GUITextArea *area = view->GetTextArea();
   std::vector<bool> requests;
   struct Recorder {
     std::vector<bool> *requests;
@@ -345,7 +348,7 @@ TEST_F(Handlers, DialogsAreMadeOnceAndOpenOnTheRequestedPage) {
   EXPECT_EQ(app->mAboutView, about);
   EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::PRIVACY);
   app->OnAbout(nullptr);
-  EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::ABOUT);
+  EXPECT_EQ(about->tabPanel->selectedIndex, QVAboutView::CREDITS);
 
   app->OnPreferences(nullptr);
   QVOptionsView *options = app->mOptionsView;

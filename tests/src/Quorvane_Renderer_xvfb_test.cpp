@@ -4,7 +4,7 @@
 #include "Quorvane.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVModelTestSupport.h"
 #include "QVRootView.h"
 #include "QVShaderStage.h"
@@ -14,6 +14,7 @@
 #include "qvtest_LogCapture.h"
 
 #include "v/v_GUITabPanel.h"
+#include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 #include "v/v_CodeCompletion.h"
@@ -84,7 +85,7 @@ protected:
     modeltest::ModelTest::TearDown();
   }
 
-  QVEditorShaderStageTextView *Editor(int type) {
+  QVEditorShaderStageView *Editor(int type) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(
         app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
     return editor != nullptr ? editor->GetStageView(0, type) : nullptr;
@@ -105,12 +106,15 @@ protected:
 
 TEST_F(SetRenderer, AnUnsavedEditIsStoredInTheOldProfileAndStaysShown) {
   const std::string edit = "void main() { /* unsaved */ }\n";
-  QVEditorShaderStageTextView *fragment = Editor(v::ShaderStage::Fragment);
+  const std::string es3 = "void main() { /* the ES3 profile */ }\n";
+  QVEditorShaderStageView *fragment = Editor(v::ShaderStage::Fragment);
   ASSERT_NE(fragment, nullptr);
   const std::string before = Source(v::ShaderStage::Fragment, "GL3");
   ASSERT_NE(before, edit);
+  v::Resources::GetInstance().SetShaderSource(
+      pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId(), es3, "ES3");
   fragment->SetText(edit);
-  fragment->SetSourceChanged(true);
+  fragment->SetModified(true);
 
   EXPECT_TRUE(app->SetRenderer("ES3"));
   EXPECT_EQ(Source(v::ShaderStage::Fragment, "GL3"), edit) << "stored while GL3 was in use";
@@ -122,6 +126,15 @@ TEST_F(SetRenderer, AnUnsavedEditIsStoredInTheOldProfileAndStaysShown) {
   EXPECT_EQ(StoredRenderer(), "ES3");
   EXPECT_TRUE(Logged("SetRenderer: Switching from 'GL3' to 'ES3'..."));
   EXPECT_TRUE(Logged("SetRenderer: Now using 'ES3'."));
+
+  // The "general.renderer" notification: every editor shows the new
+  // profile's source; switching back shows the edit again.
+  app->GetNotificationQueue().Dispatch();
+  EXPECT_EQ(fragment->GetText(), es3);
+  EXPECT_TRUE(app->SetRenderer("GL3"));
+  app->GetNotificationQueue().Dispatch();
+  EXPECT_EQ(fragment->GetText(), edit);
+  EXPECT_EQ(Source(v::ShaderStage::Fragment, "ES3"), es3) << "nothing was typed under ES3";
 }
 
 TEST_F(SetRenderer, WindowsAreHiddenThenReopenedAndShownOnTheNewDevice) {

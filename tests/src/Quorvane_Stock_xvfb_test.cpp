@@ -9,8 +9,8 @@
 #include "QVStockMenuNotification.h"
 #include "QVStockProjects.h"
 
-#include "v/v_GUILabel.h"
 #include "v/v_GUITextArea.h"
+#include "v/v_GUITextField.h"
 #include "v/v_Platform.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +161,7 @@ TEST_F(StockMenu, TheCommentsDialogShowsTheLoadedSamplesAuthorAndComment) {
   ASSERT_FALSE(sample->author.empty());
   auto *dialog = new QVDialogComments;
   dialog->OnAttach();
-  EXPECT_NE(dialog->authorLabel->text.find(sample->author), std::string::npos);
+  EXPECT_EQ(dialog->authorField->GetText(), sample->author);
   EXPECT_EQ(dialog->commentArea->GetText(), sample->comment + "\n");
   dialog->Release();
 }

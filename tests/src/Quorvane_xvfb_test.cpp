@@ -10,7 +10,7 @@
 #include "Quorvane.h"
 
 #include "QVEditorDocumentView.h"
-#include "QVEditorShaderStageTextView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVFileWatcherNotification.h"
 #include "QVRootView.h"
 #include "QVRenderTestSupport.h"
@@ -56,7 +56,7 @@ protected:
   // The text of the stage's code editor in the first document's editor.
   std::string EditorText(int stage) {
     auto *editor = dynamic_cast<QVEditorDocumentView *>(app->mRootView->mEditorTabPanel->GetTabView(0));
-    QVEditorShaderStageTextView *view = editor != nullptr ? editor->GetStageView(0, stage) : nullptr;
+    QVEditorShaderStageView *view = editor != nullptr ? editor->GetStageView(0, stage) : nullptr;
     return view != nullptr ? view->GetText() : "(no editor)";
   }
   void Deliver() { app->GetNotificationQueue().Dispatch(); }

@@ -2,6 +2,7 @@
 
 #include "v/v_Event.h"
 #include "v/v_GUITextResponder.h"
+#include "v/v_GUITextUndoLines.h"
 #include "v/v_GUITextUndoStack.h"
 #include "v/v_RefPtr.h"
 #include "v/v_UndoableAction.h"
@@ -515,24 +516,28 @@ private:
   SelectionSpan CurrentSelectionSpan() const;
   // The affected lines of the line operations, as rows in order.
   std::vector<std::uint64_t> AffectedRows() const;
+  // The text of the rows `first` to `last`, a line feed after each that ends
+  // in a hard break, except the last.
+  std::string RowsText(std::uint64_t first, std::uint64_t last) const;
   // Puts `prefix` before every affected line, or with `remove` takes it off
   // their starts (nothing at all unless every one starts with it), and moves
   // the cursor or the selection's ends with the text of the changed rows.
-  // Fills the spans before and after; false when nothing changed.
-  bool ChangeLineStarts(const std::string &prefix, bool remove, SelectionSpan &before,
-                        SelectionSpan &after);
+  // Fills in the selections and the lines' text before and after; false
+  // when nothing changed.
+  bool ChangeLineStarts(const std::string &prefix, bool remove, GUITextUndoLines::Change &change);
   // One line operation: hides the completion menu, changes the line starts
-  // and, when something changed, records the undo step `makeUndo` builds
-  // from the spans before and after.
-  void EditLineStarts(const std::string &prefix, bool remove,
-                      const std::function<RefPtr<UndoableAction>(const SelectionSpan &,
-                                                                 const SelectionSpan &)> &makeUndo);
+  // and, when something changed, records an undo step of kind `Action`.
+  template <class Action> void EditLineStarts(const std::string &prefix, bool remove);
   bool OnScrollbarValueChanged(void *sender, VoidEventArg &arg);
   // Length of a row; 0 for a row that does not exist.
   std::uint64_t RowLength(std::uint64_t row) const;
   // A position limited to the rows: the row to the last, the column to its
   // row's length.
   TextPosition Limit(const TextPosition &position) const;
+  // Whether two positions name the same offset: equal once limited, or the
+  // end of a word-wrapped row and the start of the row after it. Anchor and
+  // cursor there select no character, so there is no selection.
+  bool SameOffset(const TextPosition &a, const TextPosition &b) const;
   // One character left or right from the (clamped) cursor, ignoring any
   // selection; at row ends onto the neighbouring row.
   void StepLeft();

@@ -9,6 +9,7 @@
 #include "v/v_Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace v {
 
@@ -45,16 +46,37 @@ std::vector<std::uint64_t> GUITextArea::AffectedRows() const {
   return rows;
 }
 
+std::string GUITextArea::RowsText(std::uint64_t first, std::uint64_t last) const {
+  std::string text;
+  for (std::uint64_t r = first; r <= last; ++r) {
+    text += mLines[r].text;
+    if (r < last && !mLines[r].soft)
+      text += '\n';
+  }
+  return text;
+}
+
 bool GUITextArea::ChangeLineStarts(const std::string &prefix, bool remove,
-                                   SelectionSpan &before, SelectionSpan &after) {
+                                   GUITextUndoLines::Change &change) {
   const bool selection = HasSelection();
   const TextRange range = GetSelection();
-  before = CurrentSelectionSpan();
+  const SelectionSpan before = CurrentSelectionSpan();
   const std::vector<std::uint64_t> rows = AffectedRows();
+  if (rows.empty())
+    return false;
   if (remove)
     for (std::uint64_t r : rows)
       if (!mLines[r].text.starts_with(prefix))
         return false;
+
+  // The changed lines whole, from the first one's start to the end of the
+  // last one's last row: what undo and redo put back.
+  const std::uint64_t firstRow = rows.front();
+  std::uint64_t lastRow = rows.back();
+  while (lastRow + 1 < mLines.size() && mLines[lastRow].soft)
+    ++lastRow;
+  change.linesOffset = GetOffsetFromPos({0, firstRow});
+  change.linesBefore = RowsText(firstRow, lastRow);
 
   const std::uint64_t n = Utf8Length(prefix);
   for (std::uint64_t r : rows) {
@@ -67,6 +89,7 @@ bool GUITextArea::ChangeLineStarts(const std::string &prefix, bool remove,
       line.length += n;
     }
   }
+  change.linesAfter = RowsText(firstRow, lastRow);
 
   // Positions on changed rows follow their text; columns stop at 0.
   const auto follow = [&](TextPosition position) {
@@ -83,60 +106,44 @@ bool GUITextArea::ChangeLineStarts(const std::string &prefix, bool remove,
   } else if (std::binary_search(rows.begin(), rows.end(), mCursor.line)) {
     SetCursorPosition(follow(mCursor), true);
   }
-  after = CurrentSelectionSpan();
+  const SelectionSpan after = CurrentSelectionSpan();
+  change.beforeOffset = before.offset;
+  change.beforeLength = before.length;
+  change.afterOffset = after.offset;
+  change.afterLength = after.length;
   return true;
 }
 
-void GUITextArea::EditLineStarts(
-    const std::string &prefix, bool remove,
-    const std::function<RefPtr<UndoableAction>(const SelectionSpan &, const SelectionSpan &)>
-        &makeUndo) {
+template <class Action> void GUITextArea::EditLineStarts(const std::string &prefix, bool remove) {
   HideCompletionMenu();
   ClampCursor();
-  SelectionSpan before;
-  SelectionSpan after;
-  if (!ChangeLineStarts(prefix, remove, before, after))
+  GUITextUndoLines::Change change;
+  if (!ChangeLineStarts(prefix, remove, change))
     return;
-  RecordUndo(makeUndo(before, after));
+  RecordUndo(MakeRef<Action>(this, std::move(change)));
   FinishEdit();
 }
 
 void GUITextArea::IncreaseIndent() {
-  EditLineStarts(std::string(mTabSize, ' '), false, [this](const auto &before, const auto &after) {
-    return RefPtr<UndoableAction>(MakeRef<GUITextUndoIncreaseIndent>(
-        this, before.offset, before.length, after.offset, after.length));
-  });
+  EditLineStarts<GUITextUndoIncreaseIndent>(std::string(mTabSize, ' '), false);
 }
 
 void GUITextArea::DecreaseIndent() {
   if (!mComposition.empty())
     return;
-  EditLineStarts(std::string(mTabSize, ' '), true, [this](const auto &before, const auto &after) {
-    return RefPtr<UndoableAction>(MakeRef<GUITextUndoDecreaseIndent>(
-        this, before.offset, before.length, after.offset, after.length));
-  });
+  EditLineStarts<GUITextUndoDecreaseIndent>(std::string(mTabSize, ' '), true);
 }
 
-// The direction is kept in the undo step so that undoing cannot toggle the
-// wrong way: after uncommenting "////a" the line still starts with the prefix.
 void GUITextArea::CommentLines() {
   if (!mComposition.empty())
     return;
-  EditLineStarts(mCommentPrefix, false, [this](const auto &before, const auto &after) {
-    return RefPtr<UndoableAction>(MakeRef<GUITextUndoToggleComment>(
-        this, before.offset, before.length, after.offset, after.length,
-        GUITextUndoToggleComment::Direction::Comment));
-  });
+  EditLineStarts<GUITextUndoToggleComment>(mCommentPrefix, false);
 }
 
 void GUITextArea::UncommentLines() {
   if (!mComposition.empty())
     return;
-  EditLineStarts(mCommentPrefix, true, [this](const auto &before, const auto &after) {
-    return RefPtr<UndoableAction>(MakeRef<GUITextUndoToggleComment>(
-        this, before.offset, before.length, after.offset, after.length,
-        GUITextUndoToggleComment::Direction::Uncomment));
-  });
+  EditLineStarts<GUITextUndoToggleComment>(mCommentPrefix, true);
 }
 
 void GUITextArea::ToggleComment() {

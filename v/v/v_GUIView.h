@@ -271,6 +271,17 @@ public:
   void SetRowSliderInputValue(const std::string &name, float value);
   void SetRowImageTexture(const std::string &name, Texture *texture);
   void SetRowValueColor(const std::string &name, const glm::vec4 &color);
+  // The texts of a row's two fields "value" and "value2" (a pair of text
+  // fields, set without an event), or of its two labels (marked for layout
+  // and redraw). Each widget only where it exists and is of that kind.
+  // Labels are touched only when their text differs, so rows refreshed
+  // every frame re-measure only what changed.
+  void SetRowTextPair(const std::string &name, const std::string &first,
+                      const std::string &second);
+  void SetRowLabelPairText(const std::string &name, const std::string &first,
+                           const std::string &second);
+  // The text of a label row's "value" label.
+  void SetRowLabelValueText(const std::string &name, const std::string &text);
 
   // --- members ----------------------------------------------------------------------
 

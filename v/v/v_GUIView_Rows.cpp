@@ -53,6 +53,11 @@ GUITextField *RightAlignedField(const std::string &text) {
   return field;
 }
 
+void SetLabelIfChanged(GUILabel *label, const std::string &text) {
+  if (label != nullptr && label->text != text)
+    label->SetText(text);
+}
+
 GUILabel *RightAlignedLabel(const std::string &text) {
   auto *label = new GUILabel(text);
   label->textAlignment = {GUIAlignment::RIGHT, GUIAlignment::MIDDLE};
@@ -263,6 +268,24 @@ void GUIView::SetRowImageTexture(const std::string &name, Texture *texture) {
 void GUIView::SetRowValueColor(const std::string &name, const glm::vec4 &color) {
   if (GUIView *value = RowWidget<GUIView>(*this, name, "value"))
     value->backgroundColor = color;
+}
+
+void GUIView::SetRowTextPair(const std::string &name, const std::string &first,
+                             const std::string &second) {
+  if (auto *field = RowWidget<GUITextField>(*this, name, "value"))
+    field->SetText(first);
+  if (auto *field = RowWidget<GUITextField>(*this, name, "value2"))
+    field->SetText(second);
+}
+
+void GUIView::SetRowLabelPairText(const std::string &name, const std::string &first,
+                                  const std::string &second) {
+  SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value"), first);
+  SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value2"), second);
+}
+
+void GUIView::SetRowLabelValueText(const std::string &name, const std::string &text) {
+  SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value"), text);
 }
 
 } // namespace v

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace v {
@@ -284,8 +285,9 @@ public:
   std::int64_t GetCursorIndexAt(std::int32_t size, float x, const std::string &text,
                                 std::int32_t fontId);
   // Mode 0: the character under x; 1: the boundary after x; 2: the nearest
-  // boundary.
-  void GetCharacterIndexAt(std::int32_t size, const std::string &text, float x,
+  // boundary. Reads the text only as far as x, so a caller can ask about a
+  // short stretch of a long text in time of that stretch.
+  void GetCharacterIndexAt(std::int32_t size, std::string_view text, float x,
                            std::uint64_t &count, float &width, bool &found, std::int32_t mode,
                            std::int32_t fontId);
   float GetFontLineHeight(std::int32_t size, std::int32_t fontId);

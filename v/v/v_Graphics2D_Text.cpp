@@ -519,7 +519,7 @@ std::int64_t Graphics2D::GetCursorIndexAt(std::int32_t size, float x, const std:
   return count;
 }
 
-void Graphics2D::GetCharacterIndexAt(std::int32_t size, const std::string &text, float x,
+void Graphics2D::GetCharacterIndexAt(std::int32_t size, std::string_view text, float x,
                                      std::uint64_t &count, float &width, bool &found,
                                      std::int32_t mode, std::int32_t fontId) {
   count = 0;

@@ -26,7 +26,8 @@ namespace v {
 // colour template, and the pieces come back in the comment colour at the end.
 // A later rule that matches a word already wrapped by an earlier one wraps it
 // again inside, so the later colour wins: the order of the rules decides
-// every colour.
+// every colour. Each rule is one pass over the row, building its result in
+// a new string, so a row costs time linear in its length.
 class SyntaxHighlighting {
 public:
   virtual ~SyntaxHighlighting();

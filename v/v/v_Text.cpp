@@ -6,6 +6,7 @@
 #include <Poco/FileStream.h>
 #include <Poco/LineEndingConverter.h>
 #include <Poco/NumberFormatter.h>
+#include <Poco/NumberParser.h>
 #include <Poco/Path.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/UnicodeConverter.h>
@@ -13,6 +14,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <sstream>
 
@@ -95,6 +97,45 @@ std::string FloatToText(float value) {
 
 std::string DoubleToText(double value) {
   return Poco::NumberFormatter::format(value);
+}
+
+void FloatToText(float value, std::string &out) {
+  out.clear();
+  Poco::NumberFormatter::append(out, value);
+}
+
+void FixedToText(double value, int decimals, int width, std::string &out) {
+  out.clear();
+  Poco::NumberFormatter::append(out, value, width, decimals);
+}
+
+bool TextToDouble(const std::string &text, double &value) {
+  double parsed = 0.0;
+  if (!Poco::NumberParser::tryParseFloat(text, parsed, '.', ',') || !std::isfinite(parsed))
+    return false;
+  value = parsed;
+  return true;
+}
+
+bool TextToFloat(const std::string &text, float &value) {
+  std::string digits = text;
+  std::erase(digits, 'f');
+  double parsed = 0.0;
+  if (!TextToDouble(digits, parsed))
+    return false;
+  const auto narrowed = static_cast<float>(parsed);
+  if (!std::isfinite(narrowed))
+    return false;
+  value = narrowed;
+  return true;
+}
+
+bool TextToInt(const std::string &text, std::int32_t &value) {
+  int parsed = 0;
+  if (!Poco::NumberParser::tryParse(text, parsed, ','))
+    return false;
+  value = parsed;
+  return true;
 }
 
 std::string Utf8Reverse(const std::string &text) {

@@ -44,6 +44,25 @@ std::string Utf8LogField(const std::string &text, std::size_t maxCodePoints = 10
 // (1000000 as a float gives "1e+6"); "0" for zero, "inf", "-inf", "nan".
 std::string FloatToText(float value);
 std::string DoubleToText(double value);
+// The same, written over `out` (cleared first), so that text rewritten every
+// frame reuses its buffer.
+void FloatToText(float value, std::string &out);
+// The value rounded to `decimals` digits after the point (at least
+// `width` characters, padded with spaces on the left), without thousands
+// separators: 1000.5 with 2 decimals gives "1000.50".
+void FixedToText(double value, int decimals, int width, std::string &out);
+
+// Typed numbers: "." is the decimal point and every "," a thousands
+// separator ("1,5" reads as 15); white space around the number is ignored.
+// Each gives false, leaving `value` alone, for text that is not a number of
+// its kind.
+// Finite numbers only (also after narrowing to float); every "f" is dropped
+// first, so "2.5f" reads as 2.5.
+bool TextToFloat(const std::string &text, float &value);
+bool TextToDouble(const std::string &text, double &value);
+// An optional sign and digits, within the 32-bit range; a fraction ("1.0")
+// is refused, a sign alone ("-") reads as 0.
+bool TextToInt(const std::string &text, std::int32_t &value);
 
 // The code points of the text in reverse order. Texts of 0 or 1 bytes come
 // back unchanged. Continuation bytes that belong to no sequence (behind a

@@ -100,6 +100,59 @@ TEST(TextTest, FloatAndDoubleTextAreShortestAsPocoWritesThem) {
     EXPECT_EQ(v::DoubleToText(c.value), c.text) << c.text;
 }
 
+// The buffer forms write over what the string held: negative zero reads
+// "0", fixed text pads on the left.
+TEST(TextTest, NumberTextsWriteOverTheirBuffer) {
+  std::string out = "old text";
+  v::FloatToText(-0.0f, out);
+  EXPECT_EQ(out, "0");
+  v::FloatToText(1e6f, out);
+  EXPECT_EQ(out, "1e+6");
+  v::FixedToText(1000.5, 2, 2, out);
+  EXPECT_EQ(out, "1000.50");
+  v::FixedToText(0.5, 4, 0, out);
+  EXPECT_EQ(out, "0.5000");
+  v::FixedToText(1.25, 3, 8, out);
+  EXPECT_EQ(out, "   1.250");
+}
+
+TEST(TextTest, TypedNumbersTakeThousandsSeparatorsAndRefuseTheRest) {
+  const struct {
+    const char *text;
+    bool ok;
+    float value;
+  } floats[] = {
+      {"1,5", true, 15.0f},  {"2.5f", true, 2.5f}, {" 3 ", true, 3.0f},   {"2,000", true, 2000.0f},
+      {"1e6", true, 1e6f},   {".5", true, 0.5f},   {"inf", false, 7.0f},  {"nan", false, 7.0f},
+      {"1e39", false, 7.0f}, {"abc", false, 7.0f}, {"1.2.3", false, 7.0f}, {"", false, 7.0f},
+  };
+  for (const auto &c : floats) {
+    float value = 7.0f;
+    EXPECT_EQ(v::TextToFloat(c.text, value), c.ok) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  double d = 0.0;
+  EXPECT_TRUE(v::TextToDouble("1,000.5", d));
+  EXPECT_EQ(d, 1000.5);
+  EXPECT_FALSE(v::TextToDouble("1e400", d)) << "not finite";
+  EXPECT_EQ(d, 1000.5);
+
+  const struct {
+    const char *text;
+    bool ok;
+    std::int32_t value;
+  } ints[] = {
+      {"-5", true, -5},  {" 12", true, 12},       {"1,000", true, 1000}, {"-", true, 0},
+      {"+", true, 0},    {"1.0", false, 7},       {"x1", false, 7},      {"", false, 7},
+      {"2147483647", true, 2147483647}, {"2147483648", false, 7},
+  };
+  for (const auto &c : ints) {
+    std::int32_t value = 7;
+    EXPECT_EQ(v::TextToInt(c.text, value), c.ok) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
 TEST(TextTest, Utf8Substring) {
   const std::string letters = "\xC3\xA9\xC3\xB6\xC3\xBC"; // é ö ü
   const std::size_t all = std::string::npos;

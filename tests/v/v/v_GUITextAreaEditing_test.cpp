@@ -10,6 +10,7 @@
 #include "qvtest_FakeClock.h"
 
 #include "v/v_GUITextArea.h"
+#include "v/v_GUIScrollbar.h"
 #include "v/v_GUITextUndoInsertText.h"
 #include "v/v_Graphics2DResources.h"
 #include "v/v_Text.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +133,14 @@ Ops Select(std::uint64_t offset, std::uint64_t length, Ops then) {
 Ops Call(void (GUITextArea::*op)()) {
   return [op](GUITextArea &a) { (a.*op)(); };
 }
+// Shift+Right at the end of a wrapped row: the cursor moves to the next
+// row's start, the same offset, so nothing is selected.
+Ops SelectAcrossTheWrapThen(Ops then) {
+  return [then](GUITextArea &a) {
+    a.SelectRight();
+    then(a);
+  };
+}
 Ops SmartHomeThen(Ops then) {
   return [then](GUITextArea &a) {
     a.mSmartHome = true;
@@ -235,7 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteToLineStartAtTheLinesStartChangesNothing", "abc|def", {0, 1}, false, [](GUITextArea &a) { a.DeleteToLineStart(true); },
                  "abc|def", {0, 1}, 0},
         EditCase{"DeleteToLineEnd", "abc|def", {1, 0}, false, [](GUITextArea &a) { a.DeleteToLineEnd(false); },
-                 "a|def", {1, 0}, 1}),
+                 "a|def", {1, 0}, 1},
+        // A selection of no characters across a wrap point deletes nothing and
+        // records no deletion: redoing one would take a real character.
+        EditCase{"TypingOverAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Type({"X"})),
+                 "abcdefgh ~Xijklmnop", {1, 1}, 1},
+        EditCase{"DeleteAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::DeleteForward)),
+                 "abcdefgh ~jklmnop", {0, 1}, 1},
+        EditCase{"EnterAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::InsertNewline)),
+                 "abcdefgh |ijklmnop", {0, 1}, 1},
+        EditCase{"CtrlDeleteAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop x", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::DeleteWordForward)),
+                 "abcdefgh ~ x", {0, 1}, 1},
+        EditCase{"TabAfterTheCursorMovedOntoTheAnchor", "ab", {0, 0}, false,
+                 [](GUITextArea &a) { a.SetSelection(1, 1); a.SetCursorOffset(1, false); a.InsertTab(); },
+                 "a   b", {4, 0}, 1},
+        EditCase{"BackspaceAfterTheCursorMovedOntoTheAnchor", "ab", {0, 0}, false,
+                 [](GUITextArea &a) { a.SetSelection(1, 1); a.SetCursorOffset(1, false); a.DeleteBackward(); },
+                 "b", {0, 0}, 1},
+        EditCase{"BackspaceAfterAnEmptySelectionAcrossAWrap", "abcdefgh ~ijklmnop", {9, 0}, false, SelectAcrossTheWrapThen(Call(&GUITextArea::DeleteBackward)),
+                 "abcdefgh~ijklmnop", {8, 0}, 1}),
     [](const testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -407,62 +435,164 @@ protected:
   AreaPtr area;
 };
 
-// Random edits at random places, each followed by a layout pass (which lays
-// out only the edited lines again). After every step the rows equal those a
-// full layout of the same text gives; at the end, undoing everything
-// restores the text and redoing everything rebuilds it.
+// Random edits, selecting moves and line operations at random places, each
+// followed by a layout pass (which lays out only the edited lines again).
+// After every step the rows equal those a full layout of the same text
+// gives, and undoing the step's undo steps gives back exactly the text
+// before it, redoing them exactly the text after it. At the end, undoing
+// everything restores the start and redoing everything rebuilds the end.
 void WrappedEdits::RandomEdits(bool wrap) {
   const std::string start = "void main() {\n    gl_FragColor = vec4(0.5, 0.25, 1.0, 1.0);\n}\n"
                             "    float t = \xC3\xA9t\xC3\xA9 + time * 2.0; // a comment\n";
   area->SetWordWrap(wrap);
   area->mAutoIndent = true;
+  area->mDuplicateEnabled = true;
   area->SetText(start);
   Pass();
-  if (wrap)
+  if (wrap) {
     ASSERT_GT(area->mLines.size(), 4u); // some lines wrap
+  }
   AreaPtr full(new GUITextArea);
   full->SetFont(font);
   full->SetWordWrap(wrap);
   full->SetFrame(area->frame);
   full->LayoutIfNeeded();
 
-  std::mt19937 random(54);
+  using Step = std::function<void(GUITextArea &)>;
   const std::vector<std::string> pieces = {"x", " ", "\xC3\xA9", "\t", "ab\ncd", "\n", "    ",
-                                           "long_identifier_"};
-  for (int step = 0; step < 300; ++step) {
+                                           "long_identifier_", "//"};
+  const std::vector<std::pair<const char *, Step>> moves = {
+      {"SelectRight", [](GUITextArea &a) { a.SelectRight(); }},
+      {"SelectLeft", [](GUITextArea &a) { a.SelectLeft(); }},
+      {"SelectUp", [](GUITextArea &a) { a.SelectUp(); }},
+      {"SelectDown", [](GUITextArea &a) { a.SelectDown(); }},
+      {"SelectWordRight", [](GUITextArea &a) { a.SelectWordRight(); }},
+      {"SelectWordLeft", [](GUITextArea &a) { a.SelectWordLeft(); }},
+      {"SelectToRowEnd", [](GUITextArea &a) { a.SelectToLineEnd(false); }},
+      {"SelectToRowStart", [](GUITextArea &a) { a.SelectToLineStart(false); }},
+      {"MoveRight", [](GUITextArea &a) { a.MoveRight(); }},
+      {"MoveToRowEnd", [](GUITextArea &a) { a.MoveToLineEnd(false); }},
+  };
+  const std::vector<std::pair<const char *, Step>> edits = {
+      {"InsertNewline", [](GUITextArea &a) { a.InsertNewline(); }},
+      {"DeleteBackward", [](GUITextArea &a) { a.DeleteBackward(); }},
+      {"DeleteForward", [](GUITextArea &a) { a.DeleteForward(); }},
+      {"InsertTab", [](GUITextArea &a) { a.InsertTab(); }},
+      {"DeleteWordForward", [](GUITextArea &a) { a.DeleteWordForward(); }},
+      {"DeleteWordBackward", [](GUITextArea &a) { a.DeleteWordBackward(); }},
+      {"DeleteToLineEnd", [](GUITextArea &a) { a.DeleteToLineEnd(true); }},
+      {"IncreaseIndent", [](GUITextArea &a) { a.IncreaseIndent(); }},
+      {"DecreaseIndent", [](GUITextArea &a) { a.DecreaseIndent(); }},
+      {"ToggleComment", [](GUITextArea &a) { a.ToggleComment(); }},
+      {"Duplicate", [](GUITextArea &a) { a.DuplicateLineOrSelection(); }},
+      {"Replace", [](GUITextArea &a) { a.Replace("o", "0"); }},
+      {"ReplaceAll",
+       [](GUITextArea &a) {
+         a.mSearchText.clear();
+         a.Search("a");
+         a.ReplaceAll("a", "\t=");
+       }},
+      {"ReplaceAllWithBreaks",
+       [](GUITextArea &a) {
+         a.mSearchText.clear();
+         a.Search("e");
+         a.ReplaceAll("e", "E\nE");
+       }},
+  };
+
+  std::mt19937 random(54);
+  std::string trail; // the steps so far, for a failure's message
+  int unsettled = 0; // steps whose bar came and went at every pass
+  const auto recent = [&trail] { return trail.substr(trail.size() > 300 ? trail.size() - 300 : 0); };
+  for (int step = 0; step < 600; ++step) {
     const std::uint64_t total = area->GetOffsetFromPos({0, area->mLines.size()});
     const std::uint64_t offset = random() % (total + 1);
-    switch (random() % 8) {
+    const std::string before = area->GetText();
+    const std::int64_t index = area->mUndoStack.index;
+    // Duplicating and replacing can double the text; past a size a step
+    // deletes a stretch instead, which keeps every step and the final
+    // replay of the whole history quick.
+    const int kind = before.size() > 800 ? 6 : static_cast<int>(random() % 6);
+    switch (kind) {
+    case 6:
+      area->SetSelection(offset > 300 ? offset - 300 : 0, 300);
+      area->DeleteBackward();
+      trail += " cut";
+      break;
     case 0:
       area->SetCursorOffset(offset, false);
+      trail += " cursor " + std::to_string(offset);
       break;
-    case 1:
-      area->SetSelection(offset, random() % 12);
-      break;
-    case 2:
-    case 3:
-      area->OnTextInput(pieces[random() % pieces.size()]);
-      break;
-    case 4:
-      area->InsertNewline();
-      break;
-    case 5:
-      area->DeleteBackward();
-      break;
-    case 6:
-      area->DeleteForward();
-      break;
-    default:
-      area->InsertTab();
+    case 1: {
+      const std::uint64_t length = random() % 12;
+      area->SetSelection(offset, length);
+      trail += " select " + std::to_string(offset) + "+" + std::to_string(length);
       break;
     }
+    case 2: {
+      const std::string &piece = pieces[random() % pieces.size()];
+      area->OnTextInput(piece);
+      trail += " type";
+      break;
+    }
+    case 3: {
+      const auto &move = moves[random() % moves.size()];
+      move.second(*area);
+      trail += std::string(" ") + move.first;
+      break;
+    }
+    default: {
+      const auto &edit = edits[random() % edits.size()];
+      edit.second(*area);
+      trail += std::string(" ") + edit.first;
+      break;
+    }
+    }
     Pass();
+    const std::string after = area->GetText();
+    const std::int64_t added = area->mUndoStack.index - index;
+    ASSERT_GE(added, 0) << "step " << step << ":" << recent();
+    if (after != before) {
+      ASSERT_GT(added, 0) << "an unrecorded change, step " << step << ":" << recent();
+    }
+    // Undo then redo this step, laying out between some of the replays.
+    for (std::int64_t k = 0; k < added; ++k) {
+      area->Undo();
+      if (random() % 2 == 0)
+        Pass();
+    }
+    Pass();
+    ASSERT_EQ(area->GetText(), before) << "undo, step " << step << ":" << recent();
+    for (std::int64_t k = 0; k < added; ++k) {
+      area->Redo();
+      if (random() % 2 == 0)
+        Pass();
+    }
+    Pass();
+    ASSERT_EQ(area->GetText(), after) << "redo, step " << step << ":" << recent();
+
+    // A bar that appeared or went changes the viewport: the pass after it
+    // wraps again. Rows that fit the viewport with the bar but overflow it
+    // without (a wider row can make more rows: a word cut to fill a row at
+    // one width moves whole to the next row at another) make the bar come
+    // and go at every pass; the rows of such a step are not compared.
+    Pass();
+    if (area->mLayoutDirty)
+      Pass();
+    if (area->mLayoutDirty) {
+      ++unsettled;
+      continue;
+    }
+    // The full layout at the same viewport: a text that fits without the
+    // vertical bar but overflows with it lays out either way, depending on
+    // whether the bar showed before.
+    full->mScrollbarModeV = area->mScrollbarV->GetFlag(v::GUIViewFlag::Visible) ? 1 : 2;
     full->SetText(area->GetText());
     full->UpdateLayout(*g);
-    full->UpdateLayout(*g); // a bar that appeared narrows the view once
-    Pass();
-    ASSERT_EQ(Describe(area->mLines), Describe(full->mLines)) << "step " << step;
+    full->UpdateLayout(*g);
+    ASSERT_EQ(Describe(area->mLines), Describe(full->mLines)) << "step " << step << ":" << recent();
   }
+  EXPECT_LT(unsettled, 30);
   const std::string end = area->GetText();
   ASSERT_NE(end, start);
   const std::int64_t steps = Steps(*area);
@@ -479,10 +609,13 @@ void WrappedEdits::RandomEdits(bool wrap) {
   }
   EXPECT_EQ(area->GetText(), end);
   EXPECT_EQ(Steps(*area), steps);
+  Pass();
+  if (area->mLayoutDirty)
+    Pass();
+  full->mScrollbarModeV = area->mScrollbarV->GetFlag(v::GUIViewFlag::Visible) ? 1 : 2;
   full->SetText(end);
   full->UpdateLayout(*g);
   full->UpdateLayout(*g);
-  Pass();
   EXPECT_EQ(Describe(area->mLines), Describe(full->mLines));
 }
 

@@ -345,6 +345,25 @@ TEST_F(TextAreaPointer, PressPlacesTheCursorAndDragExtendsFromTheAnchor) {
   EXPECT_FALSE(area->HasSelection());
 }
 
+TEST_F(TextAreaPointer, ADragOrShiftClickAcrossAWrapPointSelectsNothing) {
+  // "alpha" wraps into "beta": the end of row 0 and the start of row 1 are
+  // one offset, so the pointer there selects no character.
+  area->mLines[0].soft = true;
+  area->SetCursorPosition({5, 0}, false);
+  area->mAnchor = {5, 0};
+  Send(2, 1, 1); // drag from the end of row 0 to the start of row 1
+  EXPECT_EQ(area->mCursor, (TextPosition{0, 1}));
+  EXPECT_FALSE(area->HasSelection());
+  Send(2, 2, 1); // on to row 2: "beta" and the break after it
+  EXPECT_EQ(area->GetSelectedText(), "beta\n");
+
+  display->SetKeyState(340, 2);
+  area->ClearSelection();
+  area->SetCursorPosition({5, 0}, false);
+  Press(1);
+  EXPECT_FALSE(area->HasSelection());
+}
+
 TEST_F(TextAreaPointer, ShiftClickInsideASelectionKeepsTheFartherEndAsAnchor) {
   struct Case {
     std::uint64_t click;

@@ -7,8 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace v {
+// Readable ranges in failure messages.
+inline void PrintTo(const TextRange &r, std::ostream *out) {
+  *out << "{" << r.start.column << "," << r.start.line << "}-{" << r.end.column << ","
+       << r.end.line << "} direction " << r.direction;
+}
+} // namespace v
 
 namespace {
 
@@ -158,6 +167,54 @@ TEST_F(LineOperations, UndoingAnUncommentThatLeavesAPrefixCommentsAgain) {
   EXPECT_EQ(area->GetText(), "////a\n");
   area->Redo();
   EXPECT_EQ(area->GetText(), "//a\n");
+}
+
+// Removing indentation or prefixes moves a selection end that lay inside
+// them to column 0, where it no longer covers its row. Undo still restores
+// every changed line, and the selection, exactly; redo does the operation
+// again.
+TEST_F(LineOperations, UndoAndRedoOfARemovalRestoreEveryLineExactly) {
+  struct Case {
+    const char *name;
+    const char *text;
+    TextPosition start;
+    TextPosition end;
+    int key;
+    int modifiers;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"outdent, end inside the indentation", "    abc\n    xyz", {5, 0}, {2, 1}, kKeyTab, kShift,
+       "abc\nxyz\n"},
+      {"uncomment, end inside the prefix", "//abc\n//xyz", {3, 0}, {1, 1}, kKeySlash, kCtrl,
+       "abc\nxyz\n"},
+      {"outdent, the last line becomes empty", "    abc\n    ", {5, 0}, {2, 1}, kKeyTab, kShift,
+       "abc\n\n"},
+      {"uncomment, the last line becomes empty", "x\n//abc\n//", {3, 1}, {1, 2}, kKeySlash, kCtrl,
+       "x\nabc\n\n"},
+      {"outdent, both ends inside the indentation", "    abc\n    xyz\nz", {1, 0}, {3, 1}, kKeyTab,
+       kShift, "abc\nxyz\nz\n"},
+      {"outdent, one line, both ends inside", "      abc", {1, 0}, {3, 0}, kKeyTab, kShift,
+       "  abc\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    area->SetText(c.text);
+    const std::string before = area->GetText();
+    Select(c.start, c.end);
+    const TextRange selectionBefore = area->GetSelection();
+    Key(c.key, c.modifiers);
+    ASSERT_EQ(area->GetText(), c.after);
+    const TextRange selectionAfter = area->GetSelection();
+    area->Undo();
+    EXPECT_EQ(area->GetText(), before);
+    EXPECT_EQ(area->GetSelection(), selectionBefore);
+    area->Redo();
+    EXPECT_EQ(area->GetText(), c.after);
+    EXPECT_EQ(area->GetSelection(), selectionAfter);
+    area->Undo();
+    EXPECT_EQ(area->GetText(), before);
+  }
 }
 
 TEST_F(LineOperations, UncommentNeedsThePrefixOnEveryLine) {

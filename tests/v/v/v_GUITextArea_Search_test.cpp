@@ -2,6 +2,7 @@
 // matches, rows, code-point offsets), which result is current, stepping with
 // wrap-around, and what is selected.
 
+#include "qvtest_Growth.h"
 #include "qvtest_LogCapture.h"
 
 #include "v/v_GUITextArea.h"
@@ -355,6 +356,99 @@ TEST_F(TextAreaReplace, NothingIsReplacedDuringACompositionOrWithoutAMatch) {
   area->Replace("", "x");
   EXPECT_EQ(Text(), "abc abc");
   EXPECT_TRUE(area->mSearchText.empty());
+}
+
+// Replace All builds the new rows in one pass; undoing its steps gives the
+// text back exactly and redoing them gives the replaced text again.
+TEST_F(TextAreaReplace, ReplaceAllUndoesAndRedoesExactly) {
+  struct Case {
+    const char *name;
+    std::vector<Line> rows;
+    std::string find;
+    std::string replacement;
+    std::string result;
+    std::uint64_t cursor;
+  };
+  const Case cases[] = {
+      {"tabs expand from each match's column", {{"a", false, 1}, {"xa", false, 2}}, "a", "\tb",
+       "    b\nx   b", 5},
+      {"line breaks split rows, the last piece keeps the soft end",
+       {{"ab", true, 2}, {"ca", false, 2}}, "a", "Z\nZ", "Z\nZbcZ\nZ", 3},
+      {"a match at the start of a continuation row", {{"xx", true, 2}, {"ab", false, 2}}, "a",
+       "Q", "xxQb", 3},
+      {"multi-byte text before and in the match", {{"\xC3\xA9\xC3\xA9x\xC3\xA9", false, 4}},
+       "x\xC3\xA9", "-", "\xC3\xA9\xC3\xA9-", 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    area->mLines = c.rows;
+    area->mUndoStack.Clear();
+    area->mSearchText.clear();
+    const std::string before = area->GetText();
+    area->Search(c.find);
+    area->ReplaceAll(c.find, c.replacement);
+    EXPECT_EQ(Text(), c.result);
+    EXPECT_EQ(area->GetCursorOffset(), c.cursor);
+    EXPECT_FALSE(area->HasSelection());
+    const std::string after = area->GetText();
+    const std::int64_t steps = area->mUndoStack.index + 1;
+    for (std::int64_t k = 0; k < steps; ++k)
+      area->Undo();
+    EXPECT_EQ(area->GetText(), before);
+    for (std::int64_t k = 0; k < steps; ++k)
+      area->Redo();
+    EXPECT_EQ(area->GetText(), after);
+  }
+}
+
+TEST_F(TextAreaReplace, ReplaceAllLeavesResultsThatDoNotLieInTheTextWithADebugLine) {
+  v::Log::SetDebugLogging(true);
+  qvtest::LogCapture::Get().Clear();
+  area->SetText("abc\nb");
+  area->Search("b");
+  area->mSearchResults = {1, 3, 4, 100}; // 3 is the line break, 100 past the end
+  area->ReplaceAll("b", "X");
+  EXPECT_EQ(Text(), "aXc\nX");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "ReplaceAll: 2 results do not lie within the text and stay"));
+  v::Log::SetDebugLogging(false);
+}
+
+// Each replacement costs the length of what it changes, not a walk over the
+// rows: Replace All over many rows grows linearly with them.
+TEST_F(TextAreaReplace, ReplaceAllGrowsLinearlyWithTheMatchesAndRows) {
+  constexpr int kLines = 4000;
+  constexpr int kPieces = 8;
+  std::string text;
+  for (int i = 0; i < kLines / kPieces; ++i)
+    text += "float a = b + 1.0;\n";
+  std::string whole;
+  for (int i = 0; i < kPieces; ++i)
+    whole += text;
+  std::vector<std::unique_ptr<GUITextArea, ViewDeleter>> pieces;
+  for (int i = 0; i < kPieces; ++i)
+    pieces.emplace_back(new GUITextArea);
+  const double ratio = qvtest::GrowthRatio(
+      [&] {
+        area->SetText(whole);
+        area->Search("a");
+      },
+      [&] { area->ReplaceAll("a", "bb"); },
+      [&] {
+        for (auto &piece : pieces) {
+          piece->SetText(text);
+          piece->Search("a");
+        }
+      },
+      [&] {
+        for (auto &piece : pieces)
+          piece->ReplaceAll("a", "bb");
+      });
+  // Work in matches times rows would make the whole text about 8 times
+  // dearer than its eight pieces.
+  EXPECT_LT(ratio, 3.0);
+  EXPECT_EQ(area->GetText().find('a'), std::string::npos);
+  EXPECT_EQ(area->mUndoStack.actions.size(), 4u * kLines); // two steps a replacement
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "v_Graphics2DTestSupport.h"
 
 #include "qvtest_FakeClock.h"
+#include "qvtest_Growth.h"
 #include "qvtest_LogCapture.h"
 
 #include "v/v_FactoryBase.h"
@@ -485,6 +486,50 @@ TEST_F(TextLayout, ARowHoldsAtLeastOneCodePointWhenNothingFits) {
   EXPECT_EQ(Describe(area->mLines),
             Describe({{"a", true, 1}, {"b", true, 1}, {"c", true, 1}, {"", false, 0}}));
   EXPECT_EQ(area->GetText(), "abc\n");
+}
+
+TEST_F(TextLayout, AWordExactlyAsWideAsTheViewportCountsAsTooWide) {
+  SetViewport(10.0f, 200);
+  area->SetText("abcdefghij");
+  Pass();
+  EXPECT_EQ(Describe(area->mLines), Describe({{"abcdefghij", true, 10}, {"", false, 0}}));
+}
+
+// A run without spaces is cut row by row measuring only what a row holds:
+// its cost grows with its length, not with its length squared.
+TEST_F(TextLayout, ALongRunWithoutSpacesWrapsInLinearTime) {
+  SetViewport(80.5f, 200);
+  area->mScrollbarModeV = 2; // no bar: 80 columns however many rows
+  constexpr int kPieces = 32;
+  std::string shortRun;
+  for (int i = 0; shortRun.size() < 1024; ++i)
+    shortRun += static_cast<char>('a' + i % 26);
+  std::string longRun;
+  std::string shortRuns;
+  for (int i = 0; i < kPieces; ++i) {
+    longRun += shortRun;
+    shortRuns += shortRun + "\n";
+  }
+  const double ratio = qvtest::GrowthRatio(
+      [&] {
+        area->SetText(longRun);
+        Pass();
+      },
+      [&] {
+        area->SetText(shortRuns);
+        Pass();
+      });
+  // Quadratic work would make the long run about 32 times dearer.
+  EXPECT_LT(ratio, 4.0);
+
+  area->SetText(longRun);
+  Pass();
+  ASSERT_EQ(area->mLines.size(), (longRun.size() + 79) / 80);
+  for (std::size_t r = 0; r + 1 < area->mLines.size(); ++r) {
+    ASSERT_EQ(area->mLines[r].text, longRun.substr(r * 80, 80)) << r;
+    ASSERT_TRUE(area->mLines[r].soft) << r;
+  }
+  EXPECT_EQ(area->GetText(), longRun + "\n");
 }
 
 TEST_F(TextLayout, ContentOutgrowingTheViewportShowsTheBarAndReWrapsNarrower) {

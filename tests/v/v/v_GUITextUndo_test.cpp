@@ -1,6 +1,8 @@
 // The seven text undo actions: which responder operations each one calls,
-// with which arguments and in which order. A spy responder records the calls.
+// with which arguments and in which order (a spy responder records the
+// calls), and what they do to the text of a real text area.
 
+#include "v/v_GUITextArea.h"
 #include "v/v_GUITextResponder.h"
 #include "v/v_GUITextUndoDecreaseIndent.h"
 #include "v/v_GUITextUndoDeleteBackward.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -103,28 +106,85 @@ INSTANTIATE_TEST_SUITE_P(
                    Make<v::GUITextUndoDeleteNewline>(4ull),
                    {"ClearSelection", "SetCursorOffset(4,false)", "InsertNewline"},
                    {"ClearSelection", "SetCursorOffset(5,false)", "DeleteBackward"}},
+        // The line operations put the changed lines' text back, then the
+        // selection.
         ActionCase{"IncreaseIndent",
-                   Make<v::GUITextUndoIncreaseIndent>(1ull, 2ull, 3ull, 4ull),
-                   {"SetSelection(3,4)", "DecreaseIndent"},
-                   {"SetSelection(1,2)", "IncreaseIndent"}},
-        ActionCase{"DecreaseIndent",
-                   Make<v::GUITextUndoDecreaseIndent>(1ull, 2ull, 3ull, 4ull),
-                   {"SetSelection(3,4)", "IncreaseIndent"},
-                   {"SetSelection(1,2)", "DecreaseIndent"}},
+                   Make<v::GUITextUndoIncreaseIndent>(
+                       v::GUITextUndoLines::Change{1, 2, 5, 10, 0, "a\nb", "    a\n    b"}),
+                   {"SetSelection(0,11)", "InsertText(a\nb)", "SetSelection(1,2)"},
+                   {"SetSelection(0,3)", "InsertText(    a\n    b)", "SetSelection(5,10)"}},
+        ActionCase{"DecreaseIndentThatEmptiedALine",
+                   Make<v::GUITextUndoDecreaseIndent>(
+                       v::GUITextUndoLines::Change{6, 0, 2, 0, 2, "    ", ""}),
+                   {"SetSelection(2,0)", "InsertText(    )", "SetSelection(6,0)"},
+                   {"SetSelection(2,4)", "DeleteBackward", "SetSelection(2,0)"}},
         ActionCase{"ToggleComment",
-                   Make<v::GUITextUndoToggleComment>(1ull, 2ull, 3ull, 4ull),
-                   {"SetSelection(3,4)", "ToggleComment"},
-                   {"SetSelection(1,2)", "ToggleComment"}},
-        ActionCase{"CommentGoesBackByUncommenting",
                    Make<v::GUITextUndoToggleComment>(
-                       1ull, 2ull, 3ull, 4ull, v::GUITextUndoToggleComment::Direction::Comment),
-                   {"SetSelection(3,4)", "UncommentLines"},
-                   {"SetSelection(1,2)", "CommentLines"}},
-        ActionCase{"UncommentGoesBackByCommenting",
-                   Make<v::GUITextUndoToggleComment>(
-                       1ull, 2ull, 3ull, 4ull, v::GUITextUndoToggleComment::Direction::Uncomment),
-                   {"SetSelection(3,4)", "CommentLines"},
-                   {"SetSelection(1,2)", "UncommentLines"}}),
+                       v::GUITextUndoLines::Change{3, 0, 5, 0, 0, "abc", "//abc"}),
+                   {"SetSelection(0,5)", "InsertText(abc)", "SetSelection(3,0)"},
+                   {"SetSelection(0,3)", "InsertText(//abc)", "SetSelection(5,0)"}}),
     [](const testing::TestParamInfo<ActionCase> &info) { return std::string(info.param.name); });
+
+// --- on a real text area ----------------------------------------------------------------
+
+// Each action, made as the area records it, undone and redone on an area
+// that holds the text the operation left: undo gives the text before and
+// its selection or cursor, redo the text after.
+struct RealTextCase {
+  const char *name;
+  const char *after; // the text the operation left
+  std::function<RefPtr<UndoableAction>(v::GUITextResponder *)> make;
+  const char *before;     // the text before the operation
+  std::uint64_t cursor;   // the cursor's offset after undo
+  const char *selected;   // the selected text after undo
+  std::uint64_t redoCursor; // the cursor's offset after redo
+};
+
+std::ostream &operator<<(std::ostream &out, const RealTextCase &c) {
+  return out << c.name;
+}
+
+class TextUndoOnRealText : public testing::TestWithParam<RealTextCase> {};
+
+TEST_P(TextUndoOnRealText, UndoGivesTheTextBeforeAndRedoTheTextAfter) {
+  const RealTextCase &c = GetParam();
+  std::unique_ptr<v::GUITextArea, void (*)(v::GUIView *)> area(
+      new v::GUITextArea, [](v::GUIView *view) { view->Release(); });
+  area->SetText(c.after);
+  const std::string after = area->GetText();
+  RefPtr<UndoableAction> action = c.make(area.get());
+  area->mSuppressUndo = true; // as the area's own Undo and Redo replay
+  EXPECT_TRUE(action->Undo());
+  EXPECT_EQ(area->GetText(), std::string(c.before) + "\n");
+  EXPECT_EQ(area->GetCursorOffset(), c.cursor);
+  EXPECT_EQ(area->GetSelectedText(), c.selected);
+  EXPECT_TRUE(action->Redo());
+  EXPECT_EQ(area->GetText(), after);
+  EXPECT_EQ(area->GetCursorOffset(), c.redoCursor);
+  area->mSuppressUndo = false;
+}
+
+using Change = v::GUITextUndoLines::Change;
+
+INSTANTIATE_TEST_SUITE_P(
+    GUITextUndo, TextUndoOnRealText,
+    testing::Values(
+        RealTextCase{"InsertedLines", "0ab\ncd9", Make<v::GUITextUndoInsertText>(std::string("ab\ncd"), 1ull, 5ull),
+                     "09", 1, "", 6},
+        RealTextCase{"DeletedCharacter", "ac", Make<v::GUITextUndoDeleteBackward>(std::string("b"), 1ull, 0ull),
+                     "abc", 2, "", 1},
+        RealTextCase{"DeletedSelection", "ad", Make<v::GUITextUndoDeleteBackward>(std::string("b\nc"), 1ull, 3ull),
+                     "ab\ncd", 4, "b\nc", 1},
+        RealTextCase{"InsertedLineBreak", "a\nb", Make<v::GUITextUndoInsertNewline>(1ull),
+                     "ab", 1, "", 2},
+        RealTextCase{"JoinedLines", "ab", Make<v::GUITextUndoDeleteNewline>(1ull),
+                     "a\nb", 2, "", 1},
+        RealTextCase{"Indent", "    a\n    b", Make<v::GUITextUndoIncreaseIndent>(Change{0, 3, 4, 7, 0, "a\nb", "    a\n    b"}),
+                     "a\nb", 3, "a\nb", 11},
+        RealTextCase{"OutdentThatEmptiedTheLastLine", "x\n\n", Make<v::GUITextUndoDecreaseIndent>(Change{6, 0, 2, 0, 2, "    ", ""}),
+                     "x\n    ", 6, "", 2},
+        RealTextCase{"UncommentThatLeftAPrefix", "//a", Make<v::GUITextUndoToggleComment>(Change{4, 0, 2, 0, 0, "////a", "//a"}),
+                     "////a", 4, "", 2}),
+    [](const testing::TestParamInfo<RealTextCase> &info) { return std::string(info.param.name); });
 
 } // namespace

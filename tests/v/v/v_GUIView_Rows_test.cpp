@@ -179,4 +179,39 @@ TEST_F(PropertyRows, UpdatersIgnoreMissingRowsAndOtherKinds) {
   EXPECT_TRUE(form->children.empty());
 }
 
+// The pair updaters fill both widgets of their kind of pair row and skip a
+// row of the other kind, a missing row and a missing second widget.
+TEST_F(PropertyRows, PairUpdatersReachBothWidgetsOfTheirKindOnly) {
+  const std::vector<v::GUITextField *> fields = form->AddTextFieldPairRow("fields");
+  const std::vector<v::GUILabel *> labels = form->AddLabelPairRow("labels");
+  v::GUITextField *single = form->AddTextFieldRow("single");
+  form->SetRowTextPair("fields", "Float", "speed");
+  form->SetRowLabelPairText("labels", "512", "256");
+  EXPECT_EQ(fields[0]->GetText(), "Float");
+  EXPECT_EQ(fields[1]->GetText(), "speed");
+  EXPECT_EQ(labels[0]->text, "512");
+  EXPECT_EQ(labels[1]->text, "256");
+
+  labels[0]->metricsDirty = false;
+  labels[1]->metricsDirty = false;
+  form->SetRowLabelPairText("labels", "512", "128");
+  EXPECT_FALSE(labels[0]->metricsDirty) << "an unchanged label is not re-measured";
+  EXPECT_EQ(labels[1]->text, "128");
+  EXPECT_TRUE(labels[1]->metricsDirty);
+
+  v::GUILabel *oneLabel = form->AddLabelRow("one");
+  form->SetRowLabelValueText("one", "7");
+  EXPECT_EQ(oneLabel->text, "7");
+  form->SetRowLabelValueText("fields", "7");
+  EXPECT_EQ(fields[0]->GetText(), "Float");
+
+  form->SetRowTextPair("labels", "x", "y");
+  form->SetRowLabelPairText("fields", "x", "y");
+  form->SetRowTextPair("single", "first", "second");
+  form->SetRowTextPair("nowhere", "x", "y");
+  EXPECT_EQ(labels[0]->text, "512");
+  EXPECT_EQ(fields[0]->GetText(), "Float");
+  EXPECT_EQ(single->GetText(), "first");
+}
+
 } // namespace

@@ -1,8 +1,12 @@
 #include "v/v_SyntaxHighlightingGLSL.h"
 
+#include "qvtest_Growth.h"
 #include "v_SyntaxHighlightingTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,45 @@ TEST(SyntaxHighlightingGLSLTest, Rows) {
                 // only, the document is untouched).
                 {"user's SUB takes the comment", "a\x1a b // c", "a" + Comment("// c") + " b \x1a"},
             });
+}
+
+// A long row costs what its pieces cost: every rule is one pass over the row.
+TEST(SyntaxHighlightingGLSLTest, ALongRowCostsAsMuchAsTheSameTextInShortRows) {
+  const std::string unit = "vec3 col = mix(texture(iChannel0, uv).rgb, vec3(0.25, 0.5, 1.0), "
+                           "smoothstep(0.0, 1.0, t)) * 2.0; float d = 0.5; ";
+  std::string shortRow;
+  while (shortRow.size() < 1024)
+    shortRow += unit;
+  constexpr int kPieces = 32;
+  std::string longRow;
+  for (int i = 0; i < kPieces; ++i)
+    longRow += shortRow;
+
+  v::SyntaxHighlightingGLSL glsl;
+  std::string scratch;
+  const double ratio = qvtest::GrowthRatio(
+      [&] {
+        scratch = longRow;
+        glsl.Highlight(scratch);
+      },
+      [&] {
+        for (int i = 0; i < kPieces; ++i) {
+          scratch = shortRow;
+          glsl.Highlight(scratch);
+        }
+      });
+  // Quadratic work would make the long row about 32 times dearer.
+  EXPECT_LT(ratio, 4.0);
+
+  // And it is coloured as its pieces are.
+  std::string piece = shortRow;
+  glsl.Highlight(piece);
+  std::string whole = longRow;
+  glsl.Highlight(whole);
+  std::string pieces;
+  for (int i = 0; i < kPieces; ++i)
+    pieces += piece;
+  EXPECT_EQ(whole, pieces);
 }
 
 } // namespace

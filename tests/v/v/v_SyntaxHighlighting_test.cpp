@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +77,10 @@ TEST(SyntaxHighlightingTest, ExtractCutsEveryMatchLeftToRight) {
        {"// c"}},
       // A pattern that can match nothing would insert placeholders forever.
       {"empty match stops", "x*", "abc", "abc", {}},
+      // After the cut the search sees the placeholder before the next "b",
+      // as in the rewritten row: a word boundary, so "\\Bb" fails there.
+      {"the next search sees the placeholder before it", R"re(a|\Bb)re", "ab b", kSub + "b b",
+       {"a"}},
   };
   for (const ExtractCase &c : cases) {
     Poco::RegularExpression pattern(c.pattern, 0, true);
@@ -139,6 +145,12 @@ TEST(SyntaxHighlightingTest, SubstituteExpandsGroupsAndNeverRescansItsOutput) {
       {"output that matches again is not re-scanned", "a", "aa", "aaa", "aaaaaa"},
       {"matching resumes right after the replacement", "(ab)", "<$1>", "abab", "<ab><ab>"},
       {"no match leaves the row", "z", "[$0]", "abc", "abc"},
+      // After "1.2" the search sees "]" before the ".", as in the rewritten
+      // row: no word boundary there, so ".3" is no number, "3" is.
+      {"the next search sees the replacement's end before it", R"re(\b([0-9]*\.[0-9]+|[0-9]+)\b)re",
+       "[$0]", "1.2.3", "[1.2].[3]"},
+      {"a dollar before no digit stays", "b", "$x$", "abc", "a$x$c"},
+      {"a group that took no part adds nothing", "(x)?b", "<$1>", "abc", "a<>c"},
   };
   for (const SubstituteCase &c : cases) {
     Poco::RegularExpression pattern(c.pattern, 0, true);
@@ -146,6 +158,105 @@ TEST(SyntaxHighlightingTest, SubstituteExpandsGroupsAndNeverRescansItsOutput) {
     Engine::Substitute(row, pattern, c.replacement);
     EXPECT_EQ(row, c.expected) << c.name;
   }
+}
+
+// The rules build each result in one pass; the library's own substitution
+// and the in-place forms of extraction and restoring, applied to the same
+// random rows, are the reference.
+namespace reference {
+
+void Extract(std::string &line, const Poco::RegularExpression &pattern,
+             std::vector<std::string> &pieces) {
+  std::string::size_type offset = 0;
+  Poco::RegularExpression::Match match;
+  while (offset < line.size()) {
+    if (pattern.match(line, offset, match) == 0 || match.offset == std::string::npos ||
+        match.length == 0)
+      break;
+    pieces.push_back(line.substr(match.offset, match.length));
+    line.replace(match.offset, match.length, kSub);
+    offset = match.offset;
+  }
+}
+
+void Restore(std::string &line, const std::vector<std::string> &pieces, const std::string &opening,
+             const std::string &closing) {
+  std::string::size_type pos = 0;
+  for (const std::string &piece : pieces) {
+    pos = line.find(kSub, pos);
+    if (pos == std::string::npos)
+      return;
+    line.replace(pos, 1, opening + piece + closing);
+  }
+}
+
+} // namespace reference
+
+TEST(SyntaxHighlightingTest, RulesGiveWhatRewritingTheRowInPlaceGives) {
+  // Digits and dots weigh more: numbers next to numbers are where the
+  // context of the next search shows.
+  const char alphabet[] = {'0', '1', '9', '1', '2', '.', '.', '.', ' ', ';', ',', 'a', 'b', 'f',
+                           'i', 'x', '#', '/', '-', '\'', '"', '(', ')', '\x1a', '\x1b'};
+  std::mt19937 random(7);
+  const auto randomRow = [&] {
+    std::string row(random() % 48, ' ');
+    for (char &ch : row)
+      ch = alphabet[random() % sizeof(alphabet)];
+    return row;
+  };
+  const std::vector<std::pair<const char *, const char *>> substitutions = {
+      {R"re(\b([0-9]*\.[0-9]+|[0-9]+)\b)re", "\x1b" "cAE81FFFF\x1b$0\x1b" "c\x1b"},
+      {R"re(\b(if|fi|xx)\b)re", "<$1>"},
+      {R"re((;|,))re", "[$1]"},
+      {R"re((ab|x\..*?)(\W))re", "{$1}$2"},
+      {R"re((a)(b)?)re", "$2$1$0"},
+  };
+  const std::vector<const char *> extractions = {R"re((\#|//)(.*)$)re", R"re((--.*)$)re",
+                                                 R"re((\'.*?\'|\".*?\"))re"};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string row = randomRow();
+    for (const auto &[pattern, replacement] : substitutions) {
+      const Poco::RegularExpression compiled(pattern, 0, true);
+      std::string expected = row;
+      compiled.subst(expected, 0, replacement, Poco::RegularExpression::RE_GLOBAL);
+      std::string actual = row;
+      Engine::Substitute(actual, compiled, replacement);
+      ASSERT_EQ(Show(actual), Show(expected)) << pattern << " on " << Show(row);
+    }
+    for (const char *pattern : extractions) {
+      const Poco::RegularExpression compiled(pattern, 0, true);
+      std::string expected = row;
+      std::vector<std::string> expectedPieces;
+      reference::Extract(expected, compiled, expectedPieces);
+      std::string actual = row;
+      std::vector<std::string> pieces;
+      Engine::Extract(actual, compiled, pieces);
+      ASSERT_EQ(Show(actual), Show(expected)) << pattern << " on " << Show(row);
+      ASSERT_EQ(pieces, expectedPieces) << pattern << " on " << Show(row);
+
+      // Pieces back into a row with placeholders of its own as well.
+      const std::string mixed = randomRow() + actual;
+      std::string restoredExpected = mixed;
+      reference::Restore(restoredExpected, pieces, "<", ">");
+      std::string restored = mixed;
+      Engine::Restore(restored, pieces, "<", ">");
+      ASSERT_EQ(Show(restored), Show(restoredExpected)) << "restoring into " << Show(mixed);
+    }
+  }
+}
+
+TEST(SyntaxHighlightingTest, ALibraryErrorPartWayLeavesTheRowAsItCame) {
+  // "x" matches first; the search after it runs into the library's match
+  // limit on the run of "a" without a "b".
+  const Poco::RegularExpression pattern("x|(a+)+b", 0, true);
+  const std::string row = "x" + std::string(28, 'a');
+  std::string line = row;
+  EXPECT_THROW(Engine::Substitute(line, pattern, "[$0]"), Poco::RegularExpressionException);
+  EXPECT_EQ(line, row);
+  std::vector<std::string> pieces;
+  line = row;
+  EXPECT_THROW(Engine::Extract(line, pattern, pieces), Poco::RegularExpressionException);
+  EXPECT_EQ(line, row);
 }
 
 TEST(SyntaxHighlightingTest, LibraryErrorLeavesTheRowUncolouredAndIsLogged) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "v/v_Event.h"
+#include "v/v_GUITabPanel.h"
+#include "v/v_Link.h"
+#include "v/v_ShaderTypes.h"
+
+#include <cstdint>
+
+namespace v {
+class ConfigNotification;
+}
+
+class QVEditorShaderStageView;
+class QVPass;
+
+// The page of one pass in a document's editor: a tab per shader stage slot,
+// always six, tab i holding the stage editor of v::ShaderStage::Type i (an
+// editor without a stage for a slot the pass does not have).
+//
+// Which tabs show: a render pass shows the stages the render device
+// supports (Vertex and Fragment always; the tessellation pair and Geometry
+// where the device runs them, ticked or not) except Compute; a compute pass
+// shows Compute alone, whatever the device says; a hidden stage never
+// shows. The optional stages (Tess.Control, Tess.Eval, Geometry) carry an
+// "enabled" box in their tab that switches the stage through the pass (which
+// may switch its partner too), every tab a padlock while its stage is locked.
+//
+// The view follows the pass by itself: its stage flags and its selected
+// stage (selecting a stage also moves the keyboard focus into its code), the
+// "general.renderer" notification (the supported set changes with the
+// device) and "editor.tabbar" (a missing key hides the bar). A click on a tab
+// selects that stage in the pass.
+//
+// The pass is linked weakly; the destructor takes every handler off the
+// pass while it lives. Main thread only.
+class QVEditorPassView : public v::GUITabPanel {
+public:
+  explicit QVEditorPassView(QVPass *pass);
+  ~QVEditorPassView() override;
+
+  // Boxes, padlocks and tab visibility as the pass and the device say, then
+  // the pass's selected stage selected.
+  void RefreshTabs();
+  // The editor of a stage type; null outside 0..5.
+  QVEditorShaderStageView *GetStageView(std::int32_t type) const;
+  // The editor of the selected tab; null while none is selected.
+  QVEditorShaderStageView *GetSelectedStageView() const;
+
+  void OnConfigNotification(v::ConfigNotification *notification);
+
+  v::Link<QVPass> mPass;
+
+private:
+  bool OnTabChanged(void *sender, v::VoidEventArg &arg);
+  bool OnEnabledToggled(void *sender, v::VoidEventArg &arg);
+  bool OnStageFlagChanged(void *sender, v::ShaderStage::Type &type);
+  bool OnStageLockedChanged(void *sender, v::ShaderStage::Type &type);
+  bool OnSelectionChanged(void *sender, v::VoidEventArg &arg);
+  void Subscribe(QVPass &pass, bool add);
+};

@@ -1,0 +1,7 @@
+#include "QVEditorShaderStageView.h"
+
+#include "QVShaderStage.h"
+
+QVEditorShaderStageView::QVEditorShaderStageView(QVShaderStage *stage) : mStage(stage) {}
+
+QVEditorShaderStageView::~QVEditorShaderStageView() = default;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "v/v_GUIView.h"
+#include "v/v_Link.h"
+
+#include <cstdint>
+#include <string>
+
+namespace v {
+class GUITextArea;
+}
+
+class QVShaderStage;
+
+// What the rest of the program knows of a stage's code editor. The
+// application's shader evaluation asks it whether the text changed since it
+// last looked, takes the text, reports the outcome back as a marked line and
+// a message, and has it store or reload the text when the render device
+// changes (the source of a stage is kept per device profile):
+//
+// - evaluation: IsModified, GetText, SetModified(false), compile; then
+//   SetErrorLineEnabled and SetErrorLine, and SetMessage with the log;
+// - evaluation a second after the newest edit: GetModifiedTime;
+// - before the device goes: StoreSource; after the new one is up, the
+//   "general.renderer" notification makes each editor LoadSource itself;
+// - a watched file that changed on disk: SetText;
+// - the find commands and the editor image: GetTextArea.
+//
+// The stage is linked weakly: a pass view builds an editor for every stage
+// slot, also for those its pass does not have, so it may be null from the
+// start, and it reads null once the stage is gone. Main thread only.
+class QVEditorShaderStageView : public v::GUIView {
+public:
+  ~QVEditorShaderStageView() override;
+
+  // Replaces the whole text (which clears the undo history).
+  virtual void SetText(const std::string &text) = 0;
+  virtual std::string GetText() const = 0;
+  // The stage's source for the current device's profile into the editor.
+  virtual void LoadSource() = 0;
+  // The editor's text as the stage's source for the current profile.
+  virtual void StoreSource() = 0;
+  // Set by every edit; the evaluation clears it before it compiles.
+  virtual bool IsModified() const = 0;
+  // Microseconds of the framework clock at the last edit.
+  virtual std::int64_t GetModifiedTime() const = 0;
+  virtual void SetModified(bool modified) = 0;
+  virtual void SetEditable(bool editable) = 0;
+  // The last compile log.
+  virtual void SetMessage(const std::string &text) = 0;
+  // The marked error line, 0-based, -1 for none. An editor that cannot mark
+  // lines ignores both.
+  virtual void SetErrorLineEnabled(bool) {}
+  virtual void SetErrorLine(std::int32_t) {}
+  virtual v::GUITextArea *GetTextArea() const = 0;
+
+  v::Link<QVShaderStage> mStage;
+
+protected:
+  explicit QVEditorShaderStageView(QVShaderStage *stage);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+// The Direct3D 9 vertex buffer of one copy of a framework vertex buffer.
+// Internal to the DX9 back-end.
+
+#include "v_renderer_dx9/d3d9_subset.h"
+
+#include <cstdint>
+
+namespace v {
+class RenderDevice;
+class VertexBuffer;
+} // namespace v
+
+namespace v::dx9 {
+
+// Made by the render device on first use, in the default pool, and filled
+// from the framework buffer's CPU copy; afterwards only Update writes it. A
+// buffer that could not be made logs once and stays without a native buffer
+// (binding it binds none). Owns its native buffer.
+class PdrVertexBuffer {
+public:
+  PdrVertexBuffer(RenderDevice &device, VertexBuffer &buffer);
+  ~PdrVertexBuffer();
+
+  PdrVertexBuffer(const PdrVertexBuffer &) = delete;
+  PdrVertexBuffer &operator=(const PdrVertexBuffer &) = delete;
+
+  // Uploads the CPU copy when the framework buffer is marked modified.
+  void Update(VertexBuffer &buffer);
+
+  d3d9::IDirect3DVertexBuffer9 *GetNative() const { return native_; }
+  std::uint64_t GetLength() const { return length_; }
+
+private:
+  d3d9::IDirect3DVertexBuffer9 *native_ = nullptr;
+  std::uint64_t length_;
+};
+
+} // namespace v::dx9
