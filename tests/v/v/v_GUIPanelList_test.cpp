@@ -52,8 +52,20 @@ protected:
     return content;
   }
   GUIView *Panel(std::size_t i) { return list->panelsView->children[i]; }
+  // One open panel whose content is 100 high, laid out, then toggled and
+  // 20 ms into its animation; the size mode it had at rest.
+  v::GUISizeMode TogglePartway() {
+    AddPanel("p", 100, true);
+    list->LayoutIfNeeded();
+    const v::GUISizeMode rest = Panel(0)->sizeMode;
+    list->TogglePanel(0, true);
+    clock.Advance(20);
+    animator.Update();
+    return rest;
+  }
 
   qvtest::FakeClock clock{1000.0};
+  v::GUIAnimator &animator = v::GUIAnimator::Instance();
   Held<GUIPanelList> list;
   Toggles toggles;
 };
@@ -168,7 +180,6 @@ TEST_F(PanelListTest, HeaderClickAnimatesTheHeightOnTheClock) {
   EXPECT_TRUE(panel->GetFlag(v::GUIViewFlag::ClipChildren));
   EXPECT_EQ(panel->sizeMode.v, v::GUISizeMode::FIXED);
 
-  v::GUIAnimator &animator = v::GUIAnimator::Instance();
   animator.Update();
   EXPECT_FLOAT_EQ(panel->frame.w, 25.0f);
   clock.Advance(30);
@@ -201,14 +212,9 @@ TEST_F(PanelListTest, ReleaseOutsideTheHeaderTogglesNothing) {
 // A second toggle while the first still runs: the panel ends in the size
 // mode and frame it had at rest, not the first animation's FIXED height.
 TEST_F(PanelListTest, ToggleDuringAnAnimationRestoresTheRestingState) {
-  GUIView *content = AddPanel("p", 100, true);
-  list->LayoutIfNeeded();
+  const v::GUISizeMode rest = TogglePartway();
   GUIView *panel = Panel(0);
-  const v::GUISizeMode rest = panel->sizeMode;
-  v::GUIAnimator &animator = v::GUIAnimator::Instance();
-  list->TogglePanel(0, true);
-  clock.Advance(20);
-  animator.Update();
+  GUIView *content = list->GetPanelContent(0);
   list->TogglePanel(0, true);
   clock.Advance(1000);
   animator.Update();
@@ -223,14 +229,8 @@ TEST_F(PanelListTest, ToggleDuringAnAnimationRestoresTheRestingState) {
 // old content (whose completion would otherwise run on a freed view), and
 // the panel rests with the new content's own state.
 TEST_F(PanelListTest, ContentReplacedDuringAnAnimationEndsItFirst) {
-  AddPanel("p", 100, true);
-  list->LayoutIfNeeded();
+  const v::GUISizeMode rest = TogglePartway();
   GUIView *panel = Panel(0);
-  const v::GUISizeMode rest = panel->sizeMode;
-  v::GUIAnimator &animator = v::GUIAnimator::Instance();
-  list->TogglePanel(0, true);
-  clock.Advance(20);
-  animator.Update();
 
   auto *fresh = new GUIView;
   fresh->SetHeight(40);
