@@ -160,9 +160,27 @@ void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
     poco_error(logger_, "Copy: no target!");
     return;
   }
+  const bool sameSize = source && source->GetWidth() == target->GetWidth() &&
+                        source->GetHeight() == target->GetHeight();
+  const bool plain = sameSize && !fragmentParameters && !flip && !blend.enabled;
+  if (plain) {
+    v::RenderContext *context = v::RenderContext::GetCurrent();
+    if (context && context->CopyTexture(source, target)) {
+      return;
+    }
+  }
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);
+  if (sameSize && !fragmentParameters) {
+    // Texel centres onto texel centres: NEAREST reads what LINEAR would,
+    // with one fetch in place of four.
+    const v::SamplerState sampling = source->GetSamplerState();
+    source->SetSamplerState({0, 0, sampling.wrapS, sampling.wrapT, sampling.compare});
+    Draw(target->GetWidth(), target->GetHeight(), flip);
+    source->SetSamplerState(sampling);
+    return;
+  }
   Draw(target->GetWidth(), target->GetHeight(), flip);
 }
 

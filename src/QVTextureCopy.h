@@ -49,7 +49,11 @@ public:
   void Clear(v::Texture2D *target, const std::array<float, 4> &color);
   // Draws the source over the whole target. With fragment parameters the
   // source is linked to their "texture0" and they are the fragment shader;
-  // without, the built-in copy shader is used.
+  // without, the built-in copy shader is used. A copy of that shader between
+  // two textures of one size samples texel centres with NEAREST (whatever
+  // the source's own sampling, which is left as it was), and without flip
+  // and blending it is an image copy where the context has one: the same
+  // pixels either way, at less cost.
   void Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
             v::ShaderParameters *fragmentParameters, const v::BlendState &blend);
   // Copies a rectangle texture with the rectangle copy shader; the blend

@@ -110,6 +110,37 @@ TEST_F(TextureCopy, ItsShadersAndQuadFollowTheDeviceAndTheResources) {
   }
 }
 
+// A copy with the built-in shader between textures of one size samples
+// texel centres with NEAREST, whatever the source's own filters, which it
+// leaves as they were; other copies sample as the source says.
+TEST_F(TextureCopy, OneSizeCopiesOfTheBuiltInShaderSampleNearest) {
+  std::unique_ptr<v::Texture2D> same = Texture("same", 64, 32);
+  const v::SamplerState linear{5, 1, 0, 1, 0};
+  source->SetSamplerState(linear);
+  std::unique_ptr<v::ShaderParameters> own(
+      v::Resources::GetInstance().CreateShaderParameters(QVTextureCopy::kFragmentShader));
+  const struct {
+    const char *what;
+    v::Texture2D *target;
+    v::ShaderParameters *shader;
+    bool flip;
+    v::SamplerState sampled;
+  } cases[] = {
+      {"one size", same.get(), nullptr, false, {0, 0, 0, 1, 0}},
+      {"one size, flipped", same.get(), nullptr, true, {0, 0, 0, 1, 0}},
+      {"another size", target.get(), nullptr, false, linear},
+      {"the caller's shader", same.get(), own.get(), false, linear},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ctx->calls.clear();
+    copier().Copy(source.get(), c.target, c.flip, c.shader, v::BlendState{});
+    ASSERT_EQ(ctx->calls.size(), 1u) << "a draw: the recording context copies no images";
+    EXPECT_EQ(ctx->calls[0].texture0Sampling, c.sampled);
+    EXPECT_EQ(source->GetSamplerState(), linear);
+  }
+}
+
 TEST_F(TextureCopy, ACallersShaderAndBlendAreUsedAndTheBuiltInLinkStays) {
   copier().Copy(source.get(), target.get(), false, nullptr, v::BlendState{});
   std::unique_ptr<v::ShaderParameters> own(

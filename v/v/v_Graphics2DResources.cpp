@@ -213,11 +213,16 @@ const Glyph *Graphics2DResources::GetGlyph(Graphics2DFont *font, std::int32_t pi
   FontMetrics *metrics = GetFontMetrics(font, pixelSize);
   if (const auto it = metrics->glyphs.find(code); it != metrics->glyphs.end())
     return &it->second;
+  if (oversized_.count({font, pixelSize, code}) != 0)
+    return nullptr;
 
   bool full = false;
   const Glyph *glyph = Rasterise(font, pixelSize, code, full);
   if (!full)
     return glyph;
+  // Larger than the whole atlas: emptying it would not help.
+  if (oversized_.count({font, pixelSize, code}) != 0)
+    return nullptr;
 
   poco_error(logger_, "Texture atlas FULL!");
   // Whatever was queued with the old atlas must be drawn before new glyphs
@@ -228,7 +233,19 @@ const Glyph *Graphics2DResources::GetGlyph(Graphics2DFont *font, std::int32_t pi
   // Once more into the emptied atlas; a glyph that does not fit even there
   // stays missing.
   glyph = Rasterise(font, pixelSize, code, full);
-  return full ? nullptr : glyph;
+  if (!full)
+    return glyph;
+  RememberOversized(font, pixelSize, code);
+  return nullptr;
+}
+
+void Graphics2DResources::RememberOversized(const Graphics2DFont *font, std::int32_t pixelSize,
+                                            std::uint32_t code) {
+  if (oversized_.insert({font, pixelSize, code}).second)
+    poco_warning(logger_,
+                 Poco::format("Glyph U+%04X at %d pixels does not fit the texture atlas; it stays "
+                              "missing.",
+                              static_cast<unsigned>(code), static_cast<int>(pixelSize)));
 }
 
 const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t pixelSize,
@@ -248,6 +265,13 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
   const FT_Bitmap &bitmap = slot->bitmap;
   const auto width = static_cast<std::int32_t>(bitmap.width);
   const auto height = static_cast<std::int32_t>(bitmap.rows);
+  // Not even an empty atlas takes a glyph that, with its one-pixel border,
+  // is wider or taller than the atlas less its margin.
+  if (width + 4 > atlas_->GetWidth() || height + 4 > atlas_->GetHeight()) {
+    RememberOversized(font, pixelSize, code);
+    full = true;
+    return nullptr;
+  }
 
   // Rows of the bitmap may be padded (its pitch); the atlas takes them
   // packed.

@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -78,7 +80,9 @@ public:
 
   // The cached or newly rasterised glyph; none without a font, for a code
   // point the font lacks (nothing is cached, so fallbacks can be tried),
-  // when rasterising fails, or when it fits not even an emptied atlas.
+  // when rasterising fails, or when it fits not even an emptied atlas. Such
+  // a glyph is remembered as missing with one warning: asked again, it
+  // neither empties the atlas nor is rasterised again.
   const Glyph *GetGlyph(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
 
   // Packs an 8-bit single-channel image into the atlas; its image id, or -1
@@ -136,6 +140,8 @@ private:
   const Glyph *Rasterise(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code,
                          bool &full);
   void EmptyCaches();
+  // Remembers a glyph that fits not even an emptied atlas, with one warning.
+  void RememberOversized(const Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
 
   std::int32_t nextImageId_ = 1;
   std::unordered_map<std::int32_t, AtlasImage> images_;
@@ -153,6 +159,9 @@ private:
   std::uint64_t resetCount_ = 0;
   std::int32_t nextHandlerKey_ = 1;
   std::map<std::int32_t, ResetHandler> resetHandlers_;
+  // (font, pixel size, code) of the glyphs too large for the atlas; fonts
+  // are never unregistered, so the pointers stay valid.
+  std::set<std::tuple<const Graphics2DFont *, std::int32_t, std::uint32_t>> oversized_;
   Poco::Logger &logger_;
 };
 

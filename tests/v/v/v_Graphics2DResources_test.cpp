@@ -217,6 +217,30 @@ TEST_F(FontSystem, FullAtlasResetsEverythingAndRecovers) {
   EXPECT_EQ(flushes, 1);
 }
 
+// A glyph larger than the whole atlas is remembered as missing with one
+// line: asked again and again, it leaves the cached glyphs and the atlas
+// alone.
+TEST_F(FontSystem, AGlyphLargerThanTheAtlasStaysMissingWithoutEmptyingIt) {
+  Graphics2DResources &r = Start(32);
+  v::Graphics2DFont *font = r.GetFont(1);
+  ASSERT_NE(r.GetGlyph(font, 8, 'x'), nullptr);
+  const std::size_t regions = r.GetAtlas()->GetPacker().GetRegionCount();
+  qvtest::LogCapture::Get().Clear();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(r.GetGlyph(font, 64, 'W'), nullptr);
+  EXPECT_EQ(r.GetResetCount(), 0u);
+  EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
+  EXPECT_EQ(font->sizes.at(8).glyphs.count('x'), 1u);
+  EXPECT_EQ(r.GetAtlas()->GetPacker().GetRegionCount(), regions);
+  int lines = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines())
+    lines += line.find("Glyph U+0057 at 64 pixels does not fit the texture atlas") !=
+                     std::string::npos
+                 ? 1
+                 : 0;
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_F(FontSystem, ImagesGoIntoTheAtlasUntilItIsFull) {
   Graphics2DResources &r = Start(64);
   const std::vector<std::uint8_t> pixels(10 * 4, 128);
