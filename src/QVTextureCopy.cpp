@@ -73,16 +73,12 @@ void QVTextureCopy::Build() {
     return;
   poco_notice(logger_, "Init");
   renderTarget_ = std::make_unique<v::RenderTarget>();
-  v::Resources &resources = v::Resources::GetInstance();
-  vertexParameters_.reset(resources.CreateShaderParameters(kVertexShader));
-  copyParameters_.reset(resources.CreateShaderParameters(kFragmentShader));
-  copyRectParameters_.reset(resources.CreateShaderParameters(kFragmentRectShader));
+  MakeParameters();
   if (!vertexParameters_ || !copyParameters_) {
     // Loaded with the application's built-in shaders before anything copies;
     // without them every copy is refused below.
     poco_error(logger_, "The copy shaders are missing!");
   }
-  SetVertexTransform(glm::value_ptr(kIdentity));
 
   vertexFormat_ = std::make_unique<v::VertexFormat>();
   vertexFormat_->AddAttribute("a_position", v::VertexElementType::FLOAT2,
@@ -114,6 +110,39 @@ QVTextureCopy::~QVTextureCopy() {
     Abandon(vertexFormat_);
     Abandon(renderTarget_);
   }
+}
+
+void QVTextureCopy::MakeParameters() {
+  const v::Resources &resources = v::Resources::GetInstance();
+  vertexParameters_.reset(resources.CreateShaderParameters(kVertexShader));
+  copyParameters_.reset(resources.CreateShaderParameters(kFragmentShader));
+  copyRectParameters_.reset(resources.CreateShaderParameters(kFragmentRectShader));
+  SetVertexTransform(glm::value_ptr(kIdentity));
+}
+
+void QVTextureCopy::FollowResources() {
+  // Ids made once: the check runs per copy and allocates nothing.
+  static const std::string vertexId = kVertexShader;
+  static const std::string fragmentId = kFragmentShader;
+  static const std::string rectId = kFragmentRectShader;
+  const v::Resources &resources = v::Resources::GetInstance();
+  const auto made = [&resources](const std::unique_ptr<v::ShaderParameters> &parameters,
+                                 const std::string &id) {
+    return (parameters ? parameters->GetShader() : nullptr) == resources.GetShaderResource(id);
+  };
+  if (made(vertexParameters_, vertexId) && made(copyParameters_, fragmentId) &&
+      made(copyRectParameters_, rectId)) {
+    return;
+  }
+  v::ShaderParameters *&fragment = renderState_.parameters[v::ShaderStage::Fragment];
+  const bool usedCopy = fragment != nullptr && fragment == copyParameters_.get();
+  const bool usedRect = fragment != nullptr && fragment == copyRectParameters_.get();
+  MakeParameters();
+  renderState_.parameters[v::ShaderStage::Vertex] = vertexParameters_.get();
+  if (usedCopy)
+    fragment = copyParameters_.get();
+  else if (usedRect)
+    fragment = copyRectParameters_.get();
 }
 
 void QVTextureCopy::SetTarget(v::Texture2D *target) {
@@ -169,6 +198,7 @@ void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
       return;
     }
   }
+  FollowResources();
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);
@@ -190,6 +220,7 @@ void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool fl
     poco_error(logger_, "CopyRect: no target!");
     return;
   }
+  FollowResources();
   SetTarget(target);
   if (copyRectParameters_) {
     copyRectParameters_->SetTexture("texture0", source);
@@ -209,6 +240,7 @@ void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool 
     poco_error(logger_, "CopyScaled: no target!");
     return;
   }
+  FollowResources();
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);

@@ -31,6 +31,9 @@ class VertexFormat;
 // current context an operation logs and does nothing. Not locked: an
 // operation must not run on two threads at once.
 //
+// Its shader parameters also follow the resource manager's copy shaders:
+// when those were removed and loaded anew, the next copy rebuilds them.
+//
 // Between operations the object keeps its target attachment, the fragment
 // parameters, blend settings and "texture0" links of the last operation;
 // each operation sets what it uses.
@@ -83,7 +86,13 @@ private:
   void Build();
   // The device's release handler: lets go of all of them.
   void Release();
-
+  // The three parameter sets, made for the copy shaders registered now.
+  void MakeParameters();
+  // The shader resources belong to the resource manager, which may also
+  // remove and load them again without a device release (a reload of the
+  // built-in shaders): the parameters are made again when the registered
+  // resources are no longer the ones they were made from.
+  void FollowResources();
   void SetTarget(v::Texture2D *target);
   void UseFragment(v::Texture2D *source, v::ShaderParameters *fragmentParameters);
   void SetVertexTransform(const float *matrix);

@@ -16,22 +16,6 @@
 
 namespace gallery {
 
-namespace {
-
-// Drawn through RenderToTexture, it draws the whole frame of a GUI root
-// instead of one view: the snapshot helper binds the target and restores
-// what it borrowed around it.
-class FrameOfGUI : public v::GUIView {
-public:
-  explicit FrameOfGUI(v::GUI &gui) : gui_(gui) {}
-  void Render(v::Graphics2D &) override { gui_.RenderFrame(); }
-
-private:
-  v::GUI &gui_;
-};
-
-} // namespace
-
 Ink::Ink(const qvtest::ViewSnapshot &shot, const glm::vec4 &area, const glm::vec4 &background)
     : width_(std::max(0, static_cast<int>(area.z))), height_(std::max(0, static_cast<int>(area.w))),
       ink_(static_cast<std::size_t>(width_) * height_, false) {
@@ -223,11 +207,7 @@ void GalleryTest::TearDown() {
 }
 
 qvtest::ViewSnapshot GalleryTest::Frame(const std::string &name) {
-  v::GUIView *frame = new FrameOfGUI(*gui_);
-  qvtest::ViewSnapshot shot(*frame, kWidth, kHeight, *context_, *gui_->GetGraphics(),
-                            "gallery_" + name, false);
-  frame->Release();
-  return shot;
+  return qvtest::SnapshotGUI(*gui_, kWidth, kHeight, *context_, "gallery_" + name);
 }
 
 } // namespace gallery

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +212,41 @@ TEST_F(TextureCopy, CopyRectUsesTheRectangleShaderWithTheSourceSize) {
   ASSERT_NE(size, nullptr);
   const float expected[2] = {64.0f, 32.0f};
   EXPECT_EQ(std::memcmp(size->GetData(), expected, sizeof expected), 0);
+}
+
+// The copy shaders released and loaded again (as between two devices of one
+// process): the next copy draws with parameters of the shaders registered
+// now, never with those of the released ones.
+TEST_F(TextureCopy, ShadersReleasedAndLoadedAgainAreFollowed) {
+  copier().Copy(source.get(), target.get(), false, nullptr, v::BlendState{});
+  v::Resources &resources = v::Resources::GetInstance();
+  // The released ones are kept alive meanwhile, so the new ones cannot take
+  // their addresses.
+  std::vector<v::ShaderResource *> released;
+  for (const char *id : {QVTextureCopy::kVertexShader, QVTextureCopy::kFragmentShader,
+                         QVTextureCopy::kFragmentRectShader}) {
+    released.push_back(resources.GetShaderResource(id));
+    released.back()->Retain();
+    resources.RemoveResource(id);
+  }
+  QVBuiltInResources::Load();
+  for (const bool rect : {false, true}) {
+    SCOPED_TRACE(rect);
+    ctx->calls.clear();
+    if (rect)
+      copier().CopyRect(source.get(), target.get(), false);
+    else
+      copier().Copy(source.get(), target.get(), false, nullptr, v::BlendState{});
+    ASSERT_EQ(ctx->calls.size(), 1u);
+    const v::RenderState &state = ctx->calls[0].state;
+    EXPECT_EQ(state.parameters[v::ShaderStage::Vertex]->GetShader(),
+              resources.GetShaderResource(QVTextureCopy::kVertexShader));
+    EXPECT_EQ(state.parameters[v::ShaderStage::Fragment]->GetShader(),
+              resources.GetShaderResource(rect ? QVTextureCopy::kFragmentRectShader
+                                               : QVTextureCopy::kFragmentShader));
+  }
+  for (v::ShaderResource *resource : released)
+    resource->Release();
 }
 
 TEST_F(TextureCopy, WithoutACurrentContextNothingIsDrawn) {

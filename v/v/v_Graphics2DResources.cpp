@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The built-in font, embedded from data/fonts.
 extern const unsigned char qv_data_builtin_sans_ttf[];
 extern const std::size_t qv_data_builtin_sans_ttf_size;
@@ -99,6 +103,11 @@ void Graphics2DResources::InitRenderResources() {
                                        side));
   }
   atlas_ = new TextureAtlas({side, side, 1}, TextureFormat::A8);
+#if defined(__SANITIZE_ADDRESS__)
+  // Left to the ending process on purpose (see the member); the leak
+  // checker of a sanitizer build is told so.
+  __lsan_ignore_object(atlas_);
+#endif
   poco_notice(logger_, Poco::format("Created texture atlas of size %?d", side));
   const std::vector<std::uint8_t> white(9, 255);
   atlas_->AddRegion({3, 3}, white.data());
