@@ -125,6 +125,9 @@ void Graphics2DResources::ReleaseRenderResources() {
   ++resetCount_;
   EmptyCaches();
   images_.clear();
+  // The next device's atlas may be larger: what did not fit this one is
+  // tried again there.
+  oversized_.clear();
   delete atlas_;
   atlas_ = nullptr;
 }
@@ -276,7 +279,7 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
   const auto height = static_cast<std::int32_t>(bitmap.rows);
   // Not even an empty atlas takes a glyph that, with its one-pixel border,
   // is wider or taller than the atlas less its margin.
-  if (width + 4 > atlas_->GetWidth() || height + 4 > atlas_->GetHeight()) {
+  if (width + 4 > Atlas().GetWidth() || height + 4 > Atlas().GetHeight()) {
     RememberOversized(font, pixelSize, code);
     full = true;
     return nullptr;

@@ -82,7 +82,8 @@ public:
   // point the font lacks (nothing is cached, so fallbacks can be tried),
   // when rasterising fails, or when it fits not even an emptied atlas. Such
   // a glyph is remembered as missing with one warning: asked again, it
-  // neither empties the atlas nor is rasterised again.
+  // neither empties the atlas nor is rasterised again, until the atlas goes
+  // with the device.
   const Glyph *GetGlyph(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
 
   // Packs an 8-bit single-channel image into the atlas; its image id, or -1

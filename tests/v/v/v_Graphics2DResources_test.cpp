@@ -225,10 +225,11 @@ TEST_F(FontSystem, AGlyphLargerThanTheAtlasStaysMissingWithoutEmptyingIt) {
   v::Graphics2DFont *font = r.GetFont(1);
   ASSERT_NE(r.GetGlyph(font, 8, 'x'), nullptr);
   const std::size_t regions = r.GetAtlas()->GetPacker().GetRegionCount();
+  const std::uint64_t resets = r.GetResetCount();
   qvtest::LogCapture::Get().Clear();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(r.GetGlyph(font, 64, 'W'), nullptr);
-  EXPECT_EQ(r.GetResetCount(), 0u);
+  EXPECT_EQ(r.GetResetCount(), resets);
   EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
   EXPECT_EQ(font->sizes.at(8).glyphs.count('x'), 1u);
   EXPECT_EQ(r.GetAtlas()->GetPacker().GetRegionCount(), regions);
@@ -239,6 +240,13 @@ TEST_F(FontSystem, AGlyphLargerThanTheAtlasStaysMissingWithoutEmptyingIt) {
                  ? 1
                  : 0;
   EXPECT_EQ(lines, 1);
+
+  // The next device's atlas is large enough: the glyph is tried again.
+  v::RenderDevice::DestroyDefaultRenderDevice();
+  device = static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(true));
+  ASSERT_NE(device, nullptr);
+  device->Caps().MAX_TEXTURE_SIZE = 1024;
+  EXPECT_NE(r.GetGlyph(font, 64, 'W'), nullptr);
 }
 
 TEST_F(FontSystem, ImagesGoIntoTheAtlasUntilItIsFull) {
