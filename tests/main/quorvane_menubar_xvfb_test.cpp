@@ -44,7 +44,15 @@ TEST_F(ProgramMenus, PastedTextIsInTheProjectSavedWithCtrlS) {
   ASSERT_EQ(
       Capture("sh", {"-c", "printf 'vec3 q;' | xclip -selection clipboard >/dev/null 2>&1"}).first,
       0);
-  ASSERT_EQ(Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second, "vec3 q;");
+  // The owner takes the selection a moment after it started.
+  std::string held;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        held = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+        return held == "vec3 q;";
+      },
+      10))
+      << held;
 
   // Line 2 of the fragment stage is empty; the pasted declaration compiles.
   const std::string compiled = "EvaluateShaders: pass 0 stage 4 compiled";
