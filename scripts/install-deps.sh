@@ -20,6 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libfontconfig-dev
   fonts-noto-cjk fonts-symbola
   python3-fonttools
+  liblo-tools libavahi-client-dev avahi-daemon avahi-utils dbus-daemon iproute2
 )
 for arg in "$@"; do
   case "$arg" in

@@ -5,7 +5,11 @@
 #include "QVDocument.h"
 #include "QVParameterPanel.h"
 #include "QVPass.h"
+#include "QVPassPropertiesView.h"
+#include "QVPassesView.h"
 #include "QVShaderStage.h"
+#include "QVShaderStagePropertiesView.h"
+#include "QVShaderStagesView.h"
 #include "QVStrings.h"
 
 #include "v/v_App.h"
@@ -58,6 +62,15 @@ void AddPlaceholder(v::GUIPanelList &list, const std::string &title) {
   list.AddPanel(title, page);
   page->Release();
   list.SetPanelVisible(list.GetPanelCount() - 1, false);
+}
+
+// Puts the page into the panel in place of its placeholder and shows the
+// panel; the list holds the page.
+template <class Page> Page *PutPage(v::GUIPanelList &list, std::size_t index, Page *page) {
+  list.SetPanelContent(index, page);
+  page->Release();
+  list.SetPanelVisible(index, true);
+  return page;
 }
 
 QVParameterPanel *AddParameterPanel(QVDialbayPanelView &owner, v::GUIPanelList &list) {
@@ -128,6 +141,13 @@ QVDialbayPanelView::QVDialbayPanelView()
   AddPlaceholder(*mShaderStageList, QVText(kProperties));
   mShaderStageParameters = AddParameterPanel(*this, *mShaderStageList);
 
+  // 5. The inspector pages there are.
+  mPassesView = PutPage(*mPassList, PASS_PASSES, new QVPassesView);
+  mPassProperties = PutPage(*mPassList, PASS_PROPERTIES, new QVPassPropertiesView);
+  mShaderStagesView = PutPage(*mShaderStageList, STAGE_SHADER_STAGES, new QVShaderStagesView);
+  mShaderStageProperties =
+      PutPage(*mShaderStageList, STAGE_PROPERTIES, new QVShaderStagePropertiesView);
+
   SelectTab(PROJECT_TAB);
   // The titles of an empty panel.
   SetCountedTitle(mProjectList, PROJECT_PARAMETERS, QVText(kParameters), 0);
@@ -168,6 +188,11 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
     document->parameterRemoved.AddHandler(
         VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
   }
+  // 4. The pages follow the document's selection themselves.
+  mPassesView->SetDocument(document);
+  mPassProperties->SetDocument(document);
+  mShaderStagesView->SetDocument(document);
+  mShaderStageProperties->SetDocument(document);
   // 5-7. The document's own parameters, flags and counts.
   const std::vector<QVParameter *> &parameters =
       document != nullptr ? document->GetParameters() : kNoParameters;

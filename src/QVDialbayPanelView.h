@@ -14,7 +14,11 @@ class GUIPanelList;
 class QVDocument;
 class QVParameterPanel;
 class QVPass;
+class QVPassPropertiesView;
+class QVPassesView;
 class QVShaderStage;
+class QVShaderStagePropertiesView;
+class QVShaderStagesView;
 
 // The side panel beside the editor that inspects and tweaks the current
 // document: three tabs, Project, Pass and Shader Stage, each a scrolling
@@ -106,6 +110,11 @@ public:
   QVParameterPanel *mDocumentParameters = nullptr;
   QVParameterPanel *mPassParameters = nullptr;
   QVParameterPanel *mShaderStageParameters = nullptr;
+  // The inspector pages, each following the document's selection itself.
+  QVPassesView *mPassesView = nullptr;
+  QVPassPropertiesView *mPassProperties = nullptr;
+  QVShaderStagesView *mShaderStagesView = nullptr;
+  QVShaderStagePropertiesView *mShaderStageProperties = nullptr;
 
   double projectPreviewHeight;
   double passPreviewHeight;

@@ -5,14 +5,13 @@
 #include "QVEditViewTextureSampler.h"
 #include "QVFileNotification.h"
 #include "QVParameterTexture2D.h"
+#include "QVParameterViewRows.h"
 #include "QVStrings.h"
 #include "QVUtil.h"
 
 #include "v/v_App.h"
 #include "v/v_EventHandler.h"
 #include "v/v_GUIButton.h"
-#include "v/v_GUILabel.h"
-#include "v/v_GUILayoutHorizontal.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUITextField.h"
 #include "v/v_NotificationQueue.h"
@@ -28,9 +27,7 @@ using ControlHandler = v::EventHandler<QVEditViewTexture2D, v::VoidEventArg>;
 
 // An open request for an image, for the parameter.
 QVFileNotification *ImageRequest(const std::string &path, const QVParameter *parameter) {
-  auto *request = new QVFileNotification(0, path, QVUtil::FILE_IMAGE);
-  request->GetValues()["parameter"] = QVMakeObjectId(parameter);
-  return request;
+  return QVParameterFileRequest(path, QVUtil::FILE_IMAGE, parameter);
 }
 
 // The child view, added and held by the tree.
@@ -45,26 +42,13 @@ template <class View> View *AddChild(v::GUIView &parent, View *child) {
 QVEditViewTexture2D::QVEditViewTexture2D(QVParameter *parameter)
     : QVEditViewParameter(parameter) {
   // File: the path beside "...".
-  auto *file = new v::GUIView;
-  auto *row = new v::GUILayoutHorizontal;
-  row->SetSpacing({1.0f, 0.0f});
-  row->SetDefaultSizeMode({v::GUISizeMode::NONE, v::GUISizeMode::FILL, 1.0f, 1.0f});
-  file->SetLayout(row);
-  mPathField = AddChild(*file, new v::GUITextField);
-  mPathField->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
-  mPathField->SetTextAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
+  const QVFileRow file = QVAddFileRow(*this, QVText(kFile));
+  mPathField = file.path;
   mPathField->mEditEndedEvent.AddHandler(
       ControlHandler(this, &QVEditViewTexture2D::OnControlChanged));
-  mBrowseButton = AddChild(*file, new v::GUIButton);
-  mBrowseButton->name = "browse";
-  mBrowseButton->SetWidth(24.0f);
-  mBrowseButton->label->SetText("...");
+  mBrowseButton = file.browse;
   mBrowseButton->clickedEvent.AddHandler(
       v::EventHandler<QVEditViewTexture2D, bool>(this, &QVEditViewTexture2D::OnBrowseClicked));
-  mBrowseButton->foregroundColor = {1.0f, 1.0f, 1.0f, 1.0f};
-  mBrowseButton->UpdateColors();
-  AddRow(QVText(kFile), file);
-  file->Release();
 
   AddLabelPairRow(QVText(kResolution));
   AddImageRow(QVText(kImage));

@@ -114,11 +114,8 @@ void QVEditorPassView::RefreshTabs() {
       box->SetChecked(pass->IsShaderStageEnabled(type));
     if (v::GUIView *padlock = button->FindView("locked"))
       padlock->SetVisible(pass->IsShaderStageLocked(type));
-    const bool shown =
-        !pass->IsShaderStageHidden(type) &&
-        (pass->GetType() == QVPass::COMPUTE ? type == v::ShaderStage::Compute
-                                            : type != v::ShaderStage::Compute && app != nullptr &&
-                                                  app->IsShaderStageSupported(type));
+    const bool shown = !pass->IsShaderStageHidden(type) &&
+                       pass->OffersShaderStage(type, app != nullptr ? app->mSupportedStages : 0);
     SetTabVisible(static_cast<std::size_t>(type), shown);
   }
   SelectTab(static_cast<std::int32_t>(pass->GetSelectedShaderStage()));

@@ -34,6 +34,9 @@ public:
 
   bool IsStarted() const { return started_; }
 
+  // The capture, whose event tells when its formats or state changed.
+  v::Webcam &GetCamera() { return *camera_; }
+
   // Links the capture's texture and fires valueChanged every frame, since
   // the texture's content changes without the texture changing.
   void Update() override;

@@ -3,6 +3,7 @@
 #include "ParameterClock.h"
 #include "QVMapping.h"
 #include "QVParameterClock.h"
+#include "QVParameterViewRows.h"
 #include "QVStrings.h"
 
 #include "v/v_EventHandler.h"
@@ -29,23 +30,6 @@ constexpr std::int8_t kLoopFunction = 5;
 
 float Seconds(std::int64_t microseconds) {
   return static_cast<float>(static_cast<double>(microseconds) * 0.000001);
-}
-
-v::GUIButton *NewButton(const char *title) {
-  auto *button = new v::GUIButton;
-  button->manualState = true;
-  button->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::NONE, 1.0f, 1.0f});
-  button->label->SetText(title);
-  button->label->textSize = 11;
-  return button;
-}
-
-v::GUIStandardIcon *NewArrow(std::int32_t kind) {
-  auto *icon = new v::GUIStandardIcon(kind);
-  icon->SetSize({5.0f, 5.0f});
-  icon->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FIXED, 1.0f, 1.0f});
-  icon->SetAlignment({v::GUIAlignment::CENTER, v::GUIAlignment::MIDDLE});
-  return icon;
 }
 
 v::GUITextField *NewLoopField() {
@@ -77,15 +61,10 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
   mValueField->mEditEndedEvent.AddHandler(commit);
 
   // 3. Control: backward, pause, forward.
-  AddRow(QVText(kControl), nullptr);
-  v::GUIView *control = FindView(QVText(kControl));
-  mBackwardButton = Append(*control, NewButton(""));
-  mBackwardButton->AddView(NewArrow(v::GUIStandardIcon::TRIANGLE_LEFT));
-  mBackwardButton->children.back()->Release();
-  mPauseButton = Append(*control, NewButton("||"));
-  mForwardButton = Append(*control, NewButton(""));
-  mForwardButton->AddView(NewArrow(v::GUIStandardIcon::TRIANGLE_RIGHT));
-  mForwardButton->children.back()->Release();
+  const QVTransportButtons transport = QVAddTransportRow(*this, QVText(kControl));
+  mBackwardButton = transport.backward;
+  mPauseButton = transport.pause;
+  mForwardButton = transport.forward;
   TagForMapping(*mBackwardButton, kBackwardFunction, QVMappingMode::TOGGLE);
   TagForMapping(*mPauseButton, kPauseFunction, QVMappingMode::TOGGLE);
   TagForMapping(*mForwardButton, kForwardFunction, QVMappingMode::TOGGLE);
@@ -94,7 +73,7 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
   AddRow(QVText(kLoop), nullptr);
   v::GUIView *loop = FindView(QVText(kLoop));
   mLoopStartField = Append(*loop, NewLoopField());
-  mLoopButton = Append(*loop, NewButton("O"));
+  mLoopButton = QVAppendStateButton(*loop, "O");
   mLoopEndField = Append(*loop, NewLoopField());
   TagForMapping(*mLoopButton, kLoopFunction, QVMappingMode::TOGGLE);
   for (v::GUITextField *field : {mLoopStartField, mLoopEndField})
@@ -104,13 +83,9 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
 
   // 5. Speed: the slider between the caption and the number.
   mSpeedField = AddTextFieldRow(QVText(kSpeed));
-  mSpeedSlider = new v::GUISlider;
-  mSpeedSlider->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 2.0f, 1.0f});
-  mSpeedSlider->SetValue(0.1f);
+  mSpeedSlider = QVInsertRowSlider(*this, QVText(kSpeed), 0.1f);
   TagForMapping(*mSpeedSlider, kSpeedFunction);
   mSpeedSlider->valueChangedEvent.AddHandler(commit);
-  FindView(QVText(kSpeed))->InsertView(1, mSpeedSlider);
-  mSpeedSlider->Release();
   mSpeedField->SetText(v::FloatToText(1.0f));
   mSpeedField->mEditEndedEvent.AddHandler(commit);
 

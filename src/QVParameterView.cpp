@@ -1,14 +1,17 @@
 #include "QVParameterView.h"
 
+#include "QVEditViewTexture2D.h"
 #include "QVParameter.h"
 #include "QVStrings.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIButton.h"
+#include "v/v_GUICheckbox.h"
 #include "v/v_GUIColorChooser.h"
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUISlider.h"
+#include "v/v_GUIStepper.h"
 #include "v/v_GUITextField.h"
 #include "v/v_ShaderParameters.h"
 
@@ -100,6 +103,15 @@ void QVParameterView::TagForMapping(v::GUIView &control, std::int8_t function,
     control.tags["tag_map_mode"] = mode;
 }
 
+QVEditViewTexture2D *QVParameterView::AddTextureView(bool fileRow) {
+  auto *view = new QVEditViewTexture2D(mParameter.Get());
+  if (!fileRow)
+    view->SetFileRowVisible(false);
+  AddView(view);
+  view->Release();
+  return view;
+}
+
 void QVDetachControls(v::GUIView &view) {
   for (v::GUIView *child : view.children) {
     if (auto *field = dynamic_cast<v::GUITextField *>(child)) {
@@ -110,10 +122,16 @@ void QVDetachControls(v::GUIView &view) {
       popup->selectionChangedEvent.RemoveAllHandlers();
     } else if (auto *button = dynamic_cast<v::GUIButton *>(child)) {
       button->clickedEvent.RemoveAllHandlers();
+    } else if (auto *box = dynamic_cast<v::GUICheckbox *>(child)) {
+      box->toggledEvent.RemoveAllHandlers();
     } else if (auto *slider = dynamic_cast<v::GUISlider *>(child)) {
       slider->valueChangedEvent.RemoveAllHandlers();
     } else if (auto *chooser = dynamic_cast<v::GUIColorChooser *>(child)) {
       chooser->colorChangedEvent.RemoveAllHandlers();
+    } else if (auto *stepper = dynamic_cast<v::GUIStepper<int> *>(child)) {
+      stepper->mValueChangedEvent.RemoveAllHandlers();
+    } else if (auto *real = dynamic_cast<v::GUIStepper<double> *>(child)) {
+      real->mValueChangedEvent.RemoveAllHandlers();
     }
     QVDetachControls(*child);
   }

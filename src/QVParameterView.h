@@ -13,6 +13,7 @@ namespace v {
 class GUITextField;
 }
 
+class QVEditViewTexture2D;
 class QVParameter;
 
 // The editor of one parameter, the content of its panel in a parameter
@@ -65,6 +66,10 @@ protected:
   // binds the next input to this parameter's function, in `mode` when one
   // is given (a QVMappingMode; 1 toggles).
   void TagForMapping(v::GUIView &control, std::int8_t function, std::int32_t mode = -1) const;
+  // Appends the texture edit view of the parameter as the last child;
+  // without `fileRow` its "File" row is hidden (a texture that does not
+  // come from a file).
+  QVEditViewTexture2D *AddTextureView(bool fileRow);
 
 private:
   // Type title and variable name of the first uniform into the header row.
@@ -72,7 +77,8 @@ private:
 };
 
 // Takes every handler off the input events of the controls below `view`
-// (text fields, popups, buttons, sliders, colour choosers). A composite
+// (text fields, popups, buttons, check boxes, sliders, colour choosers,
+// steppers). A composite
 // view calls it as it goes: a control can outlive it (the GUI keeps the
 // focused field, the owner of an open popup, a captured button), and its
 // next commit, pick or click must not reach the view that is gone.

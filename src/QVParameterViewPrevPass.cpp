@@ -22,10 +22,7 @@ QVParameterViewPrevPass::QVParameterViewPrevPass(QVParameter *parameter)
   mAttachmentPopup->selectionChangedEvent.AddHandler(
       v::EventHandler<QVParameterViewPassChoice, v::VoidEventArg>(
           this, &QVParameterViewPassChoice::OnPopupChanged));
-  mTextureView = new QVEditViewTexture2D(parameter);
-  mTextureView->SetFileRowVisible(false);
-  AddView(mTextureView);
-  mTextureView->Release();
+  mTextureView = AddTextureView(false);
   FollowPasses();
 }
 

@@ -4,9 +4,7 @@
 
 QVParameterViewTexture2D::QVParameterViewTexture2D(QVParameter *parameter)
     : QVParameterView(parameter) {
-  mTextureView = new QVEditViewTexture2D(parameter);
-  AddView(mTextureView);
-  mTextureView->Release();
+  mTextureView = AddTextureView(true);
 }
 
 QVParameterViewTexture2D::~QVParameterViewTexture2D() = default;

@@ -8,12 +8,20 @@
 #include "QVParameter.h"
 #include "QVParameterClockView.h"
 #include "QVParameterDateView.h"
+#include "QVParameterSpectrumSplitView.h"
 #include "QVParameterTimeView.h"
+#include "QVParameterViewAVPlayer.h"
+#include "QVParameterViewCamera.h"
 #include "QVParameterViewColor.h"
 #include "QVParameterViewFrameNumber.h"
 #include "QVParameterViewFrameResolution.h"
+#include "QVParameterViewGamePad.h"
+#include "QVParameterViewMIDIChannel.h"
 #include "QVParameterViewMatrix.h"
+#include "QVParameterViewMouseSimple.h"
+#include "QVParameterViewNoise.h"
 #include "QVParameterViewPrevPass.h"
+#include "QVParameterViewShared.h"
 #include "QVParameterViewTexture2D.h"
 #include "QVParameterViewVector.h"
 
@@ -99,17 +107,22 @@ QVParameterView *QVParameterView::Create(QVParameter *parameter) {
     return new QVParameterViewColor(parameter);
   case 37: // Texture
     return new QVParameterViewTexture2D(parameter);
-  // Kinds whose own views are not there yet show their header alone rather
-  // than an editor of a value the program computes.
-  case 3:  // Noise
-  case 4:  // Shared image
-  case 5:  // Mouse
-  case 9:  // MIDI channel
+  case 4: // Shared image
+    return new QVParameterViewShared(parameter);
+  case 5: // Mouse
+    return new QVParameterViewMouseSimple(parameter);
+  case 9: // MIDI channel
+    return new QVParameterViewMIDIChannel(parameter);
   case 10: // Game pad
-  case 12: // Audio spectrum split
+    return new QVParameterViewGamePad(parameter);
   case 39: // Video
+    return new QVParameterViewAVPlayer(parameter);
   case 40: // Camera
-    return new QVParameterView(parameter);
+    return new QVParameterViewCamera(parameter);
+  case 3: // Noise
+    return new QVParameterViewNoise(parameter);
+  case 12: // Audio spectrum split
+    return new QVParameterSpectrumSplitView(parameter);
   default:
     return CreateByType(parameter);
   }

@@ -260,6 +260,12 @@ bool QVPass::IsShaderStageFileWatched(int type) const {
   return stage && stage->fileWatch;
 }
 
+bool QVPass::OffersShaderStage(int type, std::uint32_t supportedStages) const {
+  if (GetType() == COMPUTE)
+    return type == v::ShaderStage::Compute;
+  return type >= 0 && type < v::ShaderStage::Compute && (supportedStages & (1u << type)) != 0;
+}
+
 const std::string &QVPass::GetShaderStageFilePath(int type) const {
   const QVShaderStage *stage = FindStage(type);
   return stage ? stage->fileWatchPath : kEmptyPath;

@@ -82,6 +82,11 @@ public:
   bool IsShaderStageLocked(int type) const;
   bool IsShaderStageFileWatched(int type) const;
   const std::string &GetShaderStageFilePath(int type) const;
+  // Whether the editor and the inspector offer the stage type for this pass
+  // on a device that runs the types of `supportedStages` (bit t for type t):
+  // a compute pass offers its compute stage only, a render pass every other
+  // stage the device runs.
+  bool OffersShaderStage(int type, std::uint32_t supportedStages) const;
 
   // Copies every dirty uniform of the parameter into each stage's value set.
   void ApplyParameter(QVParameter *parameter);

@@ -45,6 +45,11 @@ public:
   // Installs a registry (none removes it). A registry removes itself when
   // it is destroyed.
   static void SetInstance(QVSharingClients *clients);
+  // Destroys the registry GetInstance made, if any, with its receivers
+  // and their textures; a registry installed by SetInstance stays. The
+  // application calls it at exit, while its render device still exists:
+  // later, at the process's end, the textures could no longer be released.
+  static void DestroyInstance();
 
   // The receiving registry: starts the polling thread, then polls once on
   // the calling thread, so the senders present now are known at once.

@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<QVSharingClients *> installed{nullptr};
 std::mutex creationLock;
+// The registry GetInstance made; it lives until DestroyInstance or the
+// process's end.
+std::unique_ptr<QVSharingClients> made;
 
 using DisposeHandler = v::EventHandler<QVSharingClients, QVSharingClientServerInfo *>;
 
@@ -30,11 +33,19 @@ QVSharingClients *QVSharingClients::GetInstance(bool create) {
   if (QVSharingClients *clients = installed.load()) {
     return clients;
   }
-  // Kept until the process ends: its thread polls as long as it runs.
-  static std::unique_ptr<QVSharingClients> registry;
-  registry = std::make_unique<QVSharingClients>();
-  installed.store(registry.get());
-  return registry.get();
+  made = std::make_unique<QVSharingClients>();
+  installed.store(made.get());
+  return made.get();
+}
+
+void QVSharingClients::DestroyInstance() {
+  std::unique_ptr<QVSharingClients> registry;
+  {
+    std::lock_guard<std::mutex> guard(creationLock);
+    registry = std::move(made);
+  }
+  // Its destructor uninstalls it when it is the one installed.
+  registry.reset();
 }
 
 void QVSharingClients::SetInstance(QVSharingClients *clients) {

@@ -4,6 +4,7 @@
 #include "Quorvane.h"
 
 #include "QVMapping.h"
+#include "QVSharingClients.h"
 #include "QVSharingServers_SHM_LINUX.h"
 
 #include "v/v_GUIMenu.h"
@@ -33,8 +34,10 @@ void Quorvane::OnExit() {
     }
   }
 
-  // 5. No sender thread outlives the hook.
+  // 5. No sender thread outlives the hook, and the receivers go with their
+  // textures while the render device still takes them back.
   StopSharingSenders();
+  QVSharingClients::DestroyInstance();
 
   // 6. Controllers should not keep showing values of a program that has
   // gone: every mapped MIDI and OSC output is sent 0.

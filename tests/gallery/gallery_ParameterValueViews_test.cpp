@@ -8,6 +8,10 @@
 #include "QVParameter.h"
 #include "QVParameterClock.h"
 #include "QVParameterClockView.h"
+#include "QVParameterAVPlayer.h"
+#include "QVParameterMouseSimple.h"
+#include "QVParameterViewAVPlayer.h"
+#include "QVParameterViewMouseSimple.h"
 #include "QVParameterViewVector.h"
 #include "QVEditViewTexture2D.h"
 #include "QVEditViewTextureSampler.h"
@@ -15,6 +19,9 @@
 #include "v/v_GUIPopup.h"
 
 #include "v/v_GUIButton.h"
+#include "v/v_GUICheckbox.h"
+#include "v/v_GUILabel.h"
+#include "v/v_ShaderParameters.h"
 #include "v/v_GUIMenu.h"
 #include "v/v_GUISlider.h"
 #include "v/v_GUITextField.h"
@@ -90,6 +97,39 @@ TEST_F(ValueViewsGallery, TheTextureRowsAreReadable) {
   EXPECT_GT(Spread(shot, RootRect(*view->mVariant)), 0.5f) << "variant";
   EXPECT_GT(Spread(shot, RootRect(*view->mSamplerEditor->mWrapS)), 0.5f) << "wrap";
   EXPECT_GT(Spread(shot, RootRect(*view->mSamplerEditor->mMagFilter)), 0.5f) << "filter";
+}
+
+TEST_F(ValueViewsGallery, TheVideoTransportIsReadable) {
+  QVParameterAVPlayer parameter("Video", "video");
+  auto *view = Place(new QVParameterViewAVPlayer(&parameter), {0, 0, kWidth, 130});
+  const qvtest::ViewSnapshot shot = Frame("video_view");
+  ASSERT_TRUE(shot.IsValid());
+  EXPECT_GT(Spread(shot, RootRect(*view->mPathField->parent)), 0.3f) << "...";
+  EXPECT_GT(Spread(shot, RootRect(*view->mPauseButton)), 0.3f) << "pause";
+  EXPECT_GT(Spread(shot, RootRect(*view->mBackwardButton)), 0.2f) << "backward arrow";
+  EXPECT_GT(Spread(shot, RootRect(*view->mSpeedField)), 0.5f) << "speed";
+  EXPECT_GT(Spread(shot, RootRect(*view->mPositionField)), 0.5f) << "position";
+  // The speed slider half filled: its two ends differ.
+  const glm::vec4 track = RootRect(*view->mSpeedSlider);
+  const float y = track.y + track.w / 2;
+  EXPECT_GT(std::abs(Luma(shot.At(track.x + track.z * 0.25f, y)) -
+                     Luma(shot.At(track.x + track.z * 0.75f, y))),
+            0.1f);
+}
+
+TEST_F(ValueViewsGallery, ThePointerCoordinatesAreReadable) {
+  QVParameterMouseSimple parameter("Mouse", "mouse");
+  parameter.SetVariant(1);
+  const float values[4] = {0.25f, 0.75f, 0.5f, 0.125f};
+  parameter.GetUniform()->SetFloat4(values);
+  parameter.valueChanged.Notify(&parameter);
+  auto *view = Place(new QVParameterViewMouseSimple(&parameter), {0, 0, kWidth, 180});
+  const qvtest::ViewSnapshot shot = Frame("mouse_view");
+  ASSERT_TRUE(shot.IsValid());
+  EXPECT_GT(Spread(shot, RootRect(*view->mVariantPopup)), 0.5f) << "variant";
+  EXPECT_GT(Spread(shot, RootRect(*view->mPositionLabels[1])), 0.5f) << "y";
+  EXPECT_GT(Spread(shot, RootRect(*view->mStartLabels[0])), 0.5f) << "start x";
+  EXPECT_GT(Spread(shot, RootRect(*view->mInvertXBox->parent->FindView("label"))), 0.3f) << "Invert X caption";
 }
 
 } // namespace

@@ -141,4 +141,114 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Ticking "Invert" of the noise parameter in the Project tab inverts the
+// noise the shader shows in red (project noise_red: a 64 x 64 value noise
+// "tex", its red channel over the whole output).
+TEST_F(Program, TheNoiseInvertBoxInvertsTheOutput) {
+  const std::string window =
+      StartOnOwnServer(
+      {"--general.debug=true", "--general.ui.dialbaypanel=true", DataProject("noise_red")}, 1100,
+      37);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
+  // Output points with no text over them; their reds differ.
+  const std::pair<int, int> points[] = {{700, 500}, {560, 420}, {880, 330}};
+  Screenshot shot;
+  std::vector<int> before;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    before.clear();
+    for (const auto &[x, y] : points) {
+      const Rgb p = shot.At(x, y);
+      if (p.g > 3 || p.b > 3)
+        return false;
+      before.push_back(p.r);
+    }
+    // Noise, not the black of a frame before the first draw.
+    return before[0] + before[1] + before[2] > 30;
+  })) << shot.At(700, 500);
+  Grab(window, "noise");
+
+  // The "Invert" row: third under the parameter's header ("Variable",
+  // "Resolution", "Invert"); a click anywhere on its box's frame ticks it.
+  ASSERT_TRUE(ClickOn(window, 1180, 164));
+  const bool inverted = WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (std::abs(shot.At(points[i].first, points[i].second).r - (255 - before[i])) > 2)
+        return false;
+    return true;
+  });
+  shot = Grab(window, "inverted");
+  EXPECT_TRUE(inverted) << before[0] << " -> " << shot.At(points[0].first, points[0].second);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The Shader Stage tab links the fragment stage to a file: "..." of "Watch
+// File" takes the file the dialog answers, ticking the box watches it and
+// locks the stage (typing into the code changes nothing), and a rewrite of
+// the file reaches the output.
+TEST_F(Program, AWatchedStageFileDrivesTheOutput) {
+  const std::string shader = std::string(std::getenv("HOME")) + "watched.glsl";
+  const auto writeShader = [&](const char *color) {
+    qvtest::WriteFile(shader, std::string("#version 150\n\nout vec4 fragColor;\n\n"
+                                          "void main(void)\n{\n    fragColor = vec4(") +
+                                  color + ");\n}\n");
+  };
+  writeShader("0.0, 0.0, 0.0, 1.0");
+  const std::string window = StartOnOwnServer(
+      {"--general.debug=true", "--general.ui.dialbaypanel=true", DataProject("red_uniform")},
+      1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 0); }))
+      << shot.At(700, 500);
+  AnswerFileDialogs({shader});
+
+  // The tab, then "..." at the right end of the "Watch File" row of the
+  // stage's properties (under the five stage rows of a render pass).
+  ASSERT_TRUE(ClickOn(window, 1227, 37));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Screenshot unlocked = Grab(window, "stage_tab");
+  ASSERT_TRUE(ClickOn(window, 1267, 313));
+  ASSERT_TRUE(WaitFor([&] { return UnusedFileDialogAnswers().empty(); }))
+      << ZenityArguments();
+  EXPECT_THAT(ZenityArguments(), HasSubstr("--file-selection"));
+  // The watch box: the stage is linked, its text loaded from the file, and
+  // locked (the padlock shows in the "Locked" box).
+  ASSERT_TRUE(ClickOn(window, 1066, 313));
+  Screenshot locked;
+  const bool padlock = WaitFor([&] {
+    return TakeRaised(locked, window) &&
+           Pixels(unlocked, 1054, 278, 1078, 298) != Pixels(locked, 1054, 278, 1078, 298);
+  });
+  locked = Grab(window, "locked");
+  EXPECT_TRUE(padlock) << "the Locked box is ticked";
+
+  // Typing at the end of the first line of code adds nothing.
+  const auto firstLine = [](const Screenshot &s) { return CodePixels(s, 135, 76, 400, 92); };
+  ASSERT_TRUE(ClickInto(window, 300, 84));
+  const std::vector<std::pair<int, int>> before = firstLine(locked);
+  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "30", "zzz"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Screenshot typed = Grab(window, "typed");
+  EXPECT_EQ(firstLine(typed), before);
+
+  writeShader("0.0, 1.0, 0.0, 1.0");
+  const bool green = WaitFor(
+      [&] {
+        if (!TakeRaised(shot, window))
+          return false;
+        const Rgb p = shot.At(700, 500);
+        return p.r <= 3 && p.g >= 252 && p.b <= 3;
+      },
+      30);
+  shot = Grab(window, "green");
+  EXPECT_TRUE(green) << shot.At(700, 500) << "\n" << Log();
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

@@ -45,6 +45,13 @@ protected:
   }
   // The names qvshare-recv lists now.
   std::string Senders() { return Capture(ToolPath("qvshare-recv"), {}).second; }
+  // The data file (plain XML) copied into the test's folder; its path.
+  std::string DataProject(const std::string &file, const std::string &name) {
+    const char *data = std::getenv("QV_TEST_DATA_DIR");
+    const std::string path = std::string(std::getenv("HOME")) + name;
+    qvtest::WriteFile(path, qvtest::ReadFile(std::string(data != nullptr ? data : "") + file));
+    return path;
+  }
 
   qvtest::share::ScopedRegistryName registry;
 };
@@ -161,6 +168,55 @@ TEST_F(Sharing, AHandedOverProjectsBackEndStopsAndRestartsTheSender) {
   EXPECT_EQ(Run({Project("GL3", "on_gl3.qvproj")}), 0);
   ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'GL3'.")) << Log();
   EXPECT_TRUE(WaitFor(listed, 30)) << Senders();
+  EXPECT_EQ(Stop(), 0);
+}
+
+// A sender of another process shows in the output once it is picked in the
+// shared image parameter's "Server" popup of the Dialbay panel: red over
+// blue where the unpicked parameter showed black.
+TEST_F(Sharing, APickedSenderReachesTheOutput) {
+  // Sends until the test kills it.
+  Poco::ProcessHandle sender = Poco::Process::launch(
+      ToolPath("qvshare-send"), {"--name", "TestSender", "--pattern", "halves", "--size", "64x32"});
+  struct Killer {
+    Poco::ProcessHandle &handle;
+    ~Killer() {
+      Poco::Process::kill(handle);
+      handle.wait();
+    }
+  } killer{sender};
+  const std::string window = StartOnOwnServer(
+      // The panel shown whatever an earlier test of this process stored.
+      {"--general.debug=true", "--general.ui.dialbaypanel=true",
+       DataProject("sharing/shared_image.xml", "shared_image.qvproj")},
+      1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project")) << Log();
+  // The registry starts a receiver for each sender it finds.
+  ASSERT_TRUE(WaitForLog("[qv.share.QVSharingClient] Client thread starting")) << Log();
+
+  // Points of the output away from the code, in its upper and lower half.
+  const std::pair<int, int> upper{700, 200}, lower{700, 500};
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    return TakeRaised(shot, window) && Near(shot.At(upper.first, upper.second), {0, 0, 0}, 3) &&
+           Near(shot.At(lower.first, lower.second), {0, 0, 0}, 3);
+  })) << shot.At(upper.first, upper.second);
+  Grab(window, "none");
+
+  // The popup of the "Server" row, under the parameter's "Variable" row;
+  // its menu lists "None", then the sender.
+  ASSERT_TRUE(ClickOn(window, 1180, 139));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "menu");
+  ASSERT_TRUE(ClickOn(window, 1180, 189));
+  const bool shown = WaitFor([&] {
+    return TakeRaised(shot, window) && Near(shot.At(upper.first, upper.second), {255, 0, 0}, 3) &&
+           Near(shot.At(lower.first, lower.second), {0, 0, 255}, 3);
+  });
+  shot = Grab(window, "picked");
+  EXPECT_TRUE(shown) << shot.At(upper.first, upper.second) << " "
+                     << shot.At(lower.first, lower.second);
   EXPECT_EQ(Stop(), 0);
 }
 

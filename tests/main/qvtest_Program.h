@@ -265,10 +265,21 @@ protected:
     ASSERT_TRUE(Poco::File(ProgramPath()).exists()) << ProgramPath();
     logPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.log";
     cfgPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.cfg";
+    // Every test starts from no settings and an empty log, as in a process
+    // of its own: the tests of one process share the home folder, and a
+    // window size, a hidden panel or a log line of an earlier test must not
+    // reach this one.
+    const Poco::File settings(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane");
+    if (settings.exists())
+      Poco::File(settings).remove(true);
     // The stand-in dialog program: it records one argument per line and
     // answers at once, as if the box had been dismissed.
     const std::string home = std::getenv("HOME");
     zenityArgsPath = home + "zenity-arguments.txt";
+    // Nor the dialogs an earlier test asked for and answered.
+    for (const std::string &left : {zenityArgsPath, home + "file-dialog-answers.txt"})
+      if (Poco::File(left).exists())
+        Poco::File(left).remove();
     qvtest::WriteFile(home + "bin/zenity",
                       "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + zenityArgsPath + "'\nexit 0\n");
     Poco::File(home + "bin/zenity").setExecutable(true);

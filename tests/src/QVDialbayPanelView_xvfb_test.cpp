@@ -9,8 +9,12 @@
 #include "QVParameterFactory.h"
 #include "QVParameterPanel.h"
 #include "QVParameterView.h"
+#include "QVPassPropertiesView.h"
+#include "QVPassesView.h"
 #include "QVRenderTestSupport.h"
 #include "QVRootView.h"
+#include "QVShaderStagePropertiesView.h"
+#include "QVShaderStagesView.h"
 #include "QVViewTestSupport.h"
 
 #include "v/v_GUILabel.h"
@@ -122,12 +126,24 @@ TEST_F(DialbayPanel, BuildsThreeTabsWithEveryPanelInItsPlace) {
   EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_PARAMETERS),
             panel->mShaderStageParameters);
   EXPECT_EQ(panel->mDocumentParameters->indentLevel, 1);
-  // Only the parameter lists show until the other pages are put in.
+  // The pass and stage pages are in.
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_PASSES), panel->mPassesView);
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_PROPERTIES), panel->mPassProperties);
+  EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_SHADER_STAGES),
+            panel->mShaderStagesView);
+  EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_PROPERTIES),
+            panel->mShaderStageProperties);
+  // Only the parameter lists and those pages show until the other pages
+  // are put in.
+  const auto hasPage = [&](const v::GUIView *content) {
+    return dynamic_cast<const QVParameterPanel *>(content) != nullptr ||
+           content == panel->mPassesView || content == panel->mPassProperties ||
+           content == panel->mShaderStagesView || content == panel->mShaderStageProperties;
+  };
   for (const v::GUIPanelList *list :
        {panel->mProjectList, panel->mPassList, panel->mShaderStageList})
     for (std::size_t i = 0; i < list->GetPanelCount(); ++i)
-      EXPECT_EQ(Shown(list, i), dynamic_cast<QVParameterPanel *>(list->GetPanelContent(i)) != nullptr)
-          << i;
+      EXPECT_EQ(Shown(list, i), hasPage(list->GetPanelContent(i))) << i;
   EXPECT_EQ(Title(panel->mProjectList, D::PROJECT_RECORDER), "Recorder");
   EXPECT_EQ(Title(panel->mPassList, D::PASS_RENDER_STATE), "Render State");
   EXPECT_EQ(Title(panel->mPassList, D::PASS_PREVIEW), "Preview - ");
@@ -217,9 +233,14 @@ TEST_F(DialbayPanel, RenderPagesShowOnlyForARenderPass) {
     page->Release();
   }
   panel->SetDocument(doc.get());
+  // The pages follow the document the panel shows.
+  EXPECT_EQ(panel->mPassesView->mDocument.Get(), doc.get());
+  EXPECT_EQ(panel->mPassProperties->mPass.Get(), first);
+  EXPECT_EQ(panel->mShaderStagesView->mPass.Get(), first);
+  EXPECT_EQ(panel->mShaderStageProperties->mPass.Get(), first);
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_TRUE(Shown(panel->mPassList, index)) << index;
-  EXPECT_FALSE(Shown(panel->mPassList, D::PASS_PROPERTIES)) << "still a placeholder";
+  EXPECT_FALSE(Shown(panel->mPassList, D::PASS_PREVIEW)) << "still a placeholder";
   doc->SelectPass(std::size_t{1});
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_FALSE(Shown(panel->mPassList, index)) << index;

@@ -3,6 +3,7 @@
 // asks through the application's confirmation menu.
 
 #include "QVParameterPanel.h"
+#include "QVViewTestSupport.h"
 
 #include "QVModelTestSupport.h"
 #include "QVParameterView.h"
@@ -43,13 +44,7 @@ protected:
     modeltest::ModelTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
       return;
-    // The application's confirmation menu as start-up builds it.
-    auto *menu = new v::GUIMenu;
-    menu->AddItem("Confirm...", "", "");
-    menu->SetItemEnabled(0, false);
-    menu->AddSeparator("");
-    menu->AddItem("OK", "", "");
-    app->mConfirmMenu = menu;
+    app->mConfirmMenu = viewtest::NewConfirmMenu();
     display = std::make_unique<qvtest::FakeDisplay>();
     panel = new QVParameterPanel;
     panel->SetFrame({0, 0, 300, 600});

@@ -30,12 +30,7 @@ namespace {
 
 using viewtest::ViewDeleter;
 
-std::vector<std::string> Titles(const v::GUIPopup &popup) {
-  std::vector<std::string> titles;
-  for (std::int32_t i = 0; i < popup.menu->GetItemCount(); ++i)
-    titles.push_back(popup.menu->GetItemTitle(i));
-  return titles;
-}
+using viewtest::Titles;
 
 using viewtest::Pick;
 

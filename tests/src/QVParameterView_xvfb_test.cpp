@@ -9,17 +9,26 @@
 #include "QVParameterClockView.h"
 #include "QVParameterDateView.h"
 #include "QVParameterFactory.h"
+#include "QVParameterSpectrumSplitView.h"
 #include "QVParameterTimeView.h"
 #include "QVEditViewTexture2D.h"
+#include "QVParameterViewAVPlayer.h"
+#include "QVParameterViewCamera.h"
 #include "QVParameterViewColor.h"
 #include "QVParameterViewFrameNumber.h"
 #include "QVParameterViewFrameResolution.h"
+#include "QVParameterViewGamePad.h"
+#include "QVParameterViewMIDIChannel.h"
+#include "QVParameterViewMouseSimple.h"
+#include "QVParameterViewNoise.h"
+#include "QVParameterViewShared.h"
 #include "QVParameterViewPrevPass.h"
 #include "QVParameterViewTexture2D.h"
 #include "QVParameterViewMatrix.h"
 #include "QVParameterViewVector.h"
 #include "QVViewTestSupport.h"
 
+#include "qvtest_DeviceDoubles.h"
 #include "qvtest_FakeDisplay.h"
 
 #include "v/v_EventHandler.h"
@@ -177,17 +186,20 @@ TEST_F(ParameterView, AFocusedFieldThatOutlivesItsViewReachesNothing) {
 // first uniform's type, the header alone for a type no value view shows;
 // computed values come read-only.
 TEST_F(ParameterView, FactoryGivesEachKindItsView) {
+  // The audio split parameter takes the audio engine: a stand-in, so that
+  // no process-wide engine outlives the test.
+  qvtest::FakeAudio audio(48000.0);
   QVDocument document;
   QVPass *pass = document.AddRenderPass();
   const std::vector<std::pair<QVParameterKind::Type, const std::type_info *>> table = {
       {0, &typeid(QVParameterClockView)},   {1, &typeid(QVParameterDateView)},
       {2, &typeid(QVParameterTimeView)},    {11, &typeid(QVParameterViewFloat1)},
       {15, &typeid(QVParameterViewFloat1)}, {14, &typeid(QVParameterViewFrameNumber)},
-      {16, &typeid(QVParameterViewFrameResolution)}, {5, &typeid(QVParameterView)},
+      {16, &typeid(QVParameterViewFrameResolution)}, {5, &typeid(QVParameterViewMouseSimple)},
       {13, &typeid(QVParameterViewTexture2D)}, {17, &typeid(QVParameterViewTexture2D)},
       {18, &typeid(QVParameterViewTexture2D)}, {19, &typeid(QVParameterViewPrevPass)},
       {37, &typeid(QVParameterViewTexture2D)},
-      {12, &typeid(QVParameterView)},       {20, &typeid(QVParameterViewFloat44)},
+      {12, &typeid(QVParameterSpectrumSplitView)}, {20, &typeid(QVParameterViewFloat44)},
       {21, &typeid(QVParameterViewFloat33)}, {22, &typeid(QVParameterViewFloat44)},
       {23, &typeid(QVParameterViewFloat44)}, {24, &typeid(QVParameterViewFloat44)},
       {25, &typeid(QVParameterViewInt1)},   {26, &typeid(QVParameterViewInt2)},
@@ -196,7 +208,9 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
       {31, &typeid(QVParameterViewFloat3)}, {32, &typeid(QVParameterViewFloat4)},
       {33, &typeid(QVParameterViewFloat22)}, {34, &typeid(QVParameterViewFloat33)},
       {35, &typeid(QVParameterViewFloat44)}, {36, &typeid(QVParameterViewColor)},
-      {4, &typeid(QVParameterView)},
+      {4, &typeid(QVParameterViewShared)},  {9, &typeid(QVParameterViewMIDIChannel)},
+      {10, &typeid(QVParameterViewGamePad)}, {39, &typeid(QVParameterViewAVPlayer)},
+      {40, &typeid(QVParameterViewCamera)}, {3, &typeid(QVParameterViewNoise)},
   };
   for (const auto &[kind, type] : table) {
     std::unique_ptr<QVParameter> parameter(
@@ -231,6 +245,14 @@ TEST_F(ParameterView, FactoryGivesEachKindItsView) {
     auto *texture = static_cast<QVParameterViewTexture2D *>(view.get());
     EXPECT_EQ(texture->mTextureView->FindView("File")->GetFlag(v::GUIViewFlag::Visible), fileRow)
         << kind;
+  }
+  // Devices and players: their texture without a file row.
+  for (QVParameterKind::Type kind : {4, 9, 10, 39, 40}) {
+    std::unique_ptr<QVParameter> parameter(CreateParameterOfKind(kind, "K", "k", &document, pass));
+    ViewPtr view(QVParameterView::Create(parameter.get()));
+    const v::GUIView *texture = view->children.back();
+    ASSERT_NE(texture->FindView("File"), nullptr) << kind;
+    EXPECT_FALSE(texture->FindView("File")->GetFlag(v::GUIViewFlag::Visible)) << kind;
   }
   // A sampler whose kind has no view of its own: the header alone.
   QVParameter sampler("S", "s", 38, T::Sampler);

@@ -207,6 +207,24 @@ TEST_F(SharingClients, AnImageLargerThanTheDeviceTakesIsRefusedWithOneLine) {
   EXPECT_EQ(lines, 1);
 }
 
+// The registry GetInstance made goes with its receivers when the
+// application asks (at its exit, while the device is there); a stand-in
+// installed by the caller stays.
+TEST_F(SharingClients, TheMadeRegistryIsDestroyedOnRequestAndAnInstalledOneStays) {
+  StartSender("Leaving");
+  QVSharingClients *made = QVSharingClients::GetInstance(true);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(
+      qvtest::share::WaitFor([&] { return made->GetTexture("Leaving") != nullptr; }, 5000));
+  QVSharingClients::DestroyInstance();
+  EXPECT_EQ(QVSharingClients::GetInstance(false), nullptr);
+  QVSharingClients::DestroyInstance();
+
+  QVSharingClients *own = MakeRegistry();
+  QVSharingClients::DestroyInstance();
+  EXPECT_EQ(QVSharingClients::GetInstance(false), own);
+}
+
 // A slot may claim any size up to 16384 × 16384; the receiver takes the
 // memory for such a frame (1 GiB) only once the storage behind the slot is
 // checked to hold one.

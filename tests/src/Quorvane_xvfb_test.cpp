@@ -263,6 +263,9 @@ TEST_F(QuorvaneDocuments, SelectPassActsOnTheCurrentDocument) {
 using QuorvaneServices = modeltest::ModelTest;
 
 TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
+  // An earlier test of this process may have made the default engine (an
+  // audio parameter asks for one); it goes as at the application's exit.
+  juce::DeletedAtShutdown::deleteAll();
   EXPECT_EQ(app->GetAudio(false), nullptr);
   app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
   EXPECT_EQ(app->GetAudio(true), nullptr);

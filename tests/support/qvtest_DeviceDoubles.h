@@ -150,6 +150,12 @@ class FakeWebcams : public v::Webcams {
 public:
   FakeWebcams() { SetInstance(this); }
   std::vector<v::WebcamDevice> GetDevices() const override { return devices; }
+  // Adds the camera to the list and announces it.
+  void Plug(const v::WebcamDevice &device) {
+    devices.push_back(device);
+    v::WebcamDevice added = device;
+    DeviceAdded.Notify(this, added);
+  }
   // Takes the camera out of the list and announces it.
   void Unplug(const std::string &id) {
     for (auto it = devices.begin(); it != devices.end(); ++it) {
@@ -171,9 +177,16 @@ public:
   void Start() override { ++starts; }
   void Update() override { ++updates; }
   v::Texture2D *GetTexture() const override { return texture; }
+  std::vector<v::WebcamFormat> GetFormats() override { return formats; }
+  // The camera offers other formats now: the capture's event fires.
+  void Offer(const std::vector<v::WebcamFormat> &offered) {
+    formats = offered;
+    owner_.Notify(&owner_);
+  }
   int starts = 0;
   int updates = 0;
   v::Texture2D *texture = nullptr;
+  std::vector<v::WebcamFormat> formats;
 };
 
 // Makes every capture of its lifetime a FakeWebcamImpl and keeps the last.
@@ -190,19 +203,44 @@ public:
   FakeWebcamImpl *last = nullptr;
 };
 
-// A player that remembers what it opened and shows the texture it is given.
+// A player that remembers what it opened, keeps the rate and position it
+// is given (a new file starts paused at its start) and shows the texture it
+// is given. Each open, rate and seek fires the player's event, as a real
+// player does, also a refused reverse rate.
 class FakeAVPlayerImpl : public v::AVPlayerImpl {
 public:
   using v::AVPlayerImpl::AVPlayerImpl;
   void Open(const std::string &path) override {
     path_ = path;
     opened.push_back(path);
+    rate = 0.0f;
+    position = 0.0f;
     owner_.Notify(&owner_);
   }
   void Update() override { ++updates; }
   v::Texture2D *GetTexture() const override { return texture; }
+  float GetRate() const override { return rate; }
+  void SetRate(float newRate) override {
+    rates.push_back(newRate);
+    if (newRate >= 0.0f || reverse)
+      rate = newRate;
+    owner_.Notify(&owner_);
+  }
+  float GetPosition() const override { return position; }
+  void SetPosition(float newPosition) override {
+    seeks.push_back(newPosition);
+    position = newPosition;
+    owner_.Notify(&owner_);
+  }
   std::vector<std::string> opened;
+  // Every rate and position asked for, in order.
+  std::vector<float> rates;
+  std::vector<float> seeks;
   int updates = 0;
+  float rate = 0.0f;
+  float position = 0.0f;
+  // Whether a negative rate is taken.
+  bool reverse = true;
   v::Texture2D *texture = nullptr;
 };
 
@@ -219,25 +257,54 @@ public:
   FakeAVPlayerImpl *last = nullptr;
 };
 
-// Senders by name with the texture each one delivers.
+// Senders by name with the texture each one delivers, listed in the order
+// they were added.
 class FakeSharingClients : public QVSharingClients {
 public:
   FakeSharingClients() : QVSharingClients(Inert{}) { SetInstance(this); }
+  std::vector<QVSharingClientServerInfo *> GetServers() override {
+    std::vector<QVSharingClientServerInfo *> list;
+    for (const auto &info : servers)
+      list.push_back(info.get());
+    return list;
+  }
   v::Texture2D *GetTexture(const std::string &name) override {
     auto it = textures.find(name);
     return it == textures.end() ? nullptr : it->second;
+  }
+  // Lists a sender (its name is its label) and announces it.
+  void AddServer(const std::string &name, const std::string &detail = std::string()) {
+    auto info = std::make_unique<QVSharingClientServerInfo>();
+    info->mName = name;
+    info->mDisplayName = name;
+    info->mDetail = detail;
+    QVSharingClientServerInfo *added = info.get();
+    servers.push_back(std::move(info));
+    mServerAddedEvent.Notify(this, added);
   }
   // Forgets the sender and announces it with an info the registry owns
   // until the delivery is over, as the real registry does.
   void RemoveServer(const std::string &name) {
     textures.erase(name);
-    auto info = std::make_unique<QVSharingClientServerInfo>();
-    info->mName = name;
-    info->mDisplayName = name;
-    mServerRemovedEvent.Notify(this, info.get());
+    std::unique_ptr<QVSharingClientServerInfo> info;
+    for (auto it = servers.begin(); it != servers.end(); ++it) {
+      if ((*it)->mName == name) {
+        info = std::move(*it);
+        servers.erase(it);
+        break;
+      }
+    }
+    if (!info) {
+      info = std::make_unique<QVSharingClientServerInfo>();
+      info->mName = name;
+      info->mDisplayName = name;
+    }
+    QVSharingClientServerInfo *gone = info.get();
+    mServerRemovedEvent.Notify(this, gone);
     removed.push_back(std::move(info));
   }
   std::map<std::string, v::Texture2D *> textures;
+  std::vector<std::unique_ptr<QVSharingClientServerInfo>> servers;
   std::vector<std::unique_ptr<QVSharingClientServerInfo>> removed;
 };
 

@@ -73,6 +73,10 @@ public:
   void DispatchEvents();
 
   std::string GetAppID() const;
+  // This run's identity: a random (version 4) UUID in text form, 36
+  // characters, made at construction. It tells the program's own network
+  // advertisements from others' and carries nothing about the machine.
+  const std::string &GetInstanceID() const { return instanceID_; }
   std::string GetAppName() const;
   std::string GetConfPath() const;
   std::string GetLogPath() const;
@@ -118,6 +122,7 @@ private:
   // The "app.log" channel, taken off the process's pipeline again when the
   // application goes.
   Poco::Channel::Ptr logFile_;
+  std::string instanceID_;
   double monitorRefresh_ = -1.0;
   std::atomic<int> displaysMade_{0};
 };

@@ -282,6 +282,8 @@ public:
                            const std::string &second);
   // The text of a label row's "value" label.
   void SetRowLabelValueText(const std::string &name, const std::string &text);
+  // The text of a row's "value" text field, set without an event.
+  void SetRowFieldText(const std::string &name, const std::string &text);
 
   // --- members ----------------------------------------------------------------------
 

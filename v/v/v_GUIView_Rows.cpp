@@ -288,4 +288,9 @@ void GUIView::SetRowLabelValueText(const std::string &name, const std::string &t
   SetLabelIfChanged(RowWidget<GUILabel>(*this, name, "value"), text);
 }
 
+void GUIView::SetRowFieldText(const std::string &name, const std::string &text) {
+  if (auto *field = RowWidget<GUITextField>(*this, name, "value"))
+    field->SetText(text);
+}
+
 } // namespace v

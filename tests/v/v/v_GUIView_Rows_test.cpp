@@ -212,6 +212,12 @@ TEST_F(PropertyRows, PairUpdatersReachBothWidgetsOfTheirKindOnly) {
   EXPECT_EQ(labels[0]->text, "512");
   EXPECT_EQ(fields[0]->GetText(), "Float");
   EXPECT_EQ(single->GetText(), "first");
+
+  form->SetRowFieldText("single", "only");
+  form->SetRowFieldText("labels", "z");
+  form->SetRowFieldText("nowhere", "z");
+  EXPECT_EQ(single->GetText(), "only");
+  EXPECT_EQ(labels[0]->text, "512");
 }
 
 } // namespace
