@@ -16,7 +16,6 @@
 #include "QVStockProjects.h"
 #include "QVModelTestSupport.h"
 #include "QVOutputView.h"
-#include "QVPreviewView.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 
@@ -243,9 +242,8 @@ TEST_F(RootView, AnUnreadableValueCountsAsThePreferencesDefault) {
 TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
   root->mEditorSplit->SetSplitPosition(0.25f);
   root->mSpareSplit->SetSplitPosition(1.0f);
-  // The previews' heights as their handles left them.
-  root->mDialbayPanel->mProjectPreview->SetHeight(90);
-  root->mDialbayPanel->mPassPreview->SetHeight(120);
+  root->mDialbayPanel->projectPreviewHeight = 90;
+  root->mDialbayPanel->passPreviewHeight = 120;
   root->SaveSplitPositions();
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit1, 0), 0.25);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit2, 0), 0.6f);
@@ -271,8 +269,8 @@ TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
 
   // A new panel starts from the stored heights.
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
-  EXPECT_FLOAT_EQ(panel->mProjectPreview->frame.w, 90);
-  EXPECT_FLOAT_EQ(panel->mPassPreview->frame.w, 120);
+  EXPECT_DOUBLE_EQ(panel->projectPreviewHeight, 90);
+  EXPECT_DOUBLE_EQ(panel->passPreviewHeight, 120);
 }
 
 // A press and release on a tab button.

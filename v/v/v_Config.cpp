@@ -23,15 +23,9 @@ namespace v {
 namespace {
 
 // Equality under the change rule: the stored value converted to the new
-// value's type. Doubles compare by value, so NaN is never equal. A stored
-// value that does not convert (a hand-edited "tall" under a number's key)
-// differs from any new one, which replaces it.
+// value's type. Doubles compare by value, so NaN is never equal.
 template <class T> bool StoredEquals(const Poco::Dynamic::Var &stored, const T &value) {
-  try {
-    return stored.convert<T>() == value;
-  } catch (const Poco::Exception &) {
-    return false;
-  }
+  return stored.convert<T>() == value;
 }
 
 std::string Escape(const std::string &text) {

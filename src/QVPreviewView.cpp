@@ -1,7 +1,0 @@
-#include "QVPreviewView.h"
-
-QVPreviewView::QVPreviewView() {
-  name = "preview";
-}
-
-QVPreviewView::~QVPreviewView() = default;
