@@ -3,7 +3,6 @@
 #include "v/v_Log.h"
 
 #include "qvtest_Env.h"
-#include "qvtest_LogCapture.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/File.h>
@@ -407,7 +406,7 @@ TEST_F(GamePadsTest, PadsPresentAtStartAreAnnouncedToLateListeners) {
 
 TEST_F(GamePadsTest, JoystickWithoutMappingIsConnectedWithRawInputOnly) {
   Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-  const qvtest::OnLogPipeline onPipeline(capture);
+  v::Log::AddChannel(capture);
   FakeJoystickSource::Pad &p = fake.pads[3];
   p.present = true;
   p.gamepad = false;
@@ -533,7 +532,7 @@ TEST_F(GamePadsTest, MappingDatabaseFromTheConfigurationFolder) {
       Poco::File(dbPath).createDirectories();
 
     Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-    const qvtest::OnLogPipeline onPipeline(capture);
+    v::Log::AddChannel(capture);
     owned_ = std::make_unique<FakeJoystickSource>();
     FakeJoystickSource &source = *owned_;
     source.mappingResult = c.result;

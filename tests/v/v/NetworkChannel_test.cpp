@@ -2,8 +2,6 @@
 
 #include "v/v_Log.h"
 
-#include "qvtest_LogCapture.h"
-
 #include <Poco/AutoPtr.h>
 #include <Poco/Message.h>
 #include <Poco/Net/ServerSocket.h>
@@ -59,7 +57,7 @@ TEST(NetworkChannelTest, SendsEachLineWithALineFeed) {
 
 TEST(NetworkChannelTest, CarriesFormattedLinesFromThePipeline) {
   LoopbackServer server;
-  const qvtest::OnLogPipeline network(new v::NetworkChannel("localhost", server.Port()));
+  v::Log::AddChannel(new v::NetworkChannel("localhost", server.Port()));
   ASSERT_TRUE(server.HasPendingClient(5000));
   Poco::Net::StreamSocket peer = server.socket.acceptConnection();
 

@@ -21,18 +21,10 @@ protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(qvtest::InitWindowLibrary());
-    previous_ = glfwSetErrorCallback(
+    glfwSetErrorCallback(
         [](int code, const char *text) { ADD_FAILURE() << "GLFW error " << code << ": " << text; });
   }
-  void TearDown() override {
-    glfwTerminate();
-    // The window library's callback is the process's: later tests get the
-    // one they had.
-    glfwSetErrorCallback(previous_);
-  }
-
-private:
-  GLFWerrorfun previous_ = nullptr;
+  void TearDown() override { glfwTerminate(); }
 };
 
 // One case for both directions: the clipboard is shared by every process on
