@@ -29,6 +29,7 @@
 #include "v/v_Texture.h"
 #include "v/v_TextureResource.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "qvbench_GL3Scene.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/Environment.h>
@@ -163,22 +164,7 @@ BENCHMARK(BM_CopyFrameReference)
     ->Unit(benchmark::kMillisecond);
 
 // The same with the driver's read-back of a real texture (GL 3).
-struct GLScene {
-  GLScene() {
-    if (glfwInit() != GLFW_TRUE || !v::gl3::CheckAndRegisterRenderDevice(true)) {
-      return;
-    }
-    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
-    if (device == nullptr) {
-      return;
-    }
-    context.reset(device->CreateRenderContext({}));
-    ready = context && context->BeginGPUFrame();
-  }
-  v::RenderDevice *device = nullptr;
-  std::unique_ptr<v::RenderContext> context;
-  bool ready = false;
-};
+using GLScene = qvbench::GL3Scene;
 
 GLScene &Scene() {
   static GLScene *scene = new GLScene; // kept until the process ends

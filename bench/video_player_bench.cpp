@@ -20,6 +20,7 @@
 #include "v/v_TextureResource.h"
 #include "v/v_TextureUtil.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "qvbench_GL3Scene.h"
 
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -162,24 +163,15 @@ BENCHMARK(BM_VideoDecodeFFmpegProgram_Reference_FFV1)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-struct VideoScene {
+// The GL 3 scene with the built-in shaders the conversion draws with.
+struct VideoScene : qvbench::GL3Scene {
   VideoScene() {
-    if (glfwInit() != GLFW_TRUE || !v::gl3::CheckAndRegisterRenderDevice(true)) {
+    if (!ready)
       return;
-    }
-    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
-    if (device == nullptr) {
-      return;
-    }
-    context.reset(device->CreateRenderContext({}));
-    ready = context && context->BeginGPUFrame();
     finish = reinterpret_cast<void (*)()>(glfwGetProcAddress("glFinish"));
     v::LoadBuiltInResources();
   }
-  v::RenderDevice *device = nullptr;
-  std::unique_ptr<v::RenderContext> context;
   void (*finish)() = nullptr;
-  bool ready = false;
 };
 
 VideoScene &Scene() {
