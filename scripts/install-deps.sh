@@ -18,6 +18,7 @@ packages=(
   libxss-dev libsystemd-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool xclip zenity xdg-utils imagemagick
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libfontconfig-dev
+  libfftw3-dev libkissfft-dev
   fonts-noto-cjk fonts-symbola
   python3-fonttools
 )

@@ -273,7 +273,9 @@ TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
   ASSERT_NE(audio, nullptr);
   EXPECT_EQ(app->GetAudio(false), audio);
   EXPECT_EQ(app->GetAudio(true), audio);
-  EXPECT_EQ(audio->deviceManager->getCurrentAudioDevice(), nullptr) << "silent until a device is chosen";
+  EXPECT_EQ(audio->deviceManager->getCurrentAudioDevice(), nullptr) << "the tests' sound system has no device";
+  EXPECT_TRUE(audio->IsLooping()) << "the first take switches looping on";
+  EXPECT_TRUE(audio->IsSpectrumEnabled()) << "and the analysis";
   app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
   EXPECT_EQ(app->GetAudio(false), audio) << "made once, it stays";
   juce::DeletedAtShutdown::deleteAll(); // as the application's exit does
