@@ -2,9 +2,12 @@
 // flags and titles; handlers; preview heights.
 #include "QVDialbayPanelView.h"
 
+#include "QVAudioPlayerView.h"
 #include "QVDocument.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVParameterPanel.h"
 #include "QVPass.h"
+#include "QVRecorderView.h"
 #include "QVShaderStage.h"
 #include "QVStrings.h"
 
@@ -114,6 +117,17 @@ QVDialbayPanelView::QVDialbayPanelView()
   AddPlaceholder(*mProjectList, QVText(kAudio));
   AddPlaceholder(*mProjectList, "Recorder");
   mDocumentParameters = AddParameterPanel(*this, *mProjectList);
+  mDocumentProperties = new QVDocumentPropertiesView;
+  mProjectList->SetPanelContent(PROJECT_PROPERTIES, mDocumentProperties);
+  mDocumentProperties->Release();
+  mProjectList->SetPanelVisible(PROJECT_PROPERTIES, true);
+  mAudioPlayer = new QVAudioPlayerView;
+  mProjectList->SetPanelContent(PROJECT_AUDIO, mAudioPlayer);
+  mAudioPlayer->Release();
+  mProjectList->SetPanelVisible(PROJECT_AUDIO, true);
+  mRecorder = new QVRecorderView;
+  mProjectList->SetPanelContent(PROJECT_RECORDER, mRecorder);
+  mRecorder->Release();
 
   // 4. Pass and Shader Stage.
   AddPlaceholder(*mPassList, QVText(kPreview));
@@ -168,6 +182,9 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
     document->parameterRemoved.AddHandler(
         VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
   }
+  // 4. The pages, in their order.
+  mDocumentProperties->SetDocument(document);
+  mAudioPlayer->SetDocument(document);
   // 5-7. The document's own parameters, flags and counts.
   const std::vector<QVParameter *> &parameters =
       document != nullptr ? document->GetParameters() : kNoParameters;

@@ -11,8 +11,11 @@ namespace v {
 class GUIPanelList;
 }
 
+class QVAudioPlayerView;
 class QVDocument;
+class QVDocumentPropertiesView;
 class QVParameterPanel;
+class QVRecorderView;
 class QVPass;
 class QVShaderStage;
 
@@ -103,6 +106,10 @@ public:
   v::GUIPanelList *mProjectList = nullptr;
   v::GUIPanelList *mPassList = nullptr;
   v::GUIPanelList *mShaderStageList = nullptr;
+  // The Project tab's pages; the Recorder panel stays hidden.
+  QVDocumentPropertiesView *mDocumentProperties = nullptr;
+  QVAudioPlayerView *mAudioPlayer = nullptr;
+  QVRecorderView *mRecorder = nullptr;
   QVParameterPanel *mDocumentParameters = nullptr;
   QVParameterPanel *mPassParameters = nullptr;
   QVParameterPanel *mShaderStageParameters = nullptr;

@@ -5,10 +5,13 @@
 
 #include "QVDialbayPanelView.h"
 
+#include "QVAudioPlayerView.h"
 #include "QVComputePass.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVParameterFactory.h"
 #include "QVParameterPanel.h"
 #include "QVParameterView.h"
+#include "QVRecorderView.h"
 #include "QVRenderTestSupport.h"
 #include "QVRootView.h"
 #include "QVViewTestSupport.h"
@@ -122,12 +125,18 @@ TEST_F(DialbayPanel, BuildsThreeTabsWithEveryPanelInItsPlace) {
   EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_PARAMETERS),
             panel->mShaderStageParameters);
   EXPECT_EQ(panel->mDocumentParameters->indentLevel, 1);
-  // Only the parameter lists show until the other pages are put in.
+  EXPECT_EQ(panel->mProjectList->GetPanelContent(D::PROJECT_PROPERTIES), panel->mDocumentProperties);
+  EXPECT_EQ(panel->mProjectList->GetPanelContent(D::PROJECT_AUDIO), panel->mAudioPlayer);
+  EXPECT_EQ(panel->mProjectList->GetPanelContent(D::PROJECT_RECORDER), panel->mRecorder);
+  // A panel shows once its page is in (a placeholder waits hidden), except
+  // the Recorder, which stays hidden.
   for (const v::GUIPanelList *list :
        {panel->mProjectList, panel->mPassList, panel->mShaderStageList})
-    for (std::size_t i = 0; i < list->GetPanelCount(); ++i)
-      EXPECT_EQ(Shown(list, i), dynamic_cast<QVParameterPanel *>(list->GetPanelContent(i)) != nullptr)
+    for (std::size_t i = 0; i < list->GetPanelCount(); ++i) {
+      const bool recorder = list == panel->mProjectList && i == D::PROJECT_RECORDER;
+      EXPECT_EQ(Shown(list, i), !recorder && !list->GetPanelContent(i)->tags.Contains("placeholder"))
           << i;
+    }
   EXPECT_EQ(Title(panel->mProjectList, D::PROJECT_RECORDER), "Recorder");
   EXPECT_EQ(Title(panel->mPassList, D::PASS_RENDER_STATE), "Render State");
   EXPECT_EQ(Title(panel->mPassList, D::PASS_PREVIEW), "Preview - ");

@@ -229,6 +229,7 @@ bool Audio::LoadFile(const std::string &path) {
     return false;
   }
   const double sourceRate = reader->sampleRate;
+  fileRate_ = sourceRate;
   fileSource_ = std::make_unique<juce::AudioFormatReaderSource>(reader, true);
   fileSource_->setLooping(looping_);
   if (!bufferingThread_->isThreadRunning())
@@ -238,12 +239,31 @@ bool Audio::LoadFile(const std::string &path) {
   return true;
 }
 
+bool Audio::CallbacksRun() const {
+  juce::AudioIODevice *device = deviceManager->getCurrentAudioDevice();
+  return playerAttached_ && device != nullptr && device->isPlaying();
+}
+
+void Audio::StopFile() {
+  if (!transport.isPlaying())
+    return;
+  if (CallbacksRun()) {
+    transport.stop();
+    return;
+  }
+  // The transport's stop would wait a second for a callback that never
+  // comes; giving it its source again stops it without one.
+  const double position = transport.getCurrentPosition();
+  transport.setSource(nullptr);
+  transport.setSource(fileSource_.get(), kReadAheadSamples, bufferingThread_.get(), fileRate_, 2);
+  transport.setPosition(position);
+}
+
 void Audio::UnloadFile() {
   // The transport's stop waits (up to a second) for the audio callback to
   // fade the file out; without a running device no callback comes, and
   // dropping the source below stops it at once.
-  juce::AudioIODevice *device = deviceManager->getCurrentAudioDevice();
-  if (playerAttached_ && device != nullptr && device->isPlaying())
+  if (CallbacksRun())
     transport.stop();
   transport.setSource(nullptr, 0, nullptr, 0.0, 2);
   fileSource_.reset();

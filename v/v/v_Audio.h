@@ -135,6 +135,10 @@ public:
   // Stops the transport (at once when no device runs the engine), drops
   // the file and stops the read-ahead thread (waiting at most 5 s for it).
   virtual void UnloadFile();
+  // Stops a playing file where it is (it stays loaded). With a running
+  // device the audio thread fades it out and acknowledges within a block;
+  // without one it stops at once.
+  void StopFile();
   // Whether a loaded file starts again at its end; applied to the file at
   // once and to every later load. Initially off.
   virtual void SetLooping(bool loop);
@@ -180,6 +184,9 @@ private:
   explicit Audio(OpenDevice);
   void Construct(bool openDevice);
   void InitialiseDevice();
+  // Whether a running device calls the engine (and so acknowledges a stop
+  // of the transport).
+  bool CallbacksRun() const;
   void LogDeviceTypes();
   // Analyses the block's first channel (audio thread).
   void Analyse(const float *samples, std::size_t count);
@@ -199,6 +206,7 @@ private:
   Poco::Buffer<float> work_{2 * FFT_SIZE};
   float magnitudeScale_ = 0.0f;
   std::unique_ptr<juce::AudioFormatReaderSource> fileSource_;
+  double fileRate_ = 0.0; // the loaded file's sample rate
   juce::AudioSourcePlayer sourcePlayer_;
   bool playerAttached_ = false; // the player is the manager's callback
   // Read-ahead for the transport; runs from the first load to each unload.

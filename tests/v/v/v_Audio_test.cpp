@@ -454,6 +454,25 @@ TEST_F(AudioEngine, AFileWithoutLoopingStopsAtItsEndAndStaysLoaded) {
   EXPECT_TRUE(audio.transport.isPlaying());
 }
 
+TEST_F(AudioEngine, StoppingAFileWithoutADeviceKeepsItLoadedWhereItWas) {
+  const std::string path = TempPath("tone.wav");
+  ASSERT_TRUE(qvtest::WriteSineWav(path, kRate, 468.75, 0.5f, 1.0));
+  ASSERT_TRUE(audio.LoadFile(path));
+  RunFor(audio, 0.25);
+  const double position = audio.transport.getCurrentPosition();
+  ASSERT_GT(position, 0.2);
+  const auto start = std::chrono::steady_clock::now();
+  audio.StopFile();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+      << "no callback to wait for";
+  EXPECT_FALSE(audio.transport.isPlaying());
+  EXPECT_TRUE(audio.HasFile());
+  EXPECT_NEAR(audio.transport.getCurrentPosition(), position, 1e-3);
+  EXPECT_EQ(RunFor(audio, 0.01), 0.0f);
+  audio.transport.start();
+  EXPECT_GT(RunFor(audio, 0.05), 0.4f) << "plays on from there";
+}
+
 TEST_F(AudioEngine, AFileThatCannotBePlayedLogsWhyAndLeavesNoFile) {
   const std::string tone = TempPath("tone.wav");
   ASSERT_TRUE(qvtest::WriteSineWav(tone, kRate, 468.75, 0.5f, 0.1));
@@ -510,6 +529,22 @@ TEST(AudioDevice, TheOpenedDeviceFeedsTheEngineAndHearsTheFile) {
   EXPECT_GT(peak, 0.4f);
   const v::Audio::Spectrum &s = audio.GetSpectrum();
   EXPECT_EQ(std::max_element(s.begin(), s.end()) - s.begin(), 5);
+
+  // A stop is acknowledged by the next block of the running device.
+  std::atomic<bool> running{true};
+  std::thread callbacks([&] {
+    while (running.load()) {
+      device->RunBlock(128);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  audio.StopFile();
+  running = false;
+  callbacks.join();
+  EXPECT_FALSE(audio.transport.isPlaying());
+  EXPECT_TRUE(audio.HasFile());
+  EXPECT_EQ(device->RunBlock(128), 0.0f);
+  audio.transport.start();
 
   // Closing the device unloads the file; restarting reopens the device.
   audio.CloseDevice();
