@@ -1,5 +1,6 @@
 // Project files: the saved-state check (document text and its digest) on a
-// typical and a large document, and saving and loading at two sizes. Each
+// typical and a large document, reading a large project's text, and saving
+// and loading at two sizes. Each
 // figure has a reference in the same run: the digest alone of a text of the
 // same size, and compressing, writing, reading and inflating the same text
 // without building or reading documents. The counters give the text and
@@ -12,9 +13,12 @@
 #include "QVShaderStage.h"
 
 #include "v/v_Resource.h"
+#include "v/v_XMLParser.h"
 
 #include <benchmark/benchmark.h>
 
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
 #include <Poco/DigestEngine.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
@@ -182,6 +186,50 @@ void BM_SaveLoad_ContainerOnly(benchmark::State &state) {
   }
   SetSizes(state, text.size(), fileBytes);
 }
+
+// Reading the text of a large project (no file, no inflating): the whole
+// reader per MiB, against parsing the same text alone, with the parser the
+// reader uses and with Poco's DOM parser.
+void BM_LoadString(benchmark::State &state) {
+  const auto document = MakeDocumentOfText(static_cast<std::size_t>(state.range(0)));
+  const std::string text = QVLoader::WriteProjectXML(document.get());
+  for (auto _ : state) {
+    auto documents = QVLoader::LoadString(text);
+    if (documents.size() != 1) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    delete documents[0];
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetSizes(state, text.size(), 0);
+}
+
+void BM_LoadString_ParseOnly(benchmark::State &state) {
+  const auto document = MakeDocumentOfText(static_cast<std::size_t>(state.range(0)));
+  const std::string text = QVLoader::WriteProjectXML(document.get());
+  for (auto _ : state) {
+    v::XMLParser parser;
+    benchmark::DoNotOptimize(parser.Parse(text));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetSizes(state, text.size(), 0);
+}
+
+void BM_LoadString_PocoDOMParser(benchmark::State &state) {
+  const auto document = MakeDocumentOfText(static_cast<std::size_t>(state.range(0)));
+  const std::string text = QVLoader::WriteProjectXML(document.get());
+  for (auto _ : state) {
+    Poco::XML::DOMParser parser;
+    benchmark::DoNotOptimize(parser.parseMemory(text.data(), text.size()));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetSizes(state, text.size(), 0);
+}
+
+BENCHMARK(BM_LoadString)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadString_ParseOnly)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadString_PocoDOMParser)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Save)->Arg(100 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(100 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);

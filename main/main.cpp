@@ -14,6 +14,8 @@
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 #include "v/v_Preferences.h"
+#include "d3d9gl/d3d9gl_Runtime.h"
+#include "hlsl9/hlsl9_Compiler.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
@@ -71,11 +73,15 @@ std::string PrimaryResolution() {
 int main(int argc, char **argv) {
   // Linux hands the arguments over as UTF-8 already.
   std::vector<std::string> arguments(argv, argv + argc);
-  const std::uint16_t port = QVHandOff::Port(QV_PRODUCT_NAME);
-
-  if (!QVHandOff::TakeInstanceLock(QVHandOff::LockPath(QV_PRODUCT_NAME))) {
+  // One instance per user: the lock and the hand-off socket live in the
+  // user's runtime folder. Without one this start runs on its own.
+  const std::string runtime = QVHandOff::RuntimeFolder(QV_PRODUCT_NAME);
+  const std::string handOffSocket =
+      runtime.empty() ? std::string() : QVHandOff::SocketPath(runtime, QV_PRODUCT_NAME);
+  if (!runtime.empty() &&
+      !QVHandOff::TakeInstanceLock(QVHandOff::LockPath(runtime, QV_PRODUCT_NAME))) {
     if (arguments.size() > 1)
-      QVHandOff::Send(arguments[1], port);
+      QVHandOff::Send(arguments[1], handOffSocket);
     return 0;
   }
 
@@ -92,7 +98,14 @@ int main(int argc, char **argv) {
   }
   v::gl2::CheckAndRegisterRenderDevice(noProbe);
   v::gl3::CheckAndRegisterRenderDevice(noProbe);
-  v::dx9::CheckAndRegisterRenderDevice(noProbe);
+  // Direct3D 9 on this platform is the layer on OpenGL 4.5 with its HLSL
+  // compiler; installing them makes nothing until a DX9 device is chosen.
+  // Without an OpenGL 4.5 core context the system has no Direct3D 9 and the
+  // back-end stays unregistered.
+  v::d3d9gl::Install();
+  v::hlsl9::Install();
+  if (noProbe || v::d3d9gl::IsAvailable())
+    v::dx9::CheckAndRegisterRenderDevice(noProbe);
   v::es2::CheckAndRegisterRenderDevice(noProbe);
   v::es3::CheckAndRegisterRenderDevice(noProbe);
 
@@ -118,7 +131,8 @@ int main(int argc, char **argv) {
   }
 
   QVHandOff handOff;
-  handOff.Listen(port);
+  if (!handOffSocket.empty())
+    handOff.Listen(handOffSocket);
 
   v::PowerState &power = v::PowerState::GetInstance();
   power.Register();

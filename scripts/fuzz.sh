@@ -21,15 +21,9 @@ fi
 target="$1"
 seconds="$2"
 shift 2
-# The project target loads and saves each document several times to check
-# that it reads back the same, each time with the sanitizers' slow-down, so
-# its inputs get a longer time than the others' (a file at the pass bound
-# takes seconds there).
-timeout=2
 case "$target" in
 resource_xml | handoff | ctab) display=no ;;
-sharing_json) display=yes ;;
-project) display=yes timeout=30 ;;
+sharing_json | project) display=yes ;;
 *)
   echo "fuzz.sh: unknown target '$target' (resource_xml, project, sharing_json, handoff, ctab)" >&2
   exit 2
@@ -46,19 +40,22 @@ cmake --build "$build" -j "$QV_JOBS" --target "qvfuzz_$target"
 corpus="$build/corpus/$target"
 crashes="$build/crashes/$target"
 mkdir -p "$corpus" "$crashes"
-# Inputs up to 1 MiB, each within 1 s in a Release build: more here, where
-# the sanitizers slow the readers down about twice; the process as
-# a whole may hold the loaders' own caps (a project text inflates to at
-# most 256 MiB) with room for the sanitizers' bookkeeping.
+# The readers' promise, held under the sanitizers too: no input of up to
+# 1 MiB takes more than 1 s or 256 MiB. A longer run or a larger process
+# is reported as a crash, with its input.
 options=(
   -max_total_time="$seconds"
   -max_len=1048576
-  -timeout="$timeout"
-  -rss_limit_mb=2560
+  -timeout=1
+  -rss_limit_mb=256
   -dict="$QV_ROOT/tests/fuzz/$target.dict"
   -artifact_prefix="$crashes/"
   -print_final_stats=1
 )
+# The sanitizer holds freed memory back to catch its later use; a smaller
+# quarantine (16 MiB, not 256) leaves the readers the room the limit above
+# promises them, and freed memory goes back to the system.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16:allocator_release_to_os_interval_ms=500"
 run=("$build/tests/fuzz/qvfuzz_$target" "${options[@]}" "$@" "$corpus" "$QV_ROOT/tests/fuzz/corpus/$target")
 if [ "$display" = yes ]; then
   xvfb-run -a -s "-screen 0 640x480x24 -noreset" "${run[@]}"

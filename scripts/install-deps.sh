@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libglfw3-dev libgl-dev libgles-dev libegl-dev
-  libpoco-dev glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-tools
+  libpoco-dev libexpat1-dev glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-tools
   libassimp-dev libfreetype-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
   libpng-dev libspng-dev libdeflate-dev
   juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev

@@ -3,6 +3,8 @@
 #include "v/v_Mesh.h"
 
 #include <cstddef>
+#include <map>
+#include <mutex>
 
 // Embedded at build time (see data/CMakeLists.txt): the box as written in
 // data/models, the teapot and the head as made by tools/qv_models.
@@ -46,6 +48,18 @@ const char *QVBuiltInModels::GetName(Model model) {
 }
 
 v::Mesh *QVBuiltInModels::CreateMesh(Model model) {
-  const Text text = GetText(model);
-  return v::Mesh::CreateFromMemory(text.data, text.size);
+  // The texts never change: each is read once per process, and every mesh
+  // is built from that reading. Reading the text is most of a mesh's cost,
+  // paid by every pass a project file gives a built-in model.
+  static std::mutex lock;
+  static std::map<Model, v::MeshGeometry> read;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto it = read.find(model);
+  if (it == read.end()) {
+    const Text text = GetText(model);
+    v::MeshGeometry geometry;
+    v::Mesh::LoadGeometry(text.data, text.size, geometry);
+    it = read.emplace(model, std::move(geometry)).first;
+  }
+  return new v::Mesh(it->second);
 }

@@ -25,7 +25,8 @@ public:
   static Text GetText(Model model);
   static const char *GetName(Model model);
 
-  // A new mesh read from the model's text with Mesh::CreateFromMemory; the
-  // caller owns it. Each call builds a new mesh.
+  // A new mesh of the model, as Mesh::CreateFromMemory reads it from the
+  // model's text (read once per process); the caller owns it. Each call
+  // builds a new mesh.
   static v::Mesh *CreateMesh(Model model);
 };

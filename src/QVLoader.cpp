@@ -29,19 +29,15 @@
 #include "v/v_Log.h"
 #include "v/v_Resource.h"
 #include "v/v_XML.h"
+#include "v/v_XMLParser.h"
 
 #include <Poco/AutoPtr.h>
-#include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
-#include <Poco/FileStream.h>
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
-#include <Poco/Path.h>
-#include <Poco/SAX/XMLReader.h>
-#include <Poco/TemporaryFile.h>
 
 #include <utf8.h>
 #include <zlib.h>
@@ -137,66 +133,14 @@ bool Inflate(const std::string &compressed, std::size_t limit, std::string &out,
   return true;
 }
 
-// Whether the prolog (before the root element) holds a document type
-// declaration. Only the declaration, processing instructions, comments and
-// white space can stand there.
-bool HasDocumentType(const std::string &text) {
-  std::size_t at = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    at = 3;
-  }
-  while (at < text.size()) {
-    at = text.find_first_not_of(" \t\r\n", at);
-    if (at == std::string::npos) {
-      return false;
-    }
-    if (text.compare(at, 2, "<?") == 0) {
-      const std::size_t end = text.find("?>", at + 2);
-      if (end == std::string::npos) {
-        return false;
-      }
-      at = end + 2;
-    } else if (text.compare(at, 4, "<!--") == 0) {
-      const std::size_t end = text.find("-->", at + 4);
-      if (end == std::string::npos) {
-        return false;
-      }
-      at = end + 3;
-    } else {
-      return text.compare(at, 9, "<!DOCTYPE") == 0;
-    }
-  }
-  return false;
-}
-
 // Parses project text; null (with the log line) when it is not well-formed
-// XML or declares a document type.
+// XML, declares a document type or nests elements deeper than any project.
 Poco::AutoPtr<Poco::XML::Document> Parse(const std::string &text) {
-  Poco::XML::DOMParser parser;
-  // Nothing a project names from outside is fetched.
-  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
-  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-  const std::string refused = "document type declarations are not accepted";
-  if (HasDocumentType(text)) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", refused));
-    return nullptr;
-  }
-  Poco::AutoPtr<Poco::XML::Document> xml;
-  try {
-    xml = parser.parseMemory(text.data(), text.size());
-  } catch (const Poco::Exception &e) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'",
-                                            e.message().empty() ? e.displayText() : e.message()));
-    return nullptr;
-  } catch (const std::exception &e) {
+  v::XMLParser parser;
+  Poco::AutoPtr<Poco::XML::Document> xml = parser.Parse(text);
+  if (!xml) {
     poco_information(Logger(),
-                     Poco::format("QVLoader: Error parsing XML: '%s'", std::string(e.what())));
-    return nullptr;
-  }
-  // A declaration in another encoding escapes the text scan above.
-  if (xml && xml->doctype() != nullptr) {
-    poco_information(Logger(), Poco::format("QVLoader: Error parsing XML: '%s'", refused));
-    return nullptr;
+                     Poco::format("QVLoader: Error parsing XML: '%s'", parser.GetError()));
   }
   return xml;
 }
@@ -560,47 +504,6 @@ bool Compress(const std::string &text, std::string &out) {
   return true;
 }
 
-// Writes the bytes to a new file beside `target`, flushes it to the disk
-// and renames it over the target. Throws on any failure, after removing the
-// new file.
-void ReplaceFile(const std::string &target, const std::string &bytes) {
-  const Poco::Path targetPath(target);
-  const std::string folder = targetPath.parent().toString();
-  const std::string temp =
-      Poco::TemporaryFile::tempName(folder.empty() ? std::string(".") : folder);
-  try {
-    {
-      Poco::FileOutputStream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.flush();
-      if (!out.good()) {
-        throw Poco::WriteFileException(temp);
-      }
-      out.close();
-    }
-    std::string error;
-    if (!v::native::SyncFile(temp, &error)) {
-      throw Poco::WriteFileException(temp, error);
-    }
-    Poco::File(temp).renameTo(target);
-  } catch (...) {
-    try {
-      Poco::File file(temp);
-      if (file.exists()) {
-        file.remove();
-      }
-    } catch (...) {
-      // Nothing more can be done about a temporary file that will not go.
-    }
-    throw;
-  }
-  std::string error;
-  if (!v::native::SyncFolder(folder, &error)) {
-    poco_warning(Logger(),
-                 Poco::format("QVLoader: The folder '%s' was not flushed: %s", folder, error));
-  }
-}
-
 } // namespace
 
 std::string QVLoader::WriteProjectXML(const QVDocument *document) {
@@ -644,10 +547,17 @@ bool QVLoader::Save(QVDocument *document, const std::string &path) {
   if (!Compress(text, compressed)) {
     return cannotWrite();
   }
-  try {
-    ReplaceFile(written, compressed);
-  } catch (const std::exception &) {
+  // Beside the file and renamed over it, with its mode: a failed save
+  // leaves the earlier file as it was.
+  std::string error;
+  std::string folderError;
+  if (!v::native::ReplaceFile(written, compressed, &error, &folderError)) {
+    poco_debug(Logger(), Poco::format("QVLoader: '%s': %s", written, error));
     return cannotWrite();
+  }
+  if (!folderError.empty()) {
+    poco_warning(Logger(), Poco::format("QVLoader: The folder of '%s' was not flushed: %s",
+                                        written, folderError));
   }
   poco_information(Logger(), "QVLoader: Saving project: DONE!");
 

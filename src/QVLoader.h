@@ -183,8 +183,15 @@ public:
   // The service is reached at the host of "shader.import.host" (its API key
   // "shader.import.key"); page addresses are recognised by the domain of
   // "shader.import.domain". Everything runs on the main thread and every
-  // download blocks it for at most kSHTTimeoutMs of silence.
+  // download blocks it for at most kSHTTimeoutMs of silence; the downloads
+  // of one import together for at most s_SHTImportTimeMs: once that is
+  // spent, the remaining media are not fetched (a log line each).
   static constexpr int kSHTTimeoutMs = 15000;
+  static constexpr int kSHTImportTimeMs = 30000;
+  static int s_SHTImportTimeMs; // kSHTImportTimeMs; tests shorten it
+  // Inputs a pass takes, as the service has them (channels 0 to 3, the
+  // samplers the wrappers declare); later ones are dropped with a log line.
+  static constexpr std::size_t kSHTMaxInputs = 4;
   static constexpr std::size_t kSHTMaxJSONBytes = std::size_t(16) << 20;
   static constexpr std::size_t kSHTMaxMediaBytes = std::size_t(64) << 20;
 

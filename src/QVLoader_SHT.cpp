@@ -20,6 +20,7 @@
 #include "QVVarStruct.h"
 #include "Quorvane.h"
 
+#include "v/native/v_FileSync_LINUX.h"
 #include "v/v_App.h"
 #include "v/v_Config.h"
 #include "v/v_Log.h"
@@ -34,7 +35,7 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
-#include <Poco/TemporaryFile.h>
+#include <Poco/Timestamp.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
@@ -153,6 +154,13 @@ SHTShader ReadShader(const QVVarStruct &shader) {
     VarStructGetString(p, "code", pass.code);
     if (const Poco::Dynamic::Array *inputs = ListMember(p, "inputs")) {
       for (const Poco::Dynamic::Var &item : *inputs) {
+        // Each texture input may cost a download on the main thread.
+        if (pass.inputs.size() == QVLoader::kSHTMaxInputs) {
+          poco_information(Log(), Poco::format("Load_SHT: Only the first %z inputs of pass '%s' "
+                                               "are read.",
+                                               QVLoader::kSHTMaxInputs, pass.name));
+          break;
+        }
         const QVVarStruct &i = AsObject(item, "an input");
         SHTInput input;
         input.id = IntOrZero(i, "id");
@@ -255,30 +263,6 @@ bool FileExists(const std::string &path) {
   }
 }
 
-// Writes beside the target and renames over it, so a failed write never
-// leaves a partial file where the next import would take it as cached.
-bool WriteFileAtomically(const std::string &path, const std::string &bytes) {
-  const std::string temporary = Poco::TemporaryFile::tempName(Poco::Path(path).parent().toString());
-  try {
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) {
-        throw Poco::WriteFileException(temporary);
-      }
-    }
-    Poco::File(temporary).renameTo(path);
-    return true;
-  } catch (const Poco::Exception &) {
-    try {
-      Poco::File(temporary).remove();
-    } catch (const Poco::Exception &) {
-    }
-    return false;
-  }
-}
-
 // The address of a path on the configured host, or "" (with a log line)
 // when no host is set or the joined address names another host.
 std::string ServiceAddress(const char *who, const std::string &path) {
@@ -307,9 +291,9 @@ std::string ServiceAddress(const char *who, const std::string &path) {
 // ("<who>: Error downloading <what>. ...") and returns false; only a whole
 // body under a 2xx status comes back.
 bool Fetch(const char *who, const char *what, const std::string &address, std::size_t maxBytes,
-           std::string &body) {
+           std::string &body, int timeoutMs = QVLoader::kSHTTimeoutMs) {
   const QVHttpClient::Response response =
-      QVHttpClient::GetInstance().Get(address, QVLoader::kSHTTimeoutMs, maxBytes);
+      QVHttpClient::GetInstance().Get(address, timeoutMs, maxBytes);
   const std::string prefix =
       Poco::format("%s: Error downloading %s.", std::string(who), std::string(what));
   if (!response.connected || response.status < 200 || response.status >= 300) {
@@ -330,9 +314,28 @@ bool Fetch(const char *who, const char *what, const std::string &address, std::s
   return true;
 }
 
+// The time the downloads of one import may take together.
+class DownloadBudget {
+public:
+  DownloadBudget() : left_(QVLoader::s_SHTImportTimeMs) {}
+  // The time a download may still wait for the service; 0 when none is left.
+  int TimeoutMs() const {
+    const Poco::Timestamp::TimeDiff spent = start_.elapsed() / 1000;
+    if (spent >= left_) {
+      return 0;
+    }
+    return static_cast<int>(
+        std::min<Poco::Timestamp::TimeDiff>(QVLoader::kSHTTimeoutMs, left_ - spent));
+  }
+
+private:
+  Poco::Timestamp start_;
+  Poco::Timestamp::TimeDiff left_;
+};
+
 // The texture parameter of one "texture" input, with its media file fetched
 // into the cache when it is not there yet.
-QVParameterTexture2D *TextureInput(const SHTInput &input) {
+QVParameterTexture2D *TextureInput(const SHTInput &input, const DownloadBudget &budget) {
   const std::string name = "iChannel" + std::to_string(input.channel);
   auto *parameter = new QVParameterTexture2D(name, name);
   std::string mediaPath;
@@ -340,12 +343,17 @@ QVParameterTexture2D *TextureInput(const SHTInput &input) {
     poco_information(Log(), Poco::format("Load_SHT: Refused media path '%s'.", input.src));
   } else if (CreateParentFolders(mediaPath) && !FileExists(mediaPath)) {
     const std::string address = ServiceAddress("Load_SHT", input.src);
-    if (!address.empty()) {
+    const int timeoutMs = budget.TimeoutMs();
+    if (!address.empty() && timeoutMs == 0) {
+      poco_information(Log(), Poco::format("Load_SHT: The import's %d ms for downloads are spent; "
+                                           "'%s' is not downloaded.",
+                                           QVLoader::s_SHTImportTimeMs, address));
+    } else if (!address.empty()) {
       poco_information(Log(),
                        Poco::format("Load_SHT: Downloading '%s' to '%s' ...", address, mediaPath));
       std::string body;
-      if (Fetch("Load_SHT", "media", address, QVLoader::kSHTMaxMediaBytes, body)) {
-        if (WriteFileAtomically(mediaPath, body)) {
+      if (Fetch("Load_SHT", "media", address, QVLoader::kSHTMaxMediaBytes, body, timeoutMs)) {
+        if (v::native::ReplaceFile(mediaPath, body)) {
           poco_information(Log(), "Load_SHT: Download DONE!");
         } else {
           poco_information(Log(), Poco::format("Load_SHT: Can't write file: '%s'", mediaPath));
@@ -407,6 +415,7 @@ QVDocument *BuildDocument(const SHTShader &shader, const std::string &renderer) 
   std::map<std::int32_t, QVRenderPass *> outputs;
   std::vector<std::pair<QVRenderPass *, std::vector<SHTInput>>> bufferInputs;
   std::unique_ptr<QVRenderPass> outputPass;
+  const DownloadBudget budget;
 
   for (const SHTPass &record : shader.passes) {
     auto pass = std::make_unique<QVRenderPass>(document.get(), true);
@@ -426,7 +435,7 @@ QVDocument *BuildDocument(const SHTShader &shader, const std::string &renderer) 
       if (input.ctype == "buffer") {
         buffers.push_back(input);
       } else if (input.ctype == "texture" && fragment) {
-        fragment->AddParameter(TextureInput(input));
+        fragment->AddParameter(TextureInput(input, budget));
       }
     }
     if (!buffers.empty()) {
@@ -475,6 +484,8 @@ bool IsShaderId(const std::string &id) {
 }
 
 } // namespace
+
+int QVLoader::s_SHTImportTimeMs = QVLoader::kSHTImportTimeMs;
 
 // Wrappers ----------------------------------------------------------------------
 
@@ -663,7 +674,7 @@ QVDocument *QVLoader::Download_SHT(const std::string &pageAddress, bool useCache
                                            body.substr(0, 1024)));
       return nullptr;
     }
-    if (!WriteFileAtomically(cacheFile, body)) {
+    if (!v::native::ReplaceFile(cacheFile, body)) {
       poco_information(Log(), Poco::format("Download_SHT: Can't write file: '%s'", cacheFile));
       return nullptr;
     }

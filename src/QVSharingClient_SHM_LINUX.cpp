@@ -97,6 +97,15 @@ void QVSharingClient::run() {
       } else {
         refusedSize = false;
         if (w != width || h != height) {
+          // A size is only the sender's word: the memory for its frames is
+          // taken once its storage is checked to hold them.
+          unsigned checkedWidth = 0;
+          unsigned checkedHeight = 0;
+          if (!library.CheckSender(name, checkedWidth, checkedHeight) || checkedWidth != w ||
+              checkedHeight != h) {
+            Poco::Thread::sleep(15);
+            continue;
+          }
           width = w;
           height = h;
           pixels.assign(std::size_t(width) * height * 4, 0);

@@ -39,7 +39,6 @@
 #include <Poco/File.h>
 #include <Poco/Format.h>
 #include <Poco/Path.h>
-#include <Poco/TemporaryFile.h>
 
 #include <utf8.h>
 
@@ -387,36 +386,19 @@ bool Quorvane::SaveCurrentBuffer(const std::string &path) {
 
 bool Quorvane::WriteTextReplacing(const std::string &text, const std::string &path,
                                   std::string &error) {
-  // Written beside the target and renamed over it: a failed write leaves an
-  // earlier file as it was and no half-written one behind. A link is
-  // followed, so the file it names is replaced and the link stays.
+  // Written beside the target and renamed over it, with its mode: a failed
+  // write leaves an earlier file as it was and no half-written one behind. A
+  // link is followed, so the file it names is replaced and the link stays.
   std::string target;
-  std::string temp;
   try {
     target = Poco::File(path).exists() ? v::native::ResolveLinks(path) : path;
     if (Poco::File(target).exists() && !v::native::IsWritableRegularFile(target)) {
       error = "not a writable regular file";
       return false;
     }
-    const std::string folder = Poco::Path(target).parent().toString();
-    temp = Poco::TemporaryFile::tempName(folder.empty() ? std::string(".") : folder);
-    v::WriteFileText(text, temp);
-    if (!v::native::SyncFile(temp, &error)) {
-      Poco::File(temp).remove();
-      return false;
-    }
-    Poco::File(temp).renameTo(target);
-    return true;
-  } catch (const std::exception &e) {
-    error = e.what();
-    if (const auto *poco = dynamic_cast<const Poco::Exception *>(&e))
-      error = poco->displayText();
-    try {
-      if (!temp.empty() && Poco::File(temp).exists())
-        Poco::File(temp).remove();
-    } catch (const std::exception &) {
-      // Nothing more can be done about a temporary file that will not go.
-    }
+  } catch (const Poco::Exception &e) {
+    error = e.displayText();
     return false;
   }
+  return v::native::ReplaceFile(target, v::NativeFileText(text), &error);
 }

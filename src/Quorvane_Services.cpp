@@ -48,30 +48,19 @@ std::string ReadSetup(const std::string &path) {
 // over it, so a failure leaves the previous set-up, never half of one. A
 // path that exists and is no regular file (a folder) is left alone.
 void WriteSetup(const std::string &path, const std::string &text, Poco::Logger &logger) {
-  const std::string temp = path + ".tmp";
   try {
     Poco::File target(path);
     if (target.exists() && !target.isFile()) {
       poco_warning(logger, Poco::format("SaveState: '%s' is not a file; not written.", path));
       return;
     }
-    {
-      Poco::FileOutputStream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      if (!out.good())
-        throw Poco::WriteFileException(temp);
-    }
-    std::string error;
-    if (!v::native::SyncFile(temp, &error))
-      throw Poco::WriteFileException(temp, error);
-    Poco::File(temp).renameTo(path);
   } catch (const Poco::Exception &e) {
     poco_warning(logger, Poco::format("SaveState: '%s' not written: %s", path, e.displayText()));
-    try {
-      Poco::File(temp).remove();
-    } catch (const Poco::Exception &) {
-    }
+    return;
+  }
+  std::string error;
+  if (!v::native::ReplaceFile(path, text, &error)) {
+    poco_warning(logger, Poco::format("SaveState: '%s' not written: %s", path, error));
   }
 }
 

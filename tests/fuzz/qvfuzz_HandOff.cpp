@@ -6,34 +6,38 @@
 
 #include "v/v_NotificationQueue.h"
 
-#include <Poco/Net/DatagramSocket.h>
-#include <Poco/Net/SocketAddress.h>
-
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qvfuzz {
 
 namespace {
 
-// The largest payload one UDP datagram can carry over IPv4.
-constexpr std::size_t kMaxUDPPayload = 65507;
+// Datagrams as large as one UDP datagram can be: far past the receiver's
+// limit, and within what a local socket takes at once.
+constexpr std::size_t kMaxSent = 65507;
 
 // A listening instance, a sender and the queue the main loop posts to.
 struct HandOffWorld {
-  HandOffWorld() : sender(Poco::Net::SocketAddress::IPv4) {
+  HandOffWorld() {
     PrepareProcess();
-    // A port of its own per process, so parallel runs do not meet.
-    for (int attempt = 0; attempt < 200 && port == 0; ++attempt) {
-      const auto candidate = static_cast<std::uint16_t>(20000 + (getpid() + attempt * 97) % 40000);
-      if (receiver.Listen(candidate)) {
-        port = candidate;
-      }
+    // The process's own runtime folder, so parallel runs do not meet.
+    path = QVHandOff::SocketPath(QVHandOff::RuntimeFolder("QuorvaneFuzz"), "QuorvaneFuzz");
+    if (!receiver.Listen(path)) {
+      Fail("the hand-off receiver cannot listen at " + path);
     }
-    if (port == 0) {
-      Fail("no free loopback port for the hand-off receiver");
-    }
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int buffer = 4 * static_cast<int>(kMaxSent);
+    setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
     queue.AddObserver(v::NotificationHandler<HandOffWorld, QVFileNotification>(
         this, &HandOffWorld::OnFile));
   }
@@ -41,8 +45,9 @@ struct HandOffWorld {
   void OnFile(QVFileNotification *notification) { opened.push_back(notification->GetPath()); }
 
   QVHandOff receiver;
-  std::uint16_t port = 0;
-  Poco::Net::DatagramSocket sender;
+  std::string path;
+  sockaddr_un address{};
+  int sender = -1; // open for the life of the process
   v::NotificationQueue queue;
   std::vector<std::string> opened;
 };
@@ -60,12 +65,15 @@ void SetUpHandOff() {
 
 int HandOff(const std::uint8_t *data, std::size_t size) {
   HandOffWorld &world = World();
-  const std::size_t length = std::min(size, kMaxUDPPayload);
+  const std::size_t length = std::min(size, kMaxSent);
   const std::string sent(reinterpret_cast<const char *>(data), length);
-  world.sender.sendTo(sent.data(), static_cast<int>(sent.size()),
-                      Poco::Net::SocketAddress("127.0.0.1", world.port));
+  if (sendto(world.sender, sent.data(), sent.size(), 0,
+             reinterpret_cast<const sockaddr *>(&world.address),
+             sizeof(world.address)) != static_cast<ssize_t>(sent.size())) {
+    Fail("the datagram could not be sent");
+  }
 
-  // Loopback delivers during the send, but give the kernel a moment.
+  // A local socket delivers during the send, but give the kernel a moment.
   std::optional<std::string> received;
   for (int i = 0; i < 100 && !received; ++i) {
     received = world.receiver.Receive();

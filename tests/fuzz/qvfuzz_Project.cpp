@@ -88,16 +88,8 @@ int Project(const std::uint8_t *data, std::size_t size) {
     if (document->IsModified()) {
       Fail("a document counts as modified right after loading");
     }
-    std::string text = QVLoader::WriteDocumentXML(document.get());
-    std::string reread = SavedAndReadBack(document.get());
-    // A stage source that is empty is written, but a source without
-    // content is skipped on reading, so the stage keeps the source it was
-    // made with: from the second saving on the text must stay.
-    if (reread != text && text.find("<![CDATA[]]></source>") != std::string::npos) {
-      text = reread;
-      Documents again = Own(QVLoader::LoadString(QVLoader::WriteProjectXML(document.get())));
-      reread = SavedAndReadBack(again.front().get());
-    }
+    const std::string text = QVLoader::WriteDocumentXML(document.get());
+    const std::string reread = SavedAndReadBack(document.get());
     if (reread != text) {
       Fail("a saved document reads back otherwise:\n" + text + "\nread back:\n" + reread);
     }

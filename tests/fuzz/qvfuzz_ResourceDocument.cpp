@@ -2,15 +2,14 @@
 #include "qvfuzz_Targets.h"
 
 #include "v/v_Resource.h"
+#include "v/v_XML.h"
+#include "v/v_XMLParser.h"
 
 #include <Poco/AutoPtr.h>
-#include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
-#include <Poco/DOM/NodeList.h>
 #include <Poco/InflatingStream.h>
 #include <Poco/MemoryStream.h>
-#include <Poco/SAX/XMLReader.h>
 
 #include <algorithm>
 #include <set>
@@ -37,13 +36,14 @@ std::set<std::string> ShaderIds(const std::string &bytes) {
         text.append(chunk, static_cast<std::size_t>(inflater.gcount()));
       }
     }
-    Poco::XML::DOMParser parser;
-    parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
-    parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-    Poco::AutoPtr<Poco::XML::Document> document = parser.parseMemory(text.data(), text.size());
-    Poco::AutoPtr<Poco::XML::NodeList> shaders = document->getElementsByTagName("shader");
-    for (unsigned long i = 0; i < shaders->length(); ++i) {
-      ids.insert(static_cast<Poco::XML::Element *>(shaders->item(i))->getAttribute("id"));
+    v::XMLParser parser;
+    parser.SetAcceptDocumentType(true);
+    Poco::AutoPtr<Poco::XML::Document> document = parser.Parse(text);
+    if (!document) {
+      return ids;
+    }
+    for (const Poco::XML::Element *shader : v::XMLGetDescendantElements(document, "shader")) {
+      ids.insert(shader->getAttribute("id"));
     }
   } catch (...) {
     // The reader logged and refused the same document.

@@ -13,6 +13,7 @@
 #include <Poco/Message.h>
 
 #include <GLFW/glfw3.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,13 @@ Quorvane &Application() {
       Fail("this target needs an X server (run it under xvfb-run)");
     }
     auto *made = new Quorvane; // lives until the process ends
+    // What the program's exit tears down through the audio library's
+    // shutdown list (the default audio engine among them) goes before the
+    // leak check at exit, as it goes in the program and the tests. The list
+    // is made first, so that it is destroyed after the handler has run.
+    struct ListEntry : juce::DeletedAtShutdown {};
+    delete new ListEntry;
+    std::atexit([] { juce::DeletedAtShutdown::deleteAll(); });
     QVBuiltInResources::Load();
     Poco::Logger::setLevel("", Poco::Message::PRIO_FATAL);
     return made;

@@ -55,7 +55,7 @@ void SetUpProject();
 // the address only; nothing leaves the process.
 int SharingImport(const std::uint8_t *data, std::size_t size);
 void SetUpSharingImport();
-// Hand-off datagrams sent over loopback to a listening QVHandOff and passed
+// Hand-off datagrams sent over a local socket to a listening QVHandOff and passed
 // on as the main loop does: a datagram of at most QVHandOff::kMaxDatagram
 // bytes arrives whole, a longer one is dropped, never cut.
 int HandOff(const std::uint8_t *data, std::size_t size);

@@ -27,7 +27,7 @@ std::string DataProject(const std::string &name) {
 
 // Points of the output (the overlay mode shows it behind the code) away
 // from the code's text.
-const std::pair<int, int> kOutput[] = {{700, 500}, {500, 650}, {900, 300}};
+const std::pair<int, int> kOutput[] = {{700, 500}, {500, 450}, {900, 300}};
 
 bool OutputIs(const Screenshot &shot, int red) {
   for (const auto &[x, y] : kOutput) {

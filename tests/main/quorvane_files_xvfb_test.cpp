@@ -156,7 +156,7 @@ TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
   // Leave the first passes time to bind the hand-off socket.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_THAT(Log(), Not(HasSubstr("Cannot listen for other instances")))
-      << "another program holds the hand-off port";
+      << "the hand-off socket could not be opened";
 
   EXPECT_EQ(RunBriefly({home + "red.frag"}), 0);
   EXPECT_TRUE(WaitForLog("OpenFile: File is of type: Text")) << Log();
@@ -185,6 +185,37 @@ TEST_F(Files, SecondStartHandsOverAShaderAndAnUnknownFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
   EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A 2 KB project nested 200,000 levels deep once ended the program: it is
+// refused with a log line, from the command line and when handed over, and
+// the program goes on with the document it has.
+TEST_F(Files, ADeeplyNestedProjectIsRefusedAndTheProgramGoesOn) {
+  const std::string deep = std::string(std::getenv("HOME")) + "deep.qvproj";
+  std::string text = "<qvxml v='21'>";
+  for (int i = 0; i < 200000; ++i)
+    text += "<a>";
+  for (int i = 0; i < 200000; ++i)
+    text += "</a>";
+  text += "</qvxml>";
+  uLongf size = compressBound(text.size());
+  std::string compressed(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(compressed.data()), &size,
+                      reinterpret_cast<const Bytef *>(text.data()), text.size(), 9),
+            Z_OK);
+  compressed.resize(size);
+  qvtest::WriteFile(deep, compressed);
+
+  const std::string refused =
+      "QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'";
+  Start({"--general.debug=true", deep});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_TRUE(WaitForLog(refused)) << Log();
+  // Leave the first passes time to open the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(RunBriefly({deep}), 0);
+  EXPECT_TRUE(WaitFor([&] { return Count(Log(), refused) == 2; })) << Log();
+  EXPECT_EQ(Stop(), 0) << "the program was still running and ended normally";
 }
 
 } // namespace

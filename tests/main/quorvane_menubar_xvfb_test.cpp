@@ -7,6 +7,8 @@
 // (see the fixture's notes on driving the window).
 #include "qvtest_Program.h"
 
+#include <sys/stat.h>
+
 using namespace qvtest;
 
 namespace {
@@ -50,7 +52,7 @@ protected:
 
 // Text put on the clipboard by another program is pasted into the code with
 // Ctrl+V; Ctrl+S then asks where to save the untitled project, and the file
-// written there holds the pasted text.
+// written there holds the pasted text; saved again, it keeps its mode.
 TEST_F(ProgramMenus, PastedTextIsInTheProjectSavedWithCtrlS) {
   const std::string path = std::string(std::getenv("HOME")) + "pasted.qvproj";
   AnswerFileDialogs({path});
@@ -80,6 +82,16 @@ TEST_F(ProgramMenus, PastedTextIsInTheProjectSavedWithCtrlS) {
   // Written beside and renamed over: the whole file is there once it shows.
   const std::string xml = Inflate(qvtest::ReadFile(path));
   EXPECT_THAT(xml, HasSubstr("vec3 q;")) << xml.substr(0, 400);
+
+  // Saved again over itself, a project made private stays private.
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  const std::string done = "QVLoader: Saving project: DONE!";
+  const int saves = Count(Log(), done);
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), done) > saves; }, 30)) << Log();
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(Stop(), 0);
 }
 

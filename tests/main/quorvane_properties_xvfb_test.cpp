@@ -64,7 +64,8 @@ int GreenPoints(const Screenshot &shot) {
 TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
   qvtest::WriteFile(project, GreenProject());
-  // Every back-end registers unprobed: the popup lists ES2, ES3, GL2, GL3.
+  // Every back-end registers unprobed: the popup lists DX9, ES2, ES3, GL2
+  // and GL3.
   const std::string window = StartOnOwnServer(
       {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false", project});
   ASSERT_FALSE(window.empty()) << Log();
@@ -76,13 +77,13 @@ TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   })) << Log();
   Grab(window, "gl3");
 
-  // The renderer popup is the page's first row; "OpenGL ES 3" the second
-  // item of its menu, which opens below it.
+  // The renderer popup is the page's first row; "OpenGL ES 3" the third
+  // item of its menu, which opens below it, a row per item.
   const int popupY = header + 13;
   ASSERT_TRUE(ClickOn(window, 1150, popupY));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Grab(window, "menu");
-  ASSERT_TRUE(ClickOn(window, 1150, popupY + 50));
+  ASSERT_TRUE(ClickOn(window, 1150, popupY + 3 * 25));
   ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
   EXPECT_THAT(Log(), HasSubstr("SetRenderer: Switching from 'GL3' to 'ES3'..."));
 

@@ -2,6 +2,8 @@
 // the hand-off to a running instance and typing into the code.
 #include "qvtest_Program.h"
 
+#include <sys/stat.h>
+
 using namespace qvtest;
 
 namespace {
@@ -23,6 +25,80 @@ TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
   EXPECT_TRUE(Poco::File(cfgPath).exists());
   // Debug logging is never left on in the saved file.
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.debug: false\r\n"));
+}
+
+// The environment of a home of its own below the test's: its own
+// preferences, log and runtime folder, as another user has them.
+Poco::Process::Env OtherHome(const std::string &folder) {
+  Poco::File(folder + "run").createDirectories();
+  return {{"HOME", folder},
+          {"XDG_CONFIG_HOME", folder + ".config"},
+          {"XDG_DATA_HOME", folder + ".local/share"},
+          {"XDG_CACHE_HOME", folder + ".cache"},
+          {"XDG_STATE_HOME", folder + ".local/state"},
+          {"XDG_RUNTIME_DIR", folder + "run"}};
+}
+
+// Instances of two homes run side by side (as two users' do); a second start
+// hands its file to the instance of its own home only.
+TEST_F(Program, SecondStartsReachTheInstanceOfTheirOwnHome) {
+  const std::string other = std::string(std::getenv("HOME")) + "other/";
+  const Poco::Process::Env otherEnv = OtherHome(other);
+  const std::string otherLog = other + ".config/Quorvane/app.log";
+  const auto otherLogText = [&] {
+    return Poco::File(otherLog).exists() ? qvtest::ReadFile(otherLog) : std::string();
+  };
+
+  Start({"--general.debug=true"});
+  Poco::ProcessHandle second = Poco::Process::launch(ProgramPath(), {"--general.debug=true"}, "",
+                                                     nullptr, nullptr, nullptr, otherEnv);
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_TRUE(WaitFor([&] { return otherLogText().find("Init... DONE!") != std::string::npos; }));
+  // Leave the first passes time to open the hand-off sockets.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  EXPECT_EQ(Run({"/home/one.qvproj"}), 0);
+  Poco::ProcessHandle toOther = Poco::Process::launch(ProgramPath(), {"/home/two.qvproj"}, "",
+                                                      nullptr, nullptr, nullptr, otherEnv);
+  EXPECT_EQ(toOther.wait(), 0);
+  EXPECT_TRUE(WaitForLog("Hand-off: open '/home/one.qvproj'")) << Log();
+  EXPECT_TRUE(WaitFor([&] {
+    return otherLogText().find("Hand-off: open '/home/two.qvproj'") != std::string::npos;
+  })) << otherLogText();
+  EXPECT_THAT(Log(), Not(HasSubstr("two.qvproj")));
+  EXPECT_THAT(otherLogText(), Not(HasSubstr("one.qvproj")));
+
+  kill(static_cast<pid_t>(second.id()), SIGTERM);
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Were the user's runtime folder open to others, another user's second start
+// still reaches nothing: its datagram is dropped with a log line.
+TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
+  if (getuid() != 0)
+    GTEST_SKIP() << "only the superuser can start the program as another user";
+  Start({"--general.debug=true"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string runtime = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/";
+  struct stat folder {};
+  ASSERT_EQ(stat(runtime.c_str(), &folder), 0);
+  for (const std::string &path : {runtime, runtime + "Quorvane.lock", runtime + "Quorvane.sock"})
+    ASSERT_EQ(chmod(path.c_str(), path == runtime ? 0777 : 0666), 0) << path;
+
+  Poco::ProcessHandle nobody =
+      Poco::Process::launch("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                        ProgramPath(), "/from/nobody.qvproj"});
+  EXPECT_EQ(nobody.wait(), 0) << "it found the instance and handed off";
+  EXPECT_TRUE(WaitForLog("Ignoring hand-off from user 65534")) << Log();
+  EXPECT_EQ(Run({"/from/this/user.qvproj"}), 0);
+  EXPECT_TRUE(WaitForLog("Hand-off: open '/from/this/user.qvproj'")) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("nobody.qvproj")));
+  EXPECT_EQ(Stop(), 0);
+  // The folder and the lock as they were, for the tests that follow.
+  chmod(runtime.c_str(), folder.st_mode & 07777);
+  chmod((runtime + "Quorvane.lock").c_str(), 0600);
 }
 
 TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {

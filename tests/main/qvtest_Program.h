@@ -5,6 +5,8 @@
 // with xdotool and grabs its window; every grab is also saved as a PNG in the
 // artifact folder ($QV_TEST_ARTIFACT_DIR, else test-artifacts/).
 #include "qvtest_Env.h"
+#include "qvtest_Screenshot.h"
+#include "qvtest_XServer.h"
 
 #include <gmock/gmock.h>
 
@@ -45,88 +47,12 @@ using ::testing::Not;
 
 namespace qvtest {
 
-// What a helper program wrote to its standard output, and its exit code.
-inline std::pair<int, std::string> Capture(const std::string &command,
-                                           const std::vector<std::string> &args) {
-  Poco::Pipe out;
-  Poco::ProcessHandle handle = Poco::Process::launch(command, args, nullptr, &out, nullptr);
-  Poco::PipeInputStream stream(out);
-  std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  return {handle.wait(), text};
-}
-
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
-inline std::ostream &operator<<(std::ostream &out, const Rgb &p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-
-// A screenshot of one window, read from ImageMagick's binary PPM output. The
-// whole screen is taken and cut to the window's rectangle: the window's own
-// drawable does not hold what the GL driver presented.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<unsigned char> bytes;
-
-  bool Take(const std::string &window) {
-    std::map<std::string, int> geometry;
-    std::istringstream lines(Capture("xdotool", {"getwindowgeometry", "--shell", window}).second);
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t equals = line.find('=');
-      if (equals != std::string::npos)
-        geometry[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    }
-    Poco::TemporaryFile file;
-    const std::string path = file.path() + ".ppm";
-    Poco::TemporaryFile::registerForDeletion(path);
-    const std::string crop = std::to_string(geometry["WIDTH"]) + "x" +
-                             std::to_string(geometry["HEIGHT"]) + "+" +
-                             std::to_string(geometry["X"]) + "+" + std::to_string(geometry["Y"]);
-    if (Capture("import", {"-window", "root", "-crop", crop, "-depth", "8", "ppm:" + path}).first !=
-        0)
-      return false;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0)
-      return false;
-    bytes.resize(static_cast<std::size_t>(width) * height * 3);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return in.gcount() == static_cast<std::streamsize>(bytes.size());
-  }
-  // Writes the grab as <artifact folder>/<name>.png; the path, empty when
-  // it could not be written.
-  std::string SavePng(const std::string &name) const {
-    const char *dir = std::getenv("QV_TEST_ARTIFACT_DIR");
-    std::string folder = dir != nullptr && *dir != 0 ? dir : "test-artifacts";
-    if (folder.back() != '/')
-      folder += '/';
-    Poco::File(folder).createDirectories();
-    const std::string path = folder + name + ".png";
-    return stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3) != 0 ? path : "";
-  }
-  // Rows counted from the top.
-  Rgb At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {bytes[i], bytes[i + 1], bytes[i + 2]};
-  }
-};
-
 // The default shader at time t without audio, at (ux, uy) in -1..1 with uy
 // pointing up.
 inline Rgb DefaultShader(double t, double ux, double uy) {
   auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   return {byte(std::abs(std::sin(std::cos(t + 3 * uy) * 2 * ux + t))),
           byte(std::abs(std::cos(std::sin(t + 2 * ux) * 3 * uy + t))), 0};
-}
-
-inline bool Near(const Rgb &a, const Rgb &b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
 }
 
 inline std::string ProgramPath() {
@@ -206,50 +132,6 @@ inline std::optional<std::array<int, 3>> WindowCentre() {
   return colour;
 }
 
-// An X server of the test's own, for settings that would disturb the other
-// tests on the shared one: resources, missing extensions. DISPLAY points at
-// it while the object lives.
-class PrivateXServer {
-public:
-  // Extra arguments for the server ("-extension", "GLX"); the resource
-  // text, when given, is put in the screen's RESOURCE_MANAGER property, where
-  // clients read settings such as "Xft.dpi".
-  PrivateXServer(const std::vector<std::string> &extra, const std::string &resources) {
-    std::vector<std::string> args = {"-displayfd",   "1",         "-screen", "0",
-                                     "1920x1080x24", "-nolisten", "tcp",     "-noreset"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    Poco::Pipe out;
-    handle = std::make_unique<Poco::ProcessHandle>(
-        Poco::Process::launch("Xvfb", args, nullptr, &out, nullptr));
-    Poco::PipeInputStream stream(out);
-    std::string number;
-    std::getline(stream, number);
-    if (number.empty())
-      return;
-    name = ":" + number;
-    env.Set("DISPLAY", name);
-    if (!resources.empty()) {
-      Display *display = XOpenDisplay(name.c_str());
-      if (display == nullptr)
-        return;
-      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
-                      static_cast<int>(resources.size()));
-      XSync(display, False);
-      XCloseDisplay(display);
-    }
-  }
-  ~PrivateXServer() {
-    Poco::Process::kill(*handle);
-    handle->wait();
-  }
-  bool IsRunning() const { return !name.empty(); }
-
-private:
-  std::unique_ptr<Poco::ProcessHandle> handle;
-  std::string name;
-  qvtest::ScopedEnv env;
-};
 
 // --- driving the program's window on a server of the test's own ---
 //
@@ -428,7 +310,7 @@ protected:
   // Ends the running instance the way a termination request does.
   // A program that does not end within 30 s (stuck in a start-up message
   // box, say) is killed and reported as -1, so a hang fails this test alone
-  // instead of outliving it and holding the hand-off port.
+  // instead of outliving it and holding the instance lock.
   int Stop() {
     kill(static_cast<pid_t>(running->id()), SIGTERM);
     return WaitForExit();
@@ -579,7 +461,6 @@ protected:
   }
   std::string fileDialogAnswersPath;
 };
-
 
 // Pixels of code: the output of the default shader has no blue at all; the
 // cores of the white glyphs are (almost) pure white, so the output behind

@@ -3,7 +3,10 @@
 
 #include "QVBuiltInModels.h"
 
+#include "qvtest_LogCapture.h"
+
 #include "v/v_Buffer.h"
+#include "v/v_Log.h"
 #include "v/v_Mesh.h"
 
 #include <glm/geometric.hpp>
@@ -239,6 +242,25 @@ TEST(QVBuiltInModelsTest, EveryModelBuildsAMeshWithItsName) {
     EXPECT_EQ(first->indexBuffer->GetElementCount(), static_cast<std::int32_t>(g.indices.size()));
     EXPECT_GT(first->indexBuffer->GetElementCount(), 0);
   }
+}
+
+// A project may give every pass a built-in model: its text is read once per
+// process, and each mesh after that is built from what was read.
+TEST(QVBuiltInModelsTest, EachModelsTextIsReadOncePerProcess) {
+  v::Log::SetDebugLogging(true);
+  qvtest::LogCapture::Get().Clear();
+  for (const Model model : {Model::Box, Model::Teapot, Model::Monkey}) {
+    for (int i = 0; i < 3; ++i) {
+      const std::unique_ptr<v::Mesh> mesh(QVBuiltInModels::CreateMesh(model));
+      EXPECT_GT(mesh->vertexBuffer->GetElementCount(), 0);
+    }
+  }
+  int reads = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+    reads += line.find("v.Mesh: LoadGeometry: From Memory") != std::string::npos;
+  }
+  v::Log::SetDebugLogging(false);
+  EXPECT_LE(reads, 3) << "at most one reading per model";
 }
 
 } // namespace

@@ -5,26 +5,130 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/File.h>
 #include <Poco/Format.h>
-#include <Poco/Net/DatagramSocket.h>
-#include <Poco/Net/NetException.h>
-#include <Poco/Net/NetworkInterface.h>
-#include <Poco/Net/SocketAddress.h>
 #include <Poco/Path.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-TEST(QVHandOff, PortIsTheNameHashFoldedIntoTheUserRange) {
-  EXPECT_EQ(QVHandOff::Port("Quorvane"), 19913);
-  EXPECT_EQ(QVHandOff::Port("abc"), 22998);
-  EXPECT_EQ(QVHandOff::Port(""), 5381 % 55500 + 10035);
+constexpr uid_t kNobody = 65534;
+
+bool Logged(const std::string &text) {
+  return qvtest::LogCapture::Get().Contains(text);
+}
+
+sockaddr_un Address(const std::string &path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof(address.sun_path) - 1));
+  return address;
+}
+
+// Sends raw bytes to the socket as `uid` (a child process that gives up
+// this user first; only the superuser can). The child's answer: 0 sent,
+// 1 refused by the system, 2 could not become that user.
+int SendAs(uid_t uid, const std::string &path, const std::string &bytes) {
+  const sockaddr_un address = Address(path);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only system calls between fork and _exit: the parent's other threads
+    // may hold locks the child would wait on for ever.
+    if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+        setresuid(uid, uid, uid) != 0)
+      _exit(2);
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    const ssize_t sent = sendto(fd, bytes.data(), bytes.size(), 0,
+                                reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    _exit(sent == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without a runtime folder, the instance's folder in /tmp is taken only
+// when it is this user's private folder: one that someone else put there
+// first could be read or answered by them.
+TEST(QVHandOff, WithoutARuntimeFolderAPrivateFolderInTmpIsUsed) {
+  EXPECT_EQ(QVHandOff::RuntimeFolder("QuorvaneTest"),
+            Poco::Path(std::getenv("XDG_RUNTIME_DIR")).makeDirectory().toString());
+
+  qvtest::ScopedEnv env;
+  env.Set("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string name = Poco::format("QuorvaneTest%d", static_cast<int>(getpid()));
+  const std::string folder = Poco::format("/tmp/%s-%u", name, static_cast<unsigned>(getuid()));
+  const std::string elsewhere = folder + "-elsewhere";
+  const auto clean = [&] {
+    for (const std::string &path : {folder, elsewhere}) {
+      struct stat info {};
+      if (lstat(path.c_str(), &info) == 0)
+        S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str());
+    }
+  };
+  clean();
+
+  const struct {
+    const char *name;
+    std::function<void()> prepare;
+    bool taken;
+  } cases[] = {
+      {"made here", [] {}, true},
+      {"already there and private", [&] { mkdir(folder.c_str(), 0700); }, true},
+      {"open to others",
+       [&] {
+         mkdir(folder.c_str(), 0700);
+         chmod(folder.c_str(), 0755);
+       },
+       false},
+      {"a link to a private folder",
+       [&] {
+         mkdir(elsewhere.c_str(), 0700);
+         ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+       },
+       false},
+      {"a file", [&] { qvtest::WriteFile(folder, ""); }, false},
+      {"another user's",
+       [&] {
+         mkdir(folder.c_str(), 0700);
+         // Only the superuser can give it away; for others it stays theirs.
+         (void)lchown(folder.c_str(), kNobody, kNobody);
+       },
+       getuid() != 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::LogCapture::Get().Clear();
+    c.prepare();
+    const std::string taken = QVHandOff::RuntimeFolder(name);
+    if (c.taken) {
+      EXPECT_EQ(taken, folder + "/");
+      struct stat info {};
+      ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISDIR(info.st_mode));
+      EXPECT_EQ(info.st_mode & 0777, 0700u);
+    } else {
+      EXPECT_EQ(taken, "");
+      EXPECT_TRUE(Logged("The runtime folder '" + folder + "' is not this user's private folder"));
+    }
+    clean();
+  }
 }
 
 TEST(QVHandOff, TheLockIsHeldByOneOpenerAtATime) {
-  const std::string path = QVHandOff::LockPath("QuorvaneTest");
-  EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/QuorvaneTest.lock");
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string path = QVHandOff::LockPath(folder, "QuorvaneTest");
+  EXPECT_EQ(path, folder + "QuorvaneTest.lock");
   EXPECT_TRUE(QVHandOff::TakeInstanceLock(path));
   EXPECT_FALSE(QVHandOff::TakeInstanceLock(path));
 }
@@ -32,9 +136,10 @@ TEST(QVHandOff, TheLockIsHeldByOneOpenerAtATime) {
 class HandOffSocket : public ::testing::Test {
 protected:
   void SetUp() override {
-    // A port of its own per test process, so parallel tests do not meet.
-    port = static_cast<std::uint16_t>(40000 + getpid() % 20000);
-    ASSERT_TRUE(receiver.Listen(port));
+    qvtest::LogCapture::Get().Clear();
+    // The test process's own runtime folder: parallel tests do not meet.
+    path = QVHandOff::SocketPath(QVHandOff::RuntimeFolder("QuorvaneTest"), "QuorvaneTest");
+    ASSERT_TRUE(receiver.Listen(path));
   }
   std::optional<std::string> ReceiveSoon() {
     for (int i = 0; i < 100; ++i) {
@@ -44,78 +149,85 @@ protected:
     }
     return std::nullopt;
   }
-  std::uint16_t port = 0;
+  std::string path;
   QVHandOff receiver;
 };
 
 TEST_F(HandOffSocket, RelativePathsArriveAbsoluteAndEmptyDatagramsAsEmptyPaths) {
   EXPECT_FALSE(receiver.Receive().has_value()); // nothing waiting: no block
-  ASSERT_TRUE(QVHandOff::Send("shaders/demo.qvproj", port));
+  ASSERT_TRUE(QVHandOff::Send("shaders/demo.qvproj", path));
   EXPECT_EQ(ReceiveSoon(), Poco::Path::current() + "shaders/demo.qvproj");
-  ASSERT_TRUE(QVHandOff::Send("/abs/x.qvproj", port));
+  ASSERT_TRUE(QVHandOff::Send("/abs/x.qvproj", path));
   EXPECT_EQ(ReceiveSoon(), "/abs/x.qvproj");
-  ASSERT_TRUE(QVHandOff::Send("", port));
+  ASSERT_TRUE(QVHandOff::Send("", path));
   EXPECT_EQ(ReceiveSoon(), "");
 }
 
-TEST_F(HandOffSocket, OverlongDatagramsAreDroppedNotCut) {
-  qvtest::LogCapture::Get().Clear();
-  Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress::IPv4);
-  const std::string longPath = "/" + std::string(300, 'a');
-  sender.sendTo(longPath.data(), static_cast<int>(longPath.size()),
-                Poco::Net::SocketAddress("127.0.0.1", port));
-  const std::string exact = "/" + std::string(254, 'b');
-  sender.sendTo(exact.data(), static_cast<int>(exact.size()),
-                Poco::Net::SocketAddress("127.0.0.1", port));
-  // The long one is dropped (and logged); the next one arrives whole.
-  usleep(100000);
-  EXPECT_EQ(receiver.Receive(), std::nullopt);
-  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Ignoring hand-off of 301 bytes"));
-  EXPECT_EQ(ReceiveSoon(), exact);
-}
-
-// While the instance listens, nobody else can bind its port, with or without
-// asking for address and port reuse: the paths reach this instance only.
-TEST_F(HandOffSocket, ASecondBindOfThePortFails) {
-  qvtest::LogCapture::Get().Clear();
-  QVHandOff second;
-  EXPECT_FALSE(second.Listen(port));
-  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
-      Poco::format("Cannot listen for other instances on port %hu", port)));
-  for (const bool reuse : {false, true}) {
-    Poco::Net::DatagramSocket other(Poco::Net::SocketAddress::IPv4);
-    EXPECT_THROW(other.bind(Poco::Net::SocketAddress("127.0.0.1", port), reuse, reuse),
-                 Poco::Net::NetException)
-        << "reuse " << reuse;
-  }
-  ASSERT_TRUE(QVHandOff::Send("/still/here.qvproj", port));
+TEST_F(HandOffSocket, ASecondListenKeepsTheFirst) {
+  EXPECT_FALSE(receiver.Listen(path + "2"));
+  EXPECT_TRUE(Logged("already listening at '" + path + "'"));
+  ASSERT_TRUE(QVHandOff::Send("/still/here.qvproj", path));
   EXPECT_EQ(ReceiveSoon(), "/still/here.qvproj");
 }
 
-// A datagram whose source is not a loopback address is logged and dropped;
-// the next one from loopback still arrives.
-TEST_F(HandOffSocket, DatagramsFromOtherAddressesAreIgnored) {
-  std::string outside;
-  for (const auto &face : Poco::Net::NetworkInterface::list()) {
-    const Poco::Net::IPAddress &address = face.address();
-    if (address.family() == Poco::Net::IPAddress::IPv4 && !address.isLoopback() &&
-        !address.isWildcard()) {
-      outside = address.toString();
-      break;
-    }
+TEST_F(HandOffSocket, OverlongDatagramsAreDroppedNotCut) {
+  ASSERT_TRUE(QVHandOff::Send("/" + std::string(300, 'a'), path));
+  const std::string exact = "/" + std::string(254, 'b');
+  ASSERT_TRUE(QVHandOff::Send(exact, path));
+  // The long one is dropped (and logged); the next one arrives whole.
+  EXPECT_EQ(receiver.Receive(), std::nullopt);
+  EXPECT_TRUE(Logged("Ignoring hand-off of 301 bytes (at most 255)"));
+  EXPECT_EQ(ReceiveSoon(), exact);
+}
+
+TEST_F(HandOffSocket, OnlyThisUserReachesTheSocket) {
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  if (getuid() != 0)
+    GTEST_SKIP() << "only the superuser can send as another user";
+
+  // The socket file keeps others out; the folder around it does too, where
+  // the system made it.
+  EXPECT_EQ(SendAs(kNobody, path, "/not/through/the/file.qvproj"), 1);
+  // Were the file open to all, the receiver still takes this user's only.
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(Poco::Path(path).parent().toString().c_str(), 0755), 0);
+  EXPECT_EQ(SendAs(kNobody, path, "/from/another/user.qvproj"), 0);
+  ASSERT_TRUE(QVHandOff::Send("/from/this/user.qvproj", path));
+  EXPECT_EQ(ReceiveSoon(), "/from/this/user.qvproj");
+  EXPECT_TRUE(Logged(Poco::format("Ignoring hand-off from user %u", kNobody)));
+  EXPECT_EQ(receiver.Receive(), std::nullopt);
+}
+
+TEST(QVHandOff, ASocketLeftByAnEndedInstanceIsReplacedAndNothingElse) {
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string stale = QVHandOff::SocketPath(folder, "QuorvaneStale");
+  {
+    const sockaddr_un address = Address(stale);
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    close(fd); // the file stays, as after a crash
   }
-  if (outside.empty())
-    GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
+  EXPECT_FALSE(QVHandOff::Send("/to/nobody.qvproj", stale));
+  {
+    QVHandOff receiver;
+    ASSERT_TRUE(receiver.Listen(stale));
+    ASSERT_TRUE(QVHandOff::Send("/after/restart.qvproj", stale));
+    EXPECT_EQ(receiver.Receive(), "/after/restart.qvproj");
+  }
+  EXPECT_FALSE(Poco::File(stale).exists()) << "a receiver takes its socket file along";
+
+  const std::string file = QVHandOff::SocketPath(folder, "QuorvaneFile");
+  qvtest::WriteFile(file, "kept");
   qvtest::LogCapture::Get().Clear();
-  Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress::IPv4);
-  sender.bind(Poco::Net::SocketAddress(outside, 0));
-  const std::string path = "/from/outside.qvproj";
-  sender.sendTo(path.data(), static_cast<int>(path.size()),
-                Poco::Net::SocketAddress("127.0.0.1", port));
-  ASSERT_TRUE(QVHandOff::Send("/from/inside.qvproj", port));
-  EXPECT_EQ(ReceiveSoon(), "/from/inside.qvproj");
-  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Ignoring hand-off from '" + outside + ":"))
-      << outside;
+  QVHandOff receiver;
+  EXPECT_FALSE(receiver.Listen(file));
+  EXPECT_TRUE(Logged("Cannot listen for other instances at '" + file + "'"));
+  EXPECT_EQ(qvtest::ReadFile(file), "kept");
+  EXPECT_FALSE(receiver.Listen(folder + std::string(120, 'x')));
+  EXPECT_FALSE(QVHandOff::Send("/x", folder + std::string(120, 'x')));
 }
 
 } // namespace

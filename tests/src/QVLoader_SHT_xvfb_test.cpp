@@ -1,5 +1,6 @@
 #include "QVLoader.h"
 
+#include "QVHttpClient.h"
 #include "QVModelTestSupport.h"
 #include "QVParameterPrevPass.h"
 #include "QVParameterTexture2D.h"
@@ -20,9 +21,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,13 +71,23 @@ protected:
       return;
     }
     app->GetConfig().SetString(v::Pref::ShaderImportHost, server.BaseUrl());
+    // The cache folder is the process's; each test starts with it empty.
+    RemoveCache();
     server.Route("/media/a/tex0.png", Reply{200, png, "image/png", "", 0});
     server.Route("/media/a/tex1.png", Reply{200, png, "image/png", "", 0});
     qvtest::LogCapture::Get().Clear();
   }
   void TearDown() override {
+    RemoveCache();
     v::RenderDevice::DestroyDefaultRenderDevice();
     modeltest::ModelTest::TearDown();
+  }
+
+  static void RemoveCache() {
+    const std::string &cache = QVLoader::GetSHTCachePath();
+    if (!cache.empty() && Poco::File(cache).exists()) {
+      Poco::File(cache).remove(true);
+    }
   }
 
   static bool Logged(const std::string &text) { return qvtest::LogCapture::Get().Contains(text); }
@@ -349,6 +362,84 @@ TEST_F(SharingImport, MediaPathsOutsideTheCacheAreNeverFetched) {
                 ElementsAre("iChannel3"));
   }
   EXPECT_THAT(server.Requests(), IsEmpty());
+}
+
+// Each texture input may block the main thread for a download: a pass takes
+// as many inputs as the service gives one (the wrappers' four samplers).
+TEST_F(SharingImport, APassTakesAtMostFourInputs) {
+  std::string inputs;
+  for (int channel = 0; channel < 6; ++channel) {
+    server.Route("/media/four/" + std::to_string(channel) + ".png",
+                 Reply{200, png, "image/png", "", 0});
+    inputs += std::string(channel == 0 ? "" : ",") + R"({"channel":)" + std::to_string(channel) +
+              R"(,"ctype":"texture","src":"/media/four/)" + std::to_string(channel) + R"(.png"})";
+  }
+  std::unique_ptr<QVDocument> document(QVLoader::Load_SHT(OnePass(inputs)));
+  ASSERT_NE(document, nullptr);
+  EXPECT_THAT(modeltest::VariableNames(FragmentParameters(document->GetPass(0))),
+              ElementsAre("iChannel0", "iChannel1", "iChannel2", "iChannel3"));
+  EXPECT_EQ(server.Requests().size(), QVLoader::kSHTMaxInputs);
+  EXPECT_TRUE(Logged("Load_SHT: Only the first 4 inputs of pass '' are read."));
+}
+
+// A service that never answers: each request waits out the time it is given
+// (up to a cap that keeps the test short).
+class SilentService : public QVHttpClient {
+public:
+  Response Get(const std::string &url, int timeoutMs, std::size_t) override {
+    requests.push_back(url);
+    timeouts.push_back(timeoutMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 300)));
+    return Response();
+  }
+  std::vector<std::string> requests;
+  std::vector<int> timeouts;
+};
+
+TEST_F(SharingImport, TheDownloadsOfOneImportShareOneTimeBudget) {
+  SilentService silent;
+  QVHttpClient *const previous = QVHttpClient::SetInstance(&silent);
+  const int budget = QVLoader::s_SHTImportTimeMs;
+  QVLoader::s_SHTImportTimeMs = 1000;
+  std::string passes;
+  for (int pass = 0; pass < 3; ++pass) {
+    std::string inputs;
+    for (int channel = 0; channel < 4; ++channel) {
+      inputs += std::string(channel == 0 ? "" : ",") + R"({"channel":)" + std::to_string(channel) +
+                R"(,"ctype":"texture","src":"/media/silent/)" + std::to_string(pass * 4 + channel) +
+                R"(.png"})";
+    }
+    passes += std::string(pass == 0 ? "" : ",") + R"({"name":"P)" + std::to_string(pass) +
+              R"(","type":"buffer","code":"x","inputs":[)" + inputs + "]}";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<QVDocument> document(
+      QVLoader::Load_SHT(WriteJSON(R"({"Shader":{"renderpass":[)" + passes + "]}}")));
+  const auto took = std::chrono::steady_clock::now() - start;
+  QVLoader::s_SHTImportTimeMs = budget;
+  QVHttpClient::SetInstance(previous);
+
+  ASSERT_NE(document, nullptr) << "the import goes on without the media";
+  for (const QVPass *pass : document->GetPasses()) {
+    EXPECT_EQ(FragmentParameters(pass).size(), 4u);
+  }
+  // Every request waits at most what is left of the budget; once it is
+  // spent, no request leaves and each media file left out is logged.
+  ASSERT_FALSE(silent.timeouts.empty());
+  EXPECT_LE(silent.timeouts.front(), 1000);
+  EXPECT_LT(silent.requests.size(), 12u);
+  for (std::size_t i = 1; i < silent.timeouts.size(); ++i) {
+    EXPECT_LT(silent.timeouts[i], silent.timeouts[i - 1]);
+  }
+  EXPECT_LT(took, std::chrono::milliseconds(1000 + 300 + 1000));
+  const std::size_t skipped = 12 - silent.requests.size();
+  std::size_t logged = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+    logged += line.find("Load_SHT: The import's 1000 ms for downloads are spent; '") !=
+                  std::string::npos &&
+              line.find("/media/silent/") != std::string::npos;
+  }
+  EXPECT_EQ(logged, skipped);
 }
 
 // Download ----------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -266,12 +267,30 @@ TEST_F(Loader, DocumentTextHoldsEveryPassStageAndProfileInOrder) {
   EXPECT_EQ(QVLoader::WriteDocumentXML(nullptr), "");
 }
 
-TEST_F(Loader, TextSectionsKeepTheirEndMarkerReadable) {
-  QVDocument document;
-  document.AddRenderPass();
-  document.author = "a]]>b";
-  const std::string text = QVLoader::WriteDocumentXML(&document);
+// Texts read back as they were written: their sections' end marker, and
+// carriage returns (a reader turns those into line feeds within a section).
+TEST_F(Loader, TextsReadBackExactly) {
+  std::unique_ptr<QVDocument> document(QVDocument::CreateDefault());
+  document->author = "a]]>b";
+  document->comment = "one\r\ntwo\rthree\r";
+  auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
+  pass->SetPrimitiveIndex(QVRenderPass::MODEL_FILE);
+  pass->SetPrimitivePath("\rmodels/a.obj");
+  const std::string id = pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId();
+  v::Resources::GetInstance().SetShaderSource(id, "void main() {}\r\n// end\r\n", "GL3");
+  const std::string text = QVLoader::WriteDocumentXML(document.get());
   EXPECT_THAT(text, HasSubstr("<author><![CDATA[a]]]]><![CDATA[>b]]></author>"));
+  EXPECT_THAT(text, HasSubstr("<![CDATA[one]]>&#13;<![CDATA[\ntwo]]>&#13;<![CDATA[three]]>&#13;"
+                              "<![CDATA[]]>"));
+
+  Documents again = Own(QVLoader::LoadString(QVLoader::WriteProjectXML(document.get())));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]->author, "a]]>b");
+  EXPECT_EQ(again[0]->comment, "one\r\ntwo\rthree\r");
+  EXPECT_EQ(static_cast<QVRenderPass *>(again[0]->GetPass(0))->GetPrimitivePath(),
+            "\rmodels/a.obj");
+  EXPECT_EQ(Source(*again[0], "GL3"), "void main() {}\r\n// end\r\n");
+  EXPECT_EQ(QVLoader::WriteDocumentXML(again[0].get()), text);
 }
 
 TEST_F(Loader, ValuesOfConstantsCountAsContent) {
@@ -567,6 +586,19 @@ TEST_F(Loader, CraftedFilesReadAsSpecified) {
          EXPECT_EQ(Source(d, "GL2"), "es two");
          EXPECT_NE(Source(d, "DX9"), "") << "an empty source element keeps the template's";
        }},
+      {"an empty section is an empty source, as an emptied stage is saved",
+       Project(Passes(Pass("", "<stage type='FRAGMENT'><shader>"
+                               "<source profile='GL3'><![CDATA[]]></source>"
+                               "<source profile='GL2'><![CDATA[ \n ]]></source>"
+                               "</shader></stage>"))),
+       [](QVDocument &d) {
+         EXPECT_EQ(Source(d, "GL3"), "");
+         EXPECT_EQ(Source(d, "GL2"), "");
+         const std::string text = QVLoader::WriteDocumentXML(&d);
+         Documents again = Own(QVLoader::LoadString(QVLoader::WriteProjectXML(&d)));
+         ASSERT_EQ(again.size(), 1u);
+         EXPECT_EQ(QVLoader::WriteDocumentXML(again[0].get()), text);
+       }},
       {"only ASCII white space leads are removed; split sections read whole",
        Project(Passes(Pass("", "<stage type='FRAGMENT'><shader>"
                                "<source profile='GL3'><![CDATA[\n\n\tvoid a]]]]><![CDATA[>b]]>"
@@ -741,13 +773,6 @@ TEST_F(Loader, OlderVersionsGoToTheirOwnReaders) {
 // A file of a few kilobytes could otherwise ask for thousands of passes, each
 // with its render targets and its own copy of every stage source.
 TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
-  const auto repeat = [](const std::string &text, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-      out += text;
-    }
-    return out;
-  };
   const std::string documentsBound = "QVLoader: Only the first 16 documents of a project file are "
                                      "read.";
   const std::string passesBound = "QVLoader: Only the first 64 passes of a project file are read.";
@@ -760,21 +785,27 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
     std::string logged;
   } cases[] = {
       {"documents at the bound",
-       "<qvxml v='21'>" + repeat("<document><passes><pass/></passes></document>", 16) + "</qvxml>",
+       "<qvxml v='21'>" + qvtest::Repeat("<document><passes><pass/></passes></document>", 16) +
+           "</qvxml>",
        std::vector<std::size_t>(16, 1), ""},
       {"documents past the bound",
-       "<qvxml v='21'>" + repeat("<document/>", 17) + "</qvxml>",
+       "<qvxml v='21'>" + qvtest::Repeat("<document/>", 17) + "</qvxml>",
        std::vector<std::size_t>(16, 0), documentsBound},
       {"passes at the bound",
-       "<qvxml v='21'><document><passes>" + repeat("<pass/>", 64) + "</passes></document></qvxml>",
-       {64}, ""},
+       "<qvxml v='21'><document><passes>" + qvtest::Repeat("<pass/>", 64) +
+           "</passes></document></qvxml>",
+       {64},
+       ""},
       {"passes past the bound, counted over the documents",
-       "<qvxml v='21'><document><passes>" + repeat("<pass/>", 40) +
-           "</passes></document><document><passes>" + repeat("<pass type='COMPUTE'/>", 40) +
+       "<qvxml v='21'><document><passes>" + qvtest::Repeat("<pass/>", 40) +
+           "</passes></document><document><passes>" + qvtest::Repeat("<pass type='COMPUTE'/>", 40) +
            "</passes></document><document><passes><pass/></passes></document></qvxml>",
-       {40, 24, 0}, passesBound},
+       {40, 24, 0},
+       passesBound},
       {"passes of version 3 past the bound",
-       "<p v='3'>" + repeat("<pass/>", 1000) + "</p>", {64}, passesBound},
+       "<p v='3'>" + qvtest::Repeat("<pass/>", 1000) + "</p>",
+       {64},
+       passesBound},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -787,6 +818,48 @@ TEST_F(Loader, FilesAreReadUpToTheirDocumentAndPassBounds) {
     EXPECT_EQ(passes, c.passes);
     EXPECT_EQ(Logged(documentsBound), c.logged == documentsBound);
     EXPECT_EQ(Logged(passesBound), c.logged == passesBound);
+  }
+}
+
+// Small files that once ended the program or held its main thread for a
+// minute: nesting whose release overflowed the stack, and single tokens that
+// the parser scanned again for each small piece it was fed.
+TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
+  TempDir dir;
+  qvtest::WriteFile(dir / "deep.qvproj", Deflate("<qvxml v='21'>" + qvtest::Repeat("<p>", 200000) +
+                                                 qvtest::Repeat("</p>", 200000) + "</qvxml>"));
+  qvtest::WriteFile(dir / "deeper.qvproj",
+                    Deflate("<qvxml v='21'>" + qvtest::Repeat("<p>", 257) + "</qvxml>"));
+  const std::string head = "<qvxml v='21'><document><properties><author>A</author>";
+  const std::string tail = "</properties></document></qvxml>";
+  const std::size_t length = std::size_t(20) << 20;
+  qvtest::WriteFile(dir / "attribute.qvproj",
+                    DeflateRepeated(head + "<x a='", 'a', length, "'/>" + tail));
+  qvtest::WriteFile(dir / "comment.qvproj",
+                    DeflateRepeated(head + "<!--", 'a', length, "-->" + tail));
+  qvtest::WriteFile(dir / "name.qvproj", DeflateRepeated(head + "<x", 'a', length, "/>" + tail));
+
+  const struct {
+    std::string file;
+    bool loads;
+  } cases[] = {
+      {"deep.qvproj", false},   {"deeper.qvproj", false}, {"attribute.qvproj", true},
+      {"comment.qvproj", true}, {"name.qvproj", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_LT(Poco::File(dir / c.file).getSize(), 128u << 10) << "a small file";
+    qvtest::LogCapture::Get().Clear();
+    const auto start = std::chrono::steady_clock::now();
+    Documents loaded = Own(QVLoader::Load(dir / c.file));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    if (c.loads) {
+      ASSERT_EQ(loaded.size(), 1u);
+      EXPECT_EQ(loaded[0]->author, "A");
+    } else {
+      EXPECT_TRUE(loaded.empty());
+      EXPECT_TRUE(Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
+    }
   }
 }
 
@@ -859,29 +932,54 @@ TEST_F(Loader, AFailedSaveChangesNeitherTheFileNorTheDocument) {
   ASSERT_EQ(::chmod((dir / "locked.qvproj").c_str(), 0444), 0);
   Poco::File(dir / "folder.qvproj").createDirectories();
   ASSERT_EQ(::mkfifo((dir / "pipe.qvproj").c_str(), 0600), 0);
-  const std::string readOnlyDir = dir / "closed/";
-  Poco::File(readOnlyDir).createDirectories();
+  qvtest::WriteFile(dir / "earlier.qvproj", "old content");
+  // A folder that is a file: nothing can be created in it, by any user.
+  qvtest::WriteFile(dir / "notafolder", "");
 
-  std::vector<std::string> targets = {dir / "locked.qvproj", dir / "folder.qvproj",
-                                      dir / "missing/x.qvproj", dir / "pipe.qvproj"};
-  // Only a user that the system holds to permissions can be kept out of a
-  // folder; the superuser writes there anyway.
-  if (::geteuid() != 0) {
-    ASSERT_EQ(::chmod(readOnlyDir.c_str(), 0555), 0);
-    targets.push_back(readOnlyDir + "new.qvproj");
-  }
-  for (const std::string &target : targets) {
+  const auto check = [&](const std::string &target) {
     SCOPED_TRACE(target);
     qvtest::LogCapture::Get().Clear();
     EXPECT_FALSE(QVLoader::Save(document.get(), target));
     EXPECT_TRUE(Logged("QVLoader: Can't write to file: '" + target + "'"));
     EXPECT_EQ(document->path, "before.qvproj");
     EXPECT_TRUE(document->IsModified()) << "the saved state is unchanged";
+  };
+  for (const std::string &target :
+       {dir / "locked.qvproj", dir / "folder.qvproj", dir / "missing/x.qvproj", dir / "pipe.qvproj",
+        dir / "notafolder/x.qvproj"}) {
+    check(target);
+  }
+  // The new text cannot be written whole: the earlier file stays as it was,
+  // and a file that did not exist is not made.
+  {
+    qvtest::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.Ok());
+    check(dir / "earlier.qvproj");
+    check(dir / "new.qvproj");
   }
   EXPECT_EQ(qvtest::ReadFile(dir / "locked.qvproj"), "old content");
-  EXPECT_THAT(dir.Names(), ElementsAre("closed", "folder.qvproj", "locked.qvproj", "pipe.qvproj"))
+  EXPECT_EQ(qvtest::ReadFile(dir / "earlier.qvproj"), "old content");
+  EXPECT_THAT(dir.Names(), ElementsAre("earlier.qvproj", "folder.qvproj", "locked.qvproj",
+                                       "notafolder", "pipe.qvproj"))
       << "no empty or temporary file left";
-  EXPECT_FALSE(Poco::File(readOnlyDir + "new.qvproj").exists());
+}
+
+// A private project stays private when saved: the new file takes the
+// earlier one's mode before it replaces it.
+TEST_F(Loader, SavingKeepsTheFilesMode) {
+  TempDir dir;
+  QVDocument document;
+  document.AddRenderPass();
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(mode);
+    qvtest::WriteFile(dir / "kept.qvproj", "old");
+    ASSERT_EQ(::chmod((dir / "kept.qvproj").c_str(), mode), 0);
+    ASSERT_TRUE(QVLoader::Save(&document, dir / "kept.qvproj"));
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "kept.qvproj").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode);
+    EXPECT_EQ(static_cast<unsigned char>(qvtest::ReadFile(dir / "kept.qvproj")[0]), 0x78);
+  }
 }
 
 TEST_F(Loader, SavingThroughALinkReplacesTheLinkedFile) {

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 using ::testing::Contains;
@@ -203,6 +205,42 @@ TEST_F(SharingClients, AnImageLargerThanTheDeviceTakesIsRefusedWithOneLine) {
     lines += line.find("Refusing 'Wide': 64x32 exceeds the largest texture side of the device "
                        "(48).") != std::string::npos;
   EXPECT_EQ(lines, 1);
+}
+
+// A slot may claim any size up to 16384 × 16384; the receiver takes the
+// memory for such a frame (1 GiB) only once the storage behind the slot is
+// checked to hold one.
+TEST_F(SharingClients, ASizeOnlyTheListClaimsTakesNoMemory) {
+  app->mDeviceCaps.MAX_TEXTURE_SIZE = 16384;
+  // The test's list (the member of the base, which the registry of
+  // receivers here hides).
+  const std::string &list = sharingtest::SharingGL::registry.Name();
+  v::ShareLibrary liar(list);
+  ASSERT_TRUE(liar.CreateSender("Huge", 16, 16, 0));
+  const std::vector<std::uint8_t> image(16 * 16 * 4, 200);
+  ASSERT_TRUE(liar.SendPixels(image.data(), 16, 16, false));
+  {
+    qvtest::share::RawMapping raw(list);
+    ASSERT_TRUE(raw.IsValid());
+    int claimed = 0;
+    for (v::share::RegistrySlot &slot : raw.As<v::share::RegistryHeader>().slots) {
+      if (slot.state == v::share::kSlotUsed && std::string(slot.name) == "Huge") {
+        slot.width = slot.height = 16384;
+        ++claimed;
+      }
+    }
+    ASSERT_EQ(claimed, 1);
+  }
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  QVSharingClients *clients = MakeRegistry();
+  ASSERT_THAT(Names(*clients), ElementsAre("Huge"));
+  // Long enough for many looks of the receiver (every 15 ms).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes more at the peak";
+  EXPECT_EQ(clients->GetTexture("Huge"), nullptr) << "its storage was refused";
 }
 
 } // namespace

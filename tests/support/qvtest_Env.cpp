@@ -11,7 +11,9 @@
 #include <Poco/StreamCopier.h>
 #include <Poco/TemporaryFile.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <sstream>
 
 namespace qvtest {
@@ -64,6 +66,33 @@ TempHome::~TempHome() {
   } catch (...) {
     // A leftover temporary folder is not worth failing a test over.
   }
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+    return;
+  before_ = limit.rlim_cur;
+  handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = bytes;
+  ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    limit.rlim_cur = before_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::signal(SIGXFSZ, handler_);
+}
+
+std::string Repeat(const std::string &text, std::size_t count) {
+  std::string out;
+  out.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i)
+    out += text;
+  return out;
 }
 
 void WriteFile(const std::string &path, const std::string &bytes) {

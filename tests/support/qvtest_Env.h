@@ -52,9 +52,30 @@ private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Writes past `bytes` fail in this process while the object lives (the
+// superuser is held to the limit too), instead of raising the signal that
+// would end the process: a write failure of the file layer on demand.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(unsigned long long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+  // False when the limit could not be set.
+  bool Ok() const { return ok_; }
+
+private:
+  unsigned long long before_ = 0;
+  void (*handler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
 // Starts the window library, retrying for a moment: a connection made while
 // the X server resets after its last client left fails once.
 bool InitWindowLibrary();
+
+// The text `count` times over.
+std::string Repeat(const std::string &text, std::size_t count);
 
 // Writes a file below a folder, creating the folders on the way.
 void WriteFile(const std::string &path, const std::string &bytes);

@@ -48,10 +48,12 @@ protected:
   v::RenderContext *NewRenderContext(const v::VarMap &) override { return nullptr; }
 };
 
-// A device of the recorder made directly, without a window (its calls are
-// left out of the log).
-inline d3d9rec::Device *MakeDevice(d3d9rec::Recorder &recorder) {
+// A device made directly through the interface object (a window of its own
+// only where the realisation needs one).
+inline d3d9::IDirect3DDevice9 *CreateDevice() {
   d3d9::IDirect3D9 *d3d = d3d9::Direct3DCreate9(d3d9::D3D_SDK_VERSION);
+  if (d3d == nullptr)
+    return nullptr;
   d3d9::D3DPRESENT_PARAMETERS parameters{};
   parameters.BackBufferWidth = 64;
   parameters.BackBufferHeight = 64;
@@ -59,6 +61,13 @@ inline d3d9rec::Device *MakeDevice(d3d9rec::Recorder &recorder) {
   d3d9::IDirect3DDevice9 *device = nullptr;
   d3d->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, nullptr, d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING,
                     &parameters, &device);
+  return device;
+}
+
+// A device of the recorder made directly, without a window (its calls are
+// left out of the log).
+inline d3d9rec::Device *MakeDevice(d3d9rec::Recorder &recorder) {
+  d3d9::IDirect3DDevice9 *device = CreateDevice();
   recorder.ClearCalls();
   return static_cast<d3d9rec::Device *>(device);
 }

@@ -360,6 +360,43 @@ TEST_F(RenderContextDX9, DrawBindsShadersDeclarationAndSendsEveryParameter) {
   EXPECT_EQ(recorder.Count("SetVertexShaderConstantF(0, "), 1u);
   EXPECT_EQ(recorder.Count("SetPixelShaderConstantF(1, [ 1 0.5 0.25 1 ], 1)"), 1u);
   EXPECT_EQ(recorder.CompileCalls().size(), 2u);
+  // Its table has no gl_HalfPixel: no other constant is sent.
+  EXPECT_EQ(recorder.Count("SetVertexShaderConstantF("), 1u);
+}
+
+// A stage translated from GLSL reads the half pixel of the viewport from
+// gl_HalfPixel, which no parameter declares; the context sends it, scaled as
+// the viewport is, at every draw. A stage without it gets nothing.
+TEST_F(RenderContextDX9, HalfPixelReachesStagesThatAskForIt) {
+  MakeContext();
+  MakeQuad();
+  d3d9rec::CtabType m4;
+  m4.typeClass = 3;
+  m4.rows = 4;
+  m4.columns = 4;
+  d3d9rec::CtabType v4;
+  const auto vs =
+      d3d9rec::BuildShader(0xFFFE0300u, {{"u_mvp", 2, 0, 4, m4}, {"gl_HalfPixel", 2, 4, 1, v4}});
+  const auto ps = d3d9rec::BuildShader(0xFFFF0300u, {});
+  recorder.InstallCompiler(
+      [vs, ps](const d3d9rec::CompileCall &call, std::vector<std::uint8_t> &code, std::string &) {
+        code = call.target == "vs_3_0" ? vs : ps;
+        return d3d9::S_OK;
+      });
+  context->viewport = {0, 0, 400, 250};
+  context->Draw(v::PrimitiveType::TRIANGLES, 0, 6, state, 1);
+  EXPECT_EQ(Fake().vertexF[16], 1.0f / 400.0f);
+  EXPECT_EQ(Fake().vertexF[17], 1.0f / 250.0f);
+  EXPECT_EQ(Fake().vertexF[18], 0.0f);
+  recorder.ClearCalls();
+  {
+    ScaledDisplay display;
+    Rendering rendering(&display);
+    context->Draw(v::PrimitiveType::TRIANGLES, 0, 6, state, 1);
+  }
+  EXPECT_EQ(
+      recorder.CallsContaining("SetVertexShaderConstantF(4, "),
+      (std::vector<std::string>{"device#1.SetVertexShaderConstantF(4, [ 0.00125 0.002 0 0 ], 1)"}));
 }
 
 TEST_F(RenderContextDX9, SamplerBindingFollowsTheTextureKindAndTheTable) {

@@ -1,3 +1,7 @@
+// The library is built with its HLSL front end; its header declares the
+// HLSL settings only when told so.
+#define ENABLE_HLSL 1
+
 #include "v/sc_Glslang.h"
 
 #include "v/v_Log.h"
@@ -27,6 +31,8 @@ constexpr int kDefaultVersion = 100;
 constexpr bool kForwardCompatible = false;
 constexpr EShMessages kPlainRules = EShMsgDefault;
 constexpr EShMessages kSpirvRules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+constexpr EShMessages kHlslRules =
+    static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
 
 // Slot order of ValidateProgram, which is ShaderCrossStage order from vertex.
 constexpr std::array<v::ShaderCrossStage, Glslang::kSlotCount> kSlotStages = {
@@ -78,6 +84,27 @@ bool Parse(glslang::TShader &shader, EShMessages messages) {
   glslang::TShader::ForbidIncluder includer;
   return shader.parse(GetDefaultResources(), kDefaultVersion, ENoProfile, false, kForwardCompatible,
                       messages, includer);
+}
+
+// Links the one parsed stage into `program`; the linker's log on failure.
+bool Link(glslang::TProgram &program, glslang::TShader &shader, EShMessages messages,
+          std::string &log) {
+  program.addShader(&shader);
+  if (program.link(messages))
+    return true;
+  log = program.getInfoLog();
+  return false;
+}
+
+// The linked stage's SPIR-V, appended to `spirv`; the converter's messages
+// in `log`.
+void AppendSpirv(glslang::TProgram &program, EShLanguage language, glslang::SpvOptions *options,
+                 std::vector<std::uint32_t> &spirv, std::string &log) {
+  spv::SpvBuildLogger converterLog;
+  std::vector<unsigned int> words;
+  glslang::GlslangToSpv(*program.getIntermediate(language), words, &converterLog, options);
+  spirv.insert(spirv.end(), words.begin(), words.end());
+  log = converterLog.getAllMessages();
 }
 
 // The library reports problems through its logs, but allocation failures and
@@ -133,19 +160,64 @@ bool Glslang::CompileToSpirv(v::ShaderCrossStage stage, const std::string &sourc
       return false;
     }
     glslang::TProgram program;
-    program.addShader(&stage.shader);
-    if (!program.link(kSpirvRules)) {
-      log = program.getInfoLog();
+    if (!Link(program, stage.shader, kSpirvRules, log))
       return false;
-    }
-    spv::SpvBuildLogger converterLog;
-    std::vector<unsigned int> words;
-    glslang::GlslangToSpv(*program.getIntermediate(*language), words, &converterLog);
-    spirv.insert(spirv.end(), words.begin(), words.end());
-    log = converterLog.getAllMessages();
+    AppendSpirv(program, *language, nullptr, spirv, log);
     return true;
   } catch (const std::exception &e) {
     return Failed("CompileToSpirv", e, log);
+  }
+}
+
+bool Glslang::CompileHlslToSpirv(v::ShaderCrossStage stage, const std::string &source,
+                                 const std::string &sourceName, const std::string &entryPoint,
+                                 std::vector<std::uint32_t> &spirv, std::string &log) {
+  const auto language = ToLanguage(stage);
+  if (!language) {
+    log = UnknownStageLog(stage);
+    return false;
+  }
+  try {
+    glslang::TShader shader(*language);
+    const char *text = source.c_str();
+    const int length = static_cast<int>(source.size());
+    const char *name = sourceName.c_str();
+    shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+    shader.setEntryPoint(entryPoint.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, *language, glslang::EShClientOpenGL, 100);
+    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    // The stage's semantics stay in the module for the caller to read.
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapLocations(true);
+    // Samplers without a register(sN) take the lowest free ones in order;
+    // uniform blocks are bound apart from them.
+    shader.setAutoMapBindings(true);
+    shader.setShiftBinding(glslang::EResUbo, 64);
+    glslang::TShader::ForbidIncluder includer;
+    if (!shader.parse(GetDefaultResources(), kDefaultVersion, false, kHlslRules, includer)) {
+      log = shader.getInfoLog();
+      return false;
+    }
+    glslang::TProgram program;
+    if (!Link(program, shader, kHlslRules, log))
+      return false;
+    // A missing entry point is only a warning to the linker.
+    const std::string linkLog = program.getInfoLog();
+    if (linkLog.find("Entry point not found") != std::string::npos) {
+      log = "ERROR: " + sourceName + ":1: '" + entryPoint + "' : entry point not found\n";
+      return false;
+    }
+    if (!program.mapIO()) {
+      log = program.getInfoLog();
+      return false;
+    }
+    glslang::SpvOptions options;
+    options.disableOptimizer = false; // HLSL needs legalising before use
+    AppendSpirv(program, *language, &options, spirv, log);
+    return true;
+  } catch (const std::exception &e) {
+    return Failed("CompileHlslToSpirv", e, log);
   }
 }
 

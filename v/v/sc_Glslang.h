@@ -43,6 +43,19 @@ public:
   bool CompileToSpirv(v::ShaderCrossStage stage, const std::string &source,
                       std::vector<std::uint32_t> &spirv, std::string &log);
 
+  // Parses an HLSL stage of shader model 3 (Direct3D 9 compatible: combined
+  // samplers and Direct3D 9's semantics) from the named entry point, links it
+  // and appends its legalised SPIR-V words to `spirv`; the semantics of the
+  // stage's inputs and outputs stay in the module as decorations, and each
+  // sampler's binding is its register (register(sN) kept, the others the
+  // lowest free ones in declaration order). Messages
+  // name the source `sourceName` ("ERROR: <name>:<line>: ..."). False with
+  // the log when it does not parse or link, or when the entry point is not
+  // in the source.
+  bool CompileHlslToSpirv(v::ShaderCrossStage stage, const std::string &source,
+                          const std::string &sourceName, const std::string &entryPoint,
+                          std::vector<std::uint32_t> &spirv, std::string &log);
+
   // Six sources in ShaderCrossStage order starting at vertex (vertex,
   // fragment, geometry, tessellation control, tessellation evaluation,
   // compute); an empty text is an absent stage and keeps its log. Links only

@@ -15,6 +15,7 @@
 #include <spirv_hlsl.hpp>
 #include <spirv_msl.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <limits>
@@ -65,6 +66,91 @@ constexpr GlslRow kGlslRows[] = {
     {"ES2", 100, true, false, true, false}, {"ES3", 300, true, false, true, false},
 };
 
+// The semantic a vertex input takes in shader model 3, from the attribute
+// name the framework's vertex formats use for it ("a_position" POSITION,
+// "a_normal" NORMAL, "a_texcoord" TEXCOORD0, "a_color" COLOR0; a trailing
+// number is the semantic's index). Other names take TEXCOORD8 and on, by
+// location, clear of the texture coordinates.
+std::string VertexSemantic(const std::string &name, std::uint32_t location) {
+  std::string lower = Poco::toLower(name);
+  const auto number = TrailingNumber(lower);
+  const std::string index = number ? std::to_string(*number) : "0";
+  struct Row {
+    const char *word;
+    const char *semantic;
+  };
+  for (const Row &row :
+       {Row{"position", "POSITION"}, Row{"normal", "NORMAL"}, Row{"binormal", "BINORMAL"},
+        Row{"bitangent", "BINORMAL"}, Row{"tangent", "TANGENT"}, Row{"texcoord", "TEXCOORD"},
+        Row{"color", "COLOR"}, Row{"colour", "COLOR"}}) {
+    if (lower.find(row.word) != std::string::npos)
+      return row.semantic + index;
+  }
+  return "TEXCOORD" + std::to_string(8 + std::min<std::uint32_t>(location, 7));
+}
+
+// A uniform block as the translator names it in shader model 3 text: its
+// cbuffer's name, the prefix of its members' names (the instance name, or
+// "_<id>" for a block without one, then "_"), and the name of the structure
+// uniform it becomes (empty: plain uniforms).
+struct HlslBlock {
+  std::string type;
+  std::string prefix;
+  std::string instance;
+};
+
+// Direct3D 9 has registers, not constant buffers, and finds a uniform by the
+// name the framework's parameter id gives it: a push-constant block becomes
+// a structure uniform named after its instance (the constant table names a
+// member "instance.member", as the built-in shaders' ids do), any other
+// block plain uniforms named after its members (as the templates' ids are).
+// Matrices lose "row_major": the DX9 back-end sends a matrix one transposed
+// row a register, which is the column-major layout the translator's
+// mul(vector, matrix) then reads.
+std::string RewriteForShaderModel3(std::string hlsl, const std::vector<HlslBlock> &blocks) {
+  for (const HlslBlock &block : blocks) {
+    Poco::RegularExpression head("cbuffer " + block.type + R"((\s*:\s*register\(\w+\))?\s*\{)");
+    Poco::RegularExpression::Match match;
+    if (head.match(hlsl, 0, match) == 0)
+      continue;
+    const std::size_t open = match.offset + match.length;
+    const std::size_t close = hlsl.find("};", open);
+    if (close == std::string::npos)
+      continue;
+    Poco::StringTokenizer lines(hlsl.substr(open, close - open), "\n",
+                                Poco::StringTokenizer::TOK_TRIM |
+                                    Poco::StringTokenizer::TOK_IGNORE_EMPTY);
+    Poco::RegularExpression member("^(.*\\b)" + block.prefix +
+                                   R"((\w+)(\[[^\]]*\])?\s*(:\s*packoffset\([^)]*\))?;$)");
+    std::string members;
+    std::vector<std::string> names;
+    for (const std::string &line : lines) {
+      Poco::RegularExpression::MatchVec m;
+      if (member.match(line, 0, m) < 3)
+        continue;
+      const std::string type = line.substr(m[1].offset, m[1].length);
+      const std::string name = line.substr(m[2].offset, m[2].length);
+      const std::string array = m.size() > 3 && m[3].offset != std::string::npos
+                                    ? line.substr(m[3].offset, m[3].length)
+                                    : "";
+      names.push_back(name);
+      members += (block.instance.empty() ? "uniform " : "    ") + type + name + array + ";\n";
+    }
+    const std::string declaration =
+        block.instance.empty() ? members
+                               : "struct " + block.type + "\n{\n" + members + "};\n\nuniform " +
+                                     block.type + " " + block.instance + ";\n";
+    hlsl.replace(match.offset, close + 2 - match.offset, declaration);
+    for (const std::string &name : names) {
+      Poco::RegularExpression use("\\b" + block.prefix + name + "\\b");
+      const std::string to = block.instance.empty() ? name : block.instance + "." + name;
+      use.subst(hlsl, to, Poco::RegularExpression::RE_GLOBAL);
+    }
+  }
+  Poco::replaceInPlace(hlsl, std::string("row_major "), std::string());
+  return hlsl;
+}
+
 std::string CompileHlsl(const std::vector<std::uint32_t> &spirv, int version) {
   spirv_cross::CompilerHLSL compiler(spirv);
   auto options = compiler.get_hlsl_options();
@@ -72,7 +158,42 @@ std::string CompileHlsl(const std::vector<std::uint32_t> &spirv, int version) {
   // A vertex stage that writes the point size is accepted rather than failing.
   options.point_size_compat = true;
   compiler.set_hlsl_options(options);
-  return compiler.compile();
+  if (options.shader_model > 30)
+    return compiler.compile();
+
+  // Shader model 3 as the DX9 back-end runs it: vertex inputs matched to the
+  // framework's declarations by semantic, registers, its entry points.
+  const auto model = compiler.get_execution_model();
+  const auto resources = compiler.get_shader_resources();
+  if (model == spv::ExecutionModelVertex) {
+    for (const auto &input : resources.stage_inputs) {
+      const std::uint32_t location = compiler.get_decoration(input.id, spv::DecorationLocation);
+      compiler.add_vertex_attribute_remap({location, VertexSemantic(input.name, location)});
+    }
+  }
+  std::vector<HlslBlock> blocks;
+  for (const auto *list : {&resources.uniform_buffers, &resources.push_constant_buffers}) {
+    for (const auto &block : *list) {
+      const std::string instance = compiler.get_name(block.id);
+      const std::string prefix =
+          (instance.empty() ? "_" + std::to_string(block.id) : instance) + "_";
+      const bool structure = list == &resources.push_constant_buffers && !instance.empty();
+      blocks.push_back(
+          {compiler.get_name(block.base_type_id), prefix, structure ? instance : std::string()});
+    }
+  }
+  std::string hlsl = RewriteForShaderModel3(compiler.compile(), blocks);
+  // The translator names every entry point "main".
+  const char *entry = model == spv::ExecutionModelVertex     ? "vs_main"
+                      : model == spv::ExecutionModelFragment ? "ps_main"
+                                                             : nullptr;
+  if (entry != nullptr) {
+    Poco::RegularExpression main(R"((^|\n)((SPIRV_Cross_Output|void) )main\()");
+    Poco::RegularExpression::MatchVec m;
+    if (main.match(hlsl, 0, m) >= 3)
+      hlsl.replace(m[2].offset + m[2].length, 4, entry);
+  }
+  return hlsl;
 }
 
 std::string CompileGlsl(const std::vector<std::uint32_t> &spirv, const GlslRow &row, int version) {

@@ -277,36 +277,13 @@ void Config::Save(const std::string &path) {
   // Written beside the target, flushed to the disk and renamed over it, so a
   // crash, a full disk or a power loss while saving leaves the previous file
   // or the new one, never an empty one.
-  const std::string temp = path + ".tmp";
-  try {
-    const std::string text = SaveText(values_);
-    {
-      Poco::FileOutputStream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      if (!out.good())
-        throw Poco::WriteFileException(temp);
-      out.close();
-    }
-    std::string error;
-    if (!native::SyncFile(temp, &error))
-      throw Poco::WriteFileException(temp, error);
-    Poco::File(temp).renameTo(path);
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = Poco::Path(path).parent().toString();
-    if (!native::SyncFolder(folder, &error)) {
-      poco_warning(logger_, Poco::format("Saving Config: the folder '%s' was not flushed: %s",
-                                         folder, error));
-    }
-  } catch (const std::exception &e) {
-    poco_error(logger_, Poco::format("Saving Config: FAILED: '%s'", std::string(e.what())));
-    try {
-      Poco::File t(temp);
-      if (t.exists())
-        t.remove();
-    } catch (...) {
-      // Nothing more to do about a temporary file we cannot remove.
-    }
+  std::string error;
+  std::string folderError;
+  if (!native::ReplaceFile(path, SaveText(values_), &error, &folderError)) {
+    poco_error(logger_, Poco::format("Saving Config: FAILED: '%s'", error));
+  } else if (!folderError.empty()) {
+    poco_warning(logger_, Poco::format("Saving Config: the folder of '%s' was not flushed: %s", path,
+                                       folderError));
   }
   poco_notice(logger_, "Saving Config: DONE!");
 }

@@ -5,14 +5,13 @@
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 #include "v/v_XML.h"
+#include "v/v_XMLParser.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
-#include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
-#include <Poco/DOM/NodeList.h>
 #include <Poco/DOM/Text.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -20,7 +19,6 @@
 #include <Poco/Format.h>
 #include <Poco/InflatingStream.h>
 #include <Poco/MemoryStream.h>
-#include <Poco/SAX/XMLReader.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/String.h>
 
@@ -145,20 +143,13 @@ void Resources::LoadDocument(const char *data, std::size_t size, bool trusted) {
     size = inflated.size();
   }
 
-  Poco::XML::DOMParser parser;
-  // A resource document is self-contained: nothing it names from outside is
-  // fetched.
-  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
-  parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-  Poco::AutoPtr<Poco::XML::Document> document;
-  try {
-    document = parser.parseMemory(size > 0 ? data : "", size);
-  } catch (const Poco::Exception &e) {
-    poco_error(logger_, Poco::format("Error parsing XML: '%s'",
-                                     e.message().empty() ? e.displayText() : e.message()));
-    return;
-  } catch (const std::exception &e) {
-    poco_error(logger_, Poco::format("Error parsing XML: '%s'", std::string(e.what())));
+  // A resource document may declare entities; nothing it names from
+  // outside is fetched.
+  XMLParser parser;
+  parser.SetAcceptDocumentType(true);
+  Poco::AutoPtr<Poco::XML::Document> document = parser.Parse(data, size);
+  if (!document) {
+    poco_error(logger_, Poco::format("Error parsing XML: '%s'", parser.GetError()));
     return;
   }
   Poco::Mutex::ScopedLock lock(lock_);
@@ -166,9 +157,8 @@ void Resources::LoadDocument(const char *data, std::size_t size, bool trusted) {
 }
 
 void Resources::ReadShaderNodes(const Poco::XML::Document &document, bool trusted) {
-  Poco::AutoPtr<Poco::XML::NodeList> shaders = document.getElementsByTagName("shader");
-  for (unsigned long i = 0; i < shaders->length(); ++i) {
-    ReadShaderNode(*static_cast<Poco::XML::Element *>(shaders->item(i)), trusted);
+  for (const Poco::XML::Element *shader : XMLGetDescendantElements(&document, "shader")) {
+    ReadShaderNode(*shader, trusted);
   }
 }
 

@@ -47,12 +47,14 @@ std::string ReadFileText(const std::string &path) {
 }
 
 void WriteFileText(const std::string &text, const std::string &path) {
-  if (NativeLineEndingIsLF()) {
-    WriteWholeFile(text, path);
-    return;
-  }
+  WriteWholeFile(NativeFileText(text), path);
+}
+
+std::string NativeFileText(const std::string &text) {
+  if (NativeLineEndingIsLF())
+    return text;
   poco_debug(GetFrameworkLogger(), "v::WriteFileText: Converting line endings");
-  WriteWholeFile(ConvertLineEndings(text, Poco::LineEnding::NEWLINE_DEFAULT), path);
+  return ConvertLineEndings(text, Poco::LineEnding::NEWLINE_DEFAULT);
 }
 
 std::string ConvertLineEndings(const std::string &text, const std::string &lineEnding) {

@@ -24,6 +24,8 @@ std::string ReadFileText(const std::string &path);
 // turned into the native one (nothing changes on Linux). File errors reach the
 // caller.
 void WriteFileText(const std::string &text, const std::string &path);
+// The bytes WriteFileText writes for the text.
+std::string NativeFileText(const std::string &text);
 
 // Every line ending of the text (CR LF, a lone CR, a lone LF) replaced by the
 // given line ending.

@@ -251,6 +251,26 @@ std::vector<Element *> XMLGetChildElements(const Node *node, const std::string &
   return elements;
 }
 
+std::vector<Element *> XMLGetDescendantElements(const Node *node, const std::string &name) {
+  std::vector<Element *> elements;
+  if (!node)
+    return elements;
+  // Walked without recursion and in one pass over the tree.
+  const Node *at = node->firstChild();
+  while (at) {
+    if (at->nodeType() == Node::ELEMENT_NODE && at->nodeName() == name)
+      elements.push_back(static_cast<Element *>(const_cast<Node *>(at)));
+    if (at->firstChild()) {
+      at = at->firstChild();
+      continue;
+    }
+    while (at && at != node && !at->nextSibling())
+      at = at->parentNode();
+    at = at && at != node ? at->nextSibling() : nullptr;
+  }
+  return elements;
+}
+
 bool XMLGetAttributeInt(const Element *element, const std::string &name, std::int32_t &out) {
   const std::string *text = AttributeText(element, name);
   return text && ParseInt(*text, out);
@@ -411,8 +431,24 @@ std::string XMLRemoveControlChars(const std::string &text) {
 }
 
 std::string XMLCDATASections(const std::string &text) {
-  return "<![CDATA[" + Poco::replace(text, std::string("]]>"), std::string("]]]]><![CDATA[>")) +
-         "]]>";
+  if (text.find('\r') == std::string::npos && text.find("]]>") == std::string::npos)
+    return "<![CDATA[" + text + "]]>";
+  std::string out = "<![CDATA[";
+  out.reserve(text.size() + 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      // A reader turns a carriage return of the text into a line feed; a
+      // character reference stays what it is.
+      out += "]]>&#13;<![CDATA[";
+    } else if (text.compare(i, 3, "]]>") == 0) {
+      out += "]]]]><![CDATA[>";
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  out += "]]>";
+  return out;
 }
 
 std::string XMLEscapeAttribute(const std::string &value) {

@@ -55,6 +55,11 @@ namespace v {
 // document order; empty for a null node.
 std::vector<Poco::XML::Element *> XMLGetChildElements(const Poco::XML::Node *node,
                                                       const std::string &name);
+// Every element named exactly `name` below `node` (children, their
+// children and so on), in document order; empty for a null node. One pass
+// over the tree, whatever the number of matches.
+std::vector<Poco::XML::Element *> XMLGetDescendantElements(const Poco::XML::Node *node,
+                                                           const std::string &name);
 
 // Attribute readers. A missing attribute reads as empty, and an empty value
 // fails every one of them, the string reader included.
@@ -116,8 +121,11 @@ bool XMLGetElementValue(const Poco::XML::Element *element, glm::mat4 &out);
 // (UTF-8 sequences included) stay in order.
 std::string XMLRemoveControlChars(const std::string &text);
 
-// One or more CDATA sections that read back as exactly `text`: every "]]>"
-// is split across two sections. The text is not otherwise changed.
+// One or more CDATA sections that read back as exactly `text` (all text and
+// CDATA below the element, as XMLGetElementText reads it): every "]]>" is
+// split across two sections, and every carriage return, which a reader
+// would turn into a line feed, stands between two sections as the character
+// reference "&#13;". The text is not otherwise changed.
 std::string XMLCDATASections(const std::string &text);
 
 // `value` for an attribute written in single quotes: everything that could

@@ -31,6 +31,7 @@
 #include <Poco/Types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace v::dx9 {
@@ -200,6 +201,10 @@ void PdrRenderContext::ApplyDrawState(const RenderState &state) {
 
   // 4. and 5. Uniforms, and the fragment stage's samplers.
   SendVertexParameters(state, vertex);
+  // Stages translated from GLSL correct for Direct3D's pixel centres.
+  const float scale = RectangleScale();
+  vertex->SendHalfPixel(std::trunc(static_cast<float>(viewport.width) * scale),
+                        std::trunc(static_cast<float>(viewport.height) * scale));
   SendFragmentParameters(state, fragment);
 
   // 6. Indices.

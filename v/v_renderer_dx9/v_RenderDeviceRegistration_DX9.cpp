@@ -18,13 +18,6 @@ public:
 bool CheckAndRegisterRenderDevice(bool) {
   Poco::Logger &logger = GetFrameworkLogger();
   poco_information(logger, "v.dx9.CheckAndRegisterRenderDevice...");
-  poco_information(logger, "v.dx9.CheckAndRegisterRenderDevice... Not available on this platform!");
-  return false;
-}
-
-bool RegisterRenderDeviceFactory() {
-  Poco::Logger &logger = GetFrameworkLogger();
-  poco_information(logger, "v.dx9.CheckAndRegisterRenderDevice...");
   // The process's one factory, made on the first call and never destroyed;
   // entered again on every call, so true always means "registered".
   static RenderDeviceFactory *factory = new RenderDeviceFactoryDX9;

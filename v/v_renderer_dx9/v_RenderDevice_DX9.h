@@ -33,16 +33,12 @@ class PdrVertexBuffer;
 class PdrVertexFormat;
 class PdrVertexShader;
 
-// Registers nothing: this platform has no Direct3D 9 of its own yet, and an
-// entry in the registry would let the preferred-name fallback pick a
-// back-end that cannot draw. Logs that the back-end is not available and
-// answers false. `noProbe` is ignored.
-bool CheckAndRegisterRenderDevice(bool noProbe);
-
 // Registers the back-end's factory under "DX9" (the one factory of the
-// process, made on the first call) and answers true; Direct3D 9 is never
-// probed. What CheckAndRegisterRenderDevice does once Direct3D 9 is there.
-bool RegisterRenderDeviceFactory();
+// process, made on the first call; entered again on every call) and answers
+// true; Direct3D 9 is never probed, so `noProbe` is not read. The process
+// installs the Direct3D 9 runtime and compiler library the device uses
+// before it makes one (on Linux the layer on OpenGL and its compiler shim).
+bool CheckAndRegisterRenderDevice(bool noProbe);
 
 // The Direct3D 9 render device. It describes the adapter, keeps one native
 // object per framework object (made on first use, from the framework

@@ -75,6 +75,7 @@ std::uint64_t ByteSize(const TypeInfo &type) {
 bool ShaderConstantTable::Parse(const void *bytecode, std::size_t length) {
   creator_.clear();
   constants_.clear();
+  index_.clear();
   if (bytecode == nullptr)
     return false;
   const auto *bytes = static_cast<const std::uint8_t *>(bytecode);
@@ -97,6 +98,8 @@ bool ShaderConstantTable::Parse(const void *bytecode, std::size_t length) {
       if (size < 4 + kHeaderSize || Read32(comment + 4) != kHeaderSize)
         return false;
       ReadTable(comment + 4, size - 4);
+      for (std::size_t c = 0; c < constants_.size(); ++c)
+        index_.emplace(constants_[c].name, c); // the first of a name stays
       return true;
     }
     i += 1 + words;
@@ -164,11 +167,8 @@ void ShaderConstantTable::ReadTable(const std::uint8_t *data, std::size_t size) 
 }
 
 const ShaderConstant *ShaderConstantTable::Find(const std::string &name) const {
-  for (const ShaderConstant &constant : constants_) {
-    if (constant.name == name)
-      return &constant;
-  }
-  return nullptr;
+  const auto found = index_.find(name);
+  return found != index_.end() ? &constants_[found->second] : nullptr;
 }
 
 std::size_t MeasureBytecode(const void *bytecode, std::size_t length) {

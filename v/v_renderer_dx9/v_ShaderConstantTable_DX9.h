@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace v::dx9 {
@@ -48,6 +49,8 @@ private:
 
   std::string creator_;
   std::vector<ShaderConstant> constants_;
+  // Each name's first entry: a draw looks every parameter up.
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 // The bytes of well-formed bytecode up to and including its end token, or 0

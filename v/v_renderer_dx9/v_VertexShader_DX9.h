@@ -19,6 +19,14 @@ public:
   // Null when the shader could not be made.
   d3d9::IDirect3DVertexShader9 *GetNative() const { return shader_; }
 
+  // Stages translated from GLSL move their vertices by the half pixel that
+  // Direct3D 9's pixel centres differ from OpenGL's, read from the uniform
+  // "gl_HalfPixel" (1 / viewport width, 1 / viewport height), which no
+  // parameter declares: the render context sends it before each draw with
+  // the viewport it set, when the constant table has it (every time, as
+  // the parameters are: other shaders share the registers).
+  void SendHalfPixel(float width, float height);
+
 protected:
   bool CreateNative(d3d9::IDirect3DDevice9 *device, const d3d9::DWORD *tokens) override;
 

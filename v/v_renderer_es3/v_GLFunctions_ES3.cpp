@@ -1,4 +1,4 @@
-#include "v_renderer_gl/v_GLLoader.h"
+#include "v_renderer_gl/v_GLCoreContext.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -20,15 +20,7 @@ void detail::ReadContext(const Functions &f, GLVersion &version,
                          std::vector<std::string> &extensions) {
   const GLubyte *text = f.GetString(GL_VERSION);
   version = ParseESVersion(text != nullptr ? reinterpret_cast<const char *>(text) : "");
-
-  GLint count = 0;
-  f.GetIntegerv(GL_NUM_EXTENSIONS, &count);
-  extensions.clear();
-  for (GLint i = 0; i < count; ++i) {
-    const GLubyte *name = f.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
-    if (name != nullptr)
-      extensions.emplace_back(reinterpret_cast<const char *>(name));
-  }
+  extensions = ReadIndexedExtensions(f);
 }
 
 } // namespace v::es3::gl

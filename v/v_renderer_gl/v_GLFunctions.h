@@ -2,11 +2,12 @@
 
 // The GL entry points of one GL back-end, resolved at run time into a table of
 // our own. The same source serves the OpenGL 2, OpenGL 3, OpenGL ES 2 and
-// OpenGL ES 3 back-ends: VGL_NAMESPACE (gl2, gl3, es2, es3) and one of
-// VGL_GL2, VGL_GL3, VGL_ES2, VGL_ES3 select the Khronos header and the list
-// of entry points. The back-end libraries get them on their compile line; any
-// other code includes the back-end's own header (v_renderer_gl3/v_GL3.h and
-// its siblings), so a translation unit uses exactly one GL back-end.
+// OpenGL ES 3 back-ends and the Direct3D 9 layer on OpenGL 4.5: VGL_NAMESPACE
+// (gl2, gl3, es2, es3, d3d9gl) and one of VGL_GL2, VGL_GL3, VGL_ES2, VGL_ES3,
+// VGL_D3D9GL select the Khronos header and the list of entry points. The
+// back-end libraries get them on their compile line; any other code includes
+// the back-end's own header (v_renderer_gl3/v_GL3.h and its siblings), so a
+// translation unit uses exactly one GL back-end.
 //
 // Calls go through function objects named after the GL function without its
 // "gl" prefix, suffixes kept: gl::Clear(GL_COLOR_BUFFER_BIT),
@@ -31,6 +32,13 @@
 #endif
 #include <GL/glcorearb.h>
 #define VGL_FUNCTION_LIST "v_renderer_gl3/v_GLFunctionList_GL3.h"
+#elif VGL_D3D9GL
+#if defined(__gl_h_)
+#error                                                                                             \
+    "GL/gl.h hides the core profile's declarations: include this header before GLFW, or define GLFW_INCLUDE_NONE"
+#endif
+#include <GL/glcorearb.h>
+#define VGL_FUNCTION_LIST "d3d9gl/d3d9gl_GLFunctionList.h"
 #elif VGL_ES2
 #if defined(__gl_h_)
 #error                                                                                             \
@@ -51,7 +59,7 @@
 #include <GLES2/gl2ext.h>
 #define VGL_FUNCTION_LIST "v_renderer_es3/v_GLFunctionList_ES3.h"
 #else
-#error "VGL_NAMESPACE is set but none of VGL_GL2, VGL_GL3, VGL_ES2, VGL_ES3"
+#error "VGL_NAMESPACE is set but none of VGL_GL2, VGL_GL3, VGL_ES2, VGL_ES3, VGL_D3D9GL"
 #endif
 
 // The two ways the shared code tells APIs apart where a call or a value has

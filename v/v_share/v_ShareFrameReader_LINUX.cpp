@@ -62,13 +62,36 @@ std::unique_ptr<ShareFrameReader> ShareFrameReader::Open(const ShareRegistry &re
       new ShareFrameReader(std::move(memory), sender.segment, width, height, stride, logger));
 }
 
-bool ShareFrameReader::Read(std::uint8_t *pixels, bool flipRows, std::uint64_t *frame) {
+ShareFrameReader::ReadResult ShareFrameReader::Recheck() const {
+  // The size first: a header past the segment's end cannot be read.
+  const std::size_t needed =
+      kFramesHeaderBytes + std::size_t(stride_) * height_ * std::size_t(kBufferCount);
+  if (memory_->CurrentSize() < needed) {
+    return ReadResult::SHRUNK;
+  }
+  if (header_->magic.load(std::memory_order_acquire) != kFramesMagic ||
+      header_->version != kLayoutVersion || header_->format != 0 || header_->width != width_ ||
+      header_->height != height_ || header_->stride != stride_) {
+    return ReadResult::CHANGED;
+  }
+  return ReadResult::OK;
+}
+
+ShareFrameReader::ReadResult ShareFrameReader::Read(std::uint8_t *pixels, std::uint32_t width,
+                                                    std::uint32_t height, bool flipRows,
+                                                    std::uint64_t *frame) {
+  if (width != width_ || height != height_) {
+    return ReadResult::CHANGED;
+  }
+  if (const ReadResult checked = Recheck(); checked != ReadResult::OK) {
+    return checked;
+  }
   const std::size_t rowBytes = std::size_t(width_) * 4;
   const auto *base = static_cast<const std::uint8_t *>(memory_->Data()) + kFramesHeaderBytes;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     const std::uint32_t b = header_->published.load(std::memory_order_acquire);
     if (b == kNoBuffer) {
-      return false;
+      return ReadResult::NO_FRAME;
     }
     if (b >= kBufferCount) {
       if (!reportedIndex_) {
@@ -76,7 +99,7 @@ bool ShareFrameReader::Read(std::uint8_t *pixels, bool flipRows, std::uint64_t *
         poco_error(logger_, Poco::format("A frame segment publishes buffer %u of %u; ignored", b,
                                          kBufferCount));
       }
-      return false;
+      return ReadResult::NO_FRAME;
     }
     FrameBufferState &state = header_->buffers[b];
     const std::uint64_t before = state.sequence.load(std::memory_order_acquire);
@@ -98,10 +121,10 @@ bool ShareFrameReader::Read(std::uint8_t *pixels, bool flipRows, std::uint64_t *
       if (frame) {
         *frame = number;
       }
-      return true;
+      return ReadResult::OK;
     }
   }
-  return false;
+  return ReadResult::NO_FRAME;
 }
 
 } // namespace v::share

@@ -103,6 +103,41 @@ bool ShareLibrary::GetSenderInfo(const std::string &name, unsigned &width, unsig
   return true;
 }
 
+bool ShareLibrary::OpenReader(const std::string &name, const SenderEntry &e) {
+  if (reader_ && readerName_ == name && reader_->Segment() == e.segment) {
+    return true;
+  }
+  reader_.reset();
+  if (refusedName_ == name && refusedSegment_ == e.segment) {
+    return false;
+  }
+  reader_ = ShareFrameReader::Open(*registry_, e, logger_);
+  if (!reader_) {
+    refusedName_ = name;
+    refusedSegment_ = e.segment;
+    return false;
+  }
+  readerName_ = name;
+  return true;
+}
+
+void ShareLibrary::Refuse(const std::string &name, const SenderEntry &e, const std::string &why) {
+  reader_.reset();
+  refusedName_ = name;
+  refusedSegment_ = e.segment;
+  poco_error(logger_, Poco::format("Refused the frames of sender '%s': %s", name, why));
+}
+
+bool ShareLibrary::CheckSender(const std::string &name, unsigned &width, unsigned &height) {
+  SenderEntry e;
+  if (!registry_ || !registry_->Find(name, e)) {
+    return false;
+  }
+  width = e.width;
+  height = e.height;
+  return OpenReader(name, e);
+}
+
 bool ShareLibrary::ReceivePixels(const std::string &name, unsigned char *pixels, unsigned &width,
                                  unsigned &height, bool invert, std::uint64_t *frame) {
   SenderEntry e;
@@ -114,23 +149,34 @@ bool ShareLibrary::ReceivePixels(const std::string &name, unsigned char *pixels,
     height = e.height;
     return false;
   }
-  if (!pixels) {
+  if (!pixels || !OpenReader(name, e)) {
     return false;
   }
-  if (!reader_ || readerName_ != name || reader_->Segment() != e.segment) {
-    reader_.reset();
-    if (refusedName_ == name && refusedSegment_ == e.segment) {
-      return false;
+  // The slot and the segment are both the sender's to rewrite at any time:
+  // the reader copies only a size that both still say. A changed header is
+  // opened anew once, and so checked against the slot as it is now (a
+  // sender whose slot and segment disagree is refused, with one line).
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      reader_.reset();
+      if (!OpenReader(name, e)) {
+        return false;
+      }
     }
-    reader_ = ShareFrameReader::Open(*registry_, e, logger_);
-    if (!reader_) {
-      refusedName_ = name;
-      refusedSegment_ = e.segment;
+    switch (reader_->Read(pixels, width, height, invert, frame)) {
+    case ShareFrameReader::ReadResult::OK:
+      return true;
+    case ShareFrameReader::ReadResult::NO_FRAME:
       return false;
+    case ShareFrameReader::ReadResult::SHRUNK:
+      Refuse(name, e, "the segment was cut short while open");
+      return false;
+    case ShareFrameReader::ReadResult::CHANGED:
+      break;
     }
-    readerName_ = name;
   }
-  return reader_->Read(pixels, invert, frame);
+  Refuse(name, e, "the segment keeps changing under the reader");
+  return false;
 }
 
 bool ShareLibrary::ReceiveTexture(const std::string &name, unsigned &width, unsigned &height,
@@ -141,6 +187,17 @@ bool ShareLibrary::ReceiveTexture(const std::string &name, unsigned &width, unsi
   if (!share::IsValidImageSize(width, height)) {
     // Still answers the sender's size, so the caller can make its texture.
     return ReceivePixels(name, nullptr, width, height, invert);
+  }
+  // The memory for a frame is taken only for a segment that holds one.
+  unsigned senderWidth = 0;
+  unsigned senderHeight = 0;
+  if (!CheckSender(name, senderWidth, senderHeight) || senderWidth != width ||
+      senderHeight != height) {
+    if (senderWidth != 0) {
+      width = senderWidth;
+      height = senderHeight;
+    }
+    return false;
   }
   receiveScratch_.resize(std::size_t(width) * height * 4);
   if (!ReceivePixels(name, receiveScratch_.data(), width, height, invert)) {

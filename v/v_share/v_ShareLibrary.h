@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace v::share {
+struct SenderEntry;
 class ShareFrameReader;
 class ShareFrameWriter;
 class ShareGL;
@@ -58,6 +59,13 @@ public:
   // identifies its current frame storage and changes when it is resized.
   bool GetSenderInfo(const std::string &name, unsigned &width, unsigned &height,
                      std::uint64_t &shareHandle, unsigned &format);
+  // Opens the live sender's frame storage and checks it against its
+  // announced size and its real size, keeping it open for the receives that
+  // follow; width and height are set to the announced size. False when the
+  // storage was refused (logged once per storage) or there is no such
+  // sender: memory for a frame of that size is worth taking only after a
+  // true answer.
+  bool CheckSender(const std::string &name, unsigned &width, unsigned &height);
   // Copies the sender's newest frame into level 0 of a 2D texture of
   // width × height (target GL_TEXTURE_2D) on the context current on this
   // thread. When the sender's size differs, width and height are set to it
@@ -69,6 +77,9 @@ public:
   // As ReceiveTexture, into width × height × 4 bytes of memory, top row
   // first or bottom row first when invert is set. The frame's number (it
   // grows with every frame the sender publishes) goes to *frame when given.
+  // Only a frame of the size that the list and the storage both still say
+  // is copied: storage whose header changed is opened anew, storage cut
+  // short is refused, each with one log line.
   bool ReceivePixels(const std::string &name, unsigned char *pixels, unsigned &width,
                      unsigned &height, bool invert, std::uint64_t *frame = nullptr);
 
@@ -94,6 +105,11 @@ public:
 private:
   bool Fail(const std::string &line);
   bool Succeed();
+  // The reader of the sender's current storage, opened when needed; false
+  // when that storage was refused.
+  bool OpenReader(const std::string &name, const share::SenderEntry &e);
+  // Closes the reader and refuses its storage from now on.
+  void Refuse(const std::string &name, const share::SenderEntry &e, const std::string &why);
   bool Announce(std::unique_ptr<share::ShareFrameWriter> writer);
   // Keeps our slot alive, or announces us again when it was pruned.
   bool Heartbeat(bool resized, std::uint64_t previousSegment);

@@ -99,6 +99,14 @@ std::unique_ptr<ShareMemory> ShareMemory::Open(const std::string &name, std::str
   return std::unique_ptr<ShareMemory>(new ShareMemory(name, fd, data, bytes));
 }
 
+std::size_t ShareMemory::CurrentSize() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || st.st_size < 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(st.st_size);
+}
+
 void ShareMemory::Unlink(const std::string &name) {
   shm_unlink(name.c_str());
 }

@@ -29,7 +29,12 @@ public:
   static void Unlink(const std::string &name);
 
   void *Data() const { return data_; }
+  // The size mapped at opening.
   std::size_t Size() const { return size_; }
+  // The object's size now (fstat), which its creator may have changed since
+  // (a mapped byte past it cannot be read: the access ends the process with
+  // SIGBUS); 0 when it cannot be told.
+  std::size_t CurrentSize() const;
   const std::string &Name() const { return name_; }
 
 private:

@@ -110,13 +110,25 @@ TEST_F(SPIRVCrossTest, Es2PushConstantRewrite) {
   EXPECT_THAT(Compile(*vertex_, "GL3", true), HasSubstr("uniform PushConstants vs_pcs;"));
 }
 
+// Shader model 3 as the DX9 back-end runs it: its entry points, vertex
+// inputs with the semantics the framework's declarations give them, a
+// push-constant block as a structure uniform (found as "vs_pcs.mvp") with
+// its matrix column-major, no constant buffers.
 TEST_F(SPIRVCrossTest, HlslShaderModel3) {
   const std::string vs = Compile(*vertex_, "DX9");
   EXPECT_THAT(vs, HasSubstr("float4 gl_Position : POSITION;"));
-  EXPECT_THAT(vs, HasSubstr("SPIRV_Cross_Output main(SPIRV_Cross_Input stage_input)"));
+  EXPECT_THAT(vs, HasSubstr("SPIRV_Cross_Output vs_main(SPIRV_Cross_Input stage_input)"));
+  EXPECT_THAT(vs, HasSubstr("a_position : POSITION0;"));
+  EXPECT_THAT(vs, HasSubstr("a_texcoord : TEXCOORD0;"));
+  EXPECT_THAT(vs, HasSubstr("struct PushConstants\n{\n    float4x4 mvp;\n};"));
+  EXPECT_THAT(vs, HasSubstr("uniform PushConstants vs_pcs;"));
+  EXPECT_THAT(vs, HasSubstr("mul(a_position, vs_pcs.mvp)"));
+  for (const char *absent : {"cbuffer", "row_major", "packoffset", "vs_pcs_mvp"})
+    EXPECT_THAT(vs, Not(HasSubstr(absent))) << absent;
   const std::string fs = Compile(*fragment_, "DX9");
   EXPECT_THAT(fs, HasSubstr("tex2D(texture0, v_texcoord)"));
   EXPECT_THAT(fs, HasSubstr(": COLOR0;"));
+  EXPECT_THAT(fs, HasSubstr("SPIRV_Cross_Output ps_main("));
   // Shader model 4 and later declare textures apart from samplers.
   EXPECT_THAT(Compile(*fragment_, "DX9", false, 50), HasSubstr("Texture2D<float4> texture0"));
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -308,6 +309,21 @@ TEST(XMLReaders, ChildElementsAreDirectChildrenWithTheExactName) {
   EXPECT_EQ(elements[0]->getAttribute("i"), "1");
   EXPECT_EQ(elements[1]->getAttribute("i"), "2");
   EXPECT_TRUE(v::XMLGetChildElements(doc.Root(), "none").empty());
+}
+
+TEST(XMLReaders, DescendantElementsComeInDocumentOrderAtEveryDepth) {
+  const Doc doc("<r><p i='1'><p i='2'><x><p i='3'/></x></p></p><P i='x'/>"
+                "<q><p i='4'/></q><!--<p i='c'/>--><p i='5'/></r>");
+  std::vector<std::string> order;
+  for (const Element *element : v::XMLGetDescendantElements(doc.Root(), "p")) {
+    order.push_back(element->getAttribute("i"));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  // Below the given node only: its siblings and the node itself are left out.
+  const Element *q = doc.Child("q");
+  ASSERT_EQ(v::XMLGetDescendantElements(q, "p").size(), 1u);
+  EXPECT_EQ(v::XMLGetDescendantElements(q->firstChild(), "p").size(), 0u);
+  EXPECT_TRUE(v::XMLGetDescendantElements(nullptr, "p").empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -606,7 +622,7 @@ TEST(XMLWriters, RemoveControlCharsKeepsTabLineEndsAndHighBytes) {
 }
 
 // Any text written as CDATA reads back as written, less the bytes XML cannot
-// hold; the parser's end-of-line rule turns CR LF (and a lone CR) into LF.
+// hold.
 TEST(XMLWriters, CDATATextReadsBackAndCannotOpenMarkup) {
   struct Case {
     std::string value;
@@ -623,7 +639,9 @@ TEST(XMLWriters, CDATATextReadsBackAndCannotOpenMarkup) {
       {std::string("]\x01]>", 4), "]]>"},
       {std::string("a\0b\vc\fd\x1f", 8), "abcd"},
       {"tab\there\nline", "tab\there\nline"},
-      {"crlf\r\nend\r", "crlf\nend\n"},
+      // A reader would turn a carriage return into a line feed.
+      {"crlf\r\nend\r", "crlf\r\nend\r"},
+      {"\r]]>\r", "\r]]>\r"},
       {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xA8",
        "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xA8"},
   };

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -170,7 +171,8 @@ TEST_F(ShareFramesTest, UnthrottledWriterIsNeverReadTorn) {
       std::uint64_t frame = 0;
       while (!stop) {
         // A reader that flips rows copies in another order; both must hold.
-        if (!reader->Read(got.data(), r == 2, &frame)) {
+        if (reader->Read(got.data(), kWidth, kHeight, r == 2, &frame) !=
+            ShareFrameReader::ReadResult::OK) {
           continue;
         }
         if (r == 2) {
@@ -255,6 +257,87 @@ TEST_F(ShareFramesTest, HostileSegmentsAreRefused) {
       EXPECT_THAT(qvtest::LogCapture::Get().Lines(), ::testing::IsEmpty()) << c.label;
       // The sender goes without writing into the damaged segment again.
     }
+  }
+}
+
+// The slot and the segment stay the sender's to rewrite while a receiver
+// has them open: what it copies is checked again before each copy, so a
+// rewritten size never writes past the caller's buffer and a segment cut
+// short is never read past its end (which would end the process).
+struct ChangeWhileOpenCase {
+  const char *label;
+  // Applied to the slot of the sender and to its segment.
+  std::function<void(v::share::RegistrySlot &, RawMapping &)> change;
+  // The size the receiver then asks for, as the list tells it.
+  unsigned width, height;
+  const char *logged;
+};
+
+TEST_F(ShareFramesTest, ChangesWhileAReaderIsOpenAreCaughtBeforeACopy) {
+  using v::share::RegistryHeader;
+  using v::share::RegistrySlot;
+  const ChangeWhileOpenCase cases[] = {
+      {"the slot says a smaller size",
+       [](RegistrySlot &slot, RawMapping &) { slot.width = slot.height = 4; }, 4, 4,
+       "the segment holds 16x8, the list says 4x4"},
+      {"the header says another size",
+       [](RegistrySlot &, RawMapping &m) { m.As<FramesHeader>().width = 8; }, 16, 8,
+       "the segment holds 8x8, the list says 16x8"},
+      {"the header says a longer stride",
+       [](RegistrySlot &, RawMapping &m) { m.As<FramesHeader>().stride = 128; }, 16, 8,
+       "run past the end"},
+      {"the header says another format",
+       [](RegistrySlot &, RawMapping &m) { m.As<FramesHeader>().format = 2; }, 16, 8, "not RGBA8"},
+      {"the segment is cut short",
+       [](RegistrySlot &, RawMapping &m) { (void)!ftruncate(m.Fd(), 600); }, 16, 8,
+       "the segment was cut short while open"},
+      {"the segment is emptied", [](RegistrySlot &, RawMapping &m) { (void)!ftruncate(m.Fd(), 0); },
+       16, 8, "the segment was cut short while open"},
+  };
+  for (const ChangeWhileOpenCase &c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedRegistryName list;
+    v::ShareLibrary sender(list.Name());
+    ASSERT_TRUE(sender.CreateSender("victim", 16, 8, 0));
+    std::vector<std::uint8_t> image(16 * 8 * 4, 9);
+    ASSERT_TRUE(sender.SendPixels(image.data(), 16, 8, false));
+    v::ShareLibrary receiver(list.Name());
+    // A buffer of the asked size with a guard band behind it.
+    constexpr std::uint8_t kGuard = 0xAB;
+    std::vector<std::uint8_t> got(16 * 8 * 4 + 4096, kGuard);
+    unsigned w = 16, h = 8;
+    ASSERT_TRUE(receiver.ReceivePixels("victim", got.data(), w, h, false)) << "open and read";
+
+    unsigned lw = 0, lh = 0, format = 0;
+    std::uint64_t segment = 0;
+    ASSERT_TRUE(receiver.GetSenderInfo("victim", lw, lh, segment, format));
+    auto registryHandle = ShareRegistry::Open(list.Name(), Logger());
+    {
+      RawMapping rawList(list.Name());
+      RawMapping rawSegment(registryHandle->SegmentName(segment));
+      ASSERT_TRUE(rawList.IsValid() && rawSegment.IsValid());
+      RegistrySlot *slot = nullptr;
+      for (RegistrySlot &s : rawList.As<RegistryHeader>().slots) {
+        if (s.state == v::share::kSlotUsed && std::string(s.name) == "victim") {
+          slot = &s;
+        }
+      }
+      ASSERT_NE(slot, nullptr);
+      c.change(*slot, rawSegment);
+    }
+    std::fill(got.begin(), got.end(), kGuard);
+    qvtest::LogCapture::Get().Clear();
+    w = c.width;
+    h = c.height;
+    EXPECT_FALSE(receiver.ReceivePixels("victim", got.data(), w, h, false));
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.logged));
+    EXPECT_TRUE(std::all_of(got.begin() + std::size_t(c.width) * c.height * 4, got.end(),
+                            [](std::uint8_t b) { return b == kGuard; }))
+        << "nothing written past the asked size";
+    // Refused once, with one line; not opened and logged again.
+    qvtest::LogCapture::Get().Clear();
+    EXPECT_FALSE(receiver.ReceivePixels("victim", got.data(), w, h, false));
+    EXPECT_THAT(qvtest::LogCapture::Get().Lines(), ::testing::IsEmpty());
   }
 }
 

@@ -1,8 +1,11 @@
 #include "v/native/v_FileSync_LINUX.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace v::native {
@@ -28,13 +31,95 @@ bool Sync(const std::string &path, int flags, std::string *error) {
 
 } // namespace
 
-bool SyncFile(const std::string &path, std::string *error) {
-  // fsync flushes the file, whichever descriptor names it.
-  return Sync(path, O_RDONLY, error);
-}
-
 bool SyncFolder(const std::string &path, std::string *error) {
   return Sync(path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY, error);
+}
+
+namespace {
+
+// The process's file-creation mask, read without changing it (umask(2)
+// can only be read by setting it, which would race with other threads).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) {
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    }
+  }
+  return 022;
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+} // namespace
+
+bool ReplaceFile(const std::string &target, const std::string &bytes, std::string *error,
+                 std::string *folderError) {
+  const auto fail = [error](const std::string &what) {
+    if (error != nullptr)
+      *error = what + ": " + std::strerror(errno);
+    return false;
+  };
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = (folder.empty() ? std::string("./") : folder) + "." + name + ".XXXXXX";
+  // O_CREAT | O_EXCL: a link or file already at the name fails the call.
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+    return fail("cannot create a file beside it");
+  const auto discard = [&](const std::string &what) {
+    const int saved = errno;
+    close(fd);
+    unlink(temp.c_str());
+    errno = saved;
+    return fail(what);
+  };
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) {
+    // The owner first: changing it may clear the set-id bits that the mode
+    // then puts back. Only the superuser may give a file away.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+      return discard("cannot give it the earlier file's owner");
+    if (fchmod(fd, st.st_mode & 07777) != 0)
+      return discard("cannot give it the earlier file's mode");
+  } else if (errno == ENOENT) {
+    if (fchmod(fd, 0666 & ~CurrentUmask()) != 0)
+      return discard("cannot give it a new file's mode");
+  } else {
+    return discard("cannot inspect the earlier file");
+  }
+  if (!WriteAll(fd, bytes))
+    return discard("cannot write");
+  if (fsync(fd) != 0)
+    return discard("cannot flush");
+  if (close(fd) != 0) {
+    const int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return fail("cannot close");
+  }
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return fail("cannot rename over it");
+  }
+  std::string folderWhy;
+  if (!SyncFolder(folder, &folderWhy) && folderError != nullptr)
+    *folderError = folderWhy;
+  return true;
 }
 
 } // namespace v::native

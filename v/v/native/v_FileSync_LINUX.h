@@ -8,12 +8,25 @@
 // folder after it.
 namespace v::native {
 
-// Flushes the file's data and size to the disk. False when the file cannot
-// be opened or flushed; *error (when given) then says why.
-bool SyncFile(const std::string &path, std::string *error = nullptr);
-
 // Flushes the folder's list of names, so that a file created or renamed in
-// it is found after a power loss. False, with *error, as above.
+// it is found after a power loss. False when the folder cannot be opened or
+// flushed; *error (when given) then says why.
 bool SyncFolder(const std::string &path, std::string *error = nullptr);
+
+// Replaces the file at `target` (a path without links: callers resolve
+// them) with `bytes`, so that any failure, crash or power loss leaves the
+// earlier file whole or the new one, never a mix:
+// - the bytes go to a new file of a random name beside the target, created
+//   exclusively (never through a link someone put there);
+// - it takes the target's permission bits, and its owner and group where
+//   this process may give them; a new target gets the bits the user's
+//   umask gives a new file;
+// - it is written whole and flushed, then renamed over the target, and the
+//   folder is flushed (a failure of that last step is only reported in
+//   *folderError).
+// False, with the new file removed and *error saying why, when the target
+// could not be replaced.
+bool ReplaceFile(const std::string &target, const std::string &bytes, std::string *error = nullptr,
+                 std::string *folderError = nullptr);
 
 } // namespace v::native

@@ -1,0 +1,158 @@
+// The program on its Direct3D 9 back-end (the layer on OpenGL with its HLSL
+// compiler): a project written for Direct3D 9 switches to it when opened,
+// and its output shows what the same project shows on OpenGL 3.
+#include "qvtest_Program.h"
+
+#include <stb_image_write.h>
+
+using namespace qvtest;
+
+namespace {
+
+// One render pass drawing its quad with a 2 × 2 image (red, green / blue,
+// white) stretched over the output, with sources for OpenGL 3 and for
+// Direct3D 9; the root names the back-end it was saved with.
+std::string Project(const std::string &renderer, const std::string &image) {
+  return "<?xml version='1.0' encoding='UTF-8'?>\n<qvxml v='16' a='" + renderer + R"('>
+<document>
+  <properties><size><x>1280</x><y>720</y></size></properties>
+  <passes>
+    <pass type='RENDER'>
+      <properties><label><![CDATA[A]]></label><selectedShaderStageIndex>4</selectedShaderStageIndex></properties>
+      <stages>
+        <stage type='VERTEX'>
+          <properties><enabled>1</enabled></properties>
+          <params>
+            <param type='TRANSFORM_MVP'>
+              <displayName><![CDATA[MVP]]></displayName>
+              <variableName><![CDATA[mvp]]></variableName>
+            </param>
+          </params>
+          <shader>
+          <source profile='GL3'><![CDATA[
+#version 150
+uniform mat4 mvp;
+in vec4 a_position;
+in vec2 a_texcoord;
+out vec2 v_texcoord;
+void main(void)
+{
+    gl_Position = mvp * a_position;
+    v_texcoord = a_texcoord;
+}
+]]></source>
+          <source profile='DX9'><![CDATA[
+float4x4 mvp;
+struct VS_OUTPUT { float4 position : POSITION; float2 uv : TEXCOORD0; };
+VS_OUTPUT vs_main(float4 position : POSITION, float2 uv : TEXCOORD0)
+{
+    VS_OUTPUT output;
+    output.position = mul(position, mvp);
+    output.uv = uv;
+    return output;
+}
+]]></source>
+          </shader>
+        </stage>
+        <stage type='FRAGMENT'>
+          <properties><enabled>1</enabled></properties>
+          <params>
+            <param type='CONSTANT_TEXTURE_2D'>
+              <displayName><![CDATA[Image]]></displayName>
+              <variableName><![CDATA[image]]></variableName>
+              <path><![CDATA[)" +
+         image + R"(]]></path>
+            </param>
+          </params>
+          <shader>
+          <source profile='GL3'><![CDATA[
+#version 150
+uniform sampler2D image;
+in vec2 v_texcoord;
+out vec4 fragColor;
+void main(void)
+{
+    fragColor = texture(image, v_texcoord);
+}
+]]></source>
+          <source profile='DX9'><![CDATA[
+sampler2D image;
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR
+{
+    return tex2D(image, uv);
+}
+]]></source>
+          </shader>
+        </stage>
+      </stages>
+    </pass>
+  </passes>
+</document>
+</qvxml>
+)";
+}
+
+class Direct3D9 : public Program {};
+
+// Points of the output right of and below the code.
+const std::vector<std::pair<int, int>> kOutputPoints = {
+    {700, 600}, {800, 400}, {400, 650}, {900, 300}, {600, 500}};
+
+TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
+  const std::string home = std::getenv("HOME");
+  const std::string image = home + "quad.png";
+  const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, pixels, 6), 0);
+
+  // The pictures are taken from the screen: on a server of the test's own,
+  // no other test's window shows over the program's.
+  ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+  ASSERT_TRUE(ownServer->IsRunning());
+  std::map<std::string, Screenshot> shots;
+  for (const std::string renderer : {"GL3", "DX9"}) {
+    SCOPED_TRACE(renderer);
+    const std::string project = home + "quad_" + renderer + ".qvproj";
+    qvtest::WriteFile(project, Project(renderer, image));
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    Start({"--general.renderer=GL3", "--shader.eval=0", "--general.debug=true", project});
+    ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
+    if (renderer == "DX9") {
+      // The loader switches before it builds the document; the new device
+      // says what it runs on.
+      ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'DX9'.")) << Log();
+      const std::string log = Log();
+      EXPECT_THAT(log, HasSubstr("SetRenderer: Switching from 'GL3' to 'DX9'..."));
+      EXPECT_THAT(log, HasSubstr("[v.dx9.PdrRenderDevice] Init... DONE!"));
+      EXPECT_THAT(log, ::testing::ContainsRegex(
+                           R"(\[v.dx9.PdrRenderDevice\] ADAPTER +: Direct3D 9 on OpenGL \()"));
+      EXPECT_THAT(log, HasSubstr("[v.dx9.PdrRenderContext] Init... DONE!"));
+      EXPECT_THAT(log, Not(HasSubstr("Compile failed")));
+    }
+    // The image's colours stretch over the output; wait until they show.
+    Screenshot shot;
+    WaitFor([&] {
+      shot = Grab(window, renderer);
+      return shot.width > 900 && shot.At(900, 300).r + shot.At(900, 300).g > 60;
+    });
+    shots[renderer] = shot;
+    EXPECT_EQ(Stop(), 0);
+    if (renderer == "DX9") {
+      EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: DX9\r\n"));
+    }
+  }
+  const Screenshot &gl3 = shots["GL3"];
+  const Screenshot &dx9 = shots["DX9"];
+  ASSERT_EQ(gl3.width, dx9.width);
+  ASSERT_EQ(gl3.height, dx9.height);
+  for (const auto &[x, y] : kOutputPoints) {
+    EXPECT_TRUE(Near(dx9.At(x, y), gl3.At(x, y), 2))
+        << x << "," << y << ": " << dx9.At(x, y) << " against " << gl3.At(x, y);
+  }
+  // Not the clear colour: the image is there.
+  EXPECT_FALSE(Near(gl3.At(700, 600), {25, 25, 25}, 10)) << gl3.At(700, 600);
+}
+
+} // namespace
