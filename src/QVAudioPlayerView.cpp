@@ -211,16 +211,9 @@ QVAudioPlayerView::~QVAudioPlayerView() {
 // --- document -----------------------------------------------------------------------------
 
 void QVAudioPlayerView::Subscribe(QVDocument *document, bool add) {
-  if (document == nullptr)
-    return;
-  const ValueHandler handler(this, &QVAudioPlayerView::OnDocumentChanged);
-  for (v::Event<v::VoidEventArg> *event :
-       {&document->audioSourceTypeChanged, &document->audioFilePathChanged}) {
-    if (add)
-      event->AddHandler(handler);
-    else
-      event->RemoveHandler(handler);
-  }
+  if (document != nullptr)
+    v::SetHandler({&document->audioSourceTypeChanged, &document->audioFilePathChanged},
+                  ValueHandler(this, &QVAudioPlayerView::OnDocumentChanged), add);
 }
 
 void QVAudioPlayerView::SetDocument(QVDocument *document) {

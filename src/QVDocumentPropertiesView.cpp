@@ -200,16 +200,9 @@ QVDocumentPropertiesView::~QVDocumentPropertiesView() {
 // --- document -----------------------------------------------------------------------------
 
 void QVDocumentPropertiesView::Subscribe(QVDocument *document, bool add) {
-  if (document == nullptr)
-    return;
-  const ValueHandler handler(this, &QVDocumentPropertiesView::OnDocumentChanged);
-  for (v::Event<v::VoidEventArg> *event :
-       {&document->enabledChanged, &document->sizeChanged, &document->commentsChanged}) {
-    if (add)
-      event->AddHandler(handler);
-    else
-      event->RemoveHandler(handler);
-  }
+  if (document != nullptr)
+    v::SetHandler({&document->enabledChanged, &document->sizeChanged, &document->commentsChanged},
+                  ValueHandler(this, &QVDocumentPropertiesView::OnDocumentChanged), add);
 }
 
 void QVDocumentPropertiesView::SetDocument(QVDocument *document) {

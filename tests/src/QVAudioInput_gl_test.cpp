@@ -4,9 +4,7 @@
 
 #include "QVAppGLTestSupport.h"
 #include "QVDocument.h"
-#include "QVLoader.h"
 #include "QVRenderer.h"
-#include "QVStockProjects.h"
 
 #include "qvtest_AudioSignals.h"
 #include "qvtest_FakeAudioDevice.h"
@@ -14,10 +12,6 @@
 
 #include "v/v_Audio.h"
 #include "v/v_Texture.h"
-
-#include <Poco/InflatingStream.h>
-#include <Poco/MemoryStream.h>
-#include <Poco/StreamCopier.h>
 
 #include <gtest/gtest.h>
 
@@ -30,14 +24,6 @@ namespace {
 constexpr int kWidth = 128;
 constexpr int kHeight = 64;
 constexpr double kRate = 48000.0;
-
-std::string Inflate(const StockProjectBlock &block) {
-  Poco::MemoryInputStream compressed(reinterpret_cast<const char *>(block.data), block.size);
-  Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_ZLIB);
-  std::string text;
-  Poco::StreamCopier::copyToString(inflater, text);
-  return text;
-}
 
 class AudioInputSample : public rendertest::AppGLTest {
 protected:
@@ -57,15 +43,14 @@ protected:
     ASSERT_NE(device, nullptr);
     v::Audio::SetInstance(audio.get());
 
-    std::vector<QVDocument *> loaded =
-        QVLoader::LoadString(Inflate(GetStockProjectData("QV - Audio Input.qvproj")));
-    ASSERT_EQ(loaded.size(), 1u);
-    document.reset(loaded[0]);
+    // The sample as the menu opens it; the application owns it.
+    app->LoadStock("QV - Audio Input.qvproj");
+    document = app->GetCurrentDocument();
+    ASSERT_NE(document, nullptr);
     document->SetSize(kWidth, kHeight);
     renderer = std::make_unique<QVRenderer>();
   }
   void BeforeTearDown() override {
-    document.reset();
     renderer.reset();
     audio.reset();
   }
@@ -85,7 +70,7 @@ protected:
 
   std::unique_ptr<v::Audio> audio;
   qvtest::FakeAudioDevice *device = nullptr;
-  std::unique_ptr<QVDocument> document;
+  QVDocument *document = nullptr;
   std::unique_ptr<QVRenderer> renderer;
 };
 
