@@ -1,7 +1,8 @@
 // One steady frame of the default document at 1280 × 720 through the
 // document renderer on the GL 3 back-end, against a bare program that draws
 // the same fragment shader as one full-window triangle with the window
-// library and OpenGL alone, in the same run. Also the GL calls of a steady
+// library and OpenGL alone, and against the renderer's former frame (two
+// clears and four draws) in bare OpenGL, in the same run. Also the GL calls of a steady
 // frame by entry point, printed once. Needs an X server (run under
 // xvfb-run); without one the benchmarks skip. Also a size preset of the
 // document page: 3840 x 2160 in RGBA32F against 640 x 360.
@@ -22,7 +23,9 @@
 #include "v_renderer_gl/v_RenderContext_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
+#include "qvbench_BareGL.h"
 #include "qvbench_GLWindow.h"
+#include "qvtest_AllocationCounter.h"
 
 #include <GLFW/glfw3.h>
 
@@ -85,10 +88,6 @@ DocumentScene &GetDocumentScene() {
 // template's fragment shader with a vertex shader that feeds it the texture
 // coordinate, one triangle over the window, the time uniform set each frame.
 struct BareScene {
-  template <class F> F Load(const char *name) {
-    return reinterpret_cast<F>(glfwGetProcAddress(name));
-  }
-
   BareScene() {
     DocumentScene &document = GetDocumentScene();
     if (!document.ready)
@@ -99,106 +98,194 @@ struct BareScene {
     if (window == nullptr || fragmentSource.empty())
       return;
     glfwMakeContextCurrent(window);
-    createShader = Load<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto shaderSource = Load<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compileShader = Load<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto createProgram = Load<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-    auto attachShader = Load<PFNGLATTACHSHADERPROC>("glAttachShader");
-    auto linkProgram = Load<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-    auto getProgramiv = Load<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-    auto getUniformLocation = Load<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
-    auto genVertexArrays = Load<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
-    auto bindVertexArray = Load<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-    useProgram = Load<PFNGLUSEPROGRAMPROC>("glUseProgram");
-    uniform1f = Load<PFNGLUNIFORM1FPROC>("glUniform1f");
-    uniform2f = Load<PFNGLUNIFORM2FPROC>("glUniform2f");
-    drawArrays = Load<PFNGLDRAWARRAYSPROC>("glDrawArrays");
-    viewport = Load<PFNGLVIEWPORTPROC>("glViewport");
-    finish = Load<PFNGLFINISHPROC>("glFinish");
-
-    const char *vertexSource = "#version 150\n"
-                               "out VertexData {\n"
-                               "  vec4 v_position;\n"
-                               "  vec3 v_normal;\n"
-                               "  vec2 v_texcoord;\n"
-                               "} outData;\n"
-                               "void main() {\n"
-                               "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
-                               "  outData.v_position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
-                               "  outData.v_normal = vec3(0.0, 0.0, 1.0);\n"
-                               "  outData.v_texcoord = p;\n"
-                               "  gl_Position = outData.v_position;\n"
-                               "}\n";
-    const char *fragment = fragmentSource.c_str();
-    const GLuint vs = createShader(GL_VERTEX_SHADER);
-    shaderSource(vs, 1, &vertexSource, nullptr);
-    compileShader(vs);
-    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
-    shaderSource(fs, 1, &fragment, nullptr);
-    compileShader(fs);
-    program = createProgram();
-    attachShader(program, vs);
-    attachShader(program, fs);
-    linkProgram(program);
-    GLint linked = 0;
-    getProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
+    gl.Load();
+    program = gl.Compile(qvbench::kTriangleVertexShader, fragmentSource.c_str());
+    if (program == 0)
       return;
-    timeLocation = getUniformLocation(program, "time");
-    resolutionLocation = getUniformLocation(program, "resolution");
-    GLuint vao = 0;
-    genVertexArrays(1, &vao);
-    bindVertexArray(vao);
-    useProgram(program);
-    viewport(0, 0, kWidth, kHeight);
-    uniform2f(resolutionLocation, kWidth, kHeight);
+    timeLocation = gl.getUniformLocation(program, "time");
+    resolutionLocation = gl.getUniformLocation(program, "resolution");
+    gl.BindEmptyVertexArray();
+    gl.useProgram(program);
+    gl.viewport(0, 0, kWidth, kHeight);
+    gl.uniform2f(resolutionLocation, kWidth, kHeight);
     start = std::chrono::steady_clock::now();
     Frame();
-    finish();
+    gl.finish();
     ready = true;
   }
   void MakeCurrent() { glfwMakeContextCurrent(window); }
   void Frame() {
     const std::chrono::duration<float> t = std::chrono::steady_clock::now() - start;
-    uniform1f(timeLocation, t.count());
-    drawArrays(GL_TRIANGLES, 0, 3);
+    gl.uniform1f(timeLocation, t.count());
+    gl.drawArrays(GL_TRIANGLES, 0, 3);
   }
 
   bool ready = false;
   GLFWwindow *window = nullptr;
+  qvbench::BareGL gl;
   GLuint program = 0;
   GLint timeLocation = -1, resolutionLocation = -1;
   std::chrono::steady_clock::time_point start;
-  PFNGLCREATESHADERPROC createShader = nullptr;
-  PFNGLUSEPROGRAMPROC useProgram = nullptr;
-  PFNGLUNIFORM1FPROC uniform1f = nullptr;
-  PFNGLUNIFORM2FPROC uniform2f = nullptr;
-  PFNGLDRAWARRAYSPROC drawArrays = nullptr;
-  PFNGLVIEWPORTPROC viewport = nullptr;
-  PFNGLFINISHPROC finish = nullptr;
 };
 
-BareScene &GetBareScene() {
-  static BareScene *scene = new BareScene; // lives until the process ends
-  return *scene;
-}
+// The literal pipeline of the renderer's frame as it was, in bare OpenGL on
+// a hidden 1280 × 720 window of its own: two clears and four draws over
+// RGBA32F targets. The output ring's slot is cleared; the pass's target is
+// cleared with a D16 depth buffer and the template's fragment shader drawn
+// into it with the depth test on; then three LINEAR copy draws: pass slot to
+// colour texture, colour texture to ring slot, ring slot to master image.
+struct LiteralPipeline {
+  template <class F> F Load(const char *name) { return qvbench::BareGL::Entry<F>(name); }
+  GLuint Texture(GLenum internalFormat) {
+    GLuint name = 0;
+    genTextures(1, &name);
+    bindTexture(GL_TEXTURE_2D, name);
+    texStorage2D(GL_TEXTURE_2D, 1, internalFormat, kWidth, kHeight);
+    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
+  }
+  GLuint Framebuffer(GLuint color, GLuint depth) {
+    GLuint name = 0;
+    genFramebuffers(1, &name);
+    bindFramebuffer(GL_FRAMEBUFFER, name);
+    framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    if (depth != 0)
+      framebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    return name;
+  }
 
-void BM_BareProgramFrame(benchmark::State &state) {
-  BareScene &s = GetBareScene();
-  if (!s.ready) {
+  LiteralPipeline() {
+    DocumentScene &document = GetDocumentScene();
+    if (!document.ready)
+      return;
+    const std::string templateSource =
+        v::Resources::GetInstance().GetShaderSource(QVBuiltInResources::kFragment, "GL3");
+    window = qvbench::CreateHiddenCoreWindow(kWidth, kHeight, "literal");
+    if (window == nullptr || templateSource.empty())
+      return;
+    glfwMakeContextCurrent(window);
+    gl.Load();
+    genTextures = Load<PFNGLGENTEXTURESPROC>("glGenTextures");
+    bindTexture = Load<PFNGLBINDTEXTUREPROC>("glBindTexture");
+    texStorage2D = Load<PFNGLTEXSTORAGE2DPROC>("glTexStorage2D");
+    texParameteri = Load<PFNGLTEXPARAMETERIPROC>("glTexParameteri");
+    genFramebuffers = Load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    bindFramebuffer = Load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    framebufferTexture2D = Load<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+    clearColor = Load<PFNGLCLEARCOLORPROC>("glClearColor");
+    clear = Load<PFNGLCLEARPROC>("glClear");
+    enable = Load<PFNGLENABLEPROC>("glEnable");
+    disable = Load<PFNGLDISABLEPROC>("glDisable");
+
+    const char *copyVertex = "#version 150\n"
+                             "out vec2 uv;\n"
+                             "void main() {\n"
+                             "  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
+                             "  uv = p;\n"
+                             "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+                             "}\n";
+    const char *copyFragment = "#version 150\n"
+                               "uniform sampler2D texture0;\n"
+                               "in vec2 uv;\n"
+                               "out vec4 color;\n"
+                               "void main() { color = texture(texture0, uv); }\n";
+    passProgram = gl.Compile(qvbench::kTriangleVertexShader, templateSource.c_str());
+    copyProgram = gl.Compile(copyVertex, copyFragment);
+    if (passProgram == 0 || copyProgram == 0)
+      return;
+    timeLocation = gl.getUniformLocation(passProgram, "time");
+    gl.useProgram(passProgram);
+    gl.uniform2f(gl.getUniformLocation(passProgram, "resolution"), kWidth, kHeight);
+    gl.BindEmptyVertexArray();
+
+    ringTexture = Texture(GL_RGBA32F);
+    slotTexture = Texture(GL_RGBA32F);
+    colour = Texture(GL_RGBA32F);
+    const GLuint master = Texture(GL_RGBA32F), depth = Texture(GL_DEPTH_COMPONENT16);
+    ringTarget = Framebuffer(ringTexture, 0);
+    passTarget = Framebuffer(slotTexture, depth);
+    colourTarget = Framebuffer(colour, 0);
+    masterTarget = Framebuffer(master, 0);
+    gl.viewport(0, 0, kWidth, kHeight);
+    clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    start = std::chrono::steady_clock::now();
+    Frame();
+    gl.finish();
+    ready = true;
+  }
+  void MakeCurrent() { glfwMakeContextCurrent(window); }
+  void Copy(GLuint source, GLuint target) {
+    bindFramebuffer(GL_FRAMEBUFFER, target);
+    bindTexture(GL_TEXTURE_2D, source);
+    gl.drawArrays(GL_TRIANGLES, 0, 3);
+  }
+  void Frame() {
+    bindFramebuffer(GL_FRAMEBUFFER, ringTarget);
+    clear(GL_COLOR_BUFFER_BIT);
+    bindFramebuffer(GL_FRAMEBUFFER, passTarget);
+    enable(GL_DEPTH_TEST);
+    clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.useProgram(passProgram);
+    const std::chrono::duration<float> t = std::chrono::steady_clock::now() - start;
+    gl.uniform1f(timeLocation, t.count());
+    gl.drawArrays(GL_TRIANGLES, 0, 3);
+    disable(GL_DEPTH_TEST);
+    gl.useProgram(copyProgram);
+    Copy(slotTexture, colourTarget);
+    Copy(colour, ringTarget);
+    Copy(ringTexture, masterTarget);
+  }
+
+  bool ready = false;
+  GLFWwindow *window = nullptr;
+  qvbench::BareGL gl;
+  GLuint passProgram = 0, copyProgram = 0;
+  GLuint ringTarget = 0, passTarget = 0, colourTarget = 0, masterTarget = 0;
+  GLuint ringTexture = 0, slotTexture = 0, colour = 0;
+  GLint timeLocation = -1;
+  std::chrono::steady_clock::time_point start;
+  PFNGLGENTEXTURESPROC genTextures = nullptr;
+  PFNGLBINDTEXTUREPROC bindTexture = nullptr;
+  PFNGLTEXSTORAGE2DPROC texStorage2D = nullptr;
+  PFNGLTEXPARAMETERIPROC texParameteri = nullptr;
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+  PFNGLCLEARCOLORPROC clearColor = nullptr;
+  PFNGLCLEARPROC clear = nullptr;
+  PFNGLENABLEPROC enable = nullptr;
+  PFNGLDISABLEPROC disable = nullptr;
+};
+
+// One frame of a bare scene, waited for, a benchmark iteration. Each scene
+// is made on first use and lives until the process ends.
+template <class Scene> void RunBareFrames(benchmark::State &state) {
+  static Scene *scene = new Scene;
+  if (!scene->ready) {
     state.SkipWithError("no GL 3.3 context (run under xvfb-run)");
     return;
   }
-  s.MakeCurrent();
+  scene->MakeCurrent();
   for (auto _ : state) {
-    s.Frame();
-    s.finish();
+    scene->Frame();
+    scene->gl.finish();
   }
+}
+
+void BM_BareLiteralPipelineFrame(benchmark::State &state) {
+  RunBareFrames<LiteralPipeline>(state);
+  state.SetLabel("reference: the renderer's former frame in bare OpenGL");
+}
+BENCHMARK(BM_BareLiteralPipelineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareProgramFrame(benchmark::State &state) {
+  RunBareFrames<BareScene>(state);
 }
 BENCHMARK(BM_BareProgramFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of the default document: parameters, the pass, the output
-// copies; the GL calls it makes are counted. Argument 1 switches the
+// copies; the GL calls and heap allocations it makes are counted. Argument 1 switches the
 // document and its pass to 8-bit colour for the run, to show what the
 // default 32-bit float format costs.
 void BM_DefaultDocumentFrame(benchmark::State &state) {
@@ -220,10 +307,14 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
       s.renderer->Render(*s.context, *s.document);
     gl::Finish();
   }
-  std::uint64_t calls = 0, uniforms = 0, draws = 0;
+  std::uint64_t calls = 0, uniforms = 0, draws = 0, allocations = 0;
   for (auto _ : state) {
     gl::CallCounter counter;
-    s.renderer->Render(*s.context, *s.document);
+    {
+      qvtest::AllocationCounter allocated;
+      s.renderer->Render(*s.context, *s.document);
+      allocations += allocated.Count();
+    }
     calls += counter.Total();
     for (gl::Id id :
          {gl::Id::Uniform1fv, gl::Id::Uniform2fv, gl::Id::Uniform3fv, gl::Id::Uniform4fv,
@@ -236,6 +327,7 @@ void BM_DefaultDocumentFrame(benchmark::State &state) {
   state.counters["GLCallsPerFrame"] = static_cast<double>(calls) / frames;
   state.counters["UniformCallsPerFrame"] = static_cast<double>(uniforms) / frames;
   state.counters["DrawsPerFrame"] = static_cast<double>(draws) / frames;
+  state.counters["AllocationsPerFrame"] = static_cast<double>(allocations) / frames;
 }
 BENCHMARK(BM_DefaultDocumentFrame)
     ->Arg(0)
@@ -244,7 +336,8 @@ BENCHMARK(BM_DefaultDocumentFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The GL calls of one steady frame by entry point, printed once to stderr.
+// The GL calls of one steady frame by entry point, printed once to stderr,
+// and their number a frame.
 void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
   DocumentScene &s = GetDocumentScene();
   if (!s.ready) {
@@ -253,9 +346,11 @@ void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
   }
   s.MakeCurrent();
   std::map<std::string, int> byName;
+  std::uint64_t calls = 0;
   for (auto _ : state) {
     gl::CallCounter counter(true);
     s.renderer->Render(*s.context, *s.document);
+    calls += counter.Total();
     byName.clear();
     for (const std::string &name : counter.TraceNames())
       ++byName[name];
@@ -268,6 +363,8 @@ void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
     for (const auto &entry : byName)
       std::fprintf(stderr, "  %-28s %d\n", entry.first.c_str(), entry.second);
   }
+  state.counters["GLCallsPerFrame"] =
+      static_cast<double>(calls) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DefaultDocumentFrameCalls)->Unit(benchmark::kMillisecond)->Iterations(20);
 

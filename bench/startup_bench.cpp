@@ -3,8 +3,10 @@
 // window showing more than black), with the Japanese font found and loaded
 // and with it absent (fontconfig given an empty configuration, so the family
 // is not found), against the start of a minimal OpenGL program (glxinfo -B:
-// a fresh process bringing up a context) in the same run. Each iteration is
-// one process; the times are wall-clock milliseconds reported as counters.
+// a fresh process bringing up a context) and of a bare window program (a
+// 1280 × 720 window with an OpenGL 3.3 context that shows one cleared frame,
+// <build>/bench/qv_bare_window) in the same run. Each iteration is one
+// process; the times are wall-clock milliseconds reported as counters.
 // Needs an X server (run under xvfb-run) and the program built beside the
 // benchmark (<build>/main/quorvane); without them the benchmarks skip.
 
@@ -35,11 +37,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ProgramPath() {
+// A program of the build: <build>/<folder>/<name>.
+std::string BuiltProgram(const std::string &folder, const std::string &name) {
   char buffer[4096];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
   Poco::Path self(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
-  return self.parent().popDirectory().pushDirectory("main").setFileName("quorvane").toString();
+  return self.parent().popDirectory().pushDirectory(folder).setFileName(name).toString();
+}
+
+std::string ProgramPath() {
+  return BuiltProgram("main", "quorvane");
+}
+
+// The program's arguments: the panel beside the code off, and whatever
+// QV_BENCH_PROGRAM_ARGS adds (words separated by blanks), to try settings.
+std::vector<std::string> ExtraArguments() {
+  std::vector<std::string> args = {"--general.ui.dialbaypanel=false"};
+  if (const char *extra = std::getenv("QV_BENCH_PROGRAM_ARGS")) {
+    std::istringstream words(extra);
+    for (std::string word; words >> word;)
+      args.push_back(word);
+  }
+  return args;
 }
 
 bool LogHas(const std::string &path, const std::string &text) {
@@ -109,7 +128,7 @@ std::pair<double, double> StartOnce(const std::string &home, bool withCJK) {
   Display *display = XOpenDisplay(nullptr);
   const auto start = Clock::now();
   Poco::ProcessHandle handle =
-      Poco::Process::launch(ProgramPath(), {"--general.ui.dialbaypanel=false"}, "", nullptr,
+      Poco::Process::launch(ProgramPath(), ExtraArguments(), "", nullptr,
                             nullptr, nullptr, env);
   double init = -1.0, frame = -1.0;
   const auto elapsed = [&] {
@@ -191,5 +210,50 @@ void BM_ReferenceGLProcessStart(benchmark::State &state) {
     state.counters["ms"] = total / runs;
 }
 BENCHMARK(BM_ReferenceGLProcessStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The reference of the first frame: the bare window program, start to its
+// one frame on the screen (its title also begins with the product name).
+void BM_ReferenceBareWindowStart(benchmark::State &state) {
+  const std::string path = BuiltProgram("bench", "qv_bare_window");
+  if (std::getenv("DISPLAY") == nullptr || !Poco::File(path).exists()) {
+    state.SkipWithError("needs an X server and qv_bare_window");
+    return;
+  }
+  XSetErrorHandler(IgnoreXError);
+  double total = 0.0;
+  int runs = 0;
+  for (auto _ : state) {
+    Display *display = XOpenDisplay(nullptr);
+    const auto start = Clock::now();
+    Poco::ProcessHandle handle = Poco::Process::launch(path, {});
+    double frame = -1.0;
+    while (display != nullptr && frame < 0.0) {
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (ms > 60000.0)
+        break;
+      if (FirstFrameShown(display))
+        frame = ms;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(static_cast<pid_t>(handle.id()), SIGTERM);
+    handle.wait();
+    if (display != nullptr)
+      XCloseDisplay(display);
+    if (frame < 0.0) {
+      state.SkipWithError("the bare window did not show");
+      break;
+    }
+    total += frame;
+    ++runs;
+    state.SetIterationTime(frame / 1000.0);
+  }
+  if (runs > 0)
+    state.counters["first_frame_ms"] = total / runs;
+}
+BENCHMARK(BM_ReferenceBareWindowStart)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "v/v_Preferences.h"
 #include "d3d9gl/d3d9gl_Runtime.h"
 #include "hlsl9/hlsl9_Compiler.h"
+#include "v/v_RenderDevice.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
@@ -96,8 +97,18 @@ int main(int argc, char **argv) {
     arguments.erase(found);
     noProbe = true;
   }
-  v::gl2::CheckAndRegisterRenderDevice(noProbe);
-  v::gl3::CheckAndRegisterRenderDevice(noProbe);
+  // Registered in this order, which decides the fallback. A probe opens a
+  // window (tens of milliseconds each): only the back-end the application
+  // chooses is probed before its device is made; the others are probed after
+  // the first frame, or earlier when something reads the registry.
+  const auto registerGL = [noProbe](bool (*checkAndRegister)(bool), void (*registerToProbe)()) {
+    if (noProbe)
+      checkAndRegister(true);
+    else
+      registerToProbe();
+  };
+  registerGL(&v::gl2::CheckAndRegisterRenderDevice, &v::gl2::RegisterRenderDeviceToProbe);
+  registerGL(&v::gl3::CheckAndRegisterRenderDevice, &v::gl3::RegisterRenderDeviceToProbe);
   // Direct3D 9 on this platform is the layer on OpenGL 4.5 with its HLSL
   // compiler; installing them makes nothing until a DX9 device is chosen.
   // Without an OpenGL 4.5 core context the system has no Direct3D 9 and the
@@ -106,8 +117,8 @@ int main(int argc, char **argv) {
   v::hlsl9::Install();
   if (noProbe || v::d3d9gl::IsAvailable())
     v::dx9::CheckAndRegisterRenderDevice(noProbe);
-  v::es2::CheckAndRegisterRenderDevice(noProbe);
-  v::es3::CheckAndRegisterRenderDevice(noProbe);
+  registerGL(&v::es2::CheckAndRegisterRenderDevice, &v::es2::RegisterRenderDeviceToProbe);
+  registerGL(&v::es3::CheckAndRegisterRenderDevice, &v::es3::RegisterRenderDeviceToProbe);
 
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());
@@ -144,6 +155,7 @@ int main(int argc, char **argv) {
 
   Poco::Logger &logger = v::GetFrameworkLogger();
   bool paused = false;
+  bool probed = false;
   Poco::Stopwatch pass;
   for (;;) {
     pass.restart();
@@ -166,6 +178,11 @@ int main(int argc, char **argv) {
         poco_debug(logger, "Rendering resumed");
       }
       app->Render();
+      if (!probed) {
+        // The first frame is on the screen: now the other back-ends.
+        probed = true;
+        v::RenderDevice::ProbePendingFactories();
+      }
     } else if (!paused) {
       paused = true;
       poco_debug(logger, "Rendering paused, display unavailable");

@@ -4,9 +4,12 @@
 
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 
 #include <Poco/Format.h>
+
+#include <algorithm>
 
 QVComputePass::QVComputePass(QVDocument *document) : QVPass(COMPUTE, document) {
   v::Resources &resources = v::Resources::GetInstance();
@@ -37,6 +40,28 @@ void QVComputePass::Render(v::RenderContext &context) {
 }
 
 void QVComputePass::SetGroups(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  // A project may ask for more groups than the device dispatches.
+  if (const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false)) {
+    const std::int32_t *limits = device->GetCaps().MAX_COMPUTE_WORK_GROUP_COUNT;
+    std::array<std::uint32_t, 3> counts{x, y, z};
+    bool cut = false;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      const auto limit = static_cast<std::uint32_t>(std::max(limits[axis], 0));
+      if (limit > 0 && counts[axis] > limit) {
+        counts[axis] = limit;
+        cut = true;
+      }
+    }
+    if (cut) {
+      poco_warning(v::Log::GetLogger("qv.QVComputePass"),
+                   Poco::format("Work groups %?ux%?ux%?u are more than the device dispatches: "
+                                "using %?ux%?ux%?u.",
+                                x, y, z, counts[0], counts[1], counts[2]));
+      x = counts[0];
+      y = counts[1];
+      z = counts[2];
+    }
+  }
   if (dispatch_.groups == std::array<std::uint32_t, 3>{x, y, z}) {
     return;
   }

@@ -31,7 +31,8 @@ public:
   void Render(v::RenderContext &context) override;
 
   // Nothing when all three equal the stored values; otherwise stores them
-  // and fires the event.
+  // and fires the event. A group count past the default device's limit on
+  // its axis is cut to it, with one warning.
   void SetGroups(std::uint32_t x, std::uint32_t y, std::uint32_t z);
   void SetThreads(std::uint32_t x, std::uint32_t y, std::uint32_t z);
 

@@ -21,6 +21,7 @@
 #include "v/v_Notification.h"
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
 #include "v/v_Texture.h"
@@ -28,10 +29,12 @@
 #include "v/v_TextureResource.h"
 
 #include <Poco/DigestEngine.h>
+#include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/Path.h>
 #include <Poco/String.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -203,9 +206,13 @@ QVPass *QVDocument::AddRenderPass() {
 }
 
 QVPass *QVDocument::AddComputePass() {
-  // Sampled as a texture until the texture parameters can switch it to the
-  // image the compute shader writes.
+  // The compute template writes its result through "prevPass": an image the
+  // shader may only write, not a sampler.
   auto *previous = new QVParameterPrevPass("Previous Pass", "prevPass", this);
+  previous->SetVariant(1);
+  QVImageParams image = previous->GetImageParams();
+  image.accessMode = 1;
+  previous->SetImageParams(image);
   auto *pass = new QVComputePass(this);
   if (QVShaderStage *stage = pass->GetShaderStage(v::ShaderStage::Compute)) {
     stage->AddParameter(previous);
@@ -436,7 +443,24 @@ void QVDocument::SetEnabled(bool enabled) {
 }
 
 void QVDocument::SetSize(std::int32_t width, std::int32_t height) {
-  if ((width == size_[0] && height == size_[1]) || width == 0 || height == 0) {
+  if (width < 1 || height < 1) {
+    return;
+  }
+  // A project may ask for more than the device can hold; its output would
+  // stay blank.
+  const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+  const std::int32_t limit = device ? device->GetCaps().MAX_TEXTURE_SIZE : 0;
+  if (limit > 0 && (width > limit || height > limit)) {
+    const std::int32_t w = std::min(width, limit), h = std::min(height, limit);
+    poco_warning(logger_,
+                 Poco::format("Document size %dx%d is larger than the device's largest "
+                              "texture (%d): using %dx%d.",
+                              static_cast<int>(width), static_cast<int>(height),
+                              static_cast<int>(limit), static_cast<int>(w), static_cast<int>(h)));
+    width = w;
+    height = h;
+  }
+  if (width == size_[0] && height == size_[1]) {
     return;
   }
   size_ = {width, height};

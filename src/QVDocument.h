@@ -136,8 +136,9 @@ public:
   void SetEnabled(bool enabled);
   std::int32_t GetWidth() const { return size_[0]; }
   std::int32_t GetHeight() const { return size_[1]; }
-  // Ignored when unchanged or when either side is 0; recreates the output
-  // textures before sizeChanged fires.
+  // Ignored when unchanged or when either side is below 1; a side larger than
+  // the default device's largest texture is cut to it, with one warning.
+  // Recreates the output textures before sizeChanged fires.
   void SetSize(std::int32_t width, std::int32_t height);
   std::int32_t GetAudioSourceType() const { return audioSourceType_; }
   void SetAudioSourceType(std::int32_t type);

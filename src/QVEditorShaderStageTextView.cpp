@@ -1,6 +1,7 @@
 #include "QVEditorShaderStageTextView.h"
 
 #include "QVComputePass.h"
+#include "QVEditorAppearance.h"
 #include "QVPass.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
@@ -322,7 +323,6 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
   namespace P = v::Pref;
   const auto flag = [&] { return config.GetBool(key, false); };
   const auto number = [&] { return config.GetInt(key, 0); };
-  const auto color = [&] { return v::ColorFromHex(config.GetString(key, "")); };
 
   if (key == P::GeneralDisplayMode || key == P::EditorBackgroundColor) {
     const int mode = config.GetInt(P::GeneralDisplayMode, 0);
@@ -334,57 +334,10 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
     mMessagePanelEnabled = config.GetBool(P::EditorMessagepanel, false);
     mMessagePanelAuto = config.GetBool(P::EditorMessagepanelAuto, false);
     ShowMessagePanel(mMessagePanelEnabled && (!mMessagePanelAuto || !IsMessagePanelEmpty()));
-  } else if (key == P::EditorLineHighlight) {
-    area.mLineHighlight = flag();
-  } else if (key == P::EditorLineHighlightColor) {
-    area.mLineHighlightColor = color();
-  } else if (key == P::EditorLineHighlightType) {
-    area.mLineHighlightTextOnly = flag();
-  } else if (key == P::EditorLineHighlightPulse) {
-    area.mLineHighlightPulse = flag();
-  } else if (key == P::EditorGutter) {
-    area.SetShowGutter(flag());
-  } else if (key == P::EditorGutterColor) {
-    area.mGutterColor = color();
-  } else if (key == P::EditorGutterLineNumbers) {
-    area.mShowLineNumbers = flag();
-  } else if (key == P::EditorWordWrap) {
-    area.SetWordWrap(flag());
-  } else if (key == P::EditorLineError) {
-    area.mShowErrorLine = flag();
-  } else if (key == P::EditorLineErrorColor) {
-    area.mErrorLineColor = color();
-  } else if (key == P::EditorTextBackground) {
-    area.mTextBackground = flag();
-  } else if (key == P::EditorTextBackgroundType) {
-    area.mTextBackgroundType = flag() ? 1 : 0;
-  } else if (key == P::EditorTextBackgroundColor) {
-    area.mTextBackgroundColor = color();
-  } else if (key == P::EditorTextShadow) {
-    area.mTextShadow = flag();
-  } else if (key == P::EditorTextShadowColor) {
-    area.mTextShadowColor = color();
   } else if (key == P::EditorCodeHighlight) {
     area.mHighlighter = flag() ? app->mHighlighter : nullptr;
   } else if (key == P::EditorCodeComplete) {
     area.mCompletion = flag() ? app->mCompletion : nullptr;
-  } else if (key == P::EditorScrollV || key == P::EditorScrollH) {
-    area.mScrollbarModeV = config.GetInt(P::EditorScrollV, 0);
-    area.mScrollbarModeH = config.GetInt(P::EditorScrollH, 0);
-    area.mScrollbarsDirty = true;
-  } else if (key == P::EditorPaddingTop || key == P::EditorPaddingBottom ||
-             key == P::EditorPaddingLeft || key == P::EditorPaddingRight) {
-    v::GUIInsets padding = area.mPadding;
-    const auto side = static_cast<float>(number());
-    if (key == P::EditorPaddingTop)
-      padding.top = side;
-    else if (key == P::EditorPaddingBottom)
-      padding.bottom = side;
-    else if (key == P::EditorPaddingLeft)
-      padding.left = side;
-    else
-      padding.right = side;
-    area.SetPadding(padding);
   } else if (key == P::GeneralRenderer) {
     // The application chose the highlighter and the words of the new
     // device's language before it wrote the key.
@@ -392,15 +345,17 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
     area.mHighlighter = config.GetBool(P::EditorCodeHighlight, false) ? app->mHighlighter : nullptr;
     area.mCompletion = config.GetBool(P::EditorCodeComplete, false) ? app->mCompletion : nullptr;
   } else if (key == P::EditorFontSize) {
-    const std::int32_t size = std::max(8, number());
-    area.SetFontSize(size);
-    mMessagePanel->SetFontSize(size);
+    QVEditorAppearance::Apply(area, key, config);
+    mMessagePanel->SetFontSize(std::max(8, number()));
   } else if (key == P::EditorTabSize) {
     const int size = number();
     area.mTabSize = static_cast<std::size_t>(size == 0 ? 1 : size < 0 || size > 16 ? 16 : size);
   } else if (key == P::ShaderEval) {
     if (number() != 0)
       area.mModified = true;
+  } else {
+    // How the code looks, as in the editor image.
+    QVEditorAppearance::Apply(area, key, config);
   }
 }
 

@@ -215,6 +215,14 @@ std::int32_t QVMapping::ToMIDIValue(float value) {
 
 // Services -------------------------------------------------------------------------
 
+void QVMapping::SetOSCSocket(v::OSCUDPSocket *socket) {
+  if (socket == oscSocket) {
+    return;
+  }
+  oscSocket = socket;
+  OSCSocketChanged.Notify(this, socket);
+}
+
 v::MIDI *QVMapping::GetMIDI() const {
   return midiSource_ ? midiSource_() : nullptr;
 }

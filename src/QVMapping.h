@@ -153,7 +153,9 @@ public:
   void SetMappingView(QVMappingView *view) { mappingView_ = view; }
   QVMappingView *GetMappingView() const { return mappingView_; }
   // The socket OSC feedback leaves by; not owned. Nothing is sent without.
-  void SetOSCSocket(v::OSCUDPSocket *socket) { oscSocket = socket; }
+  // Its owner clears it before the socket goes; a change fires
+  // OSCSocketChanged with the new socket (none included).
+  void SetOSCSocket(v::OSCUDPSocket *socket);
   v::OSCUDPSocket *GetOSCSocket() const { return oscSocket; }
 
   // Mappings --------------------------------------------------------------------
@@ -241,6 +243,9 @@ public:
   v::Event<std::uint64_t> MappingTriggered;
   v::Event<v::VoidEventArg> OSCMappingsChanged;
   v::Event<v::VoidEventArg> GamePadMappingsChanged;
+  // The engine's OSC socket was replaced (synchronous); the views that watch
+  // it follow.
+  v::Event<v::OSCUDPSocket *> OSCSocketChanged;
 
   // Written by the mapping panel's switches.
   bool midiEnabled = true;

@@ -1,37 +1,25 @@
 #include "QVMappingView.h"
 
-#include "QVMapping.h"
+#include "QVMappingMIDIView.h"
+#include "QVMappingOSCView.h"
 #include "Quorvane.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
 #include "v/v_GUIGamePadLogView.h"
+#include "v/v_GUIMIDILogView.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILayoutHorizontal.h"
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUILogView.h"
-#include "v/v_GUIMIDILogView.h"
-#include "v/v_GUIOSCLogView.h"
 #include "v/v_GUITabPanel.h"
-#include "v/v_Text.h"
 
-#include <Poco/Format.h>
 #include <Poco/Timestamp.h>
 
 namespace {
 
 constexpr v::GUISizeMode kFillBoth{v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f};
-
-v::GUILogView *LogOf(v::GUIView *monitor) {
-  if (auto *midi = dynamic_cast<v::GUIMIDILogView *>(monitor))
-    return midi->mLog;
-  if (auto *osc = dynamic_cast<v::GUIOSCLogView *>(monitor))
-    return osc->mLog;
-  if (auto *pads = dynamic_cast<v::GUIGamePadLogView *>(monitor))
-    return pads->mLog;
-  return nullptr;
-}
 
 } // namespace
 
@@ -42,36 +30,33 @@ QVMappingView::QVMappingView() {
   stack->SetDefaultSizeMode(kFillBoth);
   SetLayout(stack);
 
-  Quorvane *app = Quorvane::GetInstance();
-  mMIDIMonitor = new v::GUIMIDILogView(true);
-  mOSCMonitor = new v::GUIOSCLogView(false);
-  if (app != nullptr && app->GetMapping() != nullptr && app->GetMapping()->GetOSCSocket())
-    mOSCMonitor->AddSocket(app->GetMapping()->GetOSCSocket());
-  mGamePadMonitor = new v::GUIGamePadLogView;
-  mGamePadMonitor->SetRawEnabled(0, false);
-  mGamePadMonitor->SetRawEnabled(1, false);
-
   mPages = new v::GUITabPanel;
   mPages->name = "pages";
   mPages->SetSizeMode(kFillBoth);
+  mMIDIPage = new QVMappingMIDIView;
+  mOSCPage = new QVMappingOSCView;
+  v::GUIView *gamePads = NewGamePadPage();
   const std::pair<const char *, v::GUIView *> pages[] = {
-      {"MIDI", mMIDIMonitor}, {"OSC", mOSCMonitor}, {"Game Pad", mGamePadMonitor}};
-  for (const auto &[title, monitor] : pages) {
-    if (app != nullptr && app->mFontUI >= 0)
-      if (v::GUILogView *log = LogOf(monitor))
-        log->SetFont(app->mFontUI);
-    v::GUIView *page = NewPage(monitor);
-    monitor->Release();
+      {"MIDI", mMIDIPage}, {"OSC", mOSCPage}, {"Game Pad", gamePads}};
+  for (const auto &[title, page] : pages) {
     mPages->AddTab(title, page);
     page->Release();
   }
+  mPages->SelectTab(0);
   AddView(mPages);
   mPages->Release();
 }
 
 QVMappingView::~QVMappingView() = default;
 
-v::GUIView *QVMappingView::NewPage(v::GUIView *monitor) {
+v::GUIView *QVMappingView::NewGamePadPage() {
+  mGamePadMonitor = new v::GUIGamePadLogView;
+  mGamePadMonitor->SetRawEnabled(0, false);
+  mGamePadMonitor->SetRawEnabled(1, false);
+  Quorvane *app = Quorvane::GetInstance();
+  if (app != nullptr && app->mFontMono >= 0)
+    mGamePadMonitor->mLog->SetFont(app->mFontMono);
+
   auto *page = new v::GUIView;
   auto *column = new v::GUILayoutVertical;
   column->SetSpacing({0.0f, 1.0f});
@@ -114,35 +99,21 @@ v::GUIView *QVMappingView::NewPage(v::GUIView *monitor) {
   page->AddView(row);
   row->Release();
 
-  monitor->SetSizeMode(kFillBoth);
-  page->AddView(monitor);
+  mGamePadMonitor->SetSizeMode(kFillBoth);
+  page->AddView(mGamePadMonitor);
+  mGamePadMonitor->Release();
   return page;
 }
 
-v::GUIView *QVMappingView::MonitorOf(const v::GUIView *control) const {
-  const v::GUIView *row = control != nullptr ? control->parent : nullptr;
-  const v::GUIView *page = row != nullptr ? row->parent : nullptr;
-  if (page == nullptr || page->children.size() < 2)
-    return nullptr;
-  return page->children.back();
-}
-
 bool QVMappingView::OnEnabled(void *sender, v::VoidEventArg &) {
-  auto *box = static_cast<v::GUICheckbox *>(sender);
-  v::GUIView *monitor = MonitorOf(box);
-  if (auto *midi = dynamic_cast<v::GUIMIDILogView *>(monitor))
-    midi->SetActive(box->isChecked);
-  else if (auto *osc = dynamic_cast<v::GUIOSCLogView *>(monitor))
-    osc->SetActive(box->isChecked);
-  else if (auto *pads = dynamic_cast<v::GUIGamePadLogView *>(monitor))
-    pads->SetActive(box->isChecked);
+  mGamePadMonitor->SetActive(static_cast<v::GUICheckbox *>(sender)->isChecked);
   return true;
 }
 
 bool QVMappingView::OnButton(void *sender, bool &pressed) {
   auto *button = static_cast<v::GUIButton *>(sender);
-  v::GUILogView *log = LogOf(MonitorOf(button));
-  if (pressed || log == nullptr)
+  v::GUILogView *log = mGamePadMonitor->mLog;
+  if (pressed)
     return true;
   if (button->name == "marker")
     log->AddLine("MARKER", Poco::Timestamp());
@@ -152,15 +123,10 @@ bool QVMappingView::OnButton(void *sender, bool &pressed) {
 }
 
 void QVMappingView::LogMIDIMessage(const std::string &endpointName, const v::MIDIMessage &message) {
-  mMIDIMonitor->LogMessage(endpointName, message, false);
+  mMIDIPage->mMonitor->LogMessage(endpointName, message, false);
 }
 
 void QVMappingView::LogOSCMessage(const Poco::Net::SocketAddress &target, const std::string &address,
                                   float value) {
-  if (!mOSCMonitor->mActive || !mOSCMonitor->mLogKinds.test(3))
-    return;
-  mOSCMonitor->mLog->AddLine(Poco::format("SEND       | ENDPOINT(%s) ADDRESS(%s) FLOAT(%s)",
-                                          target.toString(), v::Utf8LogField(address),
-                                          v::FloatToText(value)),
-                             Poco::Timestamp());
+  mOSCPage->LogSentMessage(target, address, value);
 }

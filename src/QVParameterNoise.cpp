@@ -64,10 +64,10 @@ QVParameterNoise::~QVParameterNoise() {
 std::int32_t QVParameterNoise::GetMaxResolution() {
   if (v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false)) {
     if (device->GetCaps().MAX_TEXTURE_SIZE > 0) {
-      return device->GetCaps().MAX_TEXTURE_SIZE;
+      return std::min(device->GetCaps().MAX_TEXTURE_SIZE, kMaxSide);
     }
   }
-  return v::TextureResource::kMaxImageSide;
+  return kMaxSide;
 }
 
 void QVParameterNoise::Update() {

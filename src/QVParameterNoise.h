@@ -83,9 +83,11 @@ public:
   // The resource manager's id of the texture resource.
   const std::string &GetResourceId() const { return resourceId_; }
 
-  // The default render device's maximum texture size, or the image size cap
-  // of texture resources while there is no device.
+  // The largest side: kMaxSide, or the default render device's maximum
+  // texture size when that is smaller. Every pixel costs a generator call on
+  // the main thread, so a project cannot ask for seconds of work.
   static std::int32_t GetMaxResolution();
+  static constexpr std::int32_t kMaxSide = 4096;
 
 private:
   // True for a value of 0..count-1 that differs from the current one; a

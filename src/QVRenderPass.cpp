@@ -468,6 +468,12 @@ void QVRenderPass::SetMesh(std::shared_ptr<v::Mesh> mesh) {
 }
 
 void QVRenderPass::SetInstanceCount(std::int32_t count) {
+  if (count > kMaxInstanceCount) {
+    poco_warning(logger_, Poco::format("Instance count %d is more than %d: using %d.",
+                                       static_cast<int>(count), static_cast<int>(kMaxInstanceCount),
+                                       static_cast<int>(kMaxInstanceCount)));
+    count = kMaxInstanceCount;
+  }
   if (count < 1 || count == instanceCount_) {
     return;
   }

@@ -138,8 +138,11 @@ public:
   void SetPrimitivePath(const std::string &path);
   // Shares the mesh (none allowed); the last share deletes it. No event.
   void SetMesh(std::shared_ptr<v::Mesh> mesh);
-  // Ignored below 1.
+  // Ignored below 1; more than kMaxInstanceCount is cut to it, with one
+  // warning (a draw of that many full-target instances already takes
+  // seconds).
   void SetInstanceCount(std::int32_t count);
+  static constexpr std::int32_t kMaxInstanceCount = 1 << 20;
 
   // Transforms ----------------------------------------------------------------
   bool IsPerspective() const { return perspective_; }

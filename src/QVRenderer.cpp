@@ -1,6 +1,8 @@
 #include "QVRenderer.h"
 
 #include "QVDocument.h"
+#include "QVEditorAppearance.h"
+#include "QVEditorShaderStageTextView.h"
 #include "QVParameter.h"
 #include "QVParameterPrevPass.h"
 #include "QVPass.h"
@@ -12,16 +14,21 @@
 
 #include "v/v_App.h"
 #include "v/v_Buffer.h"
+#include "v/v_Config.h"
+#include "v/v_GUITextArea.h"
 #include "v/v_Log.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
+#include "v/v_SyntaxHighlightingGLSL.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureBuffer.h"
 #include "v/v_VertexFormat.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
 
 #include <cstring>
@@ -52,6 +59,15 @@ void ClearList(const std::vector<QVParameter *> &list) {
 }
 
 constexpr QVParameterKind::Type kPreviousPassKind = 19;
+
+bool HasEnabledRenderPass(const QVDocument &document) {
+  for (const QVPass *pass : document.GetPasses()) {
+    if (pass->IsEnabled() && pass->GetType() == QVPass::RENDER) {
+      return true;
+    }
+  }
+  return false;
+}
 
 } // namespace
 
@@ -96,6 +112,30 @@ QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
   overlay_.colorEquation = v::BlendEquation::ADD;
   overlay_.alphaEquation = v::BlendEquation::ADD;
 
+  // 5. The off-screen copy of the code editor: the output's size, nothing
+  //    behind the text, drawn as focused so that the cursor shows, and the
+  //    editor's look (the font size as stored, unclamped, here only).
+  editorTextArea_ = v::RefPtr<v::GUITextArea>(new v::GUITextArea);
+  editorTextArea_->SetSize({1280.0f, 720.0f});
+  editorTextArea_->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+  editorTextArea_->mSelectionColor = {1.0f, 1.0f, 1.0f, 0.45f};
+  editorTextArea_->OnFocusGained();
+  if (Quorvane *app = Quorvane::GetInstance()) {
+    if (app->mFontMono >= 0) {
+      editorTextArea_->SetFont(app->mFontMono);
+    }
+    try {
+      const v::Config &config = app->GetConfig();
+      QVEditorAppearance::ApplyAll(*editorTextArea_, config, false);
+      editorTextArea_->SetFontSize(config.GetInt(v::Pref::EditorFontSize, 13));
+      editorTextArea_->mHighlighter = config.GetBool(v::Pref::EditorCodeHighlight, false)
+                                          ? app->mHighlighterGLSL.get()
+                                          : nullptr;
+    } catch (const Poco::Exception &e) {
+      poco_warning(logger_, "The editor image keeps some default looks: " + e.displayText());
+    }
+  }
+
   // 6. Preference changes.
   if (v::App *app = v::App::GetInstance()) {
     configQueue_ = app->GetMainNotificationQueue();
@@ -119,8 +159,29 @@ QVRenderer::~QVRenderer() {
 }
 
 void QVRenderer::OnConfigNotification(v::ConfigNotification *notification) {
-  if (notification && notification->GetKey() == "output.aa") {
+  if (!notification) {
+    return;
+  }
+  const std::string &key = notification->GetKey();
+  if (key == "output.aa") {
     antialiasing_ = ReadAntialiasing();
+    return;
+  }
+  Quorvane *app = Quorvane::GetInstance();
+  if (!app || key.compare(0, 7, "editor.") != 0) {
+    return;
+  }
+  // A value the store cannot convert must not throw out of the dispatch.
+  try {
+    const v::Config &config = app->GetConfig();
+    if (key == v::Pref::EditorCodeHighlight) {
+      editorTextArea_->mHighlighter =
+          config.GetBool(key, false) ? app->mHighlighterGLSL.get() : nullptr;
+    } else {
+      QVEditorAppearance::Apply(*editorTextArea_, key, config);
+    }
+  } catch (const Poco::Exception &e) {
+    poco_warning(logger_, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));
   }
 }
 
@@ -162,8 +223,12 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
   v::TextureBuffer *ring = document.GetPreviousFrames();
   v::Texture2D *output = ring ? ring->GetCurrent() : nullptr;
 
-  // 3. This frame's slot of the ring starts as the clear colour.
-  copier.Clear(output, document.clearColor);
+  // 3. This frame's slot of the ring starts as the clear colour, unless a
+  //    render pass will draw: its output then covers the whole slot (step
+  //    5), and nothing reads the slot before that.
+  if (!HasEnabledRenderPass(document)) {
+    copier.Clear(output, document.clearColor);
+  }
 
   // 4. The enabled passes in order; the output of each render pass feeds the
   //    previous-pass parameters of the passes after it.
@@ -196,11 +261,13 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
     copier.Clear(master, document.clearColor);
   }
 
-  // 6. Images asked for this frame. The editor image is drawn by the code
-  //    editor's view, which the program does not have yet: it keeps what it
-  //    holds. The combined image is the output with the editor image over
-  //    it.
-  if (document.combinedImageFrame == document.frameNumber) {
+  // 6. Images asked for this frame: the code, and the output with the code
+  //    over it.
+  const bool combined = document.combinedImageFrame == document.frameNumber;
+  if (combined || document.editorImageFrame == document.frameNumber) {
+    RenderEditorImage(context, document, size[0], size[1]);
+  }
+  if (combined) {
     copier.Copy(master, document.GetCombinedTexture(), false, nullptr, opaque_);
     copier.Copy(document.GetEditorTexture(), document.GetCombinedTexture(), false, nullptr,
                 overlay_);
@@ -215,6 +282,39 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
   // 8.-9. The next frame, with every value seen.
   ++document.frameNumber;
   ClearDirtyFlags(document);
+}
+
+void QVRenderer::RenderEditorImage(v::RenderContext &context, QVDocument &document, float width,
+                                   float height) {
+  Quorvane *app = Quorvane::GetInstance();
+  // Only a text view of the stage has code to draw.
+  auto *view = dynamic_cast<QVEditorShaderStageTextView *>(
+      app ? app->GetCurrentStageView(&document) : nullptr);
+  v::Texture2D *image = document.GetEditorTexture();
+  if (!view || !image) {
+    return;
+  }
+  // The copy shows what the editor shows: its text, cursor, error mark and
+  // selection. Positions travel as character offsets, since the copy's rows
+  // may wrap at another width.
+  const v::GUITextArea &source = *view->GetTextArea();
+  v::GUITextArea &copy = *editorTextArea_;
+  copy.SetSize({width, height});
+  copy.SetText(source.GetText());
+  copy.SetCursorOffset(source.GetCursorOffset(), true);
+  copy.mCursorWidth = source.mCursorWidth;
+  copy.mShowErrorLine = source.mShowErrorLine;
+  copy.mErrorLine = source.mErrorLine;
+  if (source.HasSelection()) {
+    const v::TextRange selection = source.GetSelection();
+    v::TextRange range = selection;
+    range.start = copy.GetPosFromOffset(source.GetOffsetFromPos(selection.start));
+    range.end = copy.GetPosFromOffset(source.GetOffsetFromPos(selection.end));
+    copy.SetSelectionRange(range);
+  }
+  document.editorImageFrame = document.frameNumber;
+  QVTextureCopy::GetInstance().Clear(image, {0.0f, 0.0f, 0.0f, 0.0f});
+  copy.RenderToTexture(image, false, &context, nullptr);
 }
 
 void QVRenderer::FeedPreviousPass(QVDocument &document, QVPass &pass, QVPass *last) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "v/v_RefPtr.h"
 #include "v/v_RenderState.h"
 
 #include <Poco/Logger.h>
@@ -8,6 +9,7 @@
 
 namespace v {
 class ConfigNotification;
+class GUITextArea;
 class NotificationQueue;
 class RenderContext;
 class ShaderParameters;
@@ -31,7 +33,9 @@ class QVRecorder;
 // render pass copied (through the anti-aliasing shader when "output.aa" is
 // on) into the ring's current texture and from there into the master image,
 // or both cleared to the document's clear colour when no render pass drew;
-// the combined image when it was requested for this frame; the master image
+// the editor image (the current stage's code drawn over transparency by an
+// off-screen copy of its editor) when it or the combined image was requested
+// for this frame, and the combined image when it was; the master image
 // handed to the recorder while recording; the frame number counted on; and
 // at the end every parameter uniform of the document marked clean.
 //
@@ -72,11 +76,17 @@ public:
   v::VertexFormat *GetVertexFormat() const { return vertexFormat_.get(); }
   v::VertexBuffer *GetQuad() const { return quad_.get(); }
   v::ShaderParameters *GetFXAAParameters() const { return fxaaParameters_.get(); }
+  // The off-screen copy of the code editor that draws the editor image.
+  v::GUITextArea *GetEditorTextArea() const { return editorTextArea_.Get(); }
 
   void OnConfigNotification(v::ConfigNotification *notification);
 
 private:
   void FeedPreviousPass(QVDocument &document, QVPass &pass, QVPass *last);
+  // The current stage's code into the document's editor image; the image
+  // keeps its contents when the document has no stage editor.
+  void RenderEditorImage(v::RenderContext &context, QVDocument &document, float width,
+                         float height);
   void ClearDirtyFlags(QVDocument &document);
 
   Poco::Logger &logger_;
@@ -86,6 +96,8 @@ private:
   // Owned; none when the anti-aliasing shader is missing (the output is then
   // a plain copy).
   std::unique_ptr<v::ShaderParameters> fxaaParameters_;
+  // Owned (the creation reference); never part of a view tree.
+  v::RefPtr<v::GUITextArea> editorTextArea_;
   bool antialiasing_ = false;
   QVRecorder *recorder_ = nullptr; // not owned
   bool recording_ = false;

@@ -149,9 +149,14 @@ void QVSharingServers::UpdateTextures() {
     return;
   const std::string &id = document->GetId();
   mOutputServer->SetTexture(id + ".Master");
-  document->editorImageFrame = document->frameNumber;
+  // New textures are drawn in the next frame for the senders that publish
+  // them; an image nobody publishes costs no frame (the start-up's first
+  // frame among them).
+  if (mEnabled && mEditorServer->IsRunning())
+    document->editorImageFrame = document->frameNumber;
   mEditorServer->SetTexture(id + ".Editor");
-  document->combinedImageFrame = document->frameNumber;
+  if (mEnabled && mCombinedServer->IsRunning())
+    document->combinedImageFrame = document->frameNumber;
   mCombinedServer->SetTexture(id + ".Combined");
 }
 

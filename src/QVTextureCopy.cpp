@@ -94,6 +94,34 @@ QVTextureCopy::~QVTextureCopy() {
   }
 }
 
+void QVTextureCopy::FollowResources() {
+  // Ids made once: the check runs per copy and allocates nothing.
+  static const std::string vertexId = kVertexShader;
+  static const std::string fragmentId = kFragmentShader;
+  static const std::string rectId = kFragmentRectShader;
+  const v::Resources &resources = v::Resources::GetInstance();
+  const auto made = [&resources](const std::unique_ptr<v::ShaderParameters> &parameters,
+                                 const std::string &id) {
+    return (parameters ? parameters->GetShader() : nullptr) == resources.GetShaderResource(id);
+  };
+  if (made(vertexParameters_, vertexId) && made(copyParameters_, fragmentId) &&
+      made(copyRectParameters_, rectId)) {
+    return;
+  }
+  v::ShaderParameters *&fragment = renderState_.parameters[v::ShaderStage::Fragment];
+  const bool usedCopy = fragment != nullptr && fragment == copyParameters_.get();
+  const bool usedRect = fragment != nullptr && fragment == copyRectParameters_.get();
+  vertexParameters_.reset(resources.CreateShaderParameters(vertexId));
+  copyParameters_.reset(resources.CreateShaderParameters(fragmentId));
+  copyRectParameters_.reset(resources.CreateShaderParameters(rectId));
+  SetVertexTransform(glm::value_ptr(kIdentity));
+  renderState_.parameters[v::ShaderStage::Vertex] = vertexParameters_.get();
+  if (usedCopy)
+    fragment = copyParameters_.get();
+  else if (usedRect)
+    fragment = copyRectParameters_.get();
+}
+
 void QVTextureCopy::SetTarget(v::Texture2D *target) {
   renderTarget_->SetColorAttachment(0, target, true);
 }
@@ -136,9 +164,28 @@ void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
     poco_error(logger_, "Copy: no target!");
     return;
   }
+  const bool sameSize = source && source->GetWidth() == target->GetWidth() &&
+                        source->GetHeight() == target->GetHeight();
+  const bool plain = sameSize && !fragmentParameters && !flip && !blend.enabled;
+  if (plain) {
+    v::RenderContext *context = v::RenderContext::GetCurrent();
+    if (context && context->CopyTexture(source, target)) {
+      return;
+    }
+  }
+  FollowResources();
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);
+  if (sameSize && !fragmentParameters) {
+    // Texel centres onto texel centres: NEAREST reads what LINEAR would,
+    // with one fetch in place of four.
+    const v::SamplerState sampling = source->GetSamplerState();
+    source->SetSamplerState({0, 0, sampling.wrapS, sampling.wrapT, sampling.compare});
+    Draw(target->GetWidth(), target->GetHeight(), flip);
+    source->SetSamplerState(sampling);
+    return;
+  }
   Draw(target->GetWidth(), target->GetHeight(), flip);
 }
 
@@ -147,6 +194,7 @@ void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool fl
     poco_error(logger_, "CopyRect: no target!");
     return;
   }
+  FollowResources();
   SetTarget(target);
   if (copyRectParameters_) {
     copyRectParameters_->SetTexture("texture0", source);
@@ -165,6 +213,7 @@ void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool 
     poco_error(logger_, "CopyScaled: no target!");
     return;
   }
+  FollowResources();
   renderState_.blend = blend;
   SetTarget(target);
   UseFragment(source, fragmentParameters);

@@ -28,6 +28,9 @@ class VertexFormat;
 // current context an operation logs and does nothing. Not locked: an
 // operation must not run on two threads at once.
 //
+// Its shader parameters follow the resource manager's copy shaders: when
+// those were released and made anew, the next operation rebuilds them.
+//
 // Between operations the object keeps its target attachment, the fragment
 // parameters, blend settings and "texture0" links of the last operation;
 // each operation sets what it uses.
@@ -46,7 +49,11 @@ public:
   void Clear(v::Texture2D *target, const std::array<float, 4> &color);
   // Draws the source over the whole target. With fragment parameters the
   // source is linked to their "texture0" and they are the fragment shader;
-  // without, the built-in copy shader is used.
+  // without, the built-in copy shader is used. A copy of that shader between
+  // two textures of one size samples texel centres with NEAREST (whatever
+  // the source's own sampling, which is left as it was), and without flip
+  // and blending it is an image copy where the context has one: the same
+  // pixels either way, at less cost.
   void Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
             v::ShaderParameters *fragmentParameters, const v::BlendState &blend);
   // Copies a rectangle texture with the rectangle copy shader; the blend
@@ -72,6 +79,11 @@ private:
   QVTextureCopy();
   ~QVTextureCopy();
 
+  // The shader resources belong to the resource manager, which may release
+  // them and make them anew (a test's next device, a reload): the
+  // parameters are rebuilt when the registered resources are no longer the
+  // ones they were made from.
+  void FollowResources();
   void SetTarget(v::Texture2D *target);
   void UseFragment(v::Texture2D *source, v::ShaderParameters *fragmentParameters);
   void SetVertexTransform(const float *matrix);

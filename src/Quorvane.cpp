@@ -13,8 +13,8 @@
 // Elsewhere: Quorvane_Documents.cpp (the document list), Quorvane_Handlers.cpp
 // (notification, display-event and shortcut handlers), Quorvane_Renderer.cpp
 // (back-end switching), Quorvane_Services.cpp (device services, saved
-// set-ups, SaveState), Quorvane_Exit.cpp (OnExit), Quorvane_Evaluation.cpp
-// (shader evaluation).
+// set-ups, SaveState), Quorvane_Mapping.cpp (the mapping engine's inputs),
+// Quorvane_Exit.cpp (OnExit), Quorvane_Evaluation.cpp (shader evaluation).
 #include "Quorvane.h"
 
 #include "QVAboutView.h"
@@ -67,7 +67,9 @@
 #include "v/v_SyntaxHighlightingMTLSL.h"
 #include "v/v_Time.h"
 #include "v/v_GamePad.h"
+#include "v/v_GamePadEventAdapter.h"
 #include "v/v_MIDI.h"
+#include "v/v_OSC.h"
 #include "v/v_Graphics2D.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
@@ -130,6 +132,8 @@ Quorvane::Quorvane()
 }
 
 Quorvane::~Quorvane() {
+  // The devices stop reaching the engine while everything is still there.
+  DetachMappingInputs();
   // The senders observe the documents and this object's events.
   mSharingServers.reset();
   UnregisterNotificationHandlers();
@@ -284,7 +288,9 @@ void Quorvane::OnInit() {
   // they are listed for the menus and views that post them.
   RegisterNotificationHandlers();
 
-  // 14. The mapping engine and the file watcher exist since construction.
+  // 14. The mapping engine and the file watcher exist since construction;
+  // the devices' controls reach the engine from now on.
+  AttachMappingInputs();
   // 15. Evaluation settings.
   mShaderEvalMode = config.GetInt(v::Pref::ShaderEval, 1);
   mPreValidate = config.GetBool(v::Pref::ShaderValidatePre, false);
@@ -716,6 +722,8 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
       ApplyMIDIInputPort(GetMIDI(true), false);
     else if (key == v::Pref::OutputExtType)
       UpdateOutputWindow();
+    else if (key == v::Pref::MappingOscEnable || key == v::Pref::MappingOscUdpPort)
+      ApplyOSCInput();
   } catch (const Poco::Exception &e) {
     poco_warning(mLogger, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));
   }

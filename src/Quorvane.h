@@ -49,12 +49,14 @@ class QVUpdater;
 
 namespace v {
 class Audio;
+class GamePadEventAdapter;
 class GamePads;
 class GUI;
 class GUIDialogAlert;
 class GUIMenu;
 class CodeCompletion;
 class MIDI;
+class OSCUDPSocket;
 class SyntaxHighlighting;
 class SyntaxHighlightingGLSL;
 class SyntaxHighlightingHLSL;
@@ -164,6 +166,32 @@ public:
     mGamePads = gamePads;
     gamePadsTaken_ = false;
   }
+
+  // --- mapping inputs -----------------------------------------------------------------
+  // The controls that reach the mapping engine, attached once the engine
+  // exists (start-up) and each only while its service is switched on: the
+  // MIDI service's endpoints (OnMIDIEndpoint on its endpoint-added event,
+  // and once per endpoint present, inputs then outputs), one game-pad event
+  // adapter per slot (OnGamePadInput on each input event), and the OSC input
+  // socket as ApplyOSCInput decides. A second call changes nothing. The MIDI
+  // service outlives the application (it is process-wide).
+  void AttachMappingInputs();
+  // Takes the engine's handlers off the MIDI service and its inputs, drops
+  // the game-pad adapters and closes the OSC input (the engine lets go of
+  // it first). At exit, before the services end; again by the destructor.
+  void DetachMappingInputs();
+  // The OSC input follows "mapping.osc.enable" and "mapping.osc.udp.port":
+  // while enabled, one socket (IPv6, dual stack) on the port when it lies
+  // in 1..65535, OnOSCMessage on its receive event, handed to the engine
+  // (SetOSCSocket). A port change closes the socket and opens one on the
+  // new port; switching off closes it. A port already taken leaves no
+  // socket (the socket logged why), and is not tried again until the
+  // request changes. The engine's socket is cleared before a
+  // socket goes, so it never holds a deleted one. Nothing before
+  // AttachMappingInputs.
+  void ApplyOSCInput();
+  // The OSC input socket; none while there is no listening socket.
+  v::OSCUDPSocket *GetOSCInput() const { return mOSCInput.get(); }
 
   // The pointer over the output view, written by that view.
   QVOutputPointer outputPointer;
@@ -592,6 +620,19 @@ private:
 
   std::int32_t selectedDialbayPanelIndex_ = 0;
   std::unique_ptr<QVRecorder> recorder_;
+
+  // --- mapping inputs (private) ---
+  void CloseOSCInput();
+  bool mappingInputsAttached_ = false;
+  // The service whose endpoints feed the engine; none while detached.
+  v::MIDI *mappingMIDI_ = nullptr;
+  // Slots 0 to 3, while attached.
+  std::vector<std::unique_ptr<v::GamePadEventAdapter>> gamePadAdapters_;
+  std::unique_ptr<v::OSCUDPSocket> mOSCInput;
+  // The request ApplyOSCInput last acted on (whether a socket came of it).
+  bool oscInputApplied_ = false;
+  bool oscInputEnabled_ = false;
+  std::int32_t oscInputPort_ = 0;
 };
 
 // Appends a font id to the process-wide fallback list unless it is -1; no

@@ -41,7 +41,10 @@ void Quorvane::OnExit() {
   if (mMapping)
     mMapping->ResetOutputs();
 
-  // 7.
+  // 7. No device reaches the engine once the services begin to end.
+  DetachMappingInputs();
+
+  // 8.
   poco_notice(mLogger, "Exit... DONE!");
 }
 

@@ -1,14 +1,15 @@
 // qvshare-recv: lists the senders, or receives from one of them and reports
 // how many distinct frames arrived (told apart by the number the sender's
 // library gives each published frame), the counter that qvshare-send keeps
-// in pixel (0, 0) of the first and the last of them, and a few pixel
-// samples.
+// in pixel (0, 0) of the first and the last of them, a few pixel samples
+// and how many distinct colours the last frame holds.
 #include "v_share/v_ShareLibrary.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/ConsoleChannel.h>
 #include <Poco/Logger.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -56,6 +57,16 @@ int List(v::ShareLibrary &library) {
 void Sample(const std::vector<std::uint8_t> &image, unsigned width, unsigned x, unsigned y) {
   const std::uint8_t *p = &image[(std::size_t(y) * width + x) * 4];
   std::printf("pixel %u,%u %u %u %u %u\n", x, y, p[0], p[1], p[2], p[3]);
+}
+
+// The number of distinct RGBA values in the image.
+std::size_t DistinctColours(const std::vector<std::uint8_t> &image) {
+  std::vector<std::uint32_t> pixels(image.size() / 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = image[i * 4] | (image[i * 4 + 1] << 8) | (image[i * 4 + 2] << 16) |
+                (std::uint32_t(image[i * 4 + 3]) << 24);
+  std::sort(pixels.begin(), pixels.end());
+  return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
 }
 
 } // namespace
@@ -148,6 +159,7 @@ int main(int argc, char **argv) {
     Sample(image, width, width - 1, 0);
     Sample(image, width, 0, height - 1);
     Sample(image, width, width - 1, height - 1);
+    std::printf("colours %zu\n", DistinctColours(image));
   }
   if (received < frames) {
     std::fprintf(stderr, "qvshare-recv: timed out after %llu of %llu frames\n", received, frames);

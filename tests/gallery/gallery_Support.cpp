@@ -13,22 +13,6 @@
 
 namespace gallery {
 
-namespace {
-
-// Drawn through RenderToTexture, it draws the whole frame of a GUI root
-// instead of one view: the snapshot helper binds the target and restores
-// what it borrowed around it.
-class FrameOfGUI : public v::GUIView {
-public:
-  explicit FrameOfGUI(v::GUI &gui) : gui_(gui) {}
-  void Render(v::Graphics2D &) override { gui_.RenderFrame(); }
-
-private:
-  v::GUI &gui_;
-};
-
-} // namespace
-
 glm::vec4 Over(const glm::vec4 &under, const glm::vec4 &over) {
   glm::vec4 out = under * (1.0f - over.a) + over * over.a;
   out.a = 1.0f;
@@ -83,11 +67,7 @@ void GalleryTest::TearDown() {
 }
 
 qvtest::ViewSnapshot GalleryTest::Frame(const std::string &name) {
-  v::GUIView *frame = new FrameOfGUI(*gui_);
-  qvtest::ViewSnapshot shot(*frame, kWidth, kHeight, *context_, *gui_->GetGraphics(),
-                            "gallery_" + name, false);
-  frame->Release();
-  return shot;
+  return qvtest::SnapshotGUI(*gui_, kWidth, kHeight, *context_, "gallery_" + name);
 }
 
 } // namespace gallery

@@ -117,8 +117,6 @@ TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
       Poco::File(logPath).remove();
     Start({"--general.renderer=GL3", "--shader.eval=0", "--general.debug=true", project});
     ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-    const std::string window = WaitForWindow();
-    ASSERT_FALSE(window.empty());
     if (renderer == "DX9") {
       // The loader switches before it builds the document; the new device
       // says what it runs on.
@@ -131,6 +129,9 @@ TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
       EXPECT_THAT(log, HasSubstr("[v.dx9.PdrRenderContext] Init... DONE!"));
       EXPECT_THAT(log, Not(HasSubstr("Compile failed")));
     }
+    // Looked up after the switch, which makes the window anew.
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
     // The image's colours stretch over the output; wait until they show.
     Screenshot shot;
     WaitFor([&] {

@@ -199,4 +199,33 @@ TEST_F(Program, OutputWindowOpensByPreferenceAndItsCloseSwitchesItOff) {
   EXPECT_THAT(cfg, HasSubstr("general.ui.window.output.size.height: 80\r\n"));
 }
 
+// "output.ext.type" 2 shows the editor image in the output window: the code
+// of the shown stage, its first lines at the top, over the window's dark
+// background.
+TEST_F(Program, TheOutputWindowInEditorModeShowsTheCode) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  Start({"--output.ext.type=2", "--shader.eval=0", "--general.ui.window.output.position.x=0",
+         "--general.ui.window.output.position.y=0", "--general.ui.window.output.size.width=1280",
+         "--general.ui.window.output.size.height=720"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const int pid = static_cast<int>(running->id());
+  std::string output;
+  ASSERT_TRUE(WaitFor([&] { return !(output = NamedWindow(pid, "^Output$")).empty(); }, 30));
+  Screenshot shot;
+  std::size_t code = 0;
+  WaitFor([&] {
+    code = TakeRaised(shot, output) && shot.width >= 1280 && shot.height >= 720
+               ? CodePixels(shot, 0, 0, 640, 360).size()
+               : 0;
+    return code > 500;
+  });
+  shot = Grab(output, "editor-image");
+  EXPECT_GT(code, 500u) << Log();
+  // The text runs downwards from the top: the lowest quarter holds none.
+  EXPECT_EQ(CodePixels(shot, 0, 540, 1280, 720).size(), 0u);
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

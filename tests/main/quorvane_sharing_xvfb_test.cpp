@@ -5,6 +5,7 @@
 #include "qvtest_Share.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <tuple>
 
 using namespace qvtest;
@@ -98,6 +99,27 @@ TEST_F(Sharing, OutputReachesAnotherProcessUpright) {
   EXPECT_THAT(Log(),
               HasSubstr("[qv.share.QVSharingServer.Quorvane[Output]] Server thread exiting"));
   EXPECT_EQ(Senders(), "senders 0\n");
+}
+
+// With the editor's sender on, another process receives the editor image:
+// the code's glyphs over transparency, not one flat colour.
+TEST_F(Sharing, TheEditorImageReachesAnotherProcessWithTheCode) {
+  Start({"--output.sharing.server=true", "--output.sharing.server.editor=true",
+         "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  std::string out;
+  int colours = 0;
+  WaitFor([&] {
+    out = Capture(ToolPath("qvshare-recv"), {"--name", "Quorvane[Editor]", "--timeout", "1000"})
+              .second;
+    const std::size_t at = out.find("colours ");
+    colours = at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 8);
+    return colours > 16;
+  });
+  // Anti-aliased glyph edges give many shades; an empty image gives one.
+  EXPECT_GT(colours, 16) << out << Log();
+  EXPECT_THAT(out, HasSubstr("receiving \"Quorvane[Editor]\" 1280x720\n"));
+  EXPECT_EQ(Stop(), 0);
 }
 
 // Only the OpenGL 2 and 3 back-ends share: with OpenGL ES 3 no sender shows

@@ -1,8 +1,9 @@
 #pragma once
 
-// A real OpenGL 3 device and window context, current on this thread, with
-// the application object and its built-in shaders: the ground of the tests
-// that draw with the program's own classes on the real driver.
+// A real OpenGL 3 (or, for a fixture that asks, OpenGL ES 3) device and
+// window context, current on this thread, with the application object and
+// its built-in shaders: the ground of the tests that draw with the program's
+// own classes on the real driver.
 
 #include "QVBuiltInResources.h"
 #include "Quorvane.h"
@@ -12,6 +13,7 @@
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #define GLFW_INCLUDE_NONE
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace rendertest {
 
@@ -28,8 +31,13 @@ protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(qvtest::InitWindowLibrary());
-    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-    device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
+    const std::string backEnd = BackEnd();
+    if (backEnd == "ES3") {
+      ASSERT_TRUE(v::es3::CheckAndRegisterRenderDevice(true));
+    } else {
+      ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    }
+    device = v::RenderDevice::CreateDefaultRenderDevice(backEnd);
     ASSERT_NE(device, nullptr);
     context.reset(device->CreateRenderContext({}));
     ASSERT_NE(context, nullptr);
@@ -48,6 +56,8 @@ protected:
   }
   // What a test made that must go before the application and the context.
   virtual void BeforeTearDown() {}
+  // "GL3" or "ES3".
+  virtual std::string BackEnd() const { return "GL3"; }
 
   v::RenderDevice *device = nullptr;
   std::unique_ptr<v::RenderContext> context;

@@ -7,6 +7,7 @@
 #include "QVParameterMouseSimple.h"
 
 #include "qvtest_DeviceDoubles.h"
+#include "qvtest_FakeMIDIPorts.h"
 #include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
@@ -231,22 +232,27 @@ TEST_F(InputParameters, MIDIMessagesBecomeTextureBytes) {
 }
 
 TEST_F(InputParameters, MIDIChannelListensToEveryInputOnTheMainThread) {
-  qvtest::FakeMIDI service;
-  v::MIDIEndpoint *early = service.AddPort(v::MIDIEndpoint::INPUT, "Keys");
-  v::MIDIEndpoint *output = service.AddPort(v::MIDIEndpoint::OUTPUT, "Synth");
+  qvtest::FakeMIDIPorts ports;
+  ports.SetInputs({{"Keys", "hw:1"}});
+  ports.SetOutputs({{"Synth", "hw:9"}});
+  std::unique_ptr<v::PdrMIDI> service = ports.MakeService();
+  v::MIDI::SetInstance(service.get());
   DeliverEvents();
   auto midi = std::make_unique<QVParameterMIDIChannel>("MIDI Channel", "midi1");
   EXPECT_EQ(midi->GetSamplerState(), (QVSamplerState{0, 0, 1, 1, 0}));
-  v::MIDIEndpoint *late = service.AddPort(v::MIDIEndpoint::INPUT, "Pads");
+  ports.SetInputs({{"Keys", "hw:1"}, {"Pads", "hw:2"}});
+  service->Refresh();
   DeliverEvents();
+  v::MIDIEndpoint *early = service->FindInput("Keys");
+  v::MIDIEndpoint *late = service->FindInput("Pads");
+  v::MIDIEndpoint *output = service->FindOutput("Synth");
+  ASSERT_TRUE(early && late && output);
   EXPECT_EQ(early->MessageEvent.HandlerCount(), 1u);
   EXPECT_EQ(late->MessageEvent.HandlerCount(), 1u);
   EXPECT_EQ(output->MessageEvent.HandlerCount(), 0u);
 
-  early->DeliverMessage(
-      Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(Message(0xB0, 0, 1, 64))));
-  late->DeliverMessage(
-      Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(Message(0xB0, 0, 2, 32))));
+  ASSERT_TRUE(ports.ReceiveOnThread("hw:1", {0xB0, 1, 64}));
+  ASSERT_TRUE(ports.ReceiveOnThread("hw:2", {0xB0, 2, 32}));
   EXPECT_EQ(midi->GetBytes()[382], 0) << "queued until the main loop delivers";
   DeliverEvents();
   EXPECT_EQ(midi->GetBytes()[382], 128);
@@ -255,7 +261,7 @@ TEST_F(InputParameters, MIDIChannelListensToEveryInputOnTheMainThread) {
   midi.reset();
   EXPECT_EQ(early->MessageEvent.HandlerCount(), 0u);
   EXPECT_EQ(late->MessageEvent.HandlerCount(), 0u);
-  EXPECT_EQ(service.EndpointAddedEvent.HandlerCount(), 0u);
+  EXPECT_EQ(service->EndpointAddedEvent.HandlerCount(), 0u);
 }
 
 TEST_F(InputParameters, ChangingTheMIDIChannelClearsEveryValue) {

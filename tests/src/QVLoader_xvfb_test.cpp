@@ -1,6 +1,7 @@
 #include "QVLoader.h"
 
 #include "QVComputePass.h"
+#include "QVParameterNoise.h"
 #include "QVModelTestSupport.h"
 #include "QVProjectEnums.h"
 
@@ -20,6 +21,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <array>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -859,6 +861,82 @@ TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
     } else {
       EXPECT_TRUE(loaded.empty());
       EXPECT_TRUE(Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
+    }
+  }
+}
+
+// Sizes and counts in a project are cut to what the device takes before they
+// cost anything, each with one line; inside the limits they stay.
+TEST_F(Loader, SizesAndCountsAreCutToTheDevicesLimitsWithOneLineEach) {
+  rdtest::FakeFactory factory("FAKE");
+  v::RenderDevice::SetPreferredNames({"FAKE"});
+  auto *device = static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(true));
+  v::RenderDevice::SetPreferredNames({});
+  ASSERT_NE(device, nullptr);
+  device->Caps().MAX_TEXTURE_SIZE = 16384;
+  device->Caps().MAX_COMPUTE_WORK_GROUP_COUNT[0] = 65535;
+  device->Caps().MAX_COMPUTE_WORK_GROUP_COUNT[1] = 65535;
+  device->Caps().MAX_COMPUTE_WORK_GROUP_COUNT[2] = 65535;
+  const auto project = [](const std::string &size, const std::string &noise,
+                          const std::string &instances, const std::string &groups) {
+    return "<qvxml v='21'><document><properties><size>" + size +
+           "</size></properties><params><param type='NOISE'><displayName>N</displayName>"
+           "<variableName>n</variableName><resolution>" +
+           noise +
+           "</resolution></param></params><passes><pass type='RENDER'><properties>"
+           "<instanceCount>" +
+           instances +
+           "</instanceCount></properties><stages/></pass><pass type='COMPUTE'><properties>"
+           "<groups>" +
+           groups + "</groups></properties><stages/></pass></passes></document></qvxml>";
+  };
+  const std::string lines[] = {
+      "Document size 16448x4 is larger than the device's largest texture (16384): using 16384x4.",
+      "Noise resolution 16384x1 of 'n' clamped to 4096x1!",
+      "Instance count 2147483647 is more than 1048576: using 1048576.",
+      "Work groups 4000000000x1x70000 are more than the device dispatches: using 65535x1x65535.",
+  };
+  const struct {
+    const char *name;
+    std::string text;
+    std::array<int, 2> size, noise;
+    int instances;
+    std::array<std::uint32_t, 3> groups;
+    bool cut;
+  } cases[] = {
+      {"past the limits",
+       project("<x>16448</x><y>4</y>", "<x>16384</x><y>1</y>", "2147483647",
+               "<x>4000000000</x><y>1</y><z>70000</z>"),
+       {16384, 4}, {4096, 1}, QVRenderPass::kMaxInstanceCount, {65535, 1, 65535}, true},
+      {"at the limits",
+       project("<x>16384</x><y>4</y>", "<x>4096</x><y>1</y>", "1048576",
+               "<x>65535</x><y>1</y><z>65535</z>"),
+       {16384, 4}, {4096, 1}, 1048576, {65535, 1, 65535}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::LogCapture::Get().Clear();
+    Documents loaded = Own(QVLoader::LoadString(c.text));
+    ASSERT_EQ(loaded.size(), 1u);
+    QVDocument &document = *loaded[0];
+    EXPECT_EQ(document.GetWidth(), c.size[0]);
+    EXPECT_EQ(document.GetHeight(), c.size[1]);
+    EXPECT_EQ(document.GetMasterTexture()->GetWidth(), c.size[0]);
+    ASSERT_EQ(document.GetParameters().size(), 1u);
+    const auto *noise = dynamic_cast<const QVParameterNoise *>(document.GetParameters()[0]);
+    ASSERT_NE(noise, nullptr);
+    EXPECT_EQ(noise->GetWidth(), c.noise[0]);
+    EXPECT_EQ(noise->GetHeight(), c.noise[1]);
+    ASSERT_EQ(document.GetPasses().size(), 2u);
+    EXPECT_EQ(static_cast<QVRenderPass *>(document.GetPass(0))->GetInstanceCount(), c.instances);
+    EXPECT_EQ(static_cast<QVComputePass *>(document.GetPass(1))->GetGroups(), c.groups);
+    const std::vector<std::string> log = qvtest::LogCapture::Get().Lines();
+    for (const std::string &line : lines) {
+      const auto ends = [&line](const std::string &logged) {
+        return logged.size() >= line.size() &&
+               logged.compare(logged.size() - line.size(), line.size(), line) == 0;
+      };
+      EXPECT_EQ(std::count_if(log.begin(), log.end(), ends), c.cut ? 1 : 0) << line;
     }
   }
 }

@@ -63,6 +63,7 @@ public:
     AddEndpoint(endpoint); // the service owns it
     return endpoint;
   }
+  using v::MIDI::Send;
   void Send(v::MIDIEndpoint *output, const v::MIDIMessage &message) override {
     if (output && !output->IsInput()) {
       sent.emplace_back(output->GetName(), message);

@@ -338,6 +338,8 @@ TEST_F(NoiseParameterTest, ResizingKeepsTheUsersSamplerStateAndUniform) {
 TEST_F(NoiseParameterTest, ResolutionIsClampedToWhatATextureCanBe) {
   const int limit = QVParameterNoise::GetMaxResolution();
   ASSERT_GT(limit, 1);
+  // A side of 16384 would cost seconds of generator calls and a gigabyte.
+  EXPECT_LE(limit, 4096);
   const struct {
     int width, height, expectedWidth, expectedHeight;
   } cases[] = {

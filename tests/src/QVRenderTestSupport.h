@@ -43,6 +43,8 @@ struct Call {
   // "texture0" of the fragment entry and "vs_pcs.mvp" of the vertex entry,
   // when they have them (what a texture copy draws with).
   v::Texture *texture0 = nullptr;
+  // How texture0 was to be sampled at the draw.
+  v::SamplerState texture0Sampling;
   glm::mat4 copyMvp{0.0f};
   v::DispatchState dispatch;
 };
@@ -67,6 +69,9 @@ public:
     if (v::ShaderParameters *fragment = state.parameters[v::ShaderStage::Fragment]) {
       if (v::ShaderParameter *texture = fragment->GetParameter("texture0")) {
         call.texture0 = texture->GetTexture();
+        if (call.texture0) {
+          call.texture0Sampling = call.texture0->GetSamplerState();
+        }
       }
     }
     if (v::ShaderParameters *vertex = state.parameters[v::ShaderStage::Vertex]) {

@@ -4,6 +4,8 @@
 // colour, and the anti-aliased output is opaque where the plain copy keeps
 // the pass's alpha.
 
+#include "v_renderer_gl3/v_GL3.h"
+
 #include "QVRenderer.h"
 
 #include "QVAppGLTestSupport.h"
@@ -12,8 +14,10 @@
 #include "QVDocument.h"
 #include "QVRenderPass.h"
 #include "QVShaderStage.h"
+#include "QVTextureCopy.h"
 #include "Quorvane.h"
 
+#include "qvtest_AllocationCounter.h"
 #include "qvtest_Env.h"
 #include "qvtest_ReadBack.h"
 
@@ -23,7 +27,10 @@
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
 #include "v/v_Texture.h"
+#include "v/v_TextureBuffer.h"
 #include "v/v_TextureResource.h"
+#include "v_renderer_gl/v_RenderDevice_GL.h"
+#include "v_renderer_gl/v_Texture_GL.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #define GLFW_INCLUDE_NONE
@@ -31,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -79,6 +87,23 @@ protected:
     }
     return pixels;
   }
+  // The texture's level 0 as floats, bottom row first, read without
+  // touching the context's bindings.
+  std::vector<float> ReadFloats(v::Texture2D *texture) {
+    using GetTextureImage = void (*)(GLuint, GLint, GLenum, GLenum, GLsizei, void *);
+    const auto get = reinterpret_cast<GetTextureImage>(glfwGetProcAddress("glGetTextureImage"));
+    auto *device = static_cast<v::gl3::PdrRenderDevice *>(context->GetDevice());
+    v::gl3::PdrTexture *native = device->GetPdrTexture2D(texture->GetResource());
+    if (get == nullptr || native == nullptr) {
+      ADD_FAILURE() << "no glGetTextureImage or no texture";
+      return {};
+    }
+    std::vector<float> values(static_cast<std::size_t>(texture->GetWidth()) *
+                              static_cast<std::size_t>(texture->GetHeight()) * 4u);
+    get(native->GetName(), 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(values.size() * 4),
+        values.data());
+    return values;
+  }
   void SetAntialiasing(bool on) {
     app->GetConfig().SetBool("output.aa", on);
     v::ConfigNotification changed("output.aa");
@@ -126,6 +151,76 @@ TEST_F(RendererGL, APassSamplingThePreviousPassShowsItsPicturePixelForPixel) {
   EXPECT_GT(distinct, 100);
 }
 
+// Once its programs and textures exist, a frame of the default document
+// allocates nothing.
+TEST_F(RendererGL, SteadyFramesOfTheDefaultDocumentAllocateNothing) {
+  document.reset(QVDocument::CreateDefault());
+  for (int i = 0; i < 3; ++i) {
+    renderer->Render(*context, *document);
+  }
+  std::uint64_t allocations = 0;
+  {
+    qvtest::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i) {
+      renderer->Render(*context, *document);
+    }
+    allocations = counter.Count();
+  }
+  EXPECT_EQ(allocations, 0u) << "over 20 frames";
+  // The count is real: the frames drew.
+  EXPECT_GT(context->GetCallsThisFrame(), 0u);
+}
+
+// The frame's short cuts (no clear of the ring's slot, image copies and
+// NEAREST sampling in place of the three LINEAR copy draws) leave the master
+// image as the literal pipeline makes it, to a float's rounding: the pass's
+// picture copied three times with the copy shader. The frame is one clear,
+// one draw and three framebuffer blits.
+TEST_F(RendererGL, TheFramesShortCutsKeepTheLiteralPipelinesMasterImage) {
+  document.reset(QVDocument::CreateDefault());
+  document->SetSize(160, 90);
+  renderer->Render(*context, *document);
+  v::gl3::gl::CallCounter calls;
+  renderer->Render(*context, *document);
+  EXPECT_EQ(calls.Count(v::gl3::gl::Id::Clear), 1u);
+  EXPECT_EQ(calls.Count(v::gl3::gl::Id::DrawArraysInstanced), 1u);
+  EXPECT_EQ(calls.Count(v::gl3::gl::Id::BlitFramebuffer), 3u);
+
+  // The literal pipeline from the pass's own picture of this frame.
+  auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
+  v::Texture2D *picture = pass->GetFrames()->GetCurrent();
+  v::Resources &resources = v::Resources::GetInstance();
+  std::vector<std::unique_ptr<v::Texture2D>> steps;
+  for (const char *id : {"literal.1", "literal.2", "literal.3"}) {
+    resources.CreateTextureResource(id, 0, v::TextureFormat::RGBA32F, 160, 90, 4, 1, false, 52);
+    steps.emplace_back(resources.GetTexture2D(id));
+  }
+  QVTextureCopy &copier = QVTextureCopy::GetInstance();
+  ASSERT_EQ(picture->GetSamplerState().minFilter, 1) << "LINEAR, as the copies sample";
+  v::Texture2D *from = picture;
+  for (const auto &step : steps) {
+    // The copier's own shader handed in as the caller's: a draw as before.
+    copier.Copy(from, step.get(), false, copier.GetCopyParameters(), v::BlendState{});
+    from = step.get();
+  }
+  const std::vector<float> expected = ReadFloats(steps.back().get());
+  const std::vector<float> master = ReadFloats(document->GetMasterTexture());
+  ASSERT_EQ(expected.size(), 160u * 90u * 4u);
+  ASSERT_EQ(master.size(), expected.size());
+  float largest = 0.0f;
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < master.size(); ++i) {
+    largest = std::max(largest, std::fabs(master[i] - expected[i]));
+    distinct += expected[i] != expected[i % 4] ? 1 : 0;
+  }
+  EXPECT_LE(largest, 1e-5f);
+  EXPECT_GT(distinct, 1000u) << "a pattern, not a flat picture";
+  steps.clear();
+  for (const char *id : {"literal.1", "literal.2", "literal.3"}) {
+    resources.RemoveResource(id);
+  }
+}
+
 TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {
   ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);
   v::Resources &resources = v::Resources::GetInstance();
@@ -165,6 +260,29 @@ TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {
   for (const Rgba &pixel : master) {
     EXPECT_TRUE(Near(pixel, {51, 102, 153, 255}, 1)) << pixel;
   }
+}
+
+// A document wider than the device's textures is cut to the widest texture
+// (one line says so) and its output still shows the pass's picture.
+TEST_F(RendererGL, ADocumentWiderThanTheDeviceTakesStillShowsItsPicture) {
+  const std::int32_t limit = context->GetCaps().MAX_TEXTURE_SIZE;
+  ASSERT_GT(limit, 0);
+  document = std::make_unique<QVDocument>();
+  document->SetSize(limit + 64, 4);
+  EXPECT_EQ(document->GetWidth(), limit);
+  EXPECT_EQ(document->GetHeight(), 4);
+  QVPass *pass = document->AddRenderPass();
+  SetFragment(pass, "#version 150\n"
+                    "out vec4 fragColor;\n"
+                    "void main(void) { fragColor = vec4(0.2, 0.4, 0.6, 1.0); }\n");
+  renderer->Render(*context, *document);
+  const std::vector<Rgba> master = Read(document->GetMasterTexture());
+  ASSERT_EQ(master.size(), static_cast<std::size_t>(limit) * 4u);
+  int wrong = 0;
+  for (const Rgba &pixel : master) {
+    wrong += Near(pixel, {51, 102, 153, 255}, 1) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RendererGL, TheAntiAliasedOutputIsOpaqueAndThePlainOneKeepsThePassAlpha) {

@@ -6,13 +6,17 @@
 #include "QVRenderer.h"
 
 #include "QVComputePass.h"
+#include "QVEditorShaderStageTextView.h"
+#include "QVRootView.h"
 #include "QVParameterFloat1.h"
 #include "QVParameterPrevPass.h"
 #include "QVRecorder.h"
 #include "QVRenderTestSupport.h"
 #include "QVTextureCopy.h"
 
+#include "v/v_GUITextArea.h"
 #include "v/v_Notification.h"
+#include "v/v_SyntaxHighlightingGLSL.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_TextureBuffer.h"
 #include "v/v_VertexFormat.h"
@@ -142,16 +146,16 @@ TEST_F(Renderer, EnabledPassesDrawInOrderAndTheLastRenderPassBecomesTheOutput) {
   EXPECT_THAT(drawnPasses, ::testing::ElementsAre(RenderPass(0)->GetColorTexture(),
                                                   RenderPass(2)->GetColorTexture()));
 
-  // The ring's slot is cleared first, then C's colour goes into it and from
-  // there into the master image.
+  // C's colour goes into the ring's slot, over the whole of it (so the slot
+  // needs no clear first), and from there into the master image.
   v::Texture2D *slot = document->GetPreviousFrames()->GetCurrent();
-  const std::vector<Call> clears = ClearsOf(slot);
-  ASSERT_EQ(clears.size(), 1u);
-  EXPECT_EQ(clears[0].clear.color, document->clearColor);
+  EXPECT_TRUE(ClearsOf(slot).empty());
   const std::vector<Call> intoSlot = DrawsInto(slot);
   ASSERT_EQ(intoSlot.size(), 1u);
   EXPECT_EQ(intoSlot[0].texture0, RenderPass(2)->GetColorTexture());
   EXPECT_FALSE(intoSlot[0].state.blend.enabled);
+  EXPECT_EQ(intoSlot[0].viewport,
+            (v::RenderContext::Viewport{0, 0, slot->GetWidth(), slot->GetHeight()}));
   const std::vector<Call> intoMaster = DrawsInto(document->GetMasterTexture());
   ASSERT_EQ(intoMaster.size(), 1u);
   EXPECT_EQ(intoMaster[0].texture0, slot);
@@ -286,6 +290,93 @@ TEST_F(Renderer, TheCombinedImageIsComposedOnlyInTheFrameItWasAskedFor) {
   EXPECT_EQ(blend.dstAlpha, v::DstBlendFactor::ONE);
   EXPECT_EQ(blend.colorEquation, v::BlendEquation::ADD);
   EXPECT_EQ(blend.alphaEquation, v::BlendEquation::ADD);
+}
+
+// The editor image is drawn by a copy of the shown stage's editor: same
+// text, cursor, error mark and selection, at the output's size, over a
+// transparent clear. A document without an editor keeps its image.
+TEST_F(Renderer, TheEditorImageCopiesTheShownEditorInTheFramesItIsAskedFor) {
+  app->mRootView = new QVRootView;
+  app->AddDocument(QVDocument::CreateDefault());
+  QVDocument *current = app->GetCurrentDocument();
+  current->SetSize(64, 48);
+  auto *view = dynamic_cast<QVEditorShaderStageTextView *>(app->GetCurrentStageView(current));
+  ASSERT_NE(view, nullptr);
+  v::GUITextArea &source = *view->GetTextArea();
+  source.SetText("first\nsecond line\nthird\n");
+  // Selected backwards: the cursor at the selection's start.
+  source.SetSelectionRange({{2, 0}, {4, 1}, 1});
+  source.mCursorWidth = 3.0f;
+  source.mShowErrorLine = true;
+  source.mErrorLine = 2;
+  v::Texture2D *editor = current->GetEditorTexture();
+
+  // Not asked for this frame: untouched.
+  current->editorImageFrame = current->frameNumber + 1;
+  renderer->Render(*context, *current);
+  EXPECT_TRUE(ClearsOf(editor).empty());
+  EXPECT_EQ(renderer->GetEditorTextArea()->GetText(), "\n");
+
+  current->editorImageFrame = current->frameNumber;
+  renderer->Render(*context, *current);
+  const v::GUITextArea &copy = *renderer->GetEditorTextArea();
+  EXPECT_EQ(copy.GetText(), source.GetText());
+  EXPECT_EQ(copy.GetCursorOffset(), 2u);
+  const v::TextRange selection = copy.GetSelection();
+  EXPECT_EQ(selection.start, (v::TextPosition{2, 0}));
+  EXPECT_EQ(selection.end, (v::TextPosition{4, 1}));
+  EXPECT_EQ(selection.direction, 1);
+  EXPECT_EQ(copy.mCursorWidth, 3.0f);
+  EXPECT_TRUE(copy.mShowErrorLine);
+  EXPECT_EQ(copy.mErrorLine, 2);
+  EXPECT_EQ(copy.frame, glm::vec4(0.0f, 0.0f, 64.0f, 48.0f));
+  const std::vector<Call> clears = ClearsOf(editor);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].clear.color, (std::array<float, 4>{0, 0, 0, 0}));
+
+  // The combined image asks for it too; without an editor view it stays.
+  context->calls.clear();
+  current->combinedImageFrame = current->frameNumber;
+  renderer->Render(*context, *current);
+  EXPECT_EQ(ClearsOf(editor).size(), 1u);
+  context->calls.clear();
+  auto other = std::unique_ptr<QVDocument>(QVDocument::CreateDefault());
+  other->editorImageFrame = other->frameNumber;
+  renderer->Render(*context, *other);
+  EXPECT_TRUE(ClearsOf(other->GetEditorTexture()).empty());
+}
+
+// The copy follows the editor's look: the font size as stored when it is
+// made, at least 8 when it changes; the other keys as the editors read them.
+TEST_F(Renderer, TheEditorImageFollowsTheEditorPreferences) {
+  app->GetConfig().SetInt("editor.font.size", 6);
+  app->GetConfig().SetBool("editor.code.highlight", true);
+  app->mHighlighterGLSL = std::make_unique<v::SyntaxHighlightingGLSL>();
+  renderer = std::make_unique<QVRenderer>();
+  const v::GUITextArea &copy = *renderer->GetEditorTextArea();
+  EXPECT_EQ(copy.mFontSize, 6);
+  EXPECT_TRUE(copy.mFocused) << "draws its cursor";
+
+  app->GetConfig().SetInt("editor.font.size", 7);
+  requests.Dispatch();
+  EXPECT_EQ(copy.mFontSize, 8);
+  app->GetConfig().SetInt("editor.font.size", 20);
+  requests.Dispatch();
+  EXPECT_EQ(copy.mFontSize, 20);
+
+  EXPECT_EQ(copy.mHighlighter, app->mHighlighterGLSL.get());
+  SetPreference("editor.code.highlight", false);
+  EXPECT_EQ(copy.mHighlighter, nullptr);
+  SetPreference("editor.wordWrap", true);
+  EXPECT_TRUE(copy.mWordWrap);
+  SetPreference("editor.gutter", false);
+  EXPECT_FALSE(copy.mShowGutter);
+  app->GetConfig().SetString("editor.text.shadow.color", "#FF0000FF");
+  requests.Dispatch();
+  EXPECT_EQ(copy.mTextShadowColor, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  app->GetConfig().SetInt("editor.padding.left", 9);
+  requests.Dispatch();
+  EXPECT_EQ(copy.mPadding.left, 9.0f);
 }
 
 TEST_F(Renderer, AfterAFrameNoUniformOfTheDocumentIsDirty) {

@@ -137,7 +137,14 @@ TEST_F(SharingServers, NewTexturesRestartTheRunningSenderAtTheNewSize) {
       2000));
   EXPECT_EQ(width, 1280u);
 
+  // New textures ask for no image whose sender is not running: the editor
+  // and combined images cost no frame.
+  const std::int32_t editorFrame = document->editorImageFrame;
+  const std::int32_t combinedFrame = document->combinedImageFrame;
+  ++document->frameNumber;
   document->SetSize(320, 200);
+  EXPECT_EQ(document->editorImageFrame, editorFrame);
+  EXPECT_EQ(document->combinedImageFrame, combinedFrame);
   EXPECT_TRUE(servers->GetOutputServer()->IsRunning());
   ASSERT_NE(servers->GetOutputServer()->mTexture, nullptr);
   EXPECT_EQ(servers->GetOutputServer()->mTexture->GetWidth(), 320);

@@ -1,5 +1,6 @@
 #include "QVTextureCopy.h"
 
+#include "QVBuiltInResources.h"
 #include "QVRenderTestSupport.h"
 
 #include "v/v_Resource.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,37 @@ TEST_F(TextureCopy, CopyDrawsTheUprightOrFlippedQuadOverTheWholeTarget) {
     EXPECT_EQ(draw.state.parameters[v::ShaderStage::Fragment], copier().GetCopyParameters());
     EXPECT_EQ(draw.copyMvp, glm::mat4(1.0f));
     ExpectContextRestored();
+  }
+}
+
+// A copy with the built-in shader between textures of one size samples
+// texel centres with NEAREST, whatever the source's own filters, which it
+// leaves as they were; other copies sample as the source says.
+TEST_F(TextureCopy, OneSizeCopiesOfTheBuiltInShaderSampleNearest) {
+  std::unique_ptr<v::Texture2D> same = Texture("same", 64, 32);
+  const v::SamplerState linear{5, 1, 0, 1, 0};
+  source->SetSamplerState(linear);
+  std::unique_ptr<v::ShaderParameters> own(
+      v::Resources::GetInstance().CreateShaderParameters(QVTextureCopy::kFragmentShader));
+  const struct {
+    const char *what;
+    v::Texture2D *target;
+    v::ShaderParameters *shader;
+    bool flip;
+    v::SamplerState sampled;
+  } cases[] = {
+      {"one size", same.get(), nullptr, false, {0, 0, 0, 1, 0}},
+      {"one size, flipped", same.get(), nullptr, true, {0, 0, 0, 1, 0}},
+      {"another size", target.get(), nullptr, false, linear},
+      {"the caller's shader", same.get(), own.get(), false, linear},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ctx->calls.clear();
+    copier().Copy(source.get(), c.target, c.flip, c.shader, v::BlendState{});
+    ASSERT_EQ(ctx->calls.size(), 1u) << "a draw: the recording context copies no images";
+    EXPECT_EQ(ctx->calls[0].texture0Sampling, c.sampled);
+    EXPECT_EQ(source->GetSamplerState(), linear);
   }
 }
 
@@ -140,6 +173,41 @@ TEST_F(TextureCopy, CopyRectUsesTheRectangleShaderWithTheSourceSize) {
   ASSERT_NE(size, nullptr);
   const float expected[2] = {64.0f, 32.0f};
   EXPECT_EQ(std::memcmp(size->GetData(), expected, sizeof expected), 0);
+}
+
+// The copy shaders released and loaded again (as between two devices of one
+// process): the next copy draws with parameters of the shaders registered
+// now, never with those of the released ones.
+TEST_F(TextureCopy, ShadersReleasedAndLoadedAgainAreFollowed) {
+  copier().Copy(source.get(), target.get(), false, nullptr, v::BlendState{});
+  v::Resources &resources = v::Resources::GetInstance();
+  // The released ones are kept alive meanwhile, so the new ones cannot take
+  // their addresses.
+  std::vector<v::ShaderResource *> released;
+  for (const char *id : {QVTextureCopy::kVertexShader, QVTextureCopy::kFragmentShader,
+                         QVTextureCopy::kFragmentRectShader}) {
+    released.push_back(resources.GetShaderResource(id));
+    released.back()->Retain();
+    resources.RemoveResource(id);
+  }
+  QVBuiltInResources::Load();
+  for (const bool rect : {false, true}) {
+    SCOPED_TRACE(rect);
+    ctx->calls.clear();
+    if (rect)
+      copier().CopyRect(source.get(), target.get(), false);
+    else
+      copier().Copy(source.get(), target.get(), false, nullptr, v::BlendState{});
+    ASSERT_EQ(ctx->calls.size(), 1u);
+    const v::RenderState &state = ctx->calls[0].state;
+    EXPECT_EQ(state.parameters[v::ShaderStage::Vertex]->GetShader(),
+              resources.GetShaderResource(QVTextureCopy::kVertexShader));
+    EXPECT_EQ(state.parameters[v::ShaderStage::Fragment]->GetShader(),
+              resources.GetShaderResource(rect ? QVTextureCopy::kFragmentRectShader
+                                               : QVTextureCopy::kFragmentShader));
+  }
+  for (v::ShaderResource *resource : released)
+    resource->Release();
 }
 
 TEST_F(TextureCopy, WithoutACurrentContextNothingIsDrawn) {

@@ -65,6 +65,7 @@ public:
     input->DeliverMessage(
         Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(bytes.data(), bytes.size())));
   }
+  using v::MIDI::Send;
   void Send(v::MIDIEndpoint *output, const v::MIDIMessage &message) override {
     if (output && !output->IsInput()) {
       sent.emplace_back(output, message);

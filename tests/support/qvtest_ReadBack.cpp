@@ -10,6 +10,8 @@
 
 #include <Poco/Buffer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -43,8 +45,18 @@ std::vector<std::uint8_t> ReadThroughFramebuffer(v::es3::PdrRenderDevice &device
     const auto row = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
     // Rows of four bytes a pixel need no pack alignment. GL errors are
-    // left for the caller to see.
-    gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    // left for the caller to see. OpenGL ES reads a float target only as
+    // floats; those become bytes as a normalised target would store them.
+    const v::TextureFormat format = resource->GetFormat();
+    if (format == v::TextureFormat::RGBA32F || format == v::TextureFormat::RGBA16F) {
+      std::vector<float> floats(bottomUp.size());
+      gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, floats.data());
+      for (std::size_t i = 0; i < floats.size(); ++i)
+        bottomUp[i] =
+            static_cast<std::uint8_t>(std::lround(std::clamp(floats[i], 0.0f, 1.0f) * 255.0f));
+    } else {
+      gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    }
     result.resize(bottomUp.size());
     for (int y = 0; y < height; ++y)
       std::memcpy(result.data() + static_cast<std::size_t>(y) * row,

@@ -1,5 +1,6 @@
 #include "qvtest_ViewSnapshot.h"
 
+#include "v/v_GUI.h"
 #include "v/v_GUIView.h"
 #include "v/v_RenderContext.h"
 #include "v/v_Resource.h"
@@ -90,6 +91,30 @@ glm::vec4 ViewSnapshot::At(float x, float y) const {
   if (!artifactPath_.empty())
     out << "; image: " << artifactPath_;
   return ::testing::AssertionFailure() << out.str();
+}
+
+namespace {
+
+// Drawn through RenderToTexture, it draws the whole frame of a GUI root
+// instead of one view: the snapshot binds the target and restores what it
+// borrowed around it.
+class FrameOfGUI : public v::GUIView {
+public:
+  explicit FrameOfGUI(v::GUI &gui) : gui_(gui) {}
+  void Render(v::Graphics2D &) override { gui_.RenderFrame(); }
+
+private:
+  v::GUI &gui_;
+};
+
+} // namespace
+
+ViewSnapshot SnapshotGUI(v::GUI &gui, int width, int height, v::RenderContext &context,
+                         const std::string &name) {
+  v::GUIView *frame = new FrameOfGUI(gui);
+  ViewSnapshot shot(*frame, width, height, context, *gui.GetGraphics(), name, false);
+  frame->Release();
+  return shot;
 }
 
 } // namespace qvtest

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace v {
+class GUI;
 class GUIView;
 class Graphics2D;
 class RenderContext;
@@ -51,5 +52,10 @@ private:
   std::vector<std::uint8_t> pixels_; // RGBA, rows from the top of the view
   std::string artifactPath_;
 };
+
+// One whole frame of a GUI root (its tree, modal view and popups) drawn and
+// read back, `width` x `height` GUI units.
+ViewSnapshot SnapshotGUI(v::GUI &gui, int width, int height, v::RenderContext &context,
+                         const std::string &name);
 
 } // namespace qvtest

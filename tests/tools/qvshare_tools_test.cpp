@@ -118,6 +118,8 @@ TEST_F(QVShareToolsTest, FrameCounterTellsFramesApart) {
   // Bars: white at the left, black at the right.
   EXPECT_THAT(out, HasSubstr("pixel 1,1 255 255 255 255\n"));
   EXPECT_THAT(out, HasSubstr("pixel 15,15 0 0 0 255\n"));
+  // Eight colour bars and the counter's pixel.
+  EXPECT_THAT(out, HasSubstr("colours 9\n"));
 }
 
 TEST_F(QVShareToolsTest, SenderWithAFrameCountEndsAndWithdraws) {

@@ -704,6 +704,107 @@ void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+// --- released attachments ------------------------------------------------------
+
+// A texture released while a target's framebuffer has it attached leaves no
+// record there: a new texture that takes its place in memory, sampled once
+// before it is drawn into, is still attached and receives the clear. Forty
+// rounds of clear into A, release A, make B, sample B, clear into B, read
+// B: memory is reused on the way, and every clear must arrive.
+void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
+  SmallTarget sampled;
+  TriangleScene scene(kTwoSamplerFragment,
+                      {{"first", "First", v::ShaderParameterType::Sampler, 1},
+                       {"second", "Second", v::ShaderParameterType::Sampler, 1}});
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+  v::RenderTarget target;
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR;
+  int reused = 0, lost = 0;
+  ASSERT_TRUE(context.BeginFrame());
+  for (int round = 0; round < 40; ++round) {
+    auto a = std::make_unique<v::Texture2D>(MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4));
+    target.SetColorAttachment(0, a.get(), true);
+    context.renderTarget = &target;
+    context.viewport = {0, 0, 4, 4};
+    clear.color = {1.0f, 0.0f, 0.0f, 1.0f};
+    context.Clear(clear);
+    const vgl::PdrTexture *nativeA = device.GetPdrTexture2D(a->GetResource());
+    target.SetColorAttachment(0, nullptr, false);
+    a.reset();
+    R().RemoveResource("reuse");
+
+    v::TextureResource *resourceB = MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4);
+    v::Texture2D b(resourceB);
+    ASSERT_TRUE(scene.fragment->SetTexture("first", &b));
+    ASSERT_TRUE(scene.fragment->SetTexture("second", &b));
+    sampled.Use(context);
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    reused += device.GetPdrTexture2D(resourceB) == nativeA ? 1 : 0;
+
+    target.SetColorAttachment(0, &b, true);
+    context.renderTarget = &target;
+    clear.color = {0.0f, 1.0f, 0.0f, 1.0f};
+    context.Clear(clear);
+    const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(context, resourceB);
+    const bool green =
+        bytes.size() == 64 && bytes[0] == 0 && bytes[1] == 255 && bytes[2] == 0 && bytes[3] == 255;
+    lost += green ? 0 : 1;
+    target.SetColorAttachment(0, nullptr, false);
+    context.renderTarget = nullptr;
+    scene.fragment->SetTexture("first", nullptr);
+    scene.fragment->SetTexture("second", nullptr);
+    R().RemoveResource("reuse");
+  }
+  context.EndFrame();
+  EXPECT_GT(reused, 0) << "no round reused the released texture's memory";
+  EXPECT_EQ(lost, 0) << "clears lost of 40, " << reused << " rounds reused memory";
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// --- texture copies ----------------------------------------------------------------
+
+// A copy between two colour textures of one size and format fills the
+// target with the source's pixels (where the back-end copies at all), with
+// the scissor test on, and leaves the context's target bound; other sizes
+// or formats are refused with nothing done.
+void CheckCopyTexture(vgl::PdrRenderContext &context, bool copies) {
+  SmallTarget source;
+  v::Texture2D target(MakeTexture("copy.target", v::TextureFormat::RGBA8, 4, 4));
+  v::Texture2D wide(MakeTexture("copy.wide", v::TextureFormat::RGBA8, 8, 4));
+  v::Texture2D deep(MakeTexture("copy.deep", v::TextureFormat::RGBA16F, 4, 4));
+  source.Use(context);
+  ASSERT_TRUE(context.BeginFrame());
+  v::ClearState clear;
+  clear.flags = v::ClearState::COLOR;
+  clear.color = {1.0f, 0.0f, 0.0f, 1.0f};
+  context.Clear(clear);
+  // A scissored clear of the target elsewhere: the scissor test is left on.
+  clear.scissor = {true, 0, 0, 1, 1};
+  context.Clear(clear);
+
+  EXPECT_FALSE(context.CopyTexture(&source.texture, &wide));
+  EXPECT_FALSE(context.CopyTexture(&source.texture, &deep));
+  EXPECT_FALSE(context.CopyTexture(nullptr, &target));
+  EXPECT_EQ(context.CopyTexture(&source.texture, &target), copies);
+  if (copies) {
+    const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(context, target.GetResource());
+    ASSERT_EQ(bytes.size(), 64u);
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+      EXPECT_EQ((Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]}),
+                (Pixel{255, 0, 0, 255}))
+          << "pixel " << i / 4;
+  }
+  // The source's framebuffer is still the one bound: a clear reaches it.
+  clear.scissor = {};
+  clear.color = {0.0f, 0.0f, 1.0f, 1.0f};
+  context.Clear(clear);
+  EXPECT_EQ(ReadTarget(context, source)[5], (Pixel{0, 0, 255, 255}));
+  context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 // --- attachments -----------------------------------------------------------------
 
 // A target's texture that gets its image when it is attached is bound on the

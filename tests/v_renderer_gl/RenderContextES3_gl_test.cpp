@@ -46,6 +46,14 @@ TEST_F(ES3Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(ES3Context, ReleasedAttachmentIsForgotten) {
+  CheckReleasedAttachmentIsForgotten(*context_);
+}
+
+TEST_F(ES3Context, CopyTexture) {
+  CheckCopyTexture(*context_, true);
+}
+
 TEST_F(ES3Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

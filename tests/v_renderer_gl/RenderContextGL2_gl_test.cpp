@@ -48,6 +48,14 @@ TEST_F(GL2Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(GL2Context, ReleasedAttachmentIsForgotten) {
+  CheckReleasedAttachmentIsForgotten(*context_);
+}
+
+TEST_F(GL2Context, CopyTexture) {
+  CheckCopyTexture(*context_, false);
+}
+
 TEST_F(GL2Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

@@ -47,6 +47,14 @@ TEST_F(GL3Context, DeviceReleasesReachTheContext) {
   CheckDeviceReleasesReachTheContext(*context_);
 }
 
+TEST_F(GL3Context, ReleasedAttachmentIsForgotten) {
+  CheckReleasedAttachmentIsForgotten(*context_);
+}
+
+TEST_F(GL3Context, CopyTexture) {
+  CheckCopyTexture(*context_, true);
+}
+
 TEST_F(GL3Context, AttachmentBindIsRecorded) {
   CheckAttachmentBindIsRecorded(*context_);
 }

@@ -22,13 +22,18 @@ struct Backend {
   const char *space;
   const char *api;
   bool (*registration)(bool);
+  void (*registrationToProbe)();
 };
 
 const Backend kBackends[] = {
-    {"GL2", "gl2", "GL", &v::gl2::CheckAndRegisterRenderDevice},
-    {"GL3", "gl3", "GL", &v::gl3::CheckAndRegisterRenderDevice},
-    {"ES2", "es2", "ES", &v::es2::CheckAndRegisterRenderDevice},
-    {"ES3", "es3", "ES", &v::es3::CheckAndRegisterRenderDevice},
+    {"GL2", "gl2", "GL", &v::gl2::CheckAndRegisterRenderDevice,
+     &v::gl2::RegisterRenderDeviceToProbe},
+    {"GL3", "gl3", "GL", &v::gl3::CheckAndRegisterRenderDevice,
+     &v::gl3::RegisterRenderDeviceToProbe},
+    {"ES2", "es2", "ES", &v::es2::CheckAndRegisterRenderDevice,
+     &v::es2::RegisterRenderDeviceToProbe},
+    {"ES3", "es3", "ES", &v::es3::CheckAndRegisterRenderDevice,
+     &v::es3::RegisterRenderDeviceToProbe},
 };
 
 int CountLines(const std::string &text) {
@@ -66,6 +71,24 @@ TEST_F(GLRegistration, ProbingRegistersEveryBackend) {
   EXPECT_EQ(v::RenderDevice::GetFactoryNames(),
             (std::vector<std::string>{"GL2", "GL3", "ES2", "ES3"}));
   EXPECT_EQ(glfwGetCurrentContext(), nullptr) << "the probe windows are gone";
+}
+
+// Registered to probe, the back-ends log nothing until their probes run;
+// then each logs the lines of a probing registration, once.
+TEST_F(GLRegistration, DeferredProbesLogTheLinesOfAProbingRegistration) {
+  for (const Backend &b : kBackends)
+    b.registrationToProbe();
+  for (const Backend &b : kBackends)
+    EXPECT_EQ(CountLines(std::string("v.") + b.space + ".CheckAndRegisterRenderDevice..."), 0);
+  v::RenderDevice::ProbePendingFactories();
+  v::RenderDevice::ProbePendingFactories();
+  for (const Backend &b : kBackends) {
+    const std::string prefix = std::string("v.") + b.space + ".CheckAndRegisterRenderDevice...";
+    EXPECT_EQ(CountLines(prefix), 1) << b.name;
+    EXPECT_EQ(CountLines(prefix + " SUCCESS!"), 1) << b.name;
+  }
+  EXPECT_EQ(v::RenderDevice::GetFactoryNames(),
+            (std::vector<std::string>{"GL2", "GL3", "ES2", "ES3"}));
 }
 
 // Each factory makes a complete device of its own back-end.

@@ -56,6 +56,7 @@ Graphics2D::Graphics2D(std::int32_t width, std::int32_t height, std::int32_t ver
       logger_(Log::GetLogger("v.Graphics2D")) {
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", AddressNumber(this)));
 
+  resources_.FollowResourceManager();
   atlasTexture_ = resources_.GetAtlas() ? resources_.GetAtlas()->GetTexture() : nullptr;
   whiteTexel_ = resources_.GetWhiteTexel();
   inversePixelScale_ = 1.0f / pixelScale_;

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The built-in font, embedded from data/fonts.
 extern const unsigned char qv_data_builtin_sans_ttf[];
 extern const std::size_t qv_data_builtin_sans_ttf_size;
@@ -97,6 +101,11 @@ void Graphics2DResources::InitRenderResources() {
                                        side));
   }
   atlas_ = new TextureAtlas({side, side, 1}, TextureFormat::A8);
+#if defined(__SANITIZE_ADDRESS__)
+  // Left to the ending process on purpose (see the member); the leak
+  // checker of a sanitizer build is told so.
+  __lsan_ignore_object(atlas_);
+#endif
   poco_notice(logger_, Poco::format("Created texture atlas of size %?d", side));
   const std::vector<std::uint8_t> white(9, 255);
   atlas_->AddRegion({3, 3}, white.data());
@@ -192,11 +201,16 @@ const Glyph *Graphics2DResources::GetGlyph(Graphics2DFont *font, std::int32_t pi
   FontMetrics *metrics = GetFontMetrics(font, pixelSize);
   if (const auto it = metrics->glyphs.find(code); it != metrics->glyphs.end())
     return &it->second;
+  if (oversized_.count({font, pixelSize, code}) != 0)
+    return nullptr;
 
   bool full = false;
   const Glyph *glyph = Rasterise(font, pixelSize, code, full);
   if (!full)
     return glyph;
+  // Larger than the whole atlas: emptying it would not help.
+  if (oversized_.count({font, pixelSize, code}) != 0)
+    return nullptr;
 
   poco_error(logger_, "Texture atlas FULL!");
   // Whatever was queued with the old atlas must be drawn before new glyphs
@@ -207,7 +221,19 @@ const Glyph *Graphics2DResources::GetGlyph(Graphics2DFont *font, std::int32_t pi
   // Once more into the emptied atlas; a glyph that does not fit even there
   // stays missing.
   glyph = Rasterise(font, pixelSize, code, full);
-  return full ? nullptr : glyph;
+  if (!full)
+    return glyph;
+  RememberOversized(font, pixelSize, code);
+  return nullptr;
+}
+
+void Graphics2DResources::RememberOversized(const Graphics2DFont *font, std::int32_t pixelSize,
+                                            std::uint32_t code) {
+  if (oversized_.insert({font, pixelSize, code}).second)
+    poco_warning(logger_,
+                 Poco::format("Glyph U+%04X at %d pixels does not fit the texture atlas; it stays "
+                              "missing.",
+                              static_cast<unsigned>(code), static_cast<int>(pixelSize)));
 }
 
 const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t pixelSize,
@@ -227,6 +253,13 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
   const FT_Bitmap &bitmap = slot->bitmap;
   const auto width = static_cast<std::int32_t>(bitmap.width);
   const auto height = static_cast<std::int32_t>(bitmap.rows);
+  // Not even an empty atlas takes a glyph that, with its one-pixel border,
+  // is wider or taller than the atlas less its margin.
+  if (width + 4 > atlas_->GetWidth() || height + 4 > atlas_->GetHeight()) {
+    RememberOversized(font, pixelSize, code);
+    full = true;
+    return nullptr;
+  }
 
   // Rows of the bitmap may be padded (its pitch); the atlas takes them
   // packed.
@@ -294,6 +327,16 @@ const AtlasImage *Graphics2DResources::GetImage(std::int32_t id) const {
 void Graphics2DResources::EmptyCaches() {
   for (auto &[id, font] : fonts_)
     font->sizes.clear();
+}
+
+void Graphics2DResources::FollowResourceManager() {
+  if (atlas_ == nullptr || atlas_->GetResource() != nullptr)
+    return;
+  poco_notice(logger_, "The texture atlas's texture was released; making a new atlas.");
+  ++resetCount_;
+  EmptyCaches();
+  retiredAtlases_.emplace_back(atlas_);
+  InitRenderResources();
 }
 
 std::int32_t Graphics2DResources::ResetGlyphCache() {

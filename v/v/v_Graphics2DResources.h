@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -78,7 +80,9 @@ public:
 
   // The cached or newly rasterised glyph; none without a font, for a code
   // point the font lacks (nothing is cached, so fallbacks can be tried),
-  // when rasterising fails, or when it fits not even an emptied atlas.
+  // when rasterising fails, or when it fits not even an emptied atlas. Such
+  // a glyph is remembered as missing with one warning: asked again, it
+  // neither empties the atlas nor is rasterised again.
   const Glyph *GetGlyph(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
 
   // Packs an 8-bit single-channel image into the atlas; its image id, or -1
@@ -100,6 +104,14 @@ public:
   // Counts the resets of the glyph cache: a caller that collected glyphs
   // while the count changed must collect them again.
   std::uint64_t GetResetCount() const { return resetCount_; }
+
+  // A process that releases every resource between two devices (the
+  // resource manager's ReleaseAll) takes the atlas's texture with it: this
+  // makes a new atlas and empties the glyph caches, so the glyphs are
+  // rasterised again for the next device. Nothing while the texture is
+  // there. The old atlas object is kept (renderers made before may still
+  // point at its texture). A 2D renderer calls it when it is made.
+  void FollowResourceManager();
 
   TextureAtlas *GetAtlas() const { return atlas_; }
   // A point inside the white block, in texture coordinates.
@@ -127,6 +139,8 @@ private:
   const Glyph *Rasterise(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code,
                          bool &full);
   void EmptyCaches();
+  // Remembers a glyph that fits not even an emptied atlas, with one warning.
+  void RememberOversized(const Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
 
   std::int32_t nextImageId_ = 1;
   std::unordered_map<std::int32_t, AtlasImage> images_;
@@ -137,11 +151,18 @@ private:
   // Never destroyed: the process outlives every user of its texture, and its
   // resource manager may be gone at exit.
   TextureAtlas *atlas_ = nullptr;
+  // Atlases whose texture the resource manager released: never destroyed
+  // either (renderers made before may still point at their texture), and
+  // never used again.
+  std::vector<TextureAtlas *> retiredAtlases_;
   glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<std::int32_t> fallbackFonts_;
   std::uint64_t resetCount_ = 0;
   std::int32_t nextHandlerKey_ = 1;
   std::map<std::int32_t, ResetHandler> resetHandlers_;
+  // (font, pixel size, code) of the glyphs too large for the atlas; fonts
+  // are never unregistered, so the pointers stay valid.
+  std::set<std::tuple<const Graphics2DFont *, std::int32_t, std::uint32_t>> oversized_;
   Poco::Logger &logger_;
 };
 

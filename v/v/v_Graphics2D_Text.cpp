@@ -185,7 +185,6 @@ bool Graphics2D::LayoutOnce(std::vector<Vertex> &vertices, float &width, std::in
                             Graphics2DFont *font, std::int32_t orientation, float maxWidth) {
   const std::uint64_t resets = resources_.GetResetCount();
   width = 0.0f;
-  vertices.reserve(vertices.size() + 4 * text.size());
   std::uint8_t callColor[4];
   PackColor(color, callColor);
   const std::int32_t callSize = DevicePixels(size, pixelScale_);

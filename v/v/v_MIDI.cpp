@@ -171,6 +171,20 @@ std::vector<MIDIEndpoint *> MIDI::GetOutputs() const {
   return outputs_;
 }
 
+namespace {
+MIDIEndpoint *At(const std::vector<MIDIEndpoint *> &list, std::size_t index) {
+  return index < list.size() ? list[index] : nullptr;
+}
+} // namespace
+
+MIDIEndpoint *MIDI::GetInput(std::size_t index) const {
+  return At(GetInputs(), index);
+}
+
+MIDIEndpoint *MIDI::GetOutput(std::size_t index) const {
+  return At(GetOutputs(), index);
+}
+
 MIDIEndpoint *MIDI::FindInput(const std::string &name) const {
   return FindByName(GetInputs(), name);
 }
@@ -179,9 +193,41 @@ MIDIEndpoint *MIDI::FindOutput(const std::string &name) const {
   return FindByName(GetOutputs(), name);
 }
 
+void MIDI::Send(MIDIEndpoint *output, const std::vector<MIDIMessage> &messages) {
+  for (const MIDIMessage &message : messages) {
+    Send(output, message);
+  }
+}
+
+void MIDI::SendRPN(MIDIEndpoint *output, const MIDIRPNMessage &message) {
+  Send(output, message.ToMIDIMessages());
+}
+
 void MIDI::SendToAllOutputs(const MIDIMessage &message) {
   for (MIDIEndpoint *output : GetOutputs()) {
     Send(output, message);
+  }
+}
+
+void MIDI::SendToAllOutputs(const std::vector<MIDIMessage> &messages) {
+  for (const MIDIMessage &message : messages) {
+    SendToAllOutputs(message);
+  }
+}
+
+void MIDI::SendRPNToAllOutputs(const MIDIRPNMessage &message) {
+  const std::vector<MIDIMessage> messages = message.ToMIDIMessages();
+  for (MIDIEndpoint *output : GetOutputs()) {
+    Send(output, messages);
+  }
+}
+
+void MIDI::AnnounceEndpoints() {
+  for (MIDIEndpoint *input : GetInputs()) {
+    EndpointAddedEvent.Notify(this, input);
+  }
+  for (MIDIEndpoint *output : GetOutputs()) {
+    EndpointAddedEvent.Notify(this, output);
   }
 }
 

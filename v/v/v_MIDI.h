@@ -2,8 +2,10 @@
 
 #include "v/v_Event.h"
 #include "v/v_MIDIMessage.h"
+#include "v/v_MIDIRPNMessage.h"
 #include "v/v_VarMap.h"
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,15 +66,35 @@ public:
   // order of appearance.
   std::vector<MIDIEndpoint *> GetInputs() const;
   std::vector<MIDIEndpoint *> GetOutputs() const;
+  // The input / output at that place of the list, or none past its end.
+  MIDIEndpoint *GetInput(std::size_t index) const;
+  MIDIEndpoint *GetOutput(std::size_t index) const;
   // The first input or output whose name equals the given one byte for
   // byte, or none.
   MIDIEndpoint *FindInput(const std::string &name) const;
   MIDIEndpoint *FindOutput(const std::string &name) const;
 
   // Sends one message to one output; nothing for none or an input.
+  // (A service that overrides it brings the other forms in with
+  // `using MIDI::Send`.)
   virtual void Send(MIDIEndpoint *output, const MIDIMessage &message) = 0;
-  // Sends one message to every output, in list order.
+  // The messages in order, each through the one-message Send.
+  void Send(MIDIEndpoint *output, const std::vector<MIDIMessage> &messages);
+  // The six control changes of MIDIRPNMessage::ToMIDIMessages, in order.
+  void SendRPN(MIDIEndpoint *output, const MIDIRPNMessage &message);
+  // Sends one message to every output, in list order (a copy of the list
+  // taken under the lock; the sending runs outside it).
   void SendToAllOutputs(const MIDIMessage &message);
+  // Message by message: each goes to every output before the next.
+  void SendToAllOutputs(const std::vector<MIDIMessage> &messages);
+  // Output by output: all six messages reach one output before the next
+  // output gets any.
+  void SendRPNToAllOutputs(const MIDIRPNMessage &message);
+
+  // Fires EndpointAddedEvent for each input, then for each output, as if
+  // they had just arrived: a newcomer learns of the ports already there.
+  // Every other handler of the event hears them again.
+  void AnnounceEndpoints();
 
   // Virtual ports the program publishes under the name, so that other
   // programs can send to it (an input) or receive from it (an output).

@@ -1,6 +1,8 @@
 #include "v/v_MIDIMessage.h"
 
+#include <Poco/NumberParser.h>
 #include <Poco/NumberFormatter.h>
+#include <Poco/RegularExpression.h>
 
 namespace v {
 
@@ -11,6 +13,53 @@ MIDIMessage::MIDIMessage(std::int32_t channel_, std::int32_t type_, std::int32_t
     : type(type_), channel(channel_), data1(data1_), data2(data2_) {}
 
 MIDIMessage::MIDIMessage(const std::uint8_t *bytes, std::size_t length) {
+  Decode(bytes, length);
+}
+
+MIDIMessage::MIDIMessage(std::uint32_t packed) {
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF),
+      static_cast<std::uint8_t>((packed >> 16) & 0xFF),
+      static_cast<std::uint8_t>((packed >> 24) & 0xFF)};
+  Decode(bytes, sizeof bytes);
+}
+
+MIDIMessage::MIDIMessage(const std::string &hex) {
+  // Compiled once for the process; matching through a const expression is
+  // safe from any thread.
+  static const Poco::RegularExpression kNonWord("\\W");
+  std::string digits = hex;
+  kNonWord.subst(digits, "", Poco::RegularExpression::RE_GLOBAL);
+  if (digits.size() < 2 || digits.size() % 2 != 0)
+    return;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(digits.size() / 2);
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    unsigned value = 0;
+    // Underscores pass the filter but are no digit; a pair holding one
+    // fails here like any other.
+    if (!Poco::NumberParser::tryParseHex(digits.substr(i, 2), value))
+      return;
+    bytes.push_back(static_cast<std::uint8_t>(value));
+  }
+  Decode(bytes.data(), bytes.size());
+}
+
+std::vector<MIDIMessage> MIDIMessage::Parse(const std::uint8_t *bytes, std::size_t length) {
+  std::vector<MIDIMessage> messages;
+  std::size_t offset = 0;
+  while (bytes && offset < length) {
+    MIDIMessage message(bytes + offset, length - offset);
+    if (message.type == 0)
+      break;
+    // A decoded message always takes at least its status byte.
+    offset += message.GetSize();
+    messages.push_back(std::move(message));
+  }
+  return messages;
+}
+
+void MIDIMessage::Decode(const std::uint8_t *bytes, std::size_t length) {
   if (!bytes || length == 0 || bytes[0] < 0x80) {
     return;
   }

@@ -25,6 +25,20 @@ struct MIDIMessage {
   // Decodes one message from the start of the bytes. There is no running
   // status: a sequence that begins with a data byte gives no message.
   MIDIMessage(const std::uint8_t *bytes, std::size_t length);
+  // Decodes the four bytes of the word, least significant first (the form
+  // GetPacked gives).
+  explicit MIDIMessage(std::uint32_t packed);
+  // Decodes hexadecimal text ("90 3c 64"): everything but letters, digits
+  // and underscores is dropped, then each pair of digits is one byte. Text
+  // of odd length (or under two digits) or holding a pair that is no
+  // hexadecimal number gives the empty message, never a part of one.
+  explicit MIDIMessage(const std::string &hex);
+
+  // The messages at the start of the bytes, one after the other, each
+  // taking the bytes its type uses. Stops at the first one that does not
+  // decode; a system-exclusive message takes all the rest and counts only
+  // when the rest ends in 0xF7.
+  static std::vector<MIDIMessage> Parse(const std::uint8_t *bytes, std::size_t length);
 
   // "NOTE_ON", "CONTROLCHANGE", ...; "UNKNOWN" for any other value (a type
   // with channel bits set included).
@@ -52,6 +66,9 @@ struct MIDIMessage {
   // The complete bytes of a system-exclusive message, 0xF0 ... 0xF7.
   std::string data;
   Poco::Timestamp timestamp;
+
+private:
+  void Decode(const std::uint8_t *bytes, std::size_t length);
 };
 
 } // namespace v

@@ -40,6 +40,10 @@ void RenderContext::Dispatch(const DispatchState &state) {
   (void)state;
 }
 
+bool RenderContext::CopyTexture(Texture2D *, Texture2D *) {
+  return false;
+}
+
 bool RenderContext::BeginFrame() {
   frameStart_ = clock_();
   elementsThisFrame_ = 0;

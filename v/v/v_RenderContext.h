@@ -15,6 +15,7 @@ namespace v {
 
 class IndexBuffer;
 class RenderTarget;
+class Texture2D;
 class TextureResource;
 class VertexBuffer;
 
@@ -84,6 +85,11 @@ public:
   virtual void Clear(const ClearState &state) = 0;
   // Runs a compute shader. The base does nothing.
   virtual void Dispatch(const DispatchState &state);
+  // Copies level 0 of the source into the target's level 0 without drawing,
+  // when both are 2D textures of one size and format and the back-end can
+  // copy images; false, with nothing done, otherwise (the base always). The
+  // current target, viewport and state stay as they are.
+  virtual bool CopyTexture(Texture2D *source, Texture2D *target);
 
   // Starts a frame: restarts the stopwatch, zeroes the per-frame counters
   // and returns BeginGPUFrame's answer.

@@ -15,10 +15,12 @@ VarMap RenderDevice::defaultContextOptions;
 
 namespace {
 
-// The map callers see, plus the order in which names arrived.
+// The map callers see, plus the order in which names arrived and the probes
+// still to run.
 struct Registry {
   RenderDevice::FactoryMap factories;
   std::vector<std::string> order;
+  std::unordered_map<std::string, std::function<bool()>> pending;
 };
 
 Registry &GetRegistry() {
@@ -40,7 +42,25 @@ DefaultDevice &GetDefault() {
 
 // Lets the named factory make the default device; false when the name is not
 // registered or its factory gives nothing. Called under the default lock.
+// Runs the name's pending probe, if any; a failure unregisters the factory.
+void Probe(const std::string &name) {
+  Registry &registry = GetRegistry();
+  const auto found = registry.pending.find(name);
+  if (found == registry.pending.end()) {
+    return;
+  }
+  const std::function<bool()> probe = std::move(found->second);
+  registry.pending.erase(found);
+  if (!probe()) {
+    const auto factory = registry.factories.find(name);
+    if (factory != registry.factories.end()) {
+      RenderDevice::UnregisterFactory(name, factory->second);
+    }
+  }
+}
+
 bool TryCreate(DefaultDevice &state, const std::string &name) {
+  Probe(name);
   const auto &factories = GetRegistry().factories;
   auto it = factories.find(name);
   if (it == factories.end() || !it->second) {
@@ -145,15 +165,34 @@ void RenderDevice::LogCapabilities(Poco::Logger &logger) const {
 }
 
 const RenderDevice::FactoryMap &RenderDevice::GetFactories() {
+  ProbePendingFactories();
   return GetRegistry().factories;
 }
 
 std::vector<std::string> RenderDevice::GetFactoryNames() {
+  ProbePendingFactories();
   return GetRegistry().order;
+}
+
+void RenderDevice::RegisterFactoryToProbe(const std::string &name,
+                                          FactoryBase<RenderDevice> *factory,
+                                          std::function<bool()> probe) {
+  RegisterFactory(name, factory);
+  GetRegistry().pending[name] = std::move(probe);
+}
+
+void RenderDevice::ProbePendingFactories() {
+  // By name in registration order; a failed probe shortens the list.
+  const std::vector<std::string> names = GetRegistry().order;
+  for (const std::string &name : names) {
+    Probe(name);
+  }
 }
 
 void RenderDevice::RegisterFactory(const std::string &name, FactoryBase<RenderDevice> *factory) {
   Registry &registry = GetRegistry();
+  // A factory registered outright needs no probe.
+  registry.pending.erase(name);
   auto [it, inserted] = registry.factories.insert_or_assign(name, factory);
   (void)it;
   if (inserted) {
@@ -169,6 +208,7 @@ void RenderDevice::UnregisterFactory(const std::string &name,
     return;
   }
   registry.factories.erase(it);
+  registry.pending.erase(name);
   registry.order.erase(std::remove(registry.order.begin(), registry.order.end(), name),
                        registry.order.end());
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,9 @@ struct RenderCaps {
   bool TEXTURE_DEPTH = false;
   bool TEXTURE_ARRAY = false;
   std::int32_t TEXTURE_ARRAY_MAX_LAYERS = 0;
+  // Work groups a compute dispatch may ask for along x, y and z; 0 without
+  // compute shaders.
+  std::int32_t MAX_COMPUTE_WORK_GROUP_COUNT[3] = {0, 0, 0};
   bool TEXTURE_SWIZZLE = false;
   bool TEXTURE_SAMPLER = false;
   bool TEXTURE_STORAGE = false;
@@ -155,7 +159,9 @@ public:
   // Prints GetCapabilityLines at notice priority.
   void LogCapabilities(Poco::Logger &logger) const;
 
-  // The registry of back-end factories by name; it does not own them.
+  // The registry of back-end factories by name; it does not own them. Both
+  // readers first run the probes still pending, so what they see is
+  // complete.
   static const FactoryMap &GetFactories();
   // The registered names in registration order (a replaced factory keeps its
   // place). This order decides the fallback among back-ends that are not
@@ -163,6 +169,16 @@ public:
   static std::vector<std::string> GetFactoryNames();
   // Registers a factory under a name, replacing an earlier one.
   static void RegisterFactory(const std::string &name, FactoryBase<RenderDevice> *factory);
+  // Registers a factory whose back-end still has to prove that it works: the
+  // probe runs once, when the factory is about to make the default device,
+  // when the registry is read, or at ProbePendingFactories, whichever comes
+  // first; a probe that fails takes the factory out again. Start-up uses it
+  // so that only the back-end it chooses is probed before the first frame.
+  static void RegisterFactoryToProbe(const std::string &name, FactoryBase<RenderDevice> *factory,
+                                     std::function<bool()> probe);
+  // Runs every pending probe, in registration order. Main thread only: the
+  // probes open windows.
+  static void ProbePendingFactories();
   // Takes the name out of the registry when `factory` is what it maps to.
   static void UnregisterFactory(const std::string &name, const FactoryBase<RenderDevice> *factory);
 

@@ -9,5 +9,10 @@ namespace v::es2 {
 // (skipped when noProbe is set) and registers the factory "ES2"; true when
 // registered. The window library must be initialised; main thread only.
 bool CheckAndRegisterRenderDevice(bool noProbe);
+// Registers the factory at once and leaves the probe to the registry: it
+// runs before the factory first makes a device, or when the registry is read
+// or told to probe (RenderDevice::RegisterFactoryToProbe), with the same log
+// lines as above; a failed probe unregisters the factory.
+void RegisterRenderDeviceToProbe();
 
 } // namespace v::es2

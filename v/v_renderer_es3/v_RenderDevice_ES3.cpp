@@ -57,6 +57,7 @@ void detail::QueryLimits(RenderCaps &caps) {
   QueryLimit(GL_MAX_DRAW_BUFFERS, caps.MAX_DRAW_BUFFERS);
   QueryLimit(GL_MAX_SAMPLES, caps.MAX_SAMPLES);
   QueryLimit(GL_MAX_ARRAY_TEXTURE_LAYERS, caps.TEXTURE_ARRAY_MAX_LAYERS);
+  QueryComputeGroupCounts(caps);
   // Contexts size their texture-unit tables from this count: the fragment
   // stage's units.
   caps.MAX_TEXTURE_UNITS = caps.MAX_TEXTURE_UNITS_FRAGMENT;

@@ -292,7 +292,11 @@ void PdrRenderContext::InitState() {
 
   const auto attributes = static_cast<std::size_t>(std::max(caps_.MAX_VERTEX_ATTRIBUTES, 0));
   enabledAttributes_.assign(attributes, false);
+  wantedAttributes_.assign(attributes, false);
   attributePointers_.assign(attributes, AttributePointer{});
+  // Every stage at its limit: more uses than that are not bound anyway.
+  samplerUses_.reserve(units * ShaderStage::kCount);
+  samplerUnits_.reserve(units * ShaderStage::kCount);
   for (std::size_t a = 0; a < attributes; ++a)
     gl::DisableVertexAttribArray(static_cast<GLuint>(a));
 
@@ -317,6 +321,8 @@ PdrRenderContext::~PdrRenderContext() {
   if (device_ != nullptr)
     GetDevice()->RemoveContext(this);
   framebuffers_.clear();
+  copyRead_.reset();
+  copyWrite_.reset();
   native_.reset();
 }
 
@@ -523,7 +529,8 @@ void PdrRenderContext::BindRenderTarget() {
   if (framebuffer != framebuffer_)
     BindFramebuffer(framebuffer);
 
-  std::vector<GLenum> drawBuffers;
+  std::array<GLenum, RenderTarget::kColorSlotCount> drawBuffers{};
+  std::size_t drawBufferCount = 0;
   const std::int32_t slots = std::min(caps_.MAX_DRAW_BUFFERS, RenderTarget::kColorSlotCount);
   for (std::int32_t i = 0; i < slots; ++i) {
     Texture2D *color = renderTarget->GetColorAttachment(i);
@@ -536,9 +543,10 @@ void PdrRenderContext::BindRenderTarget() {
     if (renderTarget->GetColorAttachmentFlag(i)) {
 #if VGL_ES3
       // OpenGL ES takes attachment i only at position i of the list.
-      drawBuffers.resize(static_cast<std::size_t>(i), GL_NONE);
+      while (drawBufferCount < static_cast<std::size_t>(i))
+        drawBuffers[drawBufferCount++] = GL_NONE;
 #endif
-      drawBuffers.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+      drawBuffers[drawBufferCount++] = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
     }
     PrepareAttachment(texture);
     framebuffer->AttachColorTexture(i, texture);
@@ -550,16 +558,18 @@ void PdrRenderContext::BindRenderTarget() {
   }
 #if VGL_ES3
   // OpenGL ES has no single-buffer call: no colour is a list of one NONE.
-  if (drawBuffers.empty())
-    drawBuffers.push_back(GL_NONE);
-  gl::DrawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+  if (drawBufferCount == 0)
+    drawBuffers[drawBufferCount++] = GL_NONE;
+  gl::DrawBuffers(static_cast<GLsizei>(drawBufferCount), drawBuffers.data());
   gl::ReadBuffer(GL_NONE);
 #elif !VGL_ES2
-  if (drawBuffers.empty())
+  if (drawBufferCount == 0)
     gl::DrawBuffer(GL_NONE);
   else
-    gl::DrawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+    gl::DrawBuffers(static_cast<GLsizei>(drawBufferCount), drawBuffers.data());
   gl::ReadBuffer(GL_NONE);
+#else
+  (void)drawBufferCount;
 #endif
 
   Texture2D *depth = renderTarget->GetDepthAttachment();
@@ -620,6 +630,14 @@ void PdrRenderContext::ReleaseTexture(PdrTexture *texture) {
     gl::BindTexture(texture->GetTarget(), 0);
     unitTextures_[u] = nullptr;
   }
+  // Nor may a framebuffer's record of it survive: a new texture at the same
+  // address would be taken as attached while GL still holds the old one.
+  for (auto &[target, framebuffer] : framebuffers_)
+    framebuffer->ForgetTexture(texture);
+  for (PdrFramebuffer *copy : {copyRead_.get(), copyWrite_.get()}) {
+    if (copy != nullptr)
+      copy->ForgetTexture(texture);
+  }
 }
 
 void PdrRenderContext::ReleaseRenderTarget(RenderTarget *target) {
@@ -658,6 +676,8 @@ void PdrRenderContext::ReleaseAll() {
   if (framebuffer_ != nullptr)
     BindFramebuffer(nullptr);
   framebuffers_.clear();
+  copyRead_.reset();
+  copyWrite_.reset();
   poco_debug(logger_, "ReleaseAll... DONE!");
 }
 
@@ -690,19 +710,18 @@ void PdrRenderContext::BindIndexBuffer(IndexBuffer *buffer) {
   BindBuffer(*buffer, GL_ELEMENT_ARRAY_BUFFER);
 }
 
-void PdrRenderContext::AddSampler(TextureBindings &bindings, ShaderParameter &value,
-                                  PdrUniform &uniform) {
+void PdrRenderContext::AddSampler(ShaderParameter &value, PdrUniform &uniform) {
   Texture *texture = value.GetTexture();
   if (texture == nullptr)
     return;
   PdrTexture *native = GetDevice()->GetPdrTexture(texture);
   if (native == nullptr)
     return;
-  bindings[{native, texture->GetSamplerState().GetKey()}].emplace_back(texture, &uniform);
+  samplerUses_.push_back({native, texture->GetSamplerState().GetKey(), texture, &uniform});
 }
 
 void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit,
-                                       TextureBindings &bindings, bool images) {
+                                       bool images) {
   ShaderResource *shader = parameters.GetShader();
   if (shader == nullptr || program_ == nullptr)
     return;
@@ -717,7 +736,7 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
     case ShaderParameterType::Sampler:
       // Counted from 1, so a stage binds at most limit − 1 samplers.
       if (++samplers < samplerLimit)
-        AddSampler(bindings, *value, *uniform);
+        AddSampler(*value, *uniform);
       break;
     case ShaderParameterType::Image: {
 #if VGL_API3
@@ -756,11 +775,40 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
   }
 }
 
-void PdrRenderContext::BindTextureUnits(const TextureBindings &bindings) {
+void PdrRenderContext::BindTextureUnits() {
   PdrRenderDevice *device = GetDevice();
-  std::size_t unit = 0;
-  for (const auto &[key, users] : bindings) {
-    if (unit >= unitTextures_.size()) {
+  std::size_t next = 0; // the next free unit
+  samplerUnits_.assign(samplerUses_.size(), -1);
+  for (std::size_t i = 0; i < samplerUses_.size(); ++i) {
+    const SamplerUse &use = samplerUses_[i];
+    // A use of a texture and sampling that an earlier use bound shares its
+    // unit.
+    std::int32_t unit = -1;
+    for (std::size_t j = 0; j < i && unit < 0; ++j) {
+      if (samplerUses_[j].texture == use.texture && samplerUses_[j].key == use.key)
+        unit = samplerUnits_[j];
+    }
+    if (unit < 0 && next < unitTextures_.size()) {
+      // The first use of a unit binds the texture and its sampling.
+      unit = static_cast<std::int32_t>(next++);
+      SetActiveUnit(unit);
+      PdrTexture *texture = use.texture;
+      const auto u = static_cast<std::size_t>(unit);
+      if (texture->IsDirty() || unitTextures_[u] != texture) {
+        unitTextures_[u] = texture;
+        texture->Bind();
+      }
+      texture->ApplySamplerState(*use.framework);
+      if (caps_.TEXTURE_SAMPLER) {
+        const PdrSampler *sampler = device->GetPdrSampler(
+            SampledState(use.framework->GetFormat(), use.framework->GetSamplerState()));
+        if (sampler != unitSamplers_[u]) {
+          unitSamplers_[u] = sampler;
+          sampler->Bind(static_cast<GLuint>(unit));
+        }
+      }
+      texture->SetDirty(false);
+    } else if (unit < 0) {
       if (!unitShortageLogged_) {
         unitShortageLogged_ = true;
         poco_error(logger_,
@@ -768,35 +816,13 @@ void PdrRenderContext::BindTextureUnits(const TextureBindings &bindings) {
                                 "the further textures are not bound.",
                                 unitTextures_.size()));
       }
-      return;
+      continue;
     }
-    PdrTexture *texture = key.first;
-    const auto u = static_cast<std::int32_t>(unit);
-    SetActiveUnit(u);
-    if (texture->IsDirty() || unitTextures_[unit] != texture) {
-      unitTextures_[unit] = texture;
-      texture->Bind();
-    }
-    bool first = true;
-    for (const auto &[framework, uniform] : users) {
-      uniform->SetInt(u);
-      program_->UploadUniform(*uniform);
-      if (!first)
-        continue;
-      first = false;
-      texture->ApplySamplerState(*framework);
-      if (caps_.TEXTURE_SAMPLER) {
-        const PdrSampler *sampler = device->GetPdrSampler(
-            SampledState(framework->GetFormat(), framework->GetSamplerState()));
-        if (sampler != unitSamplers_[unit]) {
-          unitSamplers_[unit] = sampler;
-          sampler->Bind(static_cast<GLuint>(u));
-        }
-      }
-    }
-    texture->SetDirty(false);
-    ++unit;
+    samplerUnits_[i] = unit;
+    use.uniform->SetInt(unit);
+    program_->UploadUniform(*use.uniform);
   }
+  samplerUses_.clear();
 }
 
 // --- drawing ---------------------------------------------------------------------
@@ -850,12 +876,12 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
       caps_.MAX_TEXTURE_UNITS_VERTEX,    caps_.MAX_TEXTURE_UNITS_TESS_CONTROL,
       caps_.MAX_TEXTURE_UNITS_TESS_EVAL, caps_.MAX_TEXTURE_UNITS_GEOMETRY,
       caps_.MAX_TEXTURE_UNITS_FRAGMENT,  caps_.MAX_TEXTURE_UNITS_COMPUTE};
-  TextureBindings bindings;
+  samplerUses_.clear();
   for (int s = 0; s < ShaderStage::kCount; ++s) {
     if (ShaderParameters *set = parameters[static_cast<std::size_t>(s)])
-      ApplyParameters(*set, limits[static_cast<std::size_t>(s)], bindings, false);
+      ApplyParameters(*set, limits[static_cast<std::size_t>(s)], false);
   }
-  BindTextureUnits(bindings);
+  BindTextureUnits();
 
   if (state.indexBuffer != nullptr) {
     BindBuffer(*state.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
@@ -864,7 +890,8 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
 
-  std::vector<bool> wanted(enabledAttributes_.size(), false);
+  std::vector<bool> &wanted = wantedAttributes_;
+  std::fill(wanted.begin(), wanted.end(), false);
   if (program_ != nullptr) {
     for (std::size_t i = 0; i < state.vertexFormat->GetAttributeCount(); ++i) {
       const VertexAttribute *attribute = state.vertexFormat->GetAttribute(i);
@@ -994,9 +1021,9 @@ void PdrRenderContext::Dispatch(const DispatchState &state) {
   }
 
   imageUnit_ = 0;
-  TextureBindings bindings;
-  ApplyParameters(*state.parameters, caps_.MAX_TEXTURE_UNITS_COMPUTE, bindings, true);
-  BindTextureUnits(bindings);
+  samplerUses_.clear();
+  ApplyParameters(*state.parameters, caps_.MAX_TEXTURE_UNITS_COMPUTE, true);
+  BindTextureUnits();
 
   if (caps_.BUFFER_SHADER_STORE) {
     for (std::size_t i = 0; i < state.storageBuffers.size(); ++i) {
@@ -1014,6 +1041,55 @@ void PdrRenderContext::Dispatch(const DispatchState &state) {
     gl::MemoryBarrier(GL_ALL_BARRIER_BITS);
 #else
   (void)state;
+#endif
+}
+
+bool PdrRenderContext::CopyTexture(Texture2D *source, Texture2D *target) {
+#if VGL_API3
+  PdrRenderDevice *device = GetDevice();
+  if (device == nullptr || source == nullptr || target == nullptr)
+    return false;
+  TextureResource *from = source->GetResource();
+  TextureResource *to = target->GetResource();
+  if (from == nullptr || to == nullptr || from == to || from->GetFormat() != to->GetFormat() ||
+      from->GetWidth() != to->GetWidth() || from->GetHeight() != to->GetHeight() ||
+      IsDepthFormat(from->GetFormat()))
+    return false;
+  PdrTexture *read = device->GetPdrTexture2D(from);
+  PdrTexture *write = device->GetPdrTexture2D(to);
+  if (read == nullptr || write == nullptr || read->GetTarget() != GL_TEXTURE_2D ||
+      write->GetTarget() != GL_TEXTURE_2D)
+    return false;
+  // A blit of equal rectangles between two framebuffers of the context's
+  // own: the driver's fastest path, taking the scissor test into account,
+  // so that is switched off around it.
+  if (!copyRead_) {
+    copyRead_ = std::make_unique<PdrFramebuffer>(*device);
+    copyWrite_ = std::make_unique<PdrFramebuffer>(*device);
+  }
+  PrepareAttachment(read);
+  PrepareAttachment(write);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, copyRead_->GetName());
+  copyRead_->AttachColorTexture(0, read);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, copyWrite_->GetName());
+  copyWrite_->AttachColorTexture(0, write);
+  read->SetDirty(false);
+  write->SetDirty(false);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, copyRead_->GetName());
+  if (state_.scissor.enabled)
+    gl::Disable(GL_SCISSOR_TEST);
+  gl::BlitFramebuffer(0, 0, from->GetWidth(), from->GetHeight(), 0, 0, to->GetWidth(),
+                      to->GetHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (state_.scissor.enabled)
+    gl::Enable(GL_SCISSOR_TEST);
+  // Both bindings back to the framebuffer the context's shadow names.
+  BindFramebuffer(framebuffer_);
+  ++callsThisFrame_;
+  return true;
+#else
+  (void)source;
+  (void)target;
+  return false;
 #endif
 }
 

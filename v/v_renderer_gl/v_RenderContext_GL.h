@@ -77,6 +77,8 @@ public:
   // back-ends do nothing.
   // Shader writes are visible to later draws, dispatches and read-backs.
   void Dispatch(const DispatchState &state) override;
+  // A framebuffer blit on OpenGL 3 and OpenGL ES 3 (colour formats only).
+  bool CopyTexture(Texture2D *source, Texture2D *target) override;
 
   // The steps a draw takes, in its order; a clear uses the first two and
   // ApplyScissor. The viewport and scissor rectangles are top-left based
@@ -89,8 +91,10 @@ public:
 
   // Release hooks: the device calls them on every context in its list, with
   // that context's GL context current, just before it deletes the object.
-  // Each forgets only this context's own bindings of the object; the render
-  // target hook deletes the context's framebuffer object for the target.
+  // Each forgets only this context's own bindings of the object (a texture
+  // also its attachment records in every framebuffer of the context); the
+  // render target hook deletes the context's framebuffer object for the
+  // target.
   void ReleaseBuffer(PdrBuffer *buffer);
   void ReleaseProgram(PdrShaderProgram *program);
   void ReleaseTexture(PdrTexture *texture);
@@ -115,10 +119,14 @@ public:
   std::size_t GetFramebufferCount() const { return framebuffers_.size(); }
 
 private:
-  // (back-end texture, sampling key) → the (texture, uniform) pairs that use
-  // it; one unit per key.
-  using TextureBindings = std::map<std::pair<PdrTexture *, std::uint64_t>,
-                                   std::vector<std::pair<Texture *, PdrUniform *>>>;
+  // One sampler uniform of a draw or dispatch and the texture it samples;
+  // uses with the same back-end texture and sampling key share one unit.
+  struct SamplerUse {
+    PdrTexture *texture;
+    std::uint64_t key;
+    Texture *framework;
+    PdrUniform *uniform;
+  };
 
   // What glVertexAttribPointer was last given for one location. The buffer
   // is known by its storage id (PdrBuffer::GetStorageId), not by object or
@@ -154,13 +162,14 @@ private:
   PdrTexture *SelectUpdateUnit(TextureResource *resource);
   void BindBuffer(Buffer &buffer, GLenum target);
   void BindFramebuffer(PdrFramebuffer *framebuffer);
-  // Collects a SAMPLER value into the table; false when it was skipped.
-  void AddSampler(TextureBindings &bindings, ShaderParameter &value, PdrUniform &uniform);
-  void BindTextureUnits(const TextureBindings &bindings);
+  // Collects a SAMPLER value into samplerUses_ unless it has no texture.
+  void AddSampler(ShaderParameter &value, PdrUniform &uniform);
+  // Gives every collected use its unit, the first use of a unit binding the
+  // texture and its sampling, then empties the list.
+  void BindTextureUnits();
   // Uploads the non-texture values of a parameter set to the current
   // program and collects its samplers (and, for a dispatch, binds images).
-  void ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit,
-                       TextureBindings &bindings, bool images);
+  void ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit, bool images);
   bool CheckDrawRecord(const RenderState &state);
 
   std::unique_ptr<PdrNativeRenderContext> native_;
@@ -178,6 +187,12 @@ private:
   std::int32_t activeUnit_;
   std::vector<bool> enabledAttributes_;
   std::vector<AttributePointer> attributePointers_;
+  // Working lists of a draw, sized when the context starts so that a frame
+  // allocates nothing: the attributes the program reads, the sampler uses
+  // and, per use, the unit it took.
+  std::vector<bool> wantedAttributes_;
+  std::vector<SamplerUse> samplerUses_;
+  std::vector<std::int32_t> samplerUnits_;
   std::array<GLint, 4> viewportRect_{};
   std::array<GLint, 4> scissorRect_{};
   std::array<float, 4> clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
@@ -185,6 +200,9 @@ private:
   std::int32_t clearStencil_ = 0;
   RenderState state_;
   std::unordered_map<RenderTarget *, std::unique_ptr<PdrFramebuffer>> framebuffers_;
+  // The two framebuffers of CopyTexture, made on its first use.
+  std::unique_ptr<PdrFramebuffer> copyRead_;
+  std::unique_ptr<PdrFramebuffer> copyWrite_;
   std::array<GLuint, 2> queries_{};
   std::uint8_t queryRead_ = 0;
   GLuint vertexArray_ = 0;

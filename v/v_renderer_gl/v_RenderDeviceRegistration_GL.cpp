@@ -5,35 +5,54 @@
 
 namespace v::VGL_NAMESPACE {
 
-bool CheckAndRegisterRenderDevice(bool noProbe) {
+namespace {
+
+std::string LogPrefix() {
+  return std::string("v.") + kBackend.space + ".CheckAndRegisterRenderDevice...";
+}
+
+// Whether a context of the back-end opens at all, in a hidden 2 × 2 window;
+// the device checks the rest. Logs the probe's start and, on success, its
+// end.
+bool Probe() {
   Poco::Logger &logger = GetFrameworkLogger();
-  const std::string prefix =
-      std::string("v.") + kBackend.space + ".CheckAndRegisterRenderDevice...";
-  poco_information(logger, prefix);
+  poco_information(logger, LogPrefix());
+  ResetContextHints();
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_CLIENT_API, kBackend.clientApi);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, kBackend.probeVersion.major);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, kBackend.probeVersion.minor);
+  if (kBackend.profile >= 0)
+    glfwWindowHint(GLFW_OPENGL_PROFILE, kBackend.profile);
+  GLFWwindow *probe = glfwCreateWindow(2, 2, kBackend.probeTitle, nullptr, nullptr);
+  if (probe == nullptr)
+    return false;
+  glfwDestroyWindow(probe);
+  poco_information(logger, LogPrefix() + " SUCCESS!");
+  return true;
+}
 
+} // namespace
+
+bool CheckAndRegisterRenderDevice(bool noProbe) {
   if (noProbe) {
-    poco_information(logger, prefix + " Not probing!");
-  } else {
-    // Only whether a context opens at all; the device checks the rest.
-    ResetContextHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CLIENT_API, kBackend.clientApi);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, kBackend.probeVersion.major);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, kBackend.probeVersion.minor);
-    if (kBackend.profile >= 0)
-      glfwWindowHint(GLFW_OPENGL_PROFILE, kBackend.profile);
-    GLFWwindow *probe = glfwCreateWindow(2, 2, kBackend.probeTitle, nullptr, nullptr);
-    if (probe == nullptr)
-      return false;
-    glfwDestroyWindow(probe);
+    Poco::Logger &logger = GetFrameworkLogger();
+    poco_information(logger, LogPrefix());
+    poco_information(logger, LogPrefix() + " Not probing!");
+    poco_information(logger, LogPrefix() + " SUCCESS!");
+  } else if (!Probe()) {
+    return false;
   }
-
   // Entered again on every success, so that true always means "registered"
   // even when another factory took the name in between.
   RenderDeviceFactory &factory = detail::GetFactory();
   RenderDevice::RegisterFactory(factory.GetName(), &factory);
-  poco_information(logger, prefix + " SUCCESS!");
   return true;
+}
+
+void RegisterRenderDeviceToProbe() {
+  RenderDeviceFactory &factory = detail::GetFactory();
+  RenderDevice::RegisterFactoryToProbe(factory.GetName(), &factory, &Probe);
 }
 
 } // namespace v::VGL_NAMESPACE

@@ -50,6 +50,16 @@ void detail::QueryViewportDims(RenderCaps &caps) {
   caps.MAX_VIEWPORT_DIMS[1] = dims[1];
 }
 
+#if VGL_API3
+void detail::QueryComputeGroupCounts(RenderCaps &caps) {
+  for (GLuint axis = 0; axis < 3; ++axis) {
+    GLint value = caps.MAX_COMPUTE_WORK_GROUP_COUNT[axis];
+    gl::GetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &value);
+    caps.MAX_COMPUTE_WORK_GROUP_COUNT[axis] = value;
+  }
+}
+#endif
+
 ExtensionSet detail::LoaderExtensions() {
   ExtensionSet present;
   for (std::size_t i = 0; i < gl::kExtensionCount; ++i) {

@@ -161,6 +161,7 @@ private:
 // open. The window library must be initialised. Declared for the application
 // in the back-end's public header.
 bool CheckAndRegisterRenderDevice(bool noProbe);
+void RegisterRenderDeviceToProbe();
 
 // Per back-end steps of the registration and of the device's initialisation.
 namespace detail {
@@ -191,6 +192,11 @@ void QueryFeatureLimits(RenderCaps &caps);
 // field's value: the query then only records GL_INVALID_ENUM.
 void QueryLimit(GLenum name, std::int32_t &field);
 void QueryViewportDims(RenderCaps &caps);
+#if VGL_API3
+// The compute work-group counts along x, y and z; a context without compute
+// shaders keeps the zeros (and records GL_INVALID_ENUM).
+void QueryComputeGroupCounts(RenderCaps &caps);
+#endif
 // The extensions the function loader found present, by their full names.
 ExtensionSet LoaderExtensions();
 

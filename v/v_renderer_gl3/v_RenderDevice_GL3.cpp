@@ -51,6 +51,7 @@ void detail::QueryLimits(RenderCaps &caps) {
   QueryLimit(GL_MAX_DRAW_BUFFERS, caps.MAX_DRAW_BUFFERS);
   QueryLimit(GL_MAX_SAMPLES, caps.MAX_SAMPLES);
   QueryLimit(GL_MAX_ARRAY_TEXTURE_LAYERS, caps.TEXTURE_ARRAY_MAX_LAYERS);
+  QueryComputeGroupCounts(caps);
   // Leave no error from an unknown limit for the next user of the context
   // (bounded: a lost context may keep answering with an error).
   for (int i = 0; i < 16 && gl::GetError() != GL_NO_ERROR; ++i) {

@@ -1,5 +1,6 @@
 #include "v/v_Graphics2DResources.h"
 
+#include "v/v_Resource.h"
 #include "v/v_TextureAtlas.h"
 #include "v/v_TextureResource.h"
 #include "v_RenderTestSupport.h"
@@ -107,6 +108,29 @@ TEST_F(FontSystem, GlyphIsRasterisedOnceAndServedFromTheCache) {
   EXPECT_EQ(font->GetPixelSizeChanges(), sizeChanges);
 }
 
+// Between two devices of one process the resource manager may release
+// everything, the atlas's texture included: a new atlas takes the glyphs,
+// rasterised again.
+TEST_F(FontSystem, AnAtlasWhoseTextureWasReleasedIsMadeAnewWithItsGlyphs) {
+  Graphics2DResources &r = Start();
+  v::Graphics2DFont *font = r.GetFont(1);
+  ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
+  v::TextureAtlas *first = r.GetAtlas();
+  r.FollowResourceManager();
+  EXPECT_EQ(r.GetAtlas(), first) << "nothing while the texture is there";
+
+  v::Resources::GetInstance().ReleaseAll();
+  ASSERT_EQ(first->GetResource(), nullptr);
+  const std::uint64_t resets = r.GetResetCount();
+  r.FollowResourceManager();
+  ASSERT_NE(r.GetAtlas(), first);
+  ASSERT_NE(r.GetAtlas()->GetResource(), nullptr);
+  EXPECT_EQ(r.GetResetCount(), resets + 1);
+  const std::size_t uploads = context.uploads.size();
+  ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
+  EXPECT_EQ(context.uploads.size(), uploads + 1) << "rasterised again into the new atlas";
+}
+
 TEST_F(FontSystem, EmptyBitmapGetsARecordAndAReservedSlot) {
   Graphics2DResources &r = Start();
   const std::size_t uploadsBefore = context.uploads.size();
@@ -204,6 +228,30 @@ TEST_F(FontSystem, FullAtlasResetsEverythingAndRecovers) {
   // A glyph larger than the whole atlas is missing even after the reset.
   EXPECT_EQ(r.GetGlyph(font, 64, 'W'), nullptr);
   EXPECT_EQ(flushes, 1);
+}
+
+// A glyph larger than the whole atlas is remembered as missing with one
+// line: asked again and again, it leaves the cached glyphs and the atlas
+// alone.
+TEST_F(FontSystem, AGlyphLargerThanTheAtlasStaysMissingWithoutEmptyingIt) {
+  Graphics2DResources &r = Start(32);
+  v::Graphics2DFont *font = r.GetFont(1);
+  ASSERT_NE(r.GetGlyph(font, 8, 'x'), nullptr);
+  const std::size_t regions = r.GetAtlas()->GetPacker().GetRegionCount();
+  qvtest::LogCapture::Get().Clear();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(r.GetGlyph(font, 64, 'W'), nullptr);
+  EXPECT_EQ(r.GetResetCount(), 0u);
+  EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
+  EXPECT_EQ(font->sizes.at(8).glyphs.count('x'), 1u);
+  EXPECT_EQ(r.GetAtlas()->GetPacker().GetRegionCount(), regions);
+  int lines = 0;
+  for (const std::string &line : qvtest::LogCapture::Get().Lines())
+    lines += line.find("Glyph U+0057 at 64 pixels does not fit the texture atlas") !=
+                     std::string::npos
+                 ? 1
+                 : 0;
+  EXPECT_EQ(lines, 1);
 }
 
 TEST_F(FontSystem, ImagesGoIntoTheAtlasUntilItIsFull) {

@@ -125,6 +125,15 @@ TEST_F(Graphics2DText, MaximumWidthStopsBeforeTheGlyphThatPassesIt) {
   EXPECT_EQ(Layout("000000", 3 * d - 0.01f).size(), 8u);
 }
 
+// The vertices held for a text are those of the glyphs laid out, not four
+// per byte of the whole text: a 2 MB line cut after three glyphs keeps a
+// few dozen.
+TEST_F(Graphics2DText, ACutLineHoldsVerticesOnlyForWhatIsLaidOut) {
+  const std::vector<Graphics2D::Vertex> quads = Layout(std::string(2 << 20, '0'), 3 * Digit());
+  EXPECT_EQ(quads.size(), 12u);
+  EXPECT_LT(quads.capacity(), 1024u);
+}
+
 TEST_F(Graphics2DText, OrientationsTurnTheRun) {
   const v::Glyph *h = Glyph('H');
   struct Case {

@@ -5,6 +5,7 @@
 #include "v/v_MIDI.h"
 
 #include "qvtest_DeviceDoubles.h"
+#include "qvtest_FakeMIDIPorts.h"
 #include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
@@ -62,6 +63,73 @@ TEST(MIDI, InputsKeepTheirOrderAndARemovedEndpointOutlivesItsAnnouncement) {
   EXPECT_EQ(midi.GetInputs(), (std::vector<v::MIDIEndpoint *>{pads}));
   EXPECT_EQ(names.lines, (std::vector<std::string>{"added Keys", "added Lights", "added Pads",
                                                    "removed Keys"}));
+}
+
+using Sent = std::vector<qvtest::FakeMIDIPorts::Sent>;
+
+TEST(MIDI, AnRPNToAllOutputsReachesEachOutputWholeBeforeTheNext) {
+  qvtest::FakeMIDIPorts ports;
+  ports.SetOutputs({{"Lights", "hw:1"}, {"Synth", "hw:2"}});
+  auto midi = ports.MakeService();
+  midi->SendRPNToAllOutputs({1, 0, 2, false, {}});
+  const std::vector<std::vector<std::uint8_t>> six = {{0xB1, 101, 0}, {0xB1, 100, 0},
+                                                     {0xB1, 6, 0},    {0xB1, 38, 2},
+                                                     {0xB1, 101, 127}, {0xB1, 100, 127}};
+  Sent expected;
+  for (const char *id : {"hw:1", "hw:2"})
+    for (const auto &bytes : six)
+      expected.emplace_back(id, bytes);
+  EXPECT_EQ(ports.GetSent(), expected);
+
+  // A list of messages to all outputs goes message by message.
+  ports.ClearSent();
+  midi->SendToAllOutputs({v::MIDIMessage(0, 0xC0, 3, 0), v::MIDIMessage(0, 0xF8, 0, 0)});
+  EXPECT_EQ(ports.GetSent(),
+            (Sent{{"hw:1", {0xC0, 3}}, {"hw:2", {0xC0, 3}}, {"hw:1", {0xF8}}, {"hw:2", {0xF8}}}));
+}
+
+TEST(MIDI, SendingToOneEndpointWritesOnlyToThatOutput) {
+  qvtest::FakeMIDIPorts ports;
+  ports.SetInputs({{"Keys", "hw:1"}});
+  ports.SetOutputs({{"Lights", "hw:2"}, {"Synth", "hw:3"}});
+  auto midi = ports.MakeService();
+  const std::vector<v::MIDIMessage> two = {v::MIDIMessage(0, 0x90, 60, 1),
+                                           v::MIDIMessage(0, 0x80, 60, 0)};
+  midi->Send(midi->FindInput("Keys"), two); // an input sends nothing
+  midi->Send(nullptr, two);
+  EXPECT_TRUE(ports.GetSent().empty());
+  midi->Send(midi->GetOutput(1), two);
+  midi->SendRPN(midi->GetOutput(0), {0, 1, 0, true, {}});
+  EXPECT_EQ(ports.GetSent(),
+            (Sent{{"hw:3", {0x90, 60, 1}}, {"hw:3", {0x80, 60, 0}}, {"hw:2", {0xB0, 99, 0}},
+                  {"hw:2", {0xB0, 98, 1}}, {"hw:2", {0xB0, 6, 0}}, {"hw:2", {0xB0, 38, 0}},
+                  {"hw:2", {0xB0, 101, 127}}, {"hw:2", {0xB0, 100, 127}}}));
+}
+
+TEST(MIDI, EndpointsByIndexEndAtTheListSize) {
+  qvtest::FakeMIDIPorts ports;
+  ports.SetInputs({{"Keys", "hw:1"}, {"Pads", "hw:2"}});
+  ports.SetOutputs({{"Lights", "hw:3"}});
+  auto midi = ports.MakeService();
+  ASSERT_NE(midi->GetInput(1), nullptr);
+  EXPECT_EQ(midi->GetInput(1)->GetName(), "Pads");
+  EXPECT_EQ(midi->GetInput(2), nullptr);
+  EXPECT_EQ(midi->GetOutput(0)->GetName(), "Lights");
+  EXPECT_EQ(midi->GetOutput(1), nullptr);
+}
+
+TEST(MIDI, AnnouncingNamesEveryInputThenEveryOutputAgain) {
+  qvtest::FakeMIDIPorts ports;
+  ports.SetOutputs({{"Lights", "hw:3"}});
+  ports.SetInputs({{"Keys", "hw:1"}, {"Pads", "hw:2"}});
+  auto midi = ports.MakeService();
+  midi->CreateInput("Quorvane");
+  Names names;
+  midi->EndpointAddedEvent.AddHandler(
+      v::EventHandler<Names, v::MIDIEndpoint *>(&names, &Names::OnAdded));
+  midi->AnnounceEndpoints();
+  EXPECT_EQ(names.lines, (std::vector<std::string>{"added Keys", "added Pads", "added Quorvane",
+                                                   "added Lights"}));
 }
 
 // A service made with a set-up document in the creation options; the

@@ -89,6 +89,53 @@ TEST_F(RenderDeviceRegistry, ChoosesThePreferredThenAnyRegisteredBackEnd) {
   }
 }
 
+// Factories registered to probe: the one chosen is probed just before it
+// makes the device, the others only when the registry is read or told to
+// probe; each probe runs once, and a failed one takes its factory out.
+TEST_F(RenderDeviceRegistry, PendingProbesRunWhenTheirFactoryIsNeededOrTheRegistryRead) {
+  FakeFactory gl2("GL2"), gl3("GL3"), es2("ES2"), es3("ES3");
+  std::vector<std::string> probed;
+  const auto probe = [&probed](const std::string &name, bool works) {
+    return [&probed, name, works] {
+      probed.push_back(name);
+      return works;
+    };
+  };
+  RenderDevice::RegisterFactoryToProbe("GL2", &gl2, probe("GL2", true));
+  RenderDevice::RegisterFactoryToProbe("GL3", &gl3, probe("GL3", true));
+  RenderDevice::RegisterFactoryToProbe("ES2", &es2, probe("ES2", false));
+  RenderDevice::RegisterFactoryToProbe("ES3", &es3, probe("ES3", true));
+  RenderDevice::SetPreferredNames({"GL3", "GL2"});
+
+  RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetName(), "GL3");
+  EXPECT_EQ(probed, std::vector<std::string>{"GL3"});
+
+  // Reading the registry completes it first.
+  EXPECT_EQ(RenderDevice::GetFactoryNames(), (std::vector<std::string>{"GL2", "GL3", "ES3"}));
+  EXPECT_EQ(probed, (std::vector<std::string>{"GL3", "GL2", "ES2", "ES3"}));
+  EXPECT_EQ(RenderDevice::GetFactories().count("ES2"), 0u);
+  RenderDevice::ProbePendingFactories();
+  EXPECT_EQ(probed.size(), 4u) << "each probe runs once";
+  EXPECT_EQ(gl3.created, 1);
+  EXPECT_EQ(gl2.created, 0);
+}
+
+// A chosen back-end whose probe fails is never asked for a device: the next
+// choice is probed and made.
+TEST_F(RenderDeviceRegistry, AFailedProbeSendsTheChoiceOnToTheNextBackEnd) {
+  FakeFactory gl3("GL3"), gl2("GL2");
+  RenderDevice::RegisterFactoryToProbe("GL3", &gl3, [] { return false; });
+  RenderDevice::RegisterFactoryToProbe("GL2", &gl2, [] { return true; });
+  RenderDevice::SetPreferredNames({"GL3", "GL2"});
+  RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetName(), "GL2");
+  EXPECT_EQ(gl3.created, 0);
+  EXPECT_EQ(RenderDevice::GetFactoryNames(), std::vector<std::string>{"GL2"});
+}
+
 TEST_F(RenderDeviceRegistry, AnExistingDefaultIsReturnedAndNoneIsMadeWithoutCreate) {
   FakeFactory gl3("GL3");
   FakeFactory gl2("GL2");

@@ -76,6 +76,7 @@ public:
                    std::int64_t refreshIntervalMicroseconds = 3000000);
   ~PdrMIDI() override;
 
+  using MIDI::Send;
   void Send(MIDIEndpoint *output, const MIDIMessage &message) override;
   void CreateInput(const std::string &name) override;
   void DestroyInput(const std::string &name) override;

@@ -1,7 +1,8 @@
-// The port service over a stand-in port library (the build machine has no
-// MIDI sequencer), and JUCE's library on this machine.
+// The port service over the stand-in port library, and JUCE's library on
+// this machine.
 #include "v/native/v_MIDI_JUCE.h"
 
+#include "qvtest_FakeMIDIPorts.h"
 #include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
@@ -17,63 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Devices the test lists; records what the service opens and sends.
-struct FakeLibraryState {
-  bool available = true;
-  std::vector<v::MIDIPortLibrary::Device> inputs, outputs;
-  std::set<std::string> failing; // identifiers that do not open
-  std::set<std::string> open;    // identifiers (or "virtual:" names) open now
-  std::map<std::string, v::MIDIPortLibrary::Receiver> receivers;
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sent;
-};
-
-class FakePort : public v::MIDIPortLibrary::Port {
-public:
-  FakePort(FakeLibraryState &state, std::string id) : state_(state), id_(std::move(id)) {
-    state_.open.insert(id_);
-  }
-  ~FakePort() override {
-    state_.open.erase(id_);
-    state_.receivers.erase(id_);
-  }
-  void Send(const std::uint8_t *bytes, std::size_t size) override {
-    state_.sent.emplace_back(id_, std::vector<std::uint8_t>(bytes, bytes + size));
-  }
-
-private:
-  FakeLibraryState &state_;
-  std::string id_;
-};
-
-class FakeLibrary : public v::MIDIPortLibrary {
-public:
-  explicit FakeLibrary(FakeLibraryState &state) : state_(state) {}
-  bool IsAvailable() override { return state_.available; }
-  std::vector<Device> GetInputDevices() override { return state_.inputs; }
-  std::vector<Device> GetOutputDevices() override { return state_.outputs; }
-  std::unique_ptr<Port> OpenInput(const std::string &identifier, Receiver receiver) override {
-    if (state_.failing.count(identifier))
-      return nullptr;
-    state_.receivers[identifier] = std::move(receiver);
-    return std::make_unique<FakePort>(state_, identifier);
-  }
-  std::unique_ptr<Port> OpenOutput(const std::string &identifier) override {
-    if (state_.failing.count(identifier))
-      return nullptr;
-    return std::make_unique<FakePort>(state_, identifier);
-  }
-  std::unique_ptr<Port> CreateVirtualInput(const std::string &name, Receiver receiver) override {
-    state_.receivers["virtual:" + name] = std::move(receiver);
-    return std::make_unique<FakePort>(state_, "virtual:" + name);
-  }
-  std::unique_ptr<Port> CreateVirtualOutput(const std::string &name) override {
-    return std::make_unique<FakePort>(state_, "virtual:" + name);
-  }
-
-private:
-  FakeLibraryState &state_;
-};
 
 // Every event of the service, in order, as "added/removed/changed name".
 struct Events {
@@ -96,14 +40,6 @@ struct Events {
   std::vector<std::string> lines;
 };
 
-// A service that refreshes only when the test asks (a long interval).
-std::unique_ptr<v::PdrMIDI> Make(FakeLibraryState &state, const std::string &setup = "") {
-  v::MIDI::Options["deviceSetup"] = setup;
-  auto midi = std::make_unique<v::PdrMIDI>(std::make_unique<FakeLibrary>(state), 3600000000LL);
-  v::MIDI::Options.erase("deviceSetup");
-  return midi;
-}
-
 std::vector<std::string> Names(const std::vector<v::MIDIEndpoint *> &endpoints) {
   std::vector<std::string> names;
   for (const v::MIDIEndpoint *e : endpoints)
@@ -112,51 +48,50 @@ std::vector<std::string> Names(const std::vector<v::MIDIEndpoint *> &endpoints) 
 }
 
 TEST(PdrMIDI, DevicesBecomeEndpointsAndTheEnabledOnesAreOpened) {
-  FakeLibraryState state;
-  state.inputs = {{"Keys", "hw:1"}, {"Pads", "hw:2"}};
-  state.outputs = {{"Lights", "hw:3"}};
-  auto midi = Make(state);
+  qvtest::FakeMIDIPorts ports;
+  ports.SetInputs({{"Keys", "hw:1"}, {"Pads", "hw:2"}});
+  ports.SetOutputs({{"Lights", "hw:3"}});
+  auto midi = ports.MakeService();
   EXPECT_EQ(Names(midi->GetInputs()), (std::vector<std::string>{"Keys", "Pads"}));
   EXPECT_EQ(Names(midi->GetOutputs()), (std::vector<std::string>{"Lights"}));
-  EXPECT_EQ(state.open, (std::set<std::string>{"hw:1", "hw:2", "hw:3"}));
+  EXPECT_EQ(ports.GetOpen(), (std::set<std::string>{"hw:1", "hw:2", "hw:3"}));
 
   v::MIDIEndpoint *lights = midi->FindOutput("Lights");
   midi->Send(lights, v::MIDIMessage(2, 0x90, 60, 100));
   midi->Send(midi->FindInput("Keys"), v::MIDIMessage(2, 0x90, 60, 100)); // an input: nothing
-  ASSERT_EQ(state.sent.size(), 1u);
-  EXPECT_EQ(state.sent[0].first, "hw:3");
-  EXPECT_EQ(state.sent[0].second, (std::vector<std::uint8_t>{0x92, 60, 100}));
+  EXPECT_EQ(ports.GetSent(), (std::vector<qvtest::FakeMIDIPorts::Sent>{
+                                 {"hw:3", {0x92, 60, 100}}}));
 }
 
 TEST(PdrMIDI, RefreshFollowsTheDevicesAndTheSwitches) {
-  FakeLibraryState state;
-  state.inputs = {{"Keys", "hw:1"}, {"Old", "hw:9"}};
-  state.failing = {"hw:2"};
-  auto midi = Make(state, "<DEVICESETUP><input><![CDATA[Old]]></input>"
+  qvtest::FakeMIDIPorts ports;
+  ports.SetInputs({{"Keys", "hw:1"}, {"Old", "hw:9"}});
+  ports.SetFailing({"hw:2"});
+  auto midi = ports.MakeService("<DEVICESETUP><input><![CDATA[Old]]></input>"
                           "<input><![CDATA[Later]]></input></DEVICESETUP>");
   Events events(*midi);
   // A remembered switched-off port comes up switched off and is not opened;
   // its name leaves the remembered list, so the document holds it once.
   EXPECT_EQ(Names(midi->GetInputs()), (std::vector<std::string>{"Keys", "Old (off)"}));
-  EXPECT_EQ(state.open, (std::set<std::string>{"hw:1"}));
+  EXPECT_EQ(ports.GetOpen(), (std::set<std::string>{"hw:1"}));
   EXPECT_EQ(midi->GetDisabledInputNames(), (std::vector<std::string>{"Later"}));
 
   // Switching off closes, a failing port switches itself off, a device
   // that went is removed and, when off, remembered.
   midi->FindInput("Keys")->enabled.store(false);
-  state.inputs = {{"Keys", "hw:1"}, {"Broken", "hw:2"}};
+  ports.SetInputs({{"Keys", "hw:1"}, {"Broken", "hw:2"}});
   midi->Refresh();
   EXPECT_EQ(events.Take(), (std::vector<std::string>{"removed Old", "added Broken", "changed Keys",
                                                      "changed Broken"}));
   EXPECT_EQ(Names(midi->GetInputs()), (std::vector<std::string>{"Keys (off)", "Broken (off)"}));
-  EXPECT_TRUE(state.open.empty());
+  EXPECT_TRUE(ports.GetOpen().empty());
   EXPECT_EQ(midi->GetDisabledInputNames(), (std::vector<std::string>{"Later", "Old"}));
 
   // Switched on again: reopened at the next refresh; nothing else changes.
   midi->FindInput("Keys")->enabled.store(true);
   midi->Refresh();
   EXPECT_EQ(events.Take(), (std::vector<std::string>{"changed Keys"}));
-  EXPECT_EQ(state.open, (std::set<std::string>{"hw:1"}));
+  EXPECT_EQ(ports.GetOpen(), (std::set<std::string>{"hw:1"}));
   midi->Refresh();
   EXPECT_TRUE(events.Take().empty());
 
@@ -177,26 +112,25 @@ struct Received {
 };
 
 TEST(PdrMIDI, ReceivedBytesReachTheEndpointOnlyWhileSomeoneListens) {
-  FakeLibraryState state;
-  state.inputs = {{"Keys", "hw:1"}};
-  auto midi = Make(state);
-  const std::uint8_t noteOn[] = {0x91, 64, 90};
-  state.receivers["hw:1"](noteOn, sizeof noteOn); // nobody listens: dropped
+  qvtest::FakeMIDIPorts ports;
+  ports.SetInputs({{"Keys", "hw:1"}});
+  auto midi = ports.MakeService();
+  const std::vector<std::uint8_t> noteOn = {0x91, 64, 90};
+  ports.Receive("hw:1", noteOn); // nobody listens: dropped
 
   Received received;
   v::MIDIEndpoint *keys = midi->FindInput("Keys");
   keys->MessageEvent.AddHandler(
       v::EventHandler<Received, Poco::SharedPtr<v::MIDIMessage>>(&received, &Received::OnMessage));
-  const std::uint8_t dataOnly[] = {64, 90};
-  state.receivers["hw:1"](dataOnly, sizeof dataOnly); // no message
-  state.receivers["hw:1"](noteOn, sizeof noteOn);
+  ports.Receive("hw:1", {64, 90}); // no message
+  ASSERT_TRUE(ports.Receive("hw:1", noteOn));
   ASSERT_EQ(received.messages.size(), 1u);
   EXPECT_EQ(received.messages[0], v::MIDIMessage(1, 0x90, 64, 90));
 }
 
 TEST(PdrMIDI, AVirtualInputIsPublishedOnceAndNeverOpenedAsADevice) {
-  FakeLibraryState state;
-  auto midi = Make(state);
+  qvtest::FakeMIDIPorts ports;
+  auto midi = ports.MakeService();
   Events events(*midi);
   midi->CreateInput("Quorvane");
   midi->CreateInput("Quorvane"); // already there: nothing
@@ -204,18 +138,18 @@ TEST(PdrMIDI, AVirtualInputIsPublishedOnceAndNeverOpenedAsADevice) {
   EXPECT_EQ(events.Take(), (std::vector<std::string>{"added Quorvane", "added Quorvane"}));
   ASSERT_NE(midi->FindInput("Quorvane"), nullptr);
   EXPECT_TRUE(midi->FindInput("Quorvane")->IsVirtual());
-  EXPECT_EQ(state.open, (std::set<std::string>{"virtual:Quorvane"}));
+  EXPECT_EQ(ports.GetOpen(), (std::set<std::string>{"virtual:Quorvane"}));
 
   // The system lists the program's own ports as devices: they are skipped.
-  state.inputs = {{"Quorvane", "seq:128"}};
-  state.outputs = {{"Quorvane", "seq:129"}};
+  ports.SetInputs({{"Quorvane", "seq:128"}});
+  ports.SetOutputs({{"Quorvane", "seq:129"}});
   midi->Refresh();
   EXPECT_TRUE(events.Take().empty());
   EXPECT_EQ(midi->GetInputs().size(), 1u);
 
   midi->Send(midi->FindOutput("Quorvane"), v::MIDIMessage(0, 0xC0, 5, 0));
-  ASSERT_EQ(state.sent.size(), 1u);
-  EXPECT_EQ(state.sent[0].second, (std::vector<std::uint8_t>{0xC0, 5}));
+  EXPECT_EQ(ports.GetSent(), (std::vector<qvtest::FakeMIDIPorts::Sent>{
+                                 {"virtual:Quorvane", {0xC0, 5}}}));
 
   midi->DestroyInput("Quorvane");
   midi->DestroyInput("Never made"); // nothing
@@ -229,12 +163,12 @@ TEST(PdrMIDI, WithoutAMIDILayerOneLineIsLoggedAndNothingIsListedOrMade) {
   const std::string line = "MIDI is not available: no MIDI ports.";
   for (bool juce : {false, true}) {
     SCOPED_TRACE(juce ? "JUCE's library on this machine" : "stand-in");
-    FakeLibraryState state;
-    state.available = false;
-    state.inputs = {{"Keys", "hw:1"}};
+    qvtest::FakeMIDIPorts ports;
+    ports.SetAvailable(false);
+    ports.SetInputs({{"Keys", "hw:1"}});
     qvtest::LogCapture::Get().Clear();
     std::unique_ptr<v::PdrMIDI> midi =
-        juce ? std::make_unique<v::PdrMIDI>(v::CreateJUCEMIDIPortLibrary()) : Make(state);
+        juce ? std::make_unique<v::PdrMIDI>(v::CreateJUCEMIDIPortLibrary()) : ports.MakeService();
     if (juce && midi->IsAvailable())
       GTEST_SKIP() << "this machine has a MIDI sequencer";
     const auto lines = qvtest::LogCapture::Get().Lines();
@@ -247,7 +181,7 @@ TEST(PdrMIDI, WithoutAMIDILayerOneLineIsLoggedAndNothingIsListedOrMade) {
     midi->CreateInput("Quorvane");
     EXPECT_TRUE(midi->GetInputs().empty());
     EXPECT_TRUE(midi->GetOutputs().empty());
-    EXPECT_TRUE(state.open.empty());
+    EXPECT_TRUE(ports.GetOpen().empty());
   }
 }
 

@@ -1,0 +1,46 @@
+// End-to-end tests of the mapping inputs: the program listens for OSC on
+// the port its preferences name only while they ask it to, lets the port go
+// at exit, and starts as usual when the port is held by someone else.
+#include "qvtest_Program.h"
+#include "qvtest_UDP.h"
+
+#include <Poco/Net/DatagramSocket.h>
+
+using namespace qvtest;
+
+namespace {
+
+TEST_F(Program, OSCInputListensOnItsPortWhileSwitchedOnAndLetsItGoAtExit) {
+  const std::uint16_t port = qvtest::FreeUDPPort();
+  const std::string portArgument = "--mapping.osc.udp.port=" + std::to_string(port);
+  const std::string listening = "OSC input: listening on UDP port " + std::to_string(port);
+
+  // Off (the default): the port stays free.
+  Start({portArgument});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_TRUE(qvtest::CanBindUDP(port));
+  EXPECT_THAT(Log(), Not(HasSubstr(listening)));
+  EXPECT_EQ(Stop(), 0);
+
+  Poco::File(logPath).remove();
+  Start({portArgument, "--mapping.osc.enable=true"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_THAT(Log(), HasSubstr(listening));
+  EXPECT_FALSE(qvtest::CanBindUDP(port));
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_TRUE(qvtest::CanBindUDP(port));
+}
+
+TEST_F(Program, AHeldOSCPortIsReportedOnceAndTheProgramStarts) {
+  const std::uint16_t port = qvtest::FreeUDPPort();
+  Poco::Net::DatagramSocket holder(Poco::Net::SocketAddress("0.0.0.0", port), false);
+  Start({"--mapping.osc.udp.port=" + std::to_string(port), "--mapping.osc.enable=true"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_FALSE(WaitForWindow().empty());
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "Could not bind port " + std::to_string(port)), 1) << log;
+  EXPECT_THAT(log, Not(HasSubstr("OSC input: listening")));
+  EXPECT_EQ(Stop(), 0);
+}
+
+} // namespace
