@@ -50,8 +50,11 @@ protected:
     document->SetSize(kWidth, kHeight);
     renderer = std::make_unique<QVRenderer>();
   }
-  void BeforeTearDown() override {
-    renderer.reset();
+  void BeforeTearDown() override { renderer.reset(); }
+  // The engine outlives the application: the sample's spectrum parameter
+  // leaves the engine's device event when the application deletes it.
+  void TearDown() override {
+    rendertest::AppGLTest::TearDown();
     audio.reset();
   }
   // Four 128-sample blocks of the input through the device, then a frame.

@@ -31,9 +31,12 @@ protected:
     folder = std::string(std::getenv("HOME")) + "/frames/";
     Poco::File(folder).createDirectories();
     app->mRenderer = std::make_unique<QVRenderer>();
+    // Each recording into a folder of its own: file names carry the
+    // wall-clock second, which two quick recordings share.
     app->recorderFactory = [this] {
-      ++made;
-      return std::make_unique<QVRecorderIMG>([this] { return now; }, folder);
+      const std::string take = folder + std::to_string(++made) + "/";
+      Poco::File(take).createDirectories();
+      return std::make_unique<QVRecorderIMG>([this] { return now; }, take);
     };
     document = QVDocument::CreateDefault();
     document->SetSize(32, 16);
@@ -57,10 +60,12 @@ protected:
       app->mRenderer->Render(*context, *document);
     }
   }
+  // The PNG files of every recording so far.
   int Pngs() const {
     int count = 0;
-    for (Poco::DirectoryIterator it(folder), end; it != end; ++it)
-      count += it.path().getExtension() == "png" ? 1 : 0;
+    for (int take = 1; take <= made; ++take)
+      for (Poco::DirectoryIterator it(folder + std::to_string(take)), end; it != end; ++it)
+        count += it.path().getExtension() == "png" ? 1 : 0;
     return count;
   }
 
