@@ -166,6 +166,24 @@ int CountMessages(const std::string &text) {
   return static_cast<int>(std::count(messages.begin(), messages.end(), text));
 }
 
+TEST(PdrMIDI, AVirtualPortTheSystemRefusesMakesNoEndpointAndOneWarning) {
+  qvtest::FakeMIDIPorts ports;
+  ports.SetFailing({"virtual:Quorvane"});
+  auto midi = ports.MakeService();
+  Events events(*midi);
+  qvtest::LogCapture::Get().Clear();
+  midi->CreateInput("Quorvane");
+  EXPECT_EQ(midi->FindInput("Quorvane"), nullptr);
+  EXPECT_TRUE(events.Take().empty());
+  EXPECT_EQ(CountMessages("CreateInput: 'Quorvane' could not be published."), 1);
+
+  // Published once the system allows it.
+  ports.SetFailing({});
+  midi->CreateInput("Quorvane");
+  ASSERT_NE(midi->FindInput("Quorvane"), nullptr);
+  EXPECT_EQ(events.Take(), (std::vector<std::string>{"added Quorvane"}));
+}
+
 // The service's debug lines are seen while it lives.
 class DebugLines {
 public:
