@@ -47,6 +47,25 @@ struct Sink {
 };
 using SinkHandler = v::EventHandler<Sink, Poco::SharedPtr<v::MIDIMessage>>;
 
+// One input "Keys" (stand-in "hw:1") whose messages wait on a queue of
+// the main thread's, as the application's event queue holds them.
+struct QueuedInput {
+  QueuedInput() {
+    ports.SetInputs({{"Keys", "hw:1"}});
+    midi = ports.MakeService();
+    keys = midi->FindInput("Keys");
+    keys->MessageEvent.AddHandler(SinkHandler(&sink, &Sink::OnMessage));
+    keys->MessageEvent.SetEventQueue(&queue);
+  }
+  ~QueuedInput() { keys->MessageEvent.SetEventQueue(nullptr); }
+
+  qvtest::FakeMIDIPorts ports;
+  std::unique_ptr<v::PdrMIDI> midi;
+  v::EventQueue queue;
+  Sink sink;
+  v::MIDIEndpoint *keys = nullptr;
+};
+
 std::vector<qvtest::FakeMIDIPorts::Device> Devices(const std::string &prefix, int count) {
   std::vector<qvtest::FakeMIDIPorts::Device> devices;
   for (int i = 0; i < count; ++i)
@@ -60,22 +79,14 @@ void PerMessage(benchmark::State &state) {
 }
 
 void BM_MIDIDecodeAndQueue(benchmark::State &state) {
-  qvtest::FakeMIDIPorts ports;
-  ports.SetInputs({{"Keys", "hw:1"}});
-  auto midi = ports.MakeService();
-  v::EventQueue queue;
-  Sink sink;
-  v::MIDIEndpoint *keys = midi->FindInput("Keys");
-  keys->MessageEvent.AddHandler(SinkHandler(&sink, &Sink::OnMessage));
-  keys->MessageEvent.SetEventQueue(&queue);
+  QueuedInput in;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i)
-      ports.Receive("hw:1", kNote);
+      in.ports.Receive("hw:1", kNote);
     state.PauseTiming();
-    queue.Dispatch();
+    in.queue.Dispatch();
     state.ResumeTiming();
   }
-  keys->MessageEvent.SetEventQueue(nullptr);
   PerMessage(state);
 }
 BENCHMARK(BM_MIDIDecodeAndQueue);
@@ -101,41 +112,33 @@ void BM_MIDIDecodeOnlyReference(benchmark::State &state) {
 BENCHMARK(BM_MIDIDecodeOnlyReference);
 
 void BM_MIDIReceiveToMainThreadDelivery(benchmark::State &state) {
-  qvtest::FakeMIDIPorts ports;
-  ports.SetInputs({{"Keys", "hw:1"}});
-  auto midi = ports.MakeService();
-  v::EventQueue queue;
-  Sink sink;
-  v::MIDIEndpoint *keys = midi->FindInput("Keys");
-  keys->MessageEvent.AddHandler(SinkHandler(&sink, &Sink::OnMessage));
-  keys->MessageEvent.SetEventQueue(&queue);
+  QueuedInput in;
   const auto frame = std::chrono::microseconds(16667);
   std::mt19937 random(7);
   double worst = 0.0;
   for (auto _ : state) {
-    sink.delivered.store(false);
+    in.sink.delivered.store(false);
     const auto wait = std::chrono::microseconds(random() % 16667);
     std::atomic<Clock::rep> sentAt{0};
     std::thread library([&] {
       std::this_thread::sleep_for(wait);
       sentAt.store(Clock::now().time_since_epoch().count());
-      ports.Receive("hw:1", kNote);
+      in.ports.Receive("hw:1", kNote);
     });
     // The main loop: one dispatch a frame.
     auto next = Clock::now();
-    while (!sink.delivered.load()) {
+    while (!in.sink.delivered.load()) {
       next += frame;
       std::this_thread::sleep_until(next);
-      queue.Dispatch();
+      in.queue.Dispatch();
     }
     library.join();
     const double seconds = std::chrono::duration<double>(
-                               sink.at - Clock::time_point(Clock::duration(sentAt.load())))
+                               in.sink.at - Clock::time_point(Clock::duration(sentAt.load())))
                                .count();
     worst = std::max(worst, seconds);
     state.SetIterationTime(seconds);
   }
-  keys->MessageEvent.SetEventQueue(nullptr);
   state.counters["max_over_frame"] =
       worst / std::chrono::duration<double>(frame).count();
 }
