@@ -115,8 +115,10 @@ int main(int argc, char **argv) {
   // back-end stays unregistered.
   v::d3d9gl::Install();
   v::hlsl9::Install();
-  if (noProbe || v::d3d9gl::IsAvailable())
-    v::dx9::CheckAndRegisterRenderDevice(noProbe);
+  if (noProbe)
+    v::dx9::CheckAndRegisterRenderDevice(true);
+  else
+    v::dx9::RegisterRenderDeviceToProbe(&v::d3d9gl::IsAvailable);
   registerGL(&v::es2::CheckAndRegisterRenderDevice, &v::es2::RegisterRenderDeviceToProbe);
   registerGL(&v::es3::CheckAndRegisterRenderDevice, &v::es3::RegisterRenderDeviceToProbe);
 

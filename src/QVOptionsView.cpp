@@ -1,8 +1,13 @@
 #include "QVOptionsView.h"
 
+#include "QVOptionsAudioView.h"
+#include "QVOptionsEditorView.h"
+#include "QVOptionsGeneralView.h"
+#include "QVOptionsMIDIView.h"
+#include "QVOptionsOutputView.h"
+#include "QVOptionsShaderView.h"
 #include "QVStrings.h"
 
-#include "v/v_GUIAudioPreferences.h"
 #include "v/v_GUITabPanel.h"
 
 namespace {
@@ -17,13 +22,30 @@ const PageInfo kPages[QVOptionsView::PAGE_COUNT] = {
     {kShader, "shader"},   {kMIDI, "midi"},         {kAudio, "audio"},
 };
 
+v::GUIView *NewPage(QVOptionsView::Page page) {
+  switch (page) {
+  case QVOptionsView::GENERAL:
+    return new QVOptionsGeneralView;
+  case QVOptionsView::EDITOR:
+    return new QVOptionsEditorView;
+  case QVOptionsView::OUTPUT:
+    return new QVOptionsOutputView;
+  case QVOptionsView::SHADER:
+    return new QVOptionsShaderView;
+  case QVOptionsView::MIDI:
+    return new QVOptionsMIDIView;
+  default:
+    return new QVOptionsAudioView;
+  }
+}
+
 } // namespace
 
 QVOptionsView::QVOptionsView() {
   SetTitle(QVText(kPreferences));
   SetButtonTitle(v::GUIDialogButton::OK, QVText(kDone));
   for (std::int32_t i = 0; i < PAGE_COUNT; ++i) {
-    v::GUIView *page = i == AUDIO ? new v::GUIAudioPreferences : new v::GUIView;
+    v::GUIView *page = NewPage(static_cast<Page>(i));
     page->name = kPages[i].name;
     AddPage(QVText(kPages[i].title), page);
     page->Release();

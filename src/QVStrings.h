@@ -164,7 +164,7 @@ enum QVStringId : std::size_t {
   kCombined,
   kLocalSharing,
   kEnableSharingServer,
-  kEnableSharingServerOpenGLOnly,
+  kEnableTextureSharingOpenGLOnly,
   kScaling,
   kAntiAliasing,
   kBackground,

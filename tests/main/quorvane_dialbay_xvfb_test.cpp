@@ -69,7 +69,6 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
   EXPECT_EQ(Stop(), 0);
 }
 
-
 // The pixels of a rectangle of the window, as RGB triples in rows.
 std::vector<int> Pixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
   std::vector<int> pixels;

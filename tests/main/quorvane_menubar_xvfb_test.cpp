@@ -26,28 +26,6 @@ protected:
   // author field and OK button.
   static constexpr int kAboutCopyX = 923, kAboutCopyY = 281, kAboutPageX = 900, kAboutPageY = 530;
   static constexpr int kAuthorX = 640, kAuthorY = 288, kCommentsOKX = 787, kCommentsOKY = 485;
-
-  // Pixels brighter than mid-grey in a rectangle of the grab: text.
-  static int LitPixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
-    int lit = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const Rgb p = shot.At(x, y);
-        lit += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
-      }
-    return lit;
-  }
-
-  // Clicks through points of the window, a moment apart, as a user opens a
-  // menu and its submenus; false when a click did not reach the window.
-  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
-    for (const auto &[x, y] : points) {
-      if (!ClickInto(window, x, y))
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return true;
-  }
 };
 
 // Text put on the clipboard by another program is pasted into the code with

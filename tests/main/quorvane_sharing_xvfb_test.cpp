@@ -12,11 +12,6 @@ using namespace qvtest;
 
 namespace {
 
-std::string ToolPath(const std::string &tool) {
-  Poco::Path program(ProgramPath());
-  return program.parent().popDirectory().pushDirectory("tools").setFileName(tool).toString();
-}
-
 // What qvshare-recv printed about one pixel: "pixel X,Y R G B A".
 std::optional<Rgb> Sample(const std::string &out, int x, int y) {
   const std::string key = "pixel " + std::to_string(x) + "," + std::to_string(y) + " ";

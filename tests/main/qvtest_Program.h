@@ -63,6 +63,13 @@ inline std::string ProgramPath() {
   return self.parent().popDirectory().pushDirectory("main").setFileName("quorvane").toString();
 }
 
+// A tool built beside the program (in <build>/tools): qvshare-send,
+// qvshare-recv.
+inline std::string ToolPath(const std::string &tool) {
+  Poco::Path program(ProgramPath());
+  return program.parent().popDirectory().pushDirectory("tools").setFileName(tool).toString();
+}
+
 // The program's main window on the test X server: the one on the screen
 // with the product name as its title (the devices' hidden windows share the
 // title), searched depth first; 0 when there is none.
@@ -131,7 +138,6 @@ inline std::optional<std::array<int, 3>> WindowCentre() {
   XCloseDisplay(display);
   return colour;
 }
-
 
 // --- driving the program's window on a server of the test's own ---
 //
@@ -386,6 +392,16 @@ protected:
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Capture("xdotool", {"click", "1"});
   }
+  // Clicks through points of the window, a moment apart, as a user opens a
+  // menu and its submenus; false when a click did not reach the window.
+  bool ClickThrough(const std::string &window, const std::vector<std::pair<int, int>> &points) {
+    for (const auto &[x, y] : points) {
+      if (!ClickInto(window, x, y))
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return true;
+  }
   // What the window system sends when the user closes the window.
   static void RequestClose(const std::string &window) { ASSERT_TRUE(SendCloseRequest(window)); }
   // Starts the program on an X server of the test's own (there clicks and
@@ -473,6 +489,18 @@ inline std::vector<std::pair<int, int>> CodePixels(const Screenshot &shot, int x
       if (shot.At(x, y).b > 250)
         pixels.emplace_back(x, y);
   return pixels;
+}
+
+// Pixels brighter than mid-grey in a rectangle of the grab: text drawn in
+// white (a disabled view's text is grey).
+inline int LitPixels(const Screenshot &shot, int x0, int y0, int x1, int y1) {
+  int lit = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = shot.At(x, y);
+      lit += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+    }
+  return lit;
 }
 
 // The project file's text: a zlib stream, inflated; empty when it is not one.

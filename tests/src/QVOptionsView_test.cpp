@@ -1,7 +1,8 @@
 // The preferences dialog's pages: six in a fixed order, found by index and
-// by name, the sixth being the audio device panel.
+// by name, the sixth holding the audio device panel.
 #include "QVOptionsView.h"
 
+#include "QVOptionsAudioView.h"
 #include "QVStrings.h"
 
 #include "../v/v/v_GUIDialogTestSupport.h"
@@ -70,7 +71,9 @@ TEST_F(OptionsView, SixPagesInOrderWithTheAudioPanelAsTabFive) {
     EXPECT_EQ(view->GetPage(i)->name, names[i]);
     EXPECT_EQ(view->tabPanel->tabBar->GetTabTitle(static_cast<std::size_t>(i)), QVText(titles[i]));
   }
-  EXPECT_NE(dynamic_cast<v::GUIAudioPreferences *>(view->GetPage(QVOptionsView::AUDIO)), nullptr);
+  auto *audioPage = dynamic_cast<QVOptionsAudioView *>(view->GetPage(QVOptionsView::AUDIO));
+  ASSERT_NE(audioPage, nullptr);
+  EXPECT_NE(audioPage->mAudioPreferences, nullptr);
   EXPECT_EQ(view->tabPanel->selectedIndex, 0);
   EXPECT_EQ(view->okButton->label->text, QVText(kDone));
 

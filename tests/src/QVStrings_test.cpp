@@ -81,7 +81,7 @@ TEST(QVStrings, TextFollowsTheInterfaceLanguage) {
        "The project has been modified!\nDo you want to save your changes?",
        "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
       // A row without a Japanese wording of its own.
-      {kLanguage, "Language", "Language"},
+      {kOverwrite, "Overwrite", "Overwrite"},
   };
   for (const auto &row : rows) {
     QVLanguage.store(0);
@@ -98,8 +98,8 @@ TEST(QVStrings, TextFollowsTheInterfaceLanguage) {
 TEST(QVStrings, SharingRowsNameThisProgramsOwnSharing) {
   EXPECT_STREQ(QVStrings[kLocalSharing][0], "Local Sharing");
   EXPECT_STREQ(QVStrings[kEnableSharingServer][0], "Enable Sharing Server");
-  EXPECT_STREQ(QVStrings[kEnableSharingServerOpenGLOnly][0],
-               "Enable Sharing Server (OpenGL only)");
+  EXPECT_STREQ(QVStrings[kEnableTextureSharingOpenGLOnly][0],
+               "Enable texture sharing (OpenGL only)");
 }
 
 } // namespace

@@ -40,3 +40,38 @@ TEST(DX9Registration, RegistersOneFactoryUnderItsNameAndSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+// Registered to probe, the runtime's check waits until the registry is read:
+// it runs once, and a runtime that is not there takes the back-end out
+// without a word, while one that is there says what the direct check says.
+TEST(DX9Registration, TheDeferredCheckRunsOnceWhenTheRegistryIsRead) {
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  for (const bool available : {false, true}) {
+    SCOPED_TRACE(available);
+    log.Clear();
+    int checks = 0;
+    v::dx9::RegisterRenderDeviceToProbe([&checks, available] {
+      ++checks;
+      return available;
+    });
+    EXPECT_EQ(checks, 0) << "checked before anything asked";
+    const std::vector<std::string> names = v::RenderDevice::GetFactoryNames();
+    v::RenderDevice::ProbePendingFactories();
+    EXPECT_EQ(checks, 1);
+    if (available) {
+      EXPECT_THAT(names, ElementsAre("DX9"));
+      EXPECT_THAT(Texts(log.Lines()),
+                  ElementsAre("v.dx9.CheckAndRegisterRenderDevice...",
+                              "v.dx9.CheckAndRegisterRenderDevice... SUCCESS!"));
+      v::RenderDevice::UnregisterFactory("DX9", v::RenderDevice::GetFactories().at("DX9"));
+    } else {
+      EXPECT_TRUE(names.empty());
+      EXPECT_TRUE(log.Lines().empty());
+    }
+    EXPECT_TRUE(v::RenderDevice::GetFactoryNames().empty());
+  }
+}
+
+} // namespace

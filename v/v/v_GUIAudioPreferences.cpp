@@ -14,6 +14,7 @@
 #include "v/v_Log.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Format.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <algorithm>
@@ -21,6 +22,36 @@
 #include <cmath>
 
 namespace v {
+
+const GUIAudioPreferences::LabelTable &GUIAudioPreferences::EnglishLabels() {
+  static const LabelTable english = {
+      {"driver", "Driver"},
+      {"output", "Output"},
+      {"output_channels", "Output channels"},
+      {"input", "Input"},
+      {"input_channels", "Input channels"},
+      {"sample_rate", "Sample rate"},
+      {"latency", "Latency"},
+      {"none", "<< none >>"},
+      {"test", "Test"},
+      {"buffer_size", "%s samples (%s ms)"},
+  };
+  return english;
+}
+
+GUIAudioPreferences::LabelTable &GUIAudioPreferences::Labels() {
+  static LabelTable labels = EnglishLabels();
+  return labels;
+}
+
+std::string GUIAudioPreferences::Label(const std::string &key) {
+  const LabelTable &labels = Labels();
+  auto it = labels.find(key);
+  if (it != labels.end())
+    return it->second;
+  it = EnglishLabels().find(key);
+  return it != EnglishLabels().end() ? it->second : std::string();
+}
 
 struct GUIAudioPreferences::LevelMeterReference {
   juce::AudioDeviceManager::LevelMeter::Ptr meter;
@@ -31,7 +62,6 @@ namespace {
 using ControlHandler = EventHandler<GUIAudioPreferences, VoidEventArg>;
 using TestHandler = EventHandler<GUIAudioPreferences, bool>;
 
-const char *const kNone = "<< none >>";
 const GUISizeMode kFillFill{GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f};
 const glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -97,7 +127,7 @@ int ChannelIndex(const GUIView &box) {
 
 } // namespace
 
-GUIAudioPreferences::GUIAudioPreferences() {
+GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
   // 1. The panel: rows stacked, its height following them.
   SetSizeMode({GUISizeMode::NONE, GUISizeMode::WRAP, 1.0f, 1.0f});
   auto *column = new GUILayoutVertical();
@@ -105,25 +135,25 @@ GUIAudioPreferences::GUIAudioPreferences() {
   SetLayout(column);
 
   // 2. Driver.
-  GUIView *row = AddPreferenceRow(*this, 25.0f, "Driver", false);
+  GUIView *row = AddPreferenceRow(*this, 25.0f, Label("driver"), false);
   driverPopup = AddOwned(row, new GUIPopup());
 
   // 3. Output device and the test tone.
-  row = AddPreferenceRow(*this, 25.0f, "Output", false);
+  row = AddPreferenceRow(*this, 25.0f, Label("output"), false);
   outputPopup = AddOwned(row, new GUIPopup());
-  outputPopup->AddItem(kNone, "");
+  outputPopup->AddItem(noneText_, "");
   outputPopup->SetSelectedIndex(0);
   testButton = AddOwned(row, new GUIButton());
-  testButton->label->SetText("Test");
+  testButton->label->SetText(Label("test"));
   testButton->SetWidth(50.0f);
   testButton->SetSizeMode({GUISizeMode::FIXED, GUISizeMode::FILL, 1.0f, 1.0f});
   testButton->SetFlag(GUIViewFlag::RoundedCorners, true);
   testButton->clickedEvent.AddHandler(TestHandler(this, &GUIAudioPreferences::OnTestClicked));
 
   // 4. Input device and its level.
-  row = AddPreferenceRow(*this, 25.0f, "Input", false);
+  row = AddPreferenceRow(*this, 25.0f, Label("input"), false);
   inputPopup = AddOwned(row, new GUIPopup());
-  inputPopup->AddItem(kNone, "");
+  inputPopup->AddItem(noneText_, "");
   inputPopup->SetSelectedIndex(0);
   inputLevelSlider = AddOwned(row, new GUISlider());
   inputLevelSlider->SetWidth(50.0f);
@@ -134,7 +164,7 @@ GUIAudioPreferences::GUIAudioPreferences() {
 
   // 5. Channel lists, each in a scroll panel.
   GUIView **lists[] = {&outputChannelList, &inputChannelList};
-  const char *listLabels[] = {"Output channels", "Input channels"};
+  const std::string listLabels[] = {Label("output_channels"), Label("input_channels")};
   for (int k = 0; k < 2; ++k) {
     row = AddPreferenceRow(*this, 50.0f, listLabels[k], true);
     auto *panel = AddOwned(row, new GUIScrollPanel());
@@ -156,12 +186,12 @@ GUIAudioPreferences::GUIAudioPreferences() {
   }
 
   // 6. Sample rate and latency: the advanced rows.
-  row = AddPreferenceRow(*this, 25.0f, "Sample rate", false);
+  row = AddPreferenceRow(*this, 25.0f, Label("sample_rate"), false);
   row->SetMargins({20.0f, 0.0f, 0.0f, 0.0f});
   row->tags.SetBool("advanced", true);
   sampleRatePopup = AddOwned(row, new GUIPopup());
 
-  row = AddPreferenceRow(*this, 25.0f, "Latency", false);
+  row = AddPreferenceRow(*this, 25.0f, Label("latency"), false);
   row->tags.SetBool("advanced", true);
   bufferSizeSlider = AddOwned(row, new GUISlider());
   bufferSizeSlider->showKnob = true;
@@ -222,7 +252,7 @@ std::string GUIAudioPreferences::BufferSizeText(std::int32_t samples, double sam
   char buffer[64];
   const auto end =
       std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed, 1).ptr;
-  return std::to_string(samples) + " samples (" + std::string(buffer, end) + " ms)";
+  return Poco::format(Label("buffer_size"), std::to_string(samples), std::string(buffer, end));
 }
 
 std::string GUIAudioPreferences::SampleRateText(double sampleRate) {
@@ -293,7 +323,7 @@ void GUIAudioPreferences::UpdateDevices() {
       for (const juce::String &name : type->getDeviceNames(d.input))
         d.popup->AddItem(name.toStdString(), "");
     }
-    d.popup->AddItem(kNone, "");
+    d.popup->AddItem(noneText_, "");
     d.popup->SetSelectedIndex(d.popup->menu->GetItemCount() - 1);
     d.popup->SelectItemWithTitle(d.deviceName.toStdString());
   }
@@ -333,7 +363,7 @@ bool GUIAudioPreferences::OnControlChanged(void *sender, VoidEventArg &) {
 
   if (sender == outputPopup || sender == inputPopup) {
     const std::string title = static_cast<GUIPopup *>(sender)->GetSelectedTitle();
-    const juce::String name = title == kNone ? juce::String() : juce::String(title);
+    const juce::String name = title == noneText_ ? juce::String() : juce::String(title);
     if (sender == outputPopup) {
       setup.outputDeviceName = name;
       setup.useDefaultOutputChannels = true;
@@ -410,7 +440,8 @@ bool GUIAudioPreferences::OnDeviceChanged(void *, VoidEventArg &) {
 void GUIAudioPreferences::Draw(Graphics2D &) {
   if (inputLevelMeter_ == nullptr || inputLevelMeter_->meter == nullptr)
     return;
-  const float level = std::cbrt(static_cast<float>(inputLevelMeter_->meter->getCurrentLevel())) + 0.1f;
+  const float level =
+      std::cbrt(static_cast<float>(inputLevelMeter_->meter->getCurrentLevel())) + 0.1f;
   inputLevelSlider->SetValue(std::clamp(level, 0.1f, 1.0f));
 }
 

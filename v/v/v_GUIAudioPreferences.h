@@ -3,6 +3,7 @@
 #include "v/v_GUIView.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,19 @@ class GUISlider;
 // pointers are owned by the tree. Main thread only.
 class GUIAudioPreferences : public GUIView {
 public:
+  // The audio label table: the panel's captions by key, process-wide,
+  // English until someone replaces them. Keys: "driver", "output",
+  // "output_channels", "input", "input_channels", "sample_rate", "latency",
+  // "none" (the choice of no device), "test" and "buffer_size" (a format
+  // with two %s: the size in samples, then in milliseconds). A panel reads
+  // the table when it is built; a key missing from it reads as its English
+  // text. Main thread only.
+  using LabelTable = std::map<std::string, std::string>;
+  static LabelTable &Labels();
+  // The English texts, as at program start.
+  static const LabelTable &EnglishLabels();
+  static std::string Label(const std::string &key);
+
   GUIAudioPreferences();
   ~GUIAudioPreferences() override;
 
@@ -50,8 +64,9 @@ public:
   // Returns false so that later handlers still run.
   bool OnDeviceChanged(void *sender, VoidEventArg &arg);
 
-  // "512 samples (10.7 ms)": the size and its duration at `sampleRate`,
-  // rounded to one decimal with '.' whatever the locale.
+  // "512 samples (10.7 ms)": the "buffer_size" label filled with the size
+  // and its duration at `sampleRate`, rounded to one decimal with '.'
+  // whatever the locale.
   static std::string BufferSizeText(std::int32_t samples, double sampleRate);
   // The rate in its shortest decimal form and " Hz": "48000 Hz".
   static std::string SampleRateText(double sampleRate);
@@ -70,10 +85,14 @@ public:
   GUILabel *bufferSizeLabel = nullptr;
 
 private:
+  // The "none" label when the panel was built: the popups' choice of no
+  // device.
+  std::string noneText_;
   // Rebuilds one channel list; the check boxes it drops are kept in
   // `retired_` until the next rebuild, because a click on one of them is
   // what may have started this rebuild.
-  void FillChannels(GUIView *list, const std::vector<std::string> &names, const std::vector<bool> &checked);
+  void FillChannels(GUIView *list, const std::vector<std::string> &names,
+                    const std::vector<bool> &checked);
 
   std::vector<GUIView *> retired_; // one reference each
 

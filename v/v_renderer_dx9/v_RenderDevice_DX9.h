@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,12 @@ class PdrVertexShader;
 // installs the Direct3D 9 runtime and compiler library the device uses
 // before it makes one (on Linux the layer on OpenGL and its compiler shim).
 bool CheckAndRegisterRenderDevice(bool noProbe);
+// Registers the same factory with a check of the installed runtime that runs
+// only when the registry is read or the pending probes run (see
+// RenderDevice::RegisterFactoryToProbe): making the runtime's test context
+// costs tens of milliseconds that start-up need not wait for. A check that
+// answers false takes the factory out again, silently.
+void RegisterRenderDeviceToProbe(std::function<bool()> available);
 
 // The Direct3D 9 render device. It describes the adapter, keeps one native
 // object per framework object (made on first use, from the framework

@@ -156,6 +156,28 @@ TEST_F(GUIAudioPreferencesTest, ChoosingNoneClosesTheOutput) {
   EXPECT_EQ(p.outputPopup->GetSelectedTitle(), "<< none >>");
 }
 
+// The captions come from the label table as it is when the panel is built;
+// its choice of no device still closes the output in another wording, and a
+// key missing from the table reads as its English text.
+TEST_F(GUIAudioPreferencesTest, CaptionsComeFromTheLabelTable) {
+  struct Restore {
+    ~Restore() { GUIAudioPreferences::Labels() = GUIAudioPreferences::EnglishLabels(); }
+  } restore;
+  GUIAudioPreferences::LabelTable &labels = GUIAudioPreferences::Labels();
+  labels["none"] = "(nothing)";
+  labels["test"] = "Beep";
+  labels["buffer_size"] = "%s frames / %s msec";
+  labels.erase("latency");
+  GUIAudioPreferences &p = Panel();
+  EXPECT_EQ(p.testButton->label->text, "Beep");
+  EXPECT_EQ(p.bufferSizeLabel->text, "512 frames / 10.7 msec");
+  EXPECT_EQ(GUIAudioPreferences::Label("latency"), "Latency");
+  EXPECT_EQ(GUIAudioPreferences::Label("no such key"), "");
+  p.outputPopup->SelectItemWithTitle("(nothing)");
+  p.outputPopup->selectionChangedEvent.Notify(p.outputPopup);
+  EXPECT_TRUE(Manager().getAudioDeviceSetup().outputDeviceName.isEmpty());
+}
+
 TEST_F(GUIAudioPreferencesTest, AdvancedRowsFollowShowAdvanced) {
   GUIAudioPreferences &p = Panel();
   v::GUIView *rateRow = p.sampleRatePopup->parent;
