@@ -263,6 +263,11 @@ TEST_F(QuorvaneDocuments, SelectPassActsOnTheCurrentDocument) {
 using QuorvaneServices = modeltest::ModelTest;
 
 TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
+  // The default engine lives until the process ends; an earlier test of
+  // this process (any default document, with its spectrum parameter) may
+  // have made it. Ended as the application's exit ends it, the process is
+  // as at its start.
+  juce::DeletedAtShutdown::deleteAll();
   EXPECT_EQ(app->GetAudio(false), nullptr);
   app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
   EXPECT_EQ(app->GetAudio(true), nullptr);
