@@ -14,9 +14,6 @@ namespace {
 
 class MIDIProgram : public Program {
 protected:
-  std::string ConfFile(const std::string &name) const {
-    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/" + name;
-  }
   // The "QV - MIDI Input" sample as a project file in the test's home.
   std::string SampleProject() const {
     const char *data = std::getenv("QV_TEST_DATA_DIR");
@@ -32,8 +29,7 @@ protected:
                               "\t\t<input active=\"0\"><![CDATA[Absent keys]]></input>\n"
                               "\t\t<output active=\"0\"><![CDATA[Absent lights]]></output>\n"
                               "</DEVICESETUP>";
-    Poco::File(ConfFile("")).createDirectories();
-    qvtest::WriteFile(ConfFile("midi.cfg"), setup);
+    WriteConf("midi.cfg", setup);
     return setup;
   }
 };

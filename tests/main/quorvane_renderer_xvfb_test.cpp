@@ -8,13 +8,6 @@ namespace {
 
 class ProgramState : public Program {
 protected:
-  std::string ConfFile(const std::string &name) const {
-    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/" + name;
-  }
-  void WriteConf(const std::string &name, const std::string &text) {
-    Poco::File(ConfFile("")).createDirectories();
-    qvtest::WriteFile(ConfFile(name), text);
-  }
   // A start whose log is its own (the wait for its start-up line must not
   // find the previous run's).
   void StartAfresh(const std::vector<std::string> &args) {
