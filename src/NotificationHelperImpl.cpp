@@ -2,7 +2,9 @@
 
 #include "QVFileImportNotification.h"
 #include "QVFileNotification.h"
+#include "QVRootView.h"
 #include "QVUtil.h"
+#include "Quorvane.h"
 
 #include "v/v_App.h"
 #include "v/v_FileDialogFilter.h"
@@ -12,6 +14,8 @@
 #include "v/v_Platform.h"
 
 #include <Poco/Path.h>
+
+#include <mutex>
 
 NotificationHelperImpl::NotificationHelperImpl() {
   GetNotificationQueue().AddObserver(
@@ -42,7 +46,8 @@ void NotificationHelperImpl::OnFile(v::FileNotification *notification) {
     return;
   const int kind = request->GetKind();
   const int fileType = request->GetFileType();
-  std::string chosen;
+  v::Platform::FileDialogAnswer chosen;
+  std::string proposedName;
   if (kind == 0) {
     chosen = v::Platform::OpenFileDialog(QVUtil::GetFileDialogFilter(fileType));
   } else if (kind == 2) {
@@ -50,13 +55,40 @@ void NotificationHelperImpl::OnFile(v::FileNotification *notification) {
     v::FileDialogFilter filter;
     filter.defaultFileName = path.getFileName();
     filter.defaultFolder = Poco::Path(path).setFileName("").toString();
+    proposedName = filter.defaultFileName;
     chosen = v::Platform::SaveFileDialog(filter);
   } else {
     return;
   }
-  auto *answer = new QVFileNotification(kind, chosen, fileType);
+  if (chosen.status == v::Platform::FileDialogAnswer::Unavailable && ShowInWindow(request, proposedName))
+    return;
+  auto *answer = new QVFileNotification(kind, chosen.path, fileType);
   answer->GetValues() = request->GetValues();
   Answer(answer);
+}
+
+bool NotificationHelperImpl::ShowInWindow(QVFileNotification *request,
+                                          const std::string &proposedName) {
+  Quorvane *app = Quorvane::GetInstance();
+  QVRootView *root = app != nullptr ? app->mRootView : nullptr;
+  // The browser saves projects only: another kind of file saved through it
+  // would become a project under that name.
+  const bool save = request->GetKind() == 2;
+  if (root == nullptr || (save && request->GetFileType() != QVUtil::FILE_PROJECT)) {
+    poco_warning(v::Log::GetLogger("qv"),
+                 "No file dialog can be shown and the window has no browser for this request");
+    return false;
+  }
+  poco_information(v::Log::GetLogger("qv"),
+                   "No file dialog can be shown: the request goes to the window's file browser");
+  // The queue is dispatched outside the application lock; the views are
+  // the application's.
+  std::lock_guard<std::recursive_mutex> guard(app->GetLock());
+  if (save)
+    root->ShowFileSave(request->GetFileType(), proposedName, request);
+  else
+    root->ShowFileOpen(request->GetFileType(), request);
+  return true;
 }
 
 void NotificationHelperImpl::OnClipboard(v::ClipboardNotification *notification) {

@@ -2,12 +2,19 @@
 
 #include "v/v_NotificationHelper.h"
 
+#include <string>
+
 class QVFileImportNotification;
+class QVFileNotification;
 
 // The platform request object: answers open and save requests with the
 // native file dialogs, puts text on the clipboard and raises the quit flag
 // that ends the main loop. Its queue is dispatched by the main loop outside
 // the application lock, so modal dialogs do not hold it.
+//
+// When no dialog can be shown at all (no dialog program), an open request
+// and a project save request go to the window's file browser, which
+// answers them later; a cancelled dialog still answers with an empty path.
 class NotificationHelperImpl : public v::NotificationHelper {
 public:
   NotificationHelperImpl();
@@ -21,6 +28,9 @@ public:
 
 private:
   void OnFileImport(QVFileImportNotification *) {}
+  // Hands the request to the root view's browser; false when there is none
+  // or the browser cannot answer this kind of request.
+  bool ShowInWindow(QVFileNotification *request, const std::string &proposedName);
   // Posts a dialog's answer to the application's own queue.
   void Answer(v::Notification *answer);
 

@@ -82,7 +82,14 @@ void Index(Table &byInput, Table &byTarget, std::uint64_t keyHash, std::uint64_t
 
 } // namespace
 
-QVMapping::QVMapping() : oscPacket(kOSCPacketSize), logger(v::Log::GetLogger("qv.Mapping")) {}
+QVMapping::QVMapping() : oscPacket(kOSCPacketSize) {}
+
+Poco::Logger &QVMapping::Logger() {
+  // Made at the first line, not with the engine: the application makes the
+  // engine before it reads "general.debug", and a logger keeps the level it
+  // was made with.
+  return v::Log::GetLogger("qv.Mapping");
+}
 
 QVMapping::~QVMapping() = default;
 
@@ -249,7 +256,7 @@ void QVMapping::AddMIDIMapping(const QVMIDIMappingKey &key, const QVMappingTarge
   if (IsBound(midiByInput, keyHash, pairHash)) {
     return;
   }
-  poco_debug(logger, "ADDING MIDI MAPPING");
+  poco_debug(Logger(), "ADDING MIDI MAPPING");
   Poco::SharedPtr<QVMIDIMapping> record(new QVMIDIMapping);
   static_cast<QVMappingTarget &>(*record) = target;
   static_cast<QVMIDIMappingKey &>(*record) = key;
@@ -267,7 +274,7 @@ void QVMapping::AddOSCMapping(const QVOSCMappingKey &key, const QVMappingTarget 
   if (IsBound(oscByInput, keyHash, pairHash)) {
     return;
   }
-  poco_debug(logger, "ADDING OSC MAPPING");
+  poco_debug(Logger(), "ADDING OSC MAPPING");
   Poco::SharedPtr<QVOSCMapping> record(new QVOSCMapping);
   static_cast<QVMappingTarget &>(*record) = target;
   static_cast<QVOSCMappingKey &>(*record) = key;
@@ -283,7 +290,7 @@ void QVMapping::AddGamePadMapping(const QVGamePadMappingKey &key, const QVMappin
   if (IsBound(gamePadByInput, keyHash, pairHash)) {
     return;
   }
-  poco_debug(logger, "ADDING GAMEPAD MAPPING");
+  poco_debug(Logger(), "ADDING GAMEPAD MAPPING");
   Poco::SharedPtr<QVGamePadMapping> record(new QVGamePadMapping);
   static_cast<QVMappingTarget &>(*record) = target;
   static_cast<QVGamePadMappingKey &>(*record) = key;

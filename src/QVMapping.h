@@ -263,6 +263,7 @@ private:
   void SendOSC(const QVOSCMapping &record, float value, bool log);
   void ForgetLearnView();
   v::MIDI *GetMIDI() const;
+  static Poco::Logger &Logger();
 
   bool learnMode = false;
   v::GUIView *learnView = nullptr; // not owned
@@ -275,7 +276,6 @@ private:
   QVMappingEventHelper documentObserver;
   v::OSCUDPSocket *oscSocket = nullptr; // not owned
   v::OSCOutboundPacket oscPacket;
-  Poco::Logger &logger;
   MIDISource midiSource_;
   v::GUI *gui_ = nullptr;
   QVMappingView *mappingView_ = nullptr;

@@ -98,7 +98,8 @@ template <class View> View *AddOwned(v::GUIView *parent, View *view) {
 
 } // namespace
 
-QVMappingPage::QVMappingPage(bool enabled, bool sortable) {
+QVMappingPage::QVMappingPage(bool enabled, bool sortable, const char *sourceTitle,
+                             const char *inputTitle) {
   // 1. Stacked panes, the table above the monitor.
   SetFlag(v::GUIViewFlag::ClipChildren, true);
   SetVertical(1);
@@ -116,7 +117,7 @@ QVMappingPage::QVMappingPage(bool enabled, bool sortable) {
   mList->SetSorter(new ShownTextSorter);
   mList->sortEnabled = sortable;
   std::int32_t index = 0;
-  for (const auto &[title, width] : {std::pair{"ENDPOINT", 200.0f}, std::pair{"MESSAGE", 200.0f},
+  for (const auto &[title, width] : {std::pair{sourceTitle, 200.0f}, std::pair{inputTitle, 200.0f},
                                      std::pair{"TARGET", 150.0f}, std::pair{"MODE", 100.0f}}) {
     mList->AddColumn(title, true);
     mList->SetColumnWidth(index++, width);

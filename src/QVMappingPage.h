@@ -22,7 +22,7 @@ struct QVMappingTarget;
 // upper pane 65 %) with a toolbar ("Enabled", "Show Activity", "Learn" at
 // the right edge, its on state yellow and set only by the page) above the
 // table of the source's mappings (ENDPOINT 200, MESSAGE 200, TARGET 150,
-// MODE 100), and the monitor's toolbar ("LOG", "Enabled", "Marker",
+// MODE 100; a source may name the first two otherwise), and the monitor's toolbar ("LOG", "Enabled", "Marker",
 // "Clear") above the source's monitor.
 //
 // Each row carries the mapping id under "hash"; its MODE cell is a pop-up
@@ -62,9 +62,10 @@ public:
 
 protected:
   // Builds both panes; the enabled box shows `enabled`; with `sortable`
-  // header clicks sort the rows by the text they show. The monitor comes
-  // with SetMonitor.
-  QVMappingPage(bool enabled, bool sortable);
+  // header clicks sort the rows by the text they show; the first two
+  // columns take the titles given. The monitor comes with SetMonitor.
+  QVMappingPage(bool enabled, bool sortable, const char *sourceTitle = "ENDPOINT",
+                const char *inputTitle = "MESSAGE");
 
   // The monitor below its toolbar, in the code font; `log` is its text.
   void SetMonitor(v::GUIView *monitor, v::GUILogView *log);

@@ -286,6 +286,7 @@ void QVMenubar::BuildMenus() {
   mViewMenu->AddItem(Text(kToggleEditor), KeyText(mToggleEditorShortcut), "toggle_editor");
   mViewMenu->AddItem(Text(kToggleDialbayPanel), KeyText(mToggleDialbayPanelShortcut),
                      "toggle_dialbay_panel");
+  mViewMenu->AddItem(Text(kToggleMappingPanel), "", "toggle_mapping_panel");
   mViewMenu->AddItem(Text(kToggleInterface), KeyText(mToggleInterfaceShortcut), "toggle_interface");
   mViewMenu->AddSeparator("");
   mViewMenu->AddSubmenuItem(Text(kExternalDisplay), mExternalDisplayMenu, "external_display");
@@ -472,6 +473,8 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       app->ToggleFullscreen();
     else if (item == "toggle_dialbay_panel")
       app->ToggleDialbayPanel();
+    else if (item == "toggle_mapping_panel")
+      app->ToggleMappingPanel();
   } else if (menu == mEditorMenu) {
     if (item == "show_tab_bar")
       config.SetBool(v::Pref::EditorTabbar, !ReadBool(v::Pref::EditorTabbar, false));

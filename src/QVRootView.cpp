@@ -143,6 +143,10 @@ QVRootView::QVRootView() {
   mMainSplit->secondPane->AddView(mDialbayPanel);
   mMainSplit->secondPane->AddView(mFileBrowser);
   mMainSplit->secondPane->AddView(mStockBrowser);
+  mMainSplit->secondPane->AddView(mMappingView);
+  // Shown in the panel's place by "general.ui.mappingpanel", whose stored
+  // value arrives on the queue like every other preference.
+  mMappingView->SetVisible(false);
   AddView(mMainSplit);
 
   // 13. The mapping engine writes what it sends into the mapping panel.
@@ -190,13 +194,28 @@ void QVRootView::OnConfigNotification(v::ConfigNotification *notification) {
         [](const v::Config &c, const std::string &k, int f) { return c.GetInt(k, f); });
     if (mode != mDisplayMode)
       SetDisplayMode(mode);
-  } else if (key == v::Pref::GeneralUiDialbaypanel) {
-    const bool shown = ReadOrDefault(
-        *config, key, false, true /* shown, the preference default */,
-        [](const v::Config &c, const std::string &k, bool f) { return c.GetBool(k, f); });
-    mMainSplit->secondPane->SetVisible(shown);
-    mMainSplit->splitter->SetVisible(shown);
+  } else if (key == v::Pref::GeneralUiDialbaypanel || key == v::Pref::GeneralUiMappingpanel) {
+    ArrangeSidePane();
   }
+}
+
+void QVRootView::ArrangeSidePane() {
+  const v::Config *config = GetConfig();
+  const auto read = [config](const std::string &key, bool fallback) {
+    return config != nullptr &&
+           ReadOrDefault(*config, key, false, fallback, [](const v::Config &c,
+                                                           const std::string &k,
+                                                           bool f) { return c.GetBool(k, f); });
+  };
+  const bool dialbay = read(v::Pref::GeneralUiDialbaypanel, true /* the preference default */);
+  const bool mapping = read(v::Pref::GeneralUiMappingpanel, false /* the preference default */);
+  const bool browser = mFileBrowser->GetFlag(v::GUIViewFlag::Visible) ||
+                       mStockBrowser->GetFlag(v::GUIViewFlag::Visible);
+  mMappingView->SetVisible(mapping && !browser);
+  mDialbayPanel->SetVisible(!mapping && !browser);
+  const bool shown = dialbay || mapping || browser;
+  mMainSplit->secondPane->SetVisible(shown);
+  mMainSplit->splitter->SetVisible(shown);
 }
 
 void QVRootView::SetDisplayMode(std::int32_t mode) {
@@ -235,15 +254,26 @@ void QVRootView::ToggleEditor() {
 }
 
 void QVRootView::ShowFileBrowser(bool show) {
-  mDialbayPanel->SetVisible(!show);
   mFileBrowser->SetVisible(show);
   mStockBrowser->SetVisible(false);
+  ArrangeSidePane();
 }
 
 void QVRootView::ShowStockBrowser(bool show) {
-  mDialbayPanel->SetVisible(!show);
   mFileBrowser->SetVisible(false);
   mStockBrowser->SetVisible(show);
+  ArrangeSidePane();
+}
+
+void QVRootView::ShowFileOpen(std::int32_t fileType, QVFileNotification *request) {
+  mFileBrowser->ShowOpen(fileType, request);
+  ShowFileBrowser(true);
+}
+
+void QVRootView::ShowFileSave(std::int32_t fileType, const std::string &proposedName,
+                              QVFileNotification *request) {
+  mFileBrowser->ShowSave(fileType, proposedName, request);
+  ShowFileBrowser(true);
 }
 
 void QVRootView::SaveSplitPositions() {

@@ -4,6 +4,7 @@
 #include "v/v_GUIView.h"
 
 #include <cstdint>
+#include <string>
 
 namespace v {
 class ConfigNotification;
@@ -14,6 +15,7 @@ class GUITabPanel;
 class QVDialbayPanelView;
 class QVEditorFocusNotification;
 class QVFileBrowserView;
+class QVFileNotification;
 class QVMappingView;
 class QVMenubar;
 class QVOutputView;
@@ -28,15 +30,17 @@ class QVStockBrowserView;
 //   1 stacked: the editor split, vertical, editors above the output;
 //   2 side by side: the editor split, horizontal, editors left.
 // Every change of mode brings the code editors back ("general.ui.editor"
-// true). "general.ui.dialbaypanel" shows or hides the main split's second
-// pane and its splitter. The split positions come from
+// true). The main split's second pane and its splitter show while
+// "general.ui.dialbaypanel" or "general.ui.mappingpanel" is true or a
+// browser is shown there. The split positions come from
 // "general.ui.window.split.1" to ".3" once, at construction, and go back
 // there (through float) in SaveSplitPositions; the spare split is never
 // shown and only keeps its position.
 //
-// The file and sample browsers share the Dialbay panel's pane and are
-// shown in its place; the mapping panel is kept here for the mapping
-// engine and placed by whoever shows it.
+// The file and sample browsers and the mapping panel share the Dialbay
+// panel's pane and are shown in its place ("general.ui.mappingpanel"
+// chooses the mapping panel); the mapping engine writes into the mapping
+// panel whether it shows or not.
 //
 // The construction needs the application, its preference store and its own
 // notification queue; the handlers run on that queue, on the main thread.
@@ -50,8 +54,8 @@ public:
   ~QVRootView() override;
 
   // "general.displayMode" (0 when absent) applies a mode that differs from
-  // the current one; "general.ui.dialbaypanel" (false when absent) shows or
-  // hides the Dialbay pane and its splitter; other keys do nothing. A value
+  // the current one; "general.ui.dialbaypanel" and "general.ui.mappingpanel"
+  // (false when absent) arrange the second pane; other keys do nothing. A value
   // the store cannot convert (an empty one from a hand-edited file) counts
   // as the preference's default.
   void OnConfigNotification(v::ConfigNotification *notification);
@@ -62,11 +66,17 @@ public:
   // state in "general.ui.editor", and focuses the current editor when it
   // has just been shown. Other modes: nothing.
   void ToggleEditor();
-  // Each shows its browser in place of the Dialbay panel (show true) or
-  // brings the panel back (false); the other browser is hidden. Only the
-  // views' own flags change, never the pane's.
+  // Each shows its browser in place of the panel in the second pane (show
+  // true) or brings the panel back (false); the other browser is hidden. A
+  // shown browser also shows the pane; once none is shown the pane follows
+  // the preferences again.
   void ShowFileBrowser(bool show);
   void ShowStockBrowser(bool show);
+  // The in-window answers to an open or save request: the file browser
+  // prepared for the request, then shown.
+  void ShowFileOpen(std::int32_t fileType, QVFileNotification *request);
+  void ShowFileSave(std::int32_t fileType, const std::string &proposedName,
+                    QVFileNotification *request);
   // The three split positions, widened from float, to their preferences;
   // the Dialbay panel's preview heights; the menu bar's recent files.
   void SaveSplitPositions();
@@ -81,6 +91,15 @@ public:
   bool OnButtonAction(v::GUIView *view, bool handled);
   void OnEditorFocusNotification(QVEditorFocusNotification *notification);
 
+private:
+  // The main split's second pane shows a shown browser, else the mapping
+  // panel while "general.ui.mappingpanel" is true, else the Dialbay panel;
+  // the pane and its splitter show while either key is true or a browser
+  // is shown.
+  void ArrangeSidePane();
+
+public:
+
   std::int32_t mDisplayMode = 0;
   QVMenubar *mMenubar = nullptr; // held by the tree only
   v::GUIView *mEditorArea = nullptr;
@@ -92,5 +111,5 @@ public:
   QVDialbayPanelView *mDialbayPanel = nullptr;
   QVFileBrowserView *mFileBrowser = nullptr;   // hidden at first
   QVStockBrowserView *mStockBrowser = nullptr; // hidden at first
-  QVMappingView *mMappingView = nullptr;       // not in the tree
+  QVMappingView *mMappingView = nullptr;       // hidden at first
 };

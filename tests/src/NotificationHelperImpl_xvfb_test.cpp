@@ -17,11 +17,16 @@ namespace {
 class FakeDialogs : public v::Platform::DialogProvider {
 public:
   void ShowMessageBox(const std::string &, const std::string &) override {}
-  std::string RunFileDialog(const v::Platform::FileDialogRequest &request) override {
+  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &request) override {
     requests.push_back(request);
-    return answer;
+    if (unavailable)
+      return {v::Platform::FileDialogAnswer::Unavailable, {}};
+    if (answer.empty())
+      return {};
+    return {v::Platform::FileDialogAnswer::Chosen, answer};
   }
   std::string answer;
+  bool unavailable = false;
   std::vector<v::Platform::FileDialogRequest> requests;
 };
 

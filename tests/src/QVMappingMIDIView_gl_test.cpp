@@ -195,11 +195,11 @@ TEST_F(MIDIPage, ActivityLightsTheRowForAHundredMillisecondsOnlyWhileThePageShow
   EXPECT_FALSE(row->GetFlag(v::GUIViewFlag::DrawHighlight)) << "dark at t + 100";
 
   // Another tab shows: nothing lights.
-  panel->mPages->SelectTab(1);
+  panel->SelectTab(1);
   Control(7, 127);
   EXPECT_FALSE(row->GetFlag(v::GUIViewFlag::DrawHighlight));
   // An id without a row is ignored.
-  panel->mPages->SelectTab(0);
+  panel->SelectTab(0);
   std::uint64_t unknown = 12345;
   Page().OnMappingActivity(engine, unknown);
 }

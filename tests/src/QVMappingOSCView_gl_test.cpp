@@ -29,7 +29,7 @@ protected:
     mappingtest::MappingPageTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    panel->mPages->SelectTab(1);
+    panel->SelectTab(1);
     ASSERT_TRUE(DrawGUI("mapping_osc_start").IsValid());
   }
   QVMappingOSCView &Page() { return *panel->mOSCPage; }

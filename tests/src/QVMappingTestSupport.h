@@ -31,6 +31,7 @@
 #include "v/v_GUILabel.h"
 #include "v/v_GUIList.h"
 #include "v/v_GUIPopup.h"
+#include "v/v_GUISplitView.h"
 #include "v/v_GUITextField.h"
 #include "v/v_MIDI.h"
 #include "v/v_Preferences.h"
@@ -169,6 +170,10 @@ protected:
     engine->SetGUI(gui);
     root = new QVRootView;
     panel = root->mMappingView;
+    // Shown here on its own, out of the root view's pane (the root view
+    // keeps its reference).
+    root->mMainSplit->secondPane->RemoveView(panel);
+    panel->SetVisible(true);
     panel->SetFrame({0.0f, 0.0f, 800.0f, 560.0f});
     gui->AddView(panel);
     learnTarget = new v::GUIView;

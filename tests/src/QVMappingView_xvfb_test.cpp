@@ -1,14 +1,16 @@
-// The mapping panel: its three pages, the game-pad page's LOG row, and the
-// lines the mapping engine writes through it.
+// The mapping panel: its three pages and the lines the mapping engine
+// writes through it.
 
 #include "QVMappingView.h"
 
 #include "QVMappingMIDIView.h"
+#include "QVMappingGamePadView.h"
 #include "QVMappingOSCView.h"
 
 #include "QVModelTestSupport.h"
 
 #include "v/v_GUIButton.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUICheckbox.h"
 #include "v/v_GUIGamePadLogView.h"
 #include "v/v_GUILogView.h"
@@ -20,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,55 +42,27 @@ protected:
     panel.reset();
     modeltest::ModelTest::TearDown();
   }
-  // The control of that name on the game-pad page's LOG row.
-  v::GUIView *Control(const std::string &name) {
-    v::GUIView *row = panel->mPages->GetTabView(2)->children.front();
-    for (v::GUIView *child : row->children)
-      if (child->name == name)
-        return child;
-    return nullptr;
-  }
-  static void Click(v::GUIView *control) {
-    if (auto *box = dynamic_cast<v::GUICheckbox *>(control)) {
-      box->isChecked = !box->isChecked;
-      box->toggledEvent.Notify(box);
-    } else if (auto *button = dynamic_cast<v::GUIButton *>(control)) {
-      button->clickedEvent.Notify(button, true);
-      button->clickedEvent.Notify(button, false);
-    }
-  }
 
   std::unique_ptr<QVMappingView, ViewDeleter> panel;
 };
 
-TEST_F(MappingView, TheMIDIPageShowsFirstAndTheGamePadPageHoldsItsMonitorUnderTheLogRow) {
-  ASSERT_EQ(panel->mPages->GetTabCount(), 3u);
-  EXPECT_EQ(panel->mPages->selectedIndex, 0);
-  EXPECT_EQ(panel->mPages->GetTabView(0), panel->mMIDIPage);
-  EXPECT_EQ(panel->mPages->GetTabView(1), panel->mOSCPage);
+TEST_F(MappingView, ThePagesAreTabsMIDIOSCAndGamepadWithTheMIDIPageShownFirst) {
+  std::vector<std::string> titles;
+  for (const v::GUIView *button : panel->tabBar->GetTabButtons())
+    titles.push_back(static_cast<const v::GUIButton *>(button)->label->text);
+  EXPECT_EQ(titles, (std::vector<std::string>{"MIDI", "OSC", "GAMEPAD"}));
+  EXPECT_EQ(panel->selectedIndex, 0);
+  EXPECT_EQ(panel->GetTabView(0), panel->mMIDIPage);
+  EXPECT_EQ(panel->GetTabView(1), panel->mOSCPage);
+  EXPECT_EQ(panel->GetTabView(2), panel->mGamePadPage);
   EXPECT_TRUE(panel->mMIDIPage->GetFlag(v::GUIViewFlag::Visible));
   EXPECT_FALSE(panel->mOSCPage->GetFlag(v::GUIViewFlag::Visible));
-
-  v::GUIGamePadLogView *monitor = panel->mGamePadMonitor;
-  EXPECT_EQ(panel->mPages->GetTabView(2)->children.back(), monitor);
-  auto *enabled = dynamic_cast<v::GUICheckbox *>(Control("enabled"));
-  ASSERT_NE(enabled, nullptr);
-  EXPECT_FALSE(enabled->isChecked);
-  EXPECT_FALSE(monitor->mActive);
-  Click(enabled);
-  EXPECT_TRUE(monitor->mActive);
-  Click(enabled);
-  EXPECT_FALSE(monitor->mActive);
-
-  const std::uint64_t before = monitor->mLog->mLineCount;
-  Click(Control("marker"));
-  EXPECT_EQ(monitor->mLog->mLineCount, before + 1);
-  EXPECT_NE(monitor->mLog->GetText().find("MARKER"), std::string::npos);
-  Click(Control("clear"));
-  EXPECT_EQ(monitor->mLog->mLineCount, 0u);
+  EXPECT_FALSE(panel->mGamePadPage->GetFlag(v::GUIViewFlag::Visible));
+  // The tab panel is the pages' only owner.
+  EXPECT_EQ(panel->mGamePadPage->GetReferenceCount(), 1);
   // The game-pad monitor logs no raw inputs.
-  EXPECT_FALSE(monitor->mRawKinds.test(0));
-  EXPECT_FALSE(monitor->mRawKinds.test(1));
+  EXPECT_FALSE(panel->mGamePadPage->mMonitor->mRawKinds.test(0));
+  EXPECT_FALSE(panel->mGamePadPage->mMonitor->mRawKinds.test(1));
 }
 
 TEST_F(MappingView, FeedbackSentToEveryOutputStillReachesTheMIDIMonitor) {

@@ -228,6 +228,7 @@ std::vector<MenuTable> Tables() {
         {"toggle_editor", "Toggle Editor", "エディターを切替", "Ctrl+0"},
         {"toggle_dialbay_panel", "Toggle Dialbay Panel", "コントロールパネルを切替",
          "Shift+Ctrl+K"},
+        {"toggle_mapping_panel", "Toggle Mapping Panel", "Toggle Mapping Panel", ""},
         {"toggle_interface", "Toggle Interface", "インタフェースを切替", "Shift+Ctrl+I"},
         kSeparator,
         {"external_display", "External Display", "外部ディスプレイ", ""},
@@ -304,7 +305,7 @@ TEST_F(Menubar, SubmenuEntriesOpenTheirMenus) {
       {&QVMenubar::mFormatMenu, 0, &QVMenubar::mFontMenu},
       {&QVMenubar::mViewMenu, 0, &QVMenubar::mEditorMenu},
       {&QVMenubar::mViewMenu, 1, &QVMenubar::mWindowLayoutMenu},
-      {&QVMenubar::mViewMenu, 7, &QVMenubar::mExternalDisplayMenu},
+      {&QVMenubar::mViewMenu, 8, &QVMenubar::mExternalDisplayMenu},
       {&QVMenubar::mHelpMenu, 3, &QVMenubar::mExamplesMenu},
   };
   for (const Case &c : cases) {
@@ -516,6 +517,10 @@ TEST_F(Menubar, FontAndDialbayEntriesAndShortcutsChangeTheirPreferences) {
   EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiDialbaypanel, true));
   Press(bar->mToggleDialbayPanelShortcut);
   EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiDialbaypanel, false));
+  Choose(bar->mViewMenu, "toggle_mapping_panel");
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiMappingpanel, false));
+  Choose(bar->mViewMenu, "toggle_mapping_panel");
+  EXPECT_FALSE(Config().GetBool(v::Pref::GeneralUiMappingpanel, true));
 }
 
 // The Examples menu shows the catalogue: one submenu per group in the order

@@ -39,6 +39,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -86,11 +87,13 @@ TEST_F(RootView, BuildsTheOverlayWithTheDialbayPanelBesideIt) {
   EXPECT_FLOAT_EQ(root->mMenubar->frame.w, 24.0f);
   EXPECT_EQ(root->children[1], root->mMainSplit);
   EXPECT_EQ(root->mMainSplit->firstPane->children, std::vector<GUIView *>{root->mEditorArea});
-  // The browsers wait hidden in the Dialbay panel's pane.
+  // The browsers and the mapping panel wait hidden in the Dialbay panel's
+  // pane.
   EXPECT_EQ(root->mMainSplit->secondPane->children,
-            (std::vector<GUIView *>{root->mDialbayPanel, root->mFileBrowser, root->mStockBrowser}));
+            (std::vector<GUIView *>{root->mDialbayPanel, root->mFileBrowser, root->mStockBrowser,
+                                    root->mMappingView}));
+  EXPECT_FALSE(root->mMappingView->GetFlag(Flag::Visible));
   EXPECT_EQ(Centre(), (std::vector<GUIView *>{root->mEditorOutputView, root->mEditorTabPanel}));
-  EXPECT_EQ(root->mMappingView->parent, nullptr);
   EXPECT_EQ(app->GetMapping()->GetMappingView(), root->mMappingView);
   EXPECT_TRUE(root->mEditorArea->GetFlag(Flag::ClipChildren));
   EXPECT_EQ(root->mDisplayMode, 0);
@@ -180,27 +183,38 @@ TEST_F(RootView, ToggleEditorWorksInTheOverlayOnly) {
   }
 }
 
-TEST_F(RootView, TheBrowsersTakeTheDialbayPanelsPlace) {
+// The second pane shows a shown browser, else the mapping panel while its
+// switch is on, else the Dialbay panel; the pane itself shows while either
+// switch is on or a browser is shown (here the Dialbay switch is off).
+TEST_F(RootView, TheBrowsersAndTheMappingPanelTakeTheDialbayPanelsPlace) {
   Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
   Deliver();
+  const auto mapping = [this](bool on) {
+    Config().SetBool(v::Pref::GeneralUiMappingpanel, on);
+    Deliver();
+  };
   struct Step {
-    void (QVRootView::*show)(bool);
-    bool value;
-    bool dialbay, file, stock;
+    const char *what;
+    std::function<void()> act;
+    bool dialbay, file, stock, mappingPanel, pane;
   } steps[] = {
-      {&QVRootView::ShowFileBrowser, true, false, true, false},
-      {&QVRootView::ShowStockBrowser, true, false, false, true},
-      {&QVRootView::ShowStockBrowser, false, true, false, false},
-      {&QVRootView::ShowFileBrowser, true, false, true, false},
-      {&QVRootView::ShowFileBrowser, false, true, false, false},
+      {"file browser", [&] { root->ShowFileBrowser(true); }, false, true, false, false, true},
+      {"stock browser", [&] { root->ShowStockBrowser(true); }, false, false, true, false, true},
+      {"stock closed", [&] { root->ShowStockBrowser(false); }, true, false, false, false, false},
+      {"mapping on", [&] { mapping(true); }, false, false, false, true, true},
+      {"file over mapping", [&] { root->ShowFileBrowser(true); }, false, true, false, false, true},
+      {"file closed", [&] { root->ShowFileBrowser(false); }, false, false, false, true, true},
+      {"mapping off", [&] { mapping(false); }, true, false, false, false, false},
   };
   for (const Step &step : steps) {
-    (root.get()->*step.show)(step.value);
+    SCOPED_TRACE(step.what);
+    step.act();
     EXPECT_EQ(root->mDialbayPanel->GetFlag(Flag::Visible), step.dialbay);
     EXPECT_EQ(root->mFileBrowser->GetFlag(Flag::Visible), step.file);
     EXPECT_EQ(root->mStockBrowser->GetFlag(Flag::Visible), step.stock);
-    // The pane follows its preference alone.
-    EXPECT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+    EXPECT_EQ(root->mMappingView->GetFlag(Flag::Visible), step.mappingPanel);
+    EXPECT_EQ(root->mMainSplit->secondPane->GetFlag(Flag::Visible), step.pane);
+    EXPECT_EQ(root->mMainSplit->splitter->GetFlag(Flag::Visible), step.pane);
   }
 }
 

@@ -159,7 +159,9 @@ public:
   void ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + ": " + message);
   }
-  std::string RunFileDialog(const v::Platform::FileDialogRequest &) override { return ""; }
+  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
+    return {};
+  }
   std::vector<std::string> boxes;
 };
 

@@ -46,7 +46,9 @@ struct RecordedBoxes : v::Platform::DialogProvider {
   void ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + ": " + message);
   }
-  std::string RunFileDialog(const v::Platform::FileDialogRequest &) override { return {}; }
+  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
+    return {};
+  }
   std::vector<std::string> boxes;
 };
 

@@ -42,11 +42,11 @@ Platform::FileDialogRequest Platform::MakeFileDialogRequest(const FileDialogFilt
   return request;
 }
 
-std::string Platform::OpenFileDialog(const FileDialogFilter &filter) {
+Platform::FileDialogAnswer Platform::OpenFileDialog(const FileDialogFilter &filter) {
   return RunFileDialog(MakeFileDialogRequest(filter, false));
 }
 
-std::string Platform::SaveFileDialog(const FileDialogFilter &filter) {
+Platform::FileDialogAnswer Platform::SaveFileDialog(const FileDialogFilter &filter) {
   return RunFileDialog(MakeFileDialogRequest(filter, true));
 }
 

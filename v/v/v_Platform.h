@@ -24,6 +24,17 @@ public:
     bool operator==(const FileDialogRequest &) const = default;
   };
 
+  // How a file dialog ended: a path chosen, cancelled by the user, or no
+  // dialog could be shown at all (no display, no dialog program), which a
+  // caller may answer another way.
+  struct FileDialogAnswer {
+    enum Status { Chosen, Cancelled, Unavailable };
+    Status status = Cancelled;
+    std::string path; // only when Chosen
+
+    bool operator==(const FileDialogAnswer &) const = default;
+  };
+
   // Shows the modal dialogs. The default one runs the desktop's dialog
   // program; tests install their own to answer without a person.
   class DialogProvider {
@@ -31,8 +42,7 @@ public:
     virtual ~DialogProvider() = default;
     // Returns when the user has dismissed the box.
     virtual void ShowMessageBox(const std::string &title, const std::string &message) = 0;
-    // The chosen path, or empty when the dialog was cancelled or failed.
-    virtual std::string RunFileDialog(const FileDialogRequest &request) = 0;
+    virtual FileDialogAnswer RunFileDialog(const FileDialogRequest &request) = 0;
   };
 
   // Replaces the dialog provider (not owned; null restores the default) and
@@ -48,9 +58,9 @@ public:
   // a modal box with an OK button.
   static void ShowMessageBox(const std::string &title, const std::string &message);
 
-  // Modal open and save dialogs; empty when cancelled.
-  static std::string OpenFileDialog(const FileDialogFilter &filter);
-  static std::string SaveFileDialog(const FileDialogFilter &filter);
+  // Modal open and save dialogs.
+  static FileDialogAnswer OpenFileDialog(const FileDialogFilter &filter);
+  static FileDialogAnswer SaveFileDialog(const FileDialogFilter &filter);
 
   // How a filter is shown: the start path is the default folder with the
   // default file name appended (a folder alone keeps a trailing separator so
@@ -111,7 +121,7 @@ public:
   static std::string LanguageCodeFromLocale(const std::string &name);
 
 private:
-  static std::string RunFileDialog(const FileDialogRequest &request);
+  static FileDialogAnswer RunFileDialog(const FileDialogRequest &request);
 };
 
 } // namespace v

@@ -121,22 +121,23 @@ TEST(PlatformDialogTest, RequestBecomesZenityArguments) {
   }
 }
 
-TEST(PlatformDialogTest, ZenityResultBecomesPath) {
+TEST(PlatformDialogTest, ZenityResultBecomesAnAnswer) {
+  using Answer = Platform::FileDialogAnswer;
   const struct {
     int status;
     const char *output;
-    const char *expected;
+    Answer expected;
   } cases[] = {
-      {0, "/tmp/a.frag\n", "/tmp/a.frag"},
-      {0, "/tmp/a b.frag", "/tmp/a b.frag"},
-      {0, "", ""},
-      {1, "", ""},           // cancelled
-      {1, "/tmp/old\n", ""}, // never a path from a cancelled dialog
-      {-1, "", ""},          // could not start
-      {255, "/tmp/x\n", ""}, // failed
+      {0, "/tmp/a.frag\n", {Answer::Chosen, "/tmp/a.frag"}},
+      {0, "/tmp/a b.frag", {Answer::Chosen, "/tmp/a b.frag"}},
+      {0, "", {Answer::Cancelled, ""}},
+      {1, "", {Answer::Cancelled, ""}},           // cancelled
+      {1, "/tmp/old\n", {Answer::Cancelled, ""}}, // never a path from a cancelled dialog
+      {-1, "", {Answer::Unavailable, ""}},        // could not start
+      {255, "/tmp/x\n", {Answer::Cancelled, ""}}, // failed
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.output);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.output);
     EXPECT_EQ(v::ZenityDialogs::ParseFileDialogResult(c.status, c.output), c.expected);
   }
 }
@@ -152,9 +153,11 @@ public:
   void ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + "|" + message);
   }
-  std::string RunFileDialog(const Request &request) override {
+  Platform::FileDialogAnswer RunFileDialog(const Request &request) override {
     requests.push_back(request);
-    return answer;
+    if (answer.empty())
+      return {};
+    return {Platform::FileDialogAnswer::Chosen, answer};
   }
 
   std::string answer;
@@ -200,9 +203,9 @@ TEST_F(PlatformProviderTest, OpenAndSaveGoThroughTheProvider) {
   const FileDialogFilter filter = MakeFilter(
       {{"qvproj", "Quorvane Project"}, {"xml", "Quorvane XML Project"}}, "a.qvproj", "/tmp/p");
   fake.answer = "/tmp/p/chosen.qvproj";
-  EXPECT_EQ(Platform::OpenFileDialog(filter), "/tmp/p/chosen.qvproj");
+  EXPECT_EQ(Platform::OpenFileDialog(filter).path, "/tmp/p/chosen.qvproj");
   fake.answer = "/tmp/p/saved.qvproj";
-  EXPECT_EQ(Platform::SaveFileDialog(filter), "/tmp/p/saved.qvproj");
+  EXPECT_EQ(Platform::SaveFileDialog(filter).path, "/tmp/p/saved.qvproj");
 
   ASSERT_EQ(fake.requests.size(), 2u);
   EXPECT_EQ(fake.requests[0], Platform::MakeFileDialogRequest(filter, false));
@@ -211,8 +214,8 @@ TEST_F(PlatformProviderTest, OpenAndSaveGoThroughTheProvider) {
   EXPECT_EQ(fake.requests[1].startPath, "/tmp/p/a.qvproj");
 
   fake.answer.clear();
-  EXPECT_EQ(Platform::OpenFileDialog(filter), "");
-  EXPECT_EQ(Platform::SaveFileDialog(filter), "");
+  EXPECT_EQ(Platform::OpenFileDialog(filter).status, Platform::FileDialogAnswer::Cancelled);
+  EXPECT_EQ(Platform::SaveFileDialog(filter).status, Platform::FileDialogAnswer::Cancelled);
 }
 
 TEST_F(PlatformProviderTest, MessageBoxLogsTitleThenMessageAndShowsIt) {

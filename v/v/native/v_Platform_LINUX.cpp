@@ -87,7 +87,7 @@ void Platform::ShowMessageBox(const std::string &title, const std::string &messa
   Dialogs().ShowMessageBox(title, message);
 }
 
-std::string Platform::RunFileDialog(const FileDialogRequest &request) {
+Platform::FileDialogAnswer Platform::RunFileDialog(const FileDialogRequest &request) {
   return Dialogs().RunFileDialog(request);
 }
 

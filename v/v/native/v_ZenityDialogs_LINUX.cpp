@@ -65,7 +65,11 @@ std::vector<std::string> ZenityDialogs::BuildMessageBoxArgs(const std::string &t
   return {"--error", "--no-markup", "--title=" + title, "--text=" + message};
 }
 
-std::string ZenityDialogs::ParseFileDialogResult(int status, const std::string &output) {
+Platform::FileDialogAnswer ZenityDialogs::ParseFileDialogResult(int status,
+                                                                const std::string &output) {
+  if (status < 0) {
+    return {Platform::FileDialogAnswer::Unavailable, {}};
+  }
   if (status != 0) {
     return {};
   }
@@ -76,7 +80,10 @@ std::string ZenityDialogs::ParseFileDialogResult(int status, const std::string &
   if (!path.empty() && path.back() == '\r') {
     path.pop_back();
   }
-  return path;
+  if (path.empty()) {
+    return {};
+  }
+  return {Platform::FileDialogAnswer::Chosen, path};
 }
 
 void ZenityDialogs::ShowMessageBox(const std::string &title, const std::string &message) {
@@ -91,10 +98,10 @@ void ZenityDialogs::ShowMessageBox(const std::string &title, const std::string &
   std::cerr << title << ": " << message << std::endl;
 }
 
-std::string ZenityDialogs::RunFileDialog(const Platform::FileDialogRequest &request) {
+Platform::FileDialogAnswer ZenityDialogs::RunFileDialog(const Platform::FileDialogRequest &request) {
   if (!HasDesktopDisplay()) {
     poco_warning(GetFrameworkLogger(), "File dialog: no display to show it on");
-    return {};
+    return {Platform::FileDialogAnswer::Unavailable, {}};
   }
   std::string output;
   const int status = native::RunProgram("zenity", BuildFileDialogArgs(request), &output);

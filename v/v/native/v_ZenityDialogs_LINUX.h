@@ -10,11 +10,11 @@ namespace v {
 // The desktop's modal dialogs through the zenity program (kdialog for the
 // message box when zenity is missing). Without an X or Wayland display, or
 // without either program, the message box text goes to standard error and
-// file dialogs answer with an empty path.
+// file dialogs answer Unavailable.
 class ZenityDialogs : public Platform::DialogProvider {
 public:
   void ShowMessageBox(const std::string &title, const std::string &message) override;
-  std::string RunFileDialog(const Platform::FileDialogRequest &request) override;
+  Platform::FileDialogAnswer RunFileDialog(const Platform::FileDialogRequest &request) override;
 
   // zenity's arguments for the request. Patterns with white space cannot be
   // expressed in zenity's filter syntax and are left out (with a warning).
@@ -22,9 +22,10 @@ public:
   static std::vector<std::string> BuildMessageBoxArgs(const std::string &title,
                                                       const std::string &message);
 
-  // The chosen path from zenity's exit status and output: empty unless it
-  // ended with 0; the trailing line end removed.
-  static std::string ParseFileDialogResult(int status, const std::string &output);
+  // The answer from zenity's exit status (-1: it could not be started) and
+  // output: Unavailable for -1, Chosen with the path (its trailing line end
+  // removed) for 0 and a non-empty path, else Cancelled.
+  static Platform::FileDialogAnswer ParseFileDialogResult(int status, const std::string &output);
 };
 
 } // namespace v
