@@ -21,6 +21,8 @@ endif()
 pkg_check_modules(QV_XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 pkg_check_modules(QV_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(QV_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# DNS-SD advertising and browsing through the avahi daemon.
+pkg_check_modules(QV_AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.

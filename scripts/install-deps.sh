@@ -22,6 +22,7 @@ packages=(
   alsa-utils
   fonts-noto-cjk fonts-symbola
   python3-fonttools
+  liblo-tools libavahi-client-dev avahi-daemon avahi-utils dbus-daemon iproute2
 )
 for arg in "$@"; do
   case "$arg" in

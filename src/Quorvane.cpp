@@ -17,6 +17,8 @@
 // Quorvane_Exit.cpp (OnExit), Quorvane_Evaluation.cpp (shader evaluation).
 #include "Quorvane.h"
 
+#include "v/v_ZeroConf.h"
+
 #include "QVAboutView.h"
 #include "QVBuiltInResources.h"
 #include "QVDialogComments.h"
@@ -722,7 +724,8 @@ void Quorvane::OnConfig(v::ConfigNotification *notification) {
       ApplyMIDIInputPort(GetMIDI(true), false);
     else if (key == v::Pref::OutputExtType)
       UpdateOutputWindow();
-    else if (key == v::Pref::MappingOscEnable || key == v::Pref::MappingOscUdpPort)
+    else if (key == v::Pref::MappingOscEnable || key == v::Pref::MappingOscUdpPort ||
+             key == v::Pref::MappingOscUdpAdvertise)
       ApplyOSCInput();
   } catch (const Poco::Exception &e) {
     poco_warning(mLogger, Poco::format("Ignoring the preference '%s': %s", key, e.displayText()));

@@ -57,6 +57,7 @@ class GUIMenu;
 class CodeCompletion;
 class MIDI;
 class OSCUDPSocket;
+class ZeroConfAdvertiser;
 class SyntaxHighlighting;
 class SyntaxHighlightingGLSL;
 class SyntaxHighlightingHLSL;
@@ -629,10 +630,13 @@ private:
   // Slots 0 to 3, while attached.
   std::vector<std::unique_ptr<v::GamePadEventAdapter>> gamePadAdapters_;
   std::unique_ptr<v::OSCUDPSocket> mOSCInput;
+  // The input's DNS-SD advertisement while "mapping.osc.udp.advertise" holds.
+  std::unique_ptr<v::ZeroConfAdvertiser> mOSCAdvertiser;
   // The request ApplyOSCInput last acted on (whether a socket came of it).
   bool oscInputApplied_ = false;
   bool oscInputEnabled_ = false;
   std::int32_t oscInputPort_ = 0;
+  bool oscInputAdvertised_ = false;
 };
 
 // Appends a font id to the process-wide fallback list unless it is -1; no

@@ -11,6 +11,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_MIDIEndpoint.h"
 #include "v/v_OSC.h"
+#include "v/v_ZeroConf.h"
 #include "v/v_Preferences.h"
 
 #include <Poco/Exception.h>
@@ -83,6 +84,7 @@ void Quorvane::CloseOSCInput() {
   // The engine must never hold a socket that is gone.
   if (mMapping && mMapping->GetOSCSocket() == mOSCInput.get())
     mMapping->SetOSCSocket(nullptr);
+  mOSCAdvertiser.reset();
   mOSCInput.reset();
 }
 
@@ -90,22 +92,26 @@ void Quorvane::ApplyOSCInput() {
   if (!mappingInputsAttached_)
     return;
   bool enabled = false;
+  bool advertise = false;
   std::int32_t port = 0;
   try {
     enabled = GetConfig().GetBool(v::Pref::MappingOscEnable, false);
     port = GetConfig().GetInt(v::Pref::MappingOscUdpPort, 12321);
+    advertise = GetConfig().GetBool(v::Pref::MappingOscUdpAdvertise, true);
   } catch (const Poco::Exception &e) {
     poco_warning(mLogger, Poco::format("OSC input: ignoring the preferences: %s", e.displayText()));
     enabled = false;
   }
   // Each key announces itself: the same request again (a refused one
   // included) is not tried twice.
-  if (oscInputApplied_ && enabled == oscInputEnabled_ && (!enabled || port == oscInputPort_))
+  if (oscInputApplied_ && enabled == oscInputEnabled_ &&
+      (!enabled || (port == oscInputPort_ && advertise == oscInputAdvertised_)))
     return;
   CloseOSCInput();
   oscInputApplied_ = true;
   oscInputEnabled_ = enabled;
   oscInputPort_ = port;
+  oscInputAdvertised_ = advertise;
   if (!enabled)
     return;
   if (port < 1 || port > 65535) {
@@ -121,4 +127,10 @@ void Quorvane::ApplyOSCInput() {
   mOSCInput = std::move(socket);
   mMapping->SetOSCSocket(mOSCInput.get());
   poco_information(mLogger, Poco::format("OSC input: listening on UDP port %d.", port));
+  // Controllers on the network find the input by its DNS-SD service.
+  if (advertise) {
+    mOSCAdvertiser = std::make_unique<v::ZeroConfAdvertiser>(
+        "_osc._udp.", port, "", "", std::map<std::string, std::string>{});
+    mOSCAdvertiser->Start();
+  }
 }

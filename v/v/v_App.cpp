@@ -23,6 +23,7 @@
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
+#include <Poco/UUIDGenerator.h>
 #include <Poco/FileStream.h>
 #include <Poco/Format.h>
 #include <Poco/Path.h>
@@ -121,7 +122,9 @@ bool DirectoryExists(const std::string &path) {
 
 } // namespace
 
-App::App() : logger_(Log::GetLogger("v.App")) {
+App::App()
+    : logger_(Log::GetLogger("v.App")),
+      instanceID_(Poco::UUIDGenerator::defaultGenerator().createRandom().toString()) {
   poco_information(logger_, "Creating instance...");
   gInstance = this;
 

@@ -67,6 +67,10 @@ public:
   void DispatchEvents();
 
   std::string GetAppID() const;
+  // This run's identity: a random (version 4) UUID in text form, 36
+  // characters, made at construction. It tells the program's own network
+  // advertisements from others' and carries nothing about the machine.
+  const std::string &GetInstanceID() const { return instanceID_; }
   std::string GetAppName() const;
   std::string GetConfPath() const;
   std::string GetLogPath() const;
@@ -109,6 +113,7 @@ private:
   Event<Display *> displayEvent_;
   std::recursive_mutex lock_;
   Poco::Logger &logger_;
+  std::string instanceID_;
   double monitorRefresh_ = -1.0;
 };
 

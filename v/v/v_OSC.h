@@ -1,22 +1,19 @@
 #pragma once
 
 #include "v/v_Event.h"
+#include "v/v_UDPSocket.h"
 
 #include <Poco/Buffer.h>
-#include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/SocketAddress.h>
-#include <Poco/Runnable.h>
 #include <Poco/SharedPtr.h>
-#include <Poco/Thread.h>
 #include <Poco/Timestamp.h>
 
 #include <osc/OscOutboundPacketStream.h>
 #include <osc/OscReceivedElements.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 
 namespace v {
@@ -30,6 +27,11 @@ public:
   // size (zero, or no multiple of four) or bytes that are no message.
   OSCReceivedMessage(const char *bytes, std::size_t size,
                      const Poco::Net::SocketAddress &sender);
+  // The same with the time the bytes were received.
+  OSCReceivedMessage(const char *bytes, std::size_t size, const Poco::Net::SocketAddress &sender,
+                     const Poco::Timestamp &time);
+  // The same from a whole datagram, keeping its sender and reception time.
+  explicit OSCReceivedMessage(const Poco::SharedPtr<UDPReceivedPacket> &packet);
   OSCReceivedMessage(const OSCReceivedMessage &) = delete;
   OSCReceivedMessage &operator=(const OSCReceivedMessage &) = delete;
 
@@ -84,10 +86,23 @@ public:
 
 protected:
   ~OSCSocket();
+
+  // Delivers one packet: validates its size, walks a bundle or fires one
+  // message. The library's exception drops the packet with one information
+  // line on the framework channel, "<where>: Exception: '<text>'"; messages
+  // of a bundle delivered before the failure stay delivered. A packet nobody
+  // listens to is dropped unparsed.
+  void DeliverPacket(const char *bytes, std::size_t size, const Poco::Net::SocketAddress &sender,
+                     const Poco::Timestamp &time, const char *where);
 };
 
-// OSC over UDP: one datagram per packet, no framing. A receive thread reads
-// the datagrams, parses them and fires the receive event once per message
+// Whether an OSC packet of `size` bytes may exist: not zero, at most
+// 2147483644 and a multiple of four. Throws the OSC library's exception
+// otherwise, with its text.
+void CheckOSCPacketSize(std::size_t size);
+
+// OSC over UDP: one datagram per packet, no framing. The UDP socket's receive
+// thread parses the datagrams and fires the receive event once per message
 // (bundles split in order); malformed packets are logged at information
 // level on the framework channel and dropped, and while the event has no
 // handler packets are dropped unparsed. The port is bound without address
@@ -95,35 +110,32 @@ protected:
 // exists without a network socket, receives nothing and sends nothing.
 // Send errors are swallowed: a controller that went away is no failure of
 // the sender.
-class OSCUDPSocket : public OSCSocket, private Poco::Runnable {
+class OSCUDPSocket final : public OSCSocket {
 public:
   // Binds the family's wildcard address and the port (0: any free port) and
-  // starts the receive thread. The IPv6 wildcard also accepts IPv4 senders.
+  // starts receiving. The IPv6 wildcard also accepts IPv4 senders.
   OSCUDPSocket(std::uint16_t port, Poco::Net::SocketAddress::Family family);
   // Stops the receive thread and closes the socket; messages already queued
   // on the receive event stay queued.
   ~OSCUDPSocket();
 
   // Whether the port was bound (then the socket has a local address).
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return socket_->IsOpen(); }
   // The bound address (port 0 when not open).
-  Poco::Net::SocketAddress GetAddress() const;
+  Poco::Net::SocketAddress GetAddress() const { return socket_->GetAddress(); }
 
   void SendTo(const Poco::Net::SocketAddress &address, const OSCOutboundPacket &packet);
   void SendTo(const std::string &host, std::uint16_t port, const OSCOutboundPacket &packet);
 
-  // Parses one datagram and fires the receive event (the receive thread's
-  // step; public so that a test can feed bytes without a network).
+  // The packet handler, on the UDP receive thread; always reports the packet
+  // handled.
+  bool OnReceiveEvent(void *sender, Poco::SharedPtr<UDPReceivedPacket> &packet);
+  // Parses one datagram as the receive thread does (a test's entry: bytes
+  // without a network).
   void OnReceive(const char *bytes, std::size_t size, const Poco::Net::SocketAddress &sender);
 
 private:
-  void run() override;
-
-  mutable std::mutex lock_;
-  Poco::Net::DatagramSocket socket_;
-  bool open_ = false;
-  std::atomic<bool> stopping_{false};
-  Poco::Thread thread_;
+  std::unique_ptr<UDPSocket> socket_;
 };
 
 } // namespace v

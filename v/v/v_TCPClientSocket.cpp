@@ -1,12 +1,15 @@
 #include "v/v_TCPClientSocket.h"
 
+#include "v/v_App.h"
+#include "v/v_Log.h"
+#include "v/v_SocketUtil.h"
+#include "v/v_UDPSocket.h"
+
 #include <Poco/Exception.h>
+#include <Poco/Format.h>
 #include <Poco/Timespan.h>
 
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <limits>
+#include <exception>
 
 namespace v {
 
@@ -14,23 +17,25 @@ namespace {
 
 const Poco::Timespan kConnectTimeout(1, 0);
 
-// A peer that went away must end in a send error, not in SIGPIPE ending the
-// whole process.
-#ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;
-#else
-constexpr int kSendFlags = MSG_NOSIGNAL;
-#endif
-
-// sendBytes takes an int length.
-constexpr Poco::UInt32 kMaxChunk = static_cast<Poco::UInt32>(std::numeric_limits<int>::max());
-
 } // namespace
 
-TCPClientSocket::TCPClientSocket(Poco::Net::AddressFamily::Family family) : mFamily(family) {}
+TCPClientSocket::TCPClientSocket(Poco::Net::AddressFamily::Family family)
+    : buffer_(kTCPReceiveBufferSize), family_(family) {
+  if (App *app = App::GetInstance()) {
+    connectedEvent.SetEventQueue(&app->GetEventQueue());
+    disconnectedEvent.SetEventQueue(&app->GetEventQueue());
+    dataEvent.SetEventQueue(&app->GetEventQueue());
+  }
+}
 
 TCPClientSocket::~TCPClientSocket() {
   Disconnect();
+  if (thread_) {
+    retired_.push_back(std::move(thread_));
+  }
+  for (auto &thread : retired_) {
+    thread->join();
+  }
 }
 
 void TCPClientSocket::Connect(const std::string &host, Poco::UInt16 port) {
@@ -38,61 +43,148 @@ void TCPClientSocket::Connect(const std::string &host, Poco::UInt16 port) {
   try {
     // An IPv4 socket can only reach an IPv4 address, so "localhost" must not
     // resolve to ::1 for it.
-    address = mFamily == Poco::Net::AddressFamily::IPv4
+    address = family_ == Poco::Net::AddressFamily::IPv4
                   ? Poco::Net::SocketAddress(Poco::Net::AddressFamily::IPv4, host, port)
                   : Poco::Net::SocketAddress(host, port);
   } catch (const Poco::Exception &) {
-    Disconnect();
+    // No connection can come of it: one disconnected event, the old
+    // connection's when there was one.
+    if (IsConnected()) {
+      Disconnect();
+    } else {
+      disconnectedEvent.Notify(this);
+    }
     return;
   }
   Connect(address);
 }
 
 void TCPClientSocket::Connect(const Poco::Net::SocketAddress &address) {
+  // 1. The old connection ends first, its thread with it.
   Disconnect();
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  JoinFinishedThreads();
+  // 2.-3. A new socket (dual-stack for IPv6), connected within the time-out.
+  bool connected = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    try {
+      auto socket = std::make_shared<Poco::Net::StreamSocket>(family_);
+      if (family_ == Poco::Net::AddressFamily::IPv6) {
+        socket->setOption(IPPROTO_IPV6, IPV6_V6ONLY, 0);
+      }
+      socket->connect(DestinationFor(family_, address), kConnectTimeout);
+      // No byte of an earlier peer reaches the new one's reader.
+      buffer_.drain();
+      socket_ = socket;
+      threadSocket_ = socket;
+      connected = true;
+    } catch (const Poco::Exception &) {
+    }
+  }
+  if (!connected) {
+    disconnectedEvent.Notify(this);
+    return;
+  }
+  // 4. Connected, then receiving.
+  connectedEvent.Notify(this);
   try {
-    mSocket = std::make_unique<Poco::Net::StreamSocket>(mFamily);
-    mSocket->connect(address, kConnectTimeout);
+    thread_ = std::make_unique<Poco::Thread>("TCPClientSocket");
+    thread_->start(*this);
   } catch (const Poco::Exception &) {
-    mSocket.reset();
+    // 5. No thread: no connection either.
+    thread_.reset();
+    Disconnect();
+  }
+}
+
+void TCPClientSocket::JoinFinishedThreads() {
+  if (thread_) {
+    retired_.push_back(std::move(thread_));
+  }
+  Poco::Thread *self = Poco::Thread::current();
+  for (auto it = retired_.begin(); it != retired_.end();) {
+    if (it->get() == self) {
+      ++it;
+      continue;
+    }
+    (*it)->join();
+    it = retired_.erase(it);
   }
 }
 
 void TCPClientSocket::Disconnect() {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
-  if (!mSocket)
-    return;
-  try {
-    mSocket->close();
-  } catch (const Poco::Exception &) {
-    // The connection is gone either way.
+  DisconnectIfCurrent(nullptr);
+}
+
+void TCPClientSocket::DisconnectIfCurrent(const Poco::Net::StreamSocket *only) {
+  std::shared_ptr<Poco::Net::StreamSocket> closing;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!socket_ || (only && socket_.get() != only)) {
+      return;
+    }
+    closing.swap(socket_);
+    // Wakes the receive thread, which holds the socket until it has left
+    // the receive call; the descriptor closes with the last holder.
+    ShutdownQuietly(*closing);
   }
-  mSocket.reset();
+  closing.reset();
+  disconnectedEvent.Notify(this);
 }
 
 bool TCPClientSocket::IsConnected() const {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
-  return mSocket != nullptr;
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  return socket_ != nullptr;
+}
+
+Poco::Net::SocketAddress TCPClientSocket::GetPeerAddress() const {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (!socket_) {
+    return Poco::Net::SocketAddress();
+  }
+  try {
+    return socket_->peerAddress();
+  } catch (const Poco::Exception &) {
+    return Poco::Net::SocketAddress();
+  }
 }
 
 void TCPClientSocket::Send(const void *bytes, Poco::UInt32 length) {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
-  if (!mSocket)
-    return;
-  const char *data = static_cast<const char *>(bytes);
-  Poco::UInt32 sent = 0;
-  try {
-    while (sent < length) {
-      Poco::UInt32 chunk = std::min<Poco::UInt32>(length - sent, kMaxChunk);
-      int n = mSocket->sendBytes(data + sent, static_cast<int>(chunk), kSendFlags);
-      if (n <= 0)
-        throw Poco::IOException("connection closed while sending");
-      sent += static_cast<Poco::UInt32>(n);
+  const Poco::Net::StreamSocket *failed = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (!socket_) {
+      return;
     }
-  } catch (const Poco::Exception &) {
-    Disconnect();
+    try {
+      SendAll(*socket_, bytes, length);
+    } catch (const Poco::Exception &) {
+      failed = socket_.get();
+    }
   }
+  // Outside the lock: a disconnected handler may connect again, which waits
+  // for the receive thread, which may be waiting for this lock.
+  if (failed) {
+    DisconnectIfCurrent(failed);
+  }
+}
+
+void TCPClientSocket::run() {
+  std::shared_ptr<Poco::Net::StreamSocket> socket;
+  {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    socket.swap(threadSocket_);
+  }
+  if (!socket) {
+    return;
+  }
+  const auto stillCurrent = [&] {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return socket_ == socket;
+  };
+  ReceiveUntilClosed(*socket, buffer_, scratch_, stillCurrent, dataEvent, this,
+                     "v::TCPClientSocket");
+  DisconnectIfCurrent(socket.get());
 }
 
 } // namespace v

@@ -1,12 +1,20 @@
 #include "v/v_TCPClientSocket.h"
 
+#include "qvtest_Net.h"
+
+#include "v/v_EventHandler.h"
+#include "v/v_EventQueue.h"
+
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -104,5 +112,161 @@ TEST(TCPClientSocketTest, SendErrorAfterThePeerLeftDisconnects) {
     client.Send(line.data(), static_cast<Poco::UInt32>(line.size()));
   EXPECT_FALSE(client.IsConnected());
 }
+
+// Events and the receive thread ------------------------------------------------------------
+
+namespace events {
+
+using qvtest::EventRecord;
+
+// A client whose events are recorded where they are raised.
+struct Recorded {
+  explicit Recorded(Poco::Net::AddressFamily::Family family = Poco::Net::AddressFamily::IPv4)
+      : client(family) {
+    client.connectedEvent.AddHandler(record.Connected());
+    client.disconnectedEvent.AddHandler(record.Disconnected());
+    client.dataEvent.AddHandler(record.Data());
+  }
+  EventRecord record;
+  v::TCPClientSocket client;
+};
+
+TEST(TCPClientSocketEvents, AClosedPortIsOneDisconnectedEvent) {
+  Recorded r;
+  r.client.Connect("127.0.0.1", ClosedPort());
+  EXPECT_FALSE(r.client.IsConnected());
+  EXPECT_EQ(r.record.Names(), std::vector<std::string>{"disconnected"});
+  EXPECT_EQ(r.client.GetPeerAddress().port(), 0);
+
+  r.record.Clear();
+  r.client.Connect("not an address", 1234);
+  EXPECT_EQ(r.record.Names(), std::vector<std::string>{"disconnected"});
+  r.record.Clear();
+  r.client.Disconnect();
+  EXPECT_TRUE(r.record.Names().empty()) << "no connection, no event";
+}
+
+TEST(TCPClientSocketEvents, ReconnectingFiresDisconnectedThenConnected) {
+  LoopbackServer server;
+  Recorded r;
+  r.client.Connect(SocketAddress("127.0.0.1", server.Port()));
+  Poco::Net::StreamSocket first = server.Accept();
+  EXPECT_EQ(r.client.GetPeerAddress(), SocketAddress("127.0.0.1", server.Port()));
+  r.client.Connect(SocketAddress("127.0.0.1", server.Port()));
+  Poco::Net::StreamSocket second = server.Accept();
+  EXPECT_EQ(r.record.Names(), (std::vector<std::string>{"connected", "disconnected", "connected"}));
+  EXPECT_TRUE(r.client.IsConnected());
+}
+
+TEST(TCPClientSocketEvents, ThePeerClosingIsReportedFromTheReceiveThread) {
+  LoopbackServer server;
+  Recorded r;
+  r.client.Connect("127.0.0.1", server.Port());
+  Poco::Net::StreamSocket peer = server.Accept();
+  peer.sendBytes("hello", 5);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return r.record.Count("data") > 0; }));
+  peer.close();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return r.record.Count("disconnected") == 1; }));
+  EXPECT_FALSE(r.client.IsConnected());
+
+  const auto entries = r.record.Entries();
+  EXPECT_EQ(entries.front().name, "connected");
+  EXPECT_EQ(entries.front().thread, std::this_thread::get_id()) << "raised by Connect's caller";
+  EXPECT_EQ(entries.back().name, "disconnected");
+  EXPECT_NE(entries.back().thread, std::this_thread::get_id());
+  std::string received(r.client.GetReceiveBuffer().begin(), r.client.GetReceiveBuffer().used());
+  EXPECT_EQ(received, "hello");
+}
+
+TEST(TCPClientSocketEvents, EachConnectionStartsWithAnEmptyReceiveBuffer) {
+  LoopbackServer server;
+  Recorded r;
+  r.client.Connect("127.0.0.1", server.Port());
+  Poco::Net::StreamSocket first = server.Accept();
+  first.sendBytes("old bytes", 9);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return r.client.GetReceiveBuffer().used() == 9; }));
+  r.client.Connect("127.0.0.1", server.Port());
+  Poco::Net::StreamSocket second = server.Accept();
+  second.sendBytes("new", 3);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return r.client.GetReceiveBuffer().used() >= 3; }));
+  EXPECT_EQ(std::string(r.client.GetReceiveBuffer().begin(), r.client.GetReceiveBuffer().used()),
+            "new");
+}
+
+TEST(TCPClientSocketEvents, AFullBufferWaitsForItsReaderInsteadOfClosing) {
+  LoopbackServer server;
+  v::EventQueue queue;
+  Recorded r;
+  r.client.dataEvent.SetEventQueue(&queue);
+  r.client.Connect("127.0.0.1", server.Port());
+  Poco::Net::StreamSocket peer = server.Accept();
+  std::string sent(200000, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    sent[i] = static_cast<char>(i * 7);
+  std::thread writer([&] { peer.sendBytes(sent.data(), static_cast<int>(sent.size())); });
+
+  std::string got;
+  Poco::FIFOBuffer &buffer = r.client.GetReceiveBuffer();
+  ASSERT_TRUE(qvtest::WaitUntil(
+      [&] {
+        queue.Dispatch();
+        Poco::Mutex::ScopedLock lock(buffer.mutex());
+        const std::size_t n = std::min<std::size_t>(buffer.used(), 5000);
+        got.append(buffer.begin(), n);
+        buffer.drain(n);
+        return got.size() == sent.size();
+      },
+      10000));
+  writer.join();
+  EXPECT_TRUE(got == sent);
+  EXPECT_TRUE(r.client.IsConnected());
+  EXPECT_EQ(r.record.Count("disconnected"), 0u);
+}
+
+TEST(TCPClientSocketEvents, AnIPv6ClientReachesAnIPv4Server) {
+  LoopbackServer server;
+  Recorded r(Poco::Net::AddressFamily::IPv6);
+  r.client.Connect(SocketAddress("127.0.0.1", server.Port()));
+  ASSERT_TRUE(r.client.IsConnected());
+  Poco::Net::StreamSocket peer = server.Accept();
+  r.client.Send("v6", 2);
+  EXPECT_EQ(ReceiveExactly(peer, 2), "v6");
+  EXPECT_EQ(r.client.GetPeerAddress().host().toString(), "::ffff:127.0.0.1");
+}
+
+// Reconnects from the data handler, on the receive thread itself.
+struct Reconnector {
+  bool OnData(void *, v::VoidEventArg &) {
+    if (!done) {
+      done = true;
+      client->Connect("127.0.0.1", port);
+    }
+    return false;
+  }
+  v::TCPClientSocket *client = nullptr;
+  Poco::UInt16 port = 0;
+  std::atomic<bool> done{false};
+};
+
+TEST(TCPClientSocketEvents, ConnectFromItsOwnReceiveThreadNeitherHangsNorLeaks) {
+  LoopbackServer server;
+  Recorded r;
+  Reconnector reconnector;
+  reconnector.client = &r.client;
+  reconnector.port = server.Port();
+  r.client.dataEvent.AddHandler(
+      v::EventHandler<Reconnector, v::VoidEventArg>(&reconnector, &Reconnector::OnData));
+  r.client.Connect("127.0.0.1", server.Port());
+  Poco::Net::StreamSocket first = server.Accept();
+  first.sendBytes("go", 2);
+  Poco::Net::StreamSocket second = server.Accept();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return r.record.Count("connected") == 2; }));
+  r.client.Send("again", 5);
+  EXPECT_EQ(ReceiveExactly(second, 5), "again");
+  char byte;
+  EXPECT_EQ(first.receiveBytes(&byte, 1), 0);
+}
+
+} // namespace events
 
 } // namespace

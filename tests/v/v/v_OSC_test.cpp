@@ -1,6 +1,7 @@
 #include "v/v_OSC.h"
 
 #include "qvtest_LogCapture.h"
+#include "qvtest_Net.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_EventQueue.h"
@@ -184,7 +185,10 @@ TEST_F(OSCReceive, MalformedPacketsAreLoggedAndDropped) {
   const Poco::Net::SocketAddress from("10.0.0.2", 57120);
   const char five[8] = {'/', 'a', 0, 0, ','};
   socket.OnReceive(five, 5, from);
-  EXPECT_TRUE(log.Contains("v::OSCUDPSocket::OnReceiveEvent: Exception: '"));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("v::OSCUDPSocket::OnReceiveEvent: Exception: "
+                                "'element size must be multiple of four'"),
+            std::string::npos);
 
   // A bad message inside a bundle ends the walk; the one before it stays.
   std::string bundle = BundleHead();
@@ -206,6 +210,18 @@ TEST_F(OSCReceive, NothingIsParsedWhileNobodyListens) {
   socket.OnReceive(five, 5, Poco::Net::SocketAddress("10.0.0.2", 57120));
   EXPECT_FALSE(log.Contains("OnReceiveEvent"));
   EXPECT_FALSE(socket.receiveEvent.IsPending());
+}
+
+TEST_F(OSCReceive, LiblosOscsendArrivesAsOneMessage) {
+  if (!qvtest::HaveLibloTools())
+    GTEST_SKIP() << "liblo-tools are not installed (scripts/install-deps.sh)";
+  ASSERT_EQ(qvtest::RunTool("/usr/bin/oscsend", {"127.0.0.1", std::to_string(socket.GetAddress().port()),
+                                                 "/fader/1", "f", "0.5"}),
+            0);
+  WaitFor(1);
+  ASSERT_EQ(received.Addresses(), std::vector<std::string>{"/fader/1"});
+  EXPECT_FLOAT_EQ(received.messages[0]->GetMessage().ArgumentsBegin()->AsFloat(), 0.5f);
+  EXPECT_EQ(received.messages[0]->GetSender().host().toString(), "::ffff:127.0.0.1");
 }
 
 } // namespace
