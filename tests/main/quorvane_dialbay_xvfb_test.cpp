@@ -25,6 +25,9 @@ std::string DataProject(const std::string &name) {
   return path;
 }
 
+// The Project tab's Properties and Audio sections, folded in these
+// projects, stand above the parameters: two headers of 26 pixels.
+constexpr int kBelowPages = 52;
 // The Project tab starts with its preview (header, picture and handle):
 // the parameters' rows begin this far below the tab bar.
 constexpr int kBelowPreview = 177;
@@ -57,7 +60,7 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
 
   // The name field of the first parameter of the Project tab: right of the
   // type field, in the first row under the parameter's header.
-  const int fieldX = 1225, fieldY = 114 + kBelowPreview;
+  const int fieldX = 1225, fieldY = 114 + kBelowPages;
   const auto rename = [&] {
     if (!ClickInto(window, fieldX, fieldY))
       return false;
@@ -99,7 +102,7 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
 
   // The track of the value's slider, under the "Value" row, left of the
   // range button.
-  const int left = 1054, right = 1254, y = 165 + kBelowPreview;
+  const int left = 1054, right = 1254, y = 165 + kBelowPages;
   const int start = left + (right - left) / 4;
   ASSERT_TRUE(TakeKeyboard(window));
   Xdotool({"mousemove", "--window", window, std::to_string(start), std::to_string(y)});
@@ -116,8 +119,8 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
   after = Grab(window, "after");
   EXPECT_TRUE(red) << after.At(700, 500);
   // The value field's text changed with it.
-  EXPECT_NE(Pixels(before, 1180, 130 + kBelowPreview, 1278, 150 + kBelowPreview),
-            Pixels(after, 1180, 130 + kBelowPreview, 1278, 150 + kBelowPreview));
+  EXPECT_NE(Pixels(before, 1180, 130 + kBelowPages, 1278, 150 + kBelowPages),
+            Pixels(after, 1180, 130 + kBelowPages, 1278, 150 + kBelowPages));
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -137,7 +140,7 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
   AnswerFileDialogs({image});
 
   // "..." at the right end of the "File" row, under the parameter's name.
-  ASSERT_TRUE(ClickOn(window, 1267, 139 + kBelowPreview));
+  ASSERT_TRUE(ClickOn(window, 1267, 139 + kBelowPages));
   const bool shown = WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255); }, 30);
   shot = Grab(window, "red");
   EXPECT_TRUE(shown) << shot.At(700, 500) << "\n" << ZenityArguments();

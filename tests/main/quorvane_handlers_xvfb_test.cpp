@@ -120,8 +120,8 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // A resized window: the interface is laid out for the new size at the next
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
-// right edge. The probes stay below the output preview and the default
-// document's parameter list at the panel's top (about 610 rows high).
+// right edge. The probes stay below what the panel lists for the default
+// document (its pages and parameters, down to about 660 pixels).
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window = StartOnOwnServer({"--shader.eval=0"});
@@ -129,7 +129,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   const Screenshot before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);
-  const Rgb panel = before.At(before.width - 3, 680);
+  const Rgb panel = before.At(before.width - 3, 700);
   // Where the old layout drew the output, the new one draws the panel.
   ASSERT_FALSE(Near(before.At(800, 680), panel, 8)) << before.At(800, 680);
 
@@ -138,7 +138,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   const auto laidOut = [&](const Screenshot &shot) {
     if (shot.width != 1000 || shot.height != 700)
       return false;
-    for (int y : {640, 665, 690})
+    for (int y : {665, 680, 695})
       for (int x : {780, 900, 997})
         if (!Near(shot.At(x, y), panel, 8))
           return false;
@@ -148,7 +148,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   after = Grab(window, "after");
   EXPECT_EQ(after.width, 1000);
   EXPECT_EQ(after.height, 700);
-  EXPECT_TRUE(laidOut(after)) << after.At(780, 600) << " " << after.At(997, 690) << " not "
+  EXPECT_TRUE(laidOut(after)) << after.At(780, 665) << " " << after.At(997, 695) << " not "
                               << panel;
   EXPECT_EQ(Stop(), 0);
 }

@@ -449,6 +449,15 @@ protected:
     RequestClose(window);
     return WaitForExit();
   }
+  // A file of the program's configuration folder, and writing one there
+  // before a start.
+  static std::string ConfFile(const std::string &name) {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/" + name;
+  }
+  static void WriteConf(const std::string &name, const std::string &text) {
+    Poco::File(ConfFile("")).createDirectories();
+    qvtest::WriteFile(ConfFile(name), text);
+  }
   std::string ZenityArguments() const {
     return Poco::File(zenityArgsPath).exists() ? qvtest::ReadFile(zenityArgsPath) : std::string();
   }
