@@ -263,6 +263,10 @@ protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(Poco::File(ProgramPath()).exists()) << ProgramPath();
+    // A home of the test's own: preferences, log, autosaved project and
+    // runtime folder start empty for each test, also when all tests run in
+    // one process.
+    home = std::make_unique<qvtest::TempHome>();
     logPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.log";
     cfgPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.cfg";
     // Every test starts from no settings and an empty log, as in a process
@@ -296,6 +300,8 @@ protected:
       Poco::Process::kill(*running);
       running->wait();
     }
+    ownServer.reset();
+    home.reset();
   }
 
   void Start(const std::vector<std::string> &args) {
@@ -448,6 +454,7 @@ protected:
   }
 
   std::string logPath, cfgPath, zenityArgsPath;
+  std::unique_ptr<qvtest::TempHome> home;
   qvtest::ScopedEnv env;
   std::unique_ptr<Poco::ProcessHandle> running;
   // The server of StartOnOwnServer; it goes after the program is ended.

@@ -16,6 +16,7 @@
 #include "QVStockProjects.h"
 #include "QVModelTestSupport.h"
 #include "QVOutputView.h"
+#include "QVPreviewView.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 
@@ -241,8 +242,9 @@ TEST_F(RootView, AnUnreadableValueCountsAsThePreferencesDefault) {
 TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
   root->mEditorSplit->SetSplitPosition(0.25f);
   root->mSpareSplit->SetSplitPosition(1.0f);
-  root->mDialbayPanel->projectPreviewHeight = 90;
-  root->mDialbayPanel->passPreviewHeight = 120;
+  // The previews' heights as their handles left them.
+  root->mDialbayPanel->mProjectPreview->SetHeight(90);
+  root->mDialbayPanel->mPassPreview->SetHeight(120);
   root->SaveSplitPositions();
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit1, 0), 0.25);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit2, 0), 0.6f);
@@ -268,8 +270,8 @@ TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
 
   // A new panel starts from the stored heights.
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
-  EXPECT_DOUBLE_EQ(panel->projectPreviewHeight, 90);
-  EXPECT_DOUBLE_EQ(panel->passPreviewHeight, 120);
+  EXPECT_FLOAT_EQ(panel->mProjectPreview->frame.w, 90);
+  EXPECT_FLOAT_EQ(panel->mPassPreview->frame.w, 120);
 }
 
 // A press and release on a tab button.
