@@ -120,25 +120,35 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // A resized window: the interface is laid out for the new size at the next
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
-// right edge. The probes stay below the output preview and the default
-// document's parameter list at the panel's top (about 610 rows high).
+// right edge. The default document's parameter list, whose views reach far
+// down the panel, is collapsed first: below its header (under the preview)
+// the panel shows its background, where the probes look.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
-  const std::string window = StartOnOwnServer({"--shader.eval=0"});
+  const std::string window =
+      StartOnOwnServer({"--shader.eval=0", "--general.ui.dialbaypanel=true"});
   ASSERT_FALSE(window.empty()) << Log();
-  const Screenshot before = Grab(window, "before");
+  // The "Parameters" header of the Project tab.
+  ASSERT_TRUE(ClickOn(window, 1100, 63 + kDialbayBelowPreview));
+  const int underHeader = 90 + kDialbayBelowPreview;
+  Screenshot before;
+  ASSERT_TRUE(WaitFor([&] {
+    return before.Take(window) && Near(before.At(1000, underHeader), before.At(1277, 690), 8) &&
+           Near(before.At(1100, 400), before.At(1277, 690), 8);
+  })) << before.At(1000, underHeader);
+  before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);
-  const Rgb panel = before.At(before.width - 3, 680);
+  const Rgb panel = before.At(before.width - 3, 600);
   // Where the old layout drew the output, the new one draws the panel.
-  ASSERT_FALSE(Near(before.At(800, 680), panel, 8)) << before.At(800, 680);
+  ASSERT_FALSE(Near(before.At(800, 600), panel, 8)) << before.At(800, 600);
 
   Capture("xdotool", {"windowsize", "--sync", window, "1000", "700"});
   Screenshot after;
   const auto laidOut = [&](const Screenshot &shot) {
     if (shot.width != 1000 || shot.height != 700)
       return false;
-    for (int y : {640, 665, 690})
+    for (int y : {500, 600, 690})
       for (int x : {780, 900, 997})
         if (!Near(shot.At(x, y), panel, 8))
           return false;

@@ -222,6 +222,11 @@ inline bool SendKeys(const std::string &window, const std::vector<std::string> &
   return HoldsKeyboard(window);
 }
 
+// The Dialbay panel's Project and Pass tabs open with their preview
+// (header, picture at its default height, resize handle): the panels under
+// it begin this many rows lower than right under the tab bar.
+inline constexpr int kDialbayBelowPreview = 177;
+
 // A grab of the window as the screen shows it, raised first.
 inline bool TakeRaised(Screenshot &shot, const std::string &window) {
   Xdotool({"windowraise", window});
