@@ -140,15 +140,29 @@ TEST_F(ProgramMenus, FirstExampleOpensUntitledAndTheCloseRequestQuitsAtOnce) {
 TEST_F(ProgramMenus, SampleBrowserOpensTheChosenSample) {
   const std::string window = StartOnOwnServer({"--general.debug=true", "--shader.eval=1"});
   ASSERT_FALSE(window.empty()) << Log();
-  // In the Dialbay pane (the right quarter), rows 28 high below the bar.
-  constexpr int kPaneX = 1100, kFirstRowY = 39, kSecondRowY = 68, kEmptyY = 600;
-  const Rgb panel = Grab(window, "panel").At(kPaneX, kEmptyY);
+  // In the Dialbay pane (the right quarter): the browser's rows, 28 high
+  // below the bar. The panel and the browser paint one background grey, and
+  // what the panel shows below its header follows the document, so two
+  // points tell them apart: the panel's "Parameters" header right of its
+  // title, and the browser's Cancel button along the pane's foot.
+  constexpr int kPaneX = 1100, kFirstRowY = 39, kSecondRowY = 68;
+  constexpr int kHeaderX = 1240, kHeaderY = 62, kCancelX = 1000, kCancelY = 705;
+  const Rgb cancel{66, 66, 66};
+  const Rgb header = Grab(window, "panel").At(kHeaderX, kHeaderY);
+  ASSERT_FALSE(Near(header, cancel, 8)) << header;
+  Screenshot shot;
+  const auto browserShown = [&] {
+    return Near(shot.At(kCancelX, kCancelY), cancel, 4) &&
+           !Near(shot.At(kHeaderX, kHeaderY), header, 8);
+  };
+  const auto panelShown = [&] {
+    return Near(shot.At(kHeaderX, kHeaderY), header, 2) &&
+           !Near(shot.At(kCancelX, kCancelY), cancel, 4);
+  };
 
   ASSERT_TRUE(ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kBrowserY}}));
-  Screenshot shot;
-  const Rgb browser{54, 54, 54}; // its 0.21 grey
-  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && Near(shot.At(kPaneX, kEmptyY), browser, 2); }, 10))
-      << "before " << panel << " now " << shot.At(kPaneX, kEmptyY);
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && browserShown(); }, 10))
+      << "header " << shot.At(kHeaderX, kHeaderY) << " foot " << shot.At(kCancelX, kCancelY);
   Grab(window, "browser");
   // The top level: the Templates folder first; inside it "..", then the
   // first sample.
@@ -161,8 +175,9 @@ TEST_F(ProgramMenus, SampleBrowserOpensTheChosenSample) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Grab(window, "comments");
   ASSERT_TRUE(ClickInto(window, kCommentsOKX, kCommentsOKY));
-  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && Near(shot.At(kPaneX, kEmptyY), panel, 2); }, 10))
-      << "panel " << panel << " now " << shot.At(kPaneX, kEmptyY);
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && panelShown(); }, 10))
+      << "header " << header << " now " << shot.At(kHeaderX, kHeaderY) << ", foot "
+      << shot.At(kCancelX, kCancelY);
   Grab(window, "opened");
   EXPECT_EQ(Stop(), 0);
 }
