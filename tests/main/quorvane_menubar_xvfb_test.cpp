@@ -143,8 +143,8 @@ TEST_F(ProgramMenus, SampleBrowserOpensTheChosenSample) {
   // In the Dialbay pane (the right quarter): the browser's rows, 28 high
   // below the bar. The panel and the browser paint one background grey, and
   // what the panel shows below its header follows the document, so two
-  // points tell them apart: the panel's "Parameters" header right of its
-  // title, and the browser's Cancel button along the pane's foot.
+  // points tell them apart: the panel's first header ("Preview") right of
+  // its title, and the browser's Cancel button along the pane's foot.
   constexpr int kPaneX = 1100, kFirstRowY = 39, kSecondRowY = 68;
   constexpr int kHeaderX = 1240, kHeaderY = 62, kCancelX = 1000, kCancelY = 705;
   const Rgb cancel{66, 66, 66};
