@@ -27,7 +27,7 @@ using gallery::RootRect;
 
 // The Dialbay panel writes its list colours into the process-wide theme;
 // they are put back so that later widgets of the run see the defaults.
-class InspectorGallery : public gallery::GalleryTest {
+class RenderPassGallery : public gallery::GalleryTest {
 protected:
   void SetUp() override {
     gallery::GalleryTest::SetUp();
@@ -47,7 +47,7 @@ private:
   std::array<glm::vec4, 4> saved_{};
 };
 
-TEST_F(InspectorGallery, PageTitlesAndCaptionsAreReadableOnTheTint) {
+TEST_F(RenderPassGallery, PageTitlesAndCaptionsAreReadableOnTheTint) {
   auto *view = Place(new QVRenderPassRenderStateView, {0, 0, 300, kHeight});
   const qvtest::ViewSnapshot shot = Frame("render_state_inspector");
   ASSERT_TRUE(shot.IsValid());
@@ -76,7 +76,7 @@ TEST_F(InspectorGallery, PageTitlesAndCaptionsAreReadableOnTheTint) {
   EXPECT_GT(high - low, 0.4f) << "caption";
 }
 
-TEST_F(InspectorGallery, TheDialbayPlusButtonsAndThePreviewHandleShow) {
+TEST_F(RenderPassGallery, TheDialbayPlusButtonsAndThePreviewHandleShow) {
   auto *panel = Place(new QVDialbayPanelView, {0, 0, 320, kHeight});
   const qvtest::ViewSnapshot shot = Frame("dialbay_header_buttons");
   ASSERT_TRUE(shot.IsValid());

@@ -25,12 +25,12 @@ std::string DataProject(const std::string &name) {
   return path;
 }
 
-// The Project tab's Properties and Audio sections, folded in these
-// projects, stand above the parameters: two headers of 26 pixels.
-constexpr int kBelowPages = 52;
-// The Project tab starts with its preview (header, picture and handle):
-// the parameters' rows begin this far below the tab bar.
-constexpr int kBelowPreview = 177;
+// The Project tab starts with its preview: the parameters' rows begin this
+// far below the tab bar.
+constexpr int kBelowPreview = kDialbayBelowPreview;
+// The preview is followed by the Properties and Audio panels, folded in
+// these projects: the parameters' rows begin this far below the tab bar.
+constexpr int kBelowPages = kBelowPreview + 2 * kDialbayHeader;
 
 // Points of the output (the overlay mode shows it behind the code) away
 // from the code's text.
@@ -180,7 +180,7 @@ TEST_F(Program, TheNoiseInvertBoxInvertsTheOutput) {
 
   // The "Invert" row: third under the parameter's header ("Variable",
   // "Resolution", "Invert"); a click anywhere on its box's frame ticks it.
-  ASSERT_TRUE(ClickOn(window, 1180, 164));
+  ASSERT_TRUE(ClickOn(window, 1180, 164 + kBelowPages));
   const bool inverted = WaitFor([&] {
     if (!TakeRaised(shot, window))
       return false;
@@ -355,6 +355,28 @@ std::vector<int> ParameterHeaders(const Screenshot &shot, int x) {
   return tops;
 }
 
+// The middle column of the dark "+" button (25 wide) at the right end of
+// the header whose middle row is y, left of the panel's scrollbar when one
+// shows; found on a row above the "+" itself. -1 when none shows.
+int AddButtonX(const Screenshot &shot, int y) {
+  // Darker than the panel's own grey (54) that shows around the scrollbar.
+  const auto dark = [&](int x) {
+    const Rgb p = shot.At(x, y - 9);
+    return p.r == p.g && p.g == p.b && p.r < 50;
+  };
+  for (int right = shot.width - 1; right > shot.width - 80; --right) {
+    if (!dark(right))
+      continue;
+    int left = right;
+    while (left > 0 && dark(left - 1))
+      --left;
+    if (right - left >= 20)
+      return (left + right) / 2;
+    right = left;
+  }
+  return -1;
+}
+
 // The Project tab: its preview shows the output's picture; "+" of its
 // "Parameters" header adds a Constant ▸ Float ▸ "Float 2" parameter, which
 // a save writes; the preview's handle drags it taller, which the exit
@@ -377,13 +399,36 @@ TEST_F(Program, TheProjectTabsPlusAddsAParameterAndThePreviewKeepsItsHeight) {
     return p.r + p.g + p.b > 0 && Near(p, shot.At(outputX, outputY), 12);
   })) << shot.At(previewX, previewY) << " " << shot.At(outputX, outputY);
   Grab(window, "preview");
-  const std::size_t before = ParameterHeaders(shot, 1200).size();
-  ASSERT_EQ(before, 4u) << "the default document's four";
+
+  // The default document's pages and parameter views reach below the
+  // window: its Properties and Audio panels are folded, then "▲" left of
+  // "+" collapses the parameters, so that one more fits under them.
+  ASSERT_TRUE(FoldDialbayDocumentPages(window));
+  ASSERT_TRUE(TakeRaised(shot, window));
+  const int headerY = 63 + kBelowPreview + 2 * kDialbayHeader;
+  // Half the "+" (25 wide), the 5 between them, half the "▲" (12.5 wide).
+  const int collapseX = AddButtonX(shot, headerY) - 24;
+  ASSERT_GT(collapseX, 1100) << "no \"+\" on the Parameters header";
+  ASSERT_TRUE(ClickOn(window, collapseX, headerY));
+  std::vector<int> headers;
+  const bool collapsed = WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    headers = ParameterHeaders(shot, 1200);
+    // Collapsed, the headers (25 rows each) follow one another.
+    return headers.size() == 4 && headers.back() - headers.front() < 3 * 30;
+  });
+  Grab(window, "collapsed");
+  ASSERT_TRUE(collapsed) << headers.size() << " headers, not the default document's four collapsed";
+  const std::size_t before = headers.size();
 
   // "+" at the right end of the "Parameters" header, then the menus as
-  // they open leftwards: "Constant", "Float", "Float 2".
-  for (const auto &[x, y] : {std::pair{1267, 240}, std::pair{1160, 291}, std::pair{1010, 316},
-                             std::pair{1155, 341}}) {
+  // they open leftwards from it: "Constant", "Float", "Float 2".
+  const int plusX = AddButtonX(shot, headerY);
+  ASSERT_GT(plusX, 1100);
+  for (const auto &[x, y] :
+       {std::pair{plusX, headerY}, std::pair{plusX - 107, headerY + 51},
+        std::pair{plusX - 257, headerY + 76}, std::pair{plusX - 112, headerY + 101}}) {
     ASSERT_TRUE(ClickOn(window, x, y)) << x << ", " << y;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }

@@ -120,25 +120,37 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // A resized window: the interface is laid out for the new size at the next
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
-// right edge. The probes stay below what the panel lists for the default
-// document (its pages and parameters, down to about 660 pixels).
+// right edge. The default document's pages and parameter list, whose views
+// reach far down the panel, are folded first: below their headers (under
+// the preview) the panel shows its background, where the probes look.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
-  const std::string window = StartOnOwnServer({"--shader.eval=0"});
+  const std::string window =
+      StartOnOwnServer({"--shader.eval=0", "--general.ui.dialbaypanel=true"});
   ASSERT_FALSE(window.empty()) << Log();
-  const Screenshot before = Grab(window, "before");
+  ASSERT_TRUE(FoldDialbayDocumentPages(window));
+  // The "Parameters" header of the Project tab, under the folded pages.
+  const int parameters = 63 + kDialbayBelowPreview + 2 * kDialbayHeader;
+  ASSERT_TRUE(ClickOn(window, 1100, parameters));
+  const int underHeader = parameters + 27;
+  Screenshot before;
+  ASSERT_TRUE(WaitFor([&] {
+    return before.Take(window) && Near(before.At(1000, underHeader), before.At(1277, 690), 8) &&
+           Near(before.At(1100, 400), before.At(1277, 690), 8);
+  })) << before.At(1000, underHeader);
+  before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);
-  const Rgb panel = before.At(before.width - 3, 700);
+  const Rgb panel = before.At(before.width - 3, 600);
   // Where the old layout drew the output, the new one draws the panel.
-  ASSERT_FALSE(Near(before.At(800, 680), panel, 8)) << before.At(800, 680);
+  ASSERT_FALSE(Near(before.At(800, 600), panel, 8)) << before.At(800, 600);
 
   Capture("xdotool", {"windowsize", "--sync", window, "1000", "700"});
   Screenshot after;
   const auto laidOut = [&](const Screenshot &shot) {
     if (shot.width != 1000 || shot.height != 700)
       return false;
-    for (int y : {665, 680, 695})
+    for (int y : {500, 600, 690})
       for (int x : {780, 900, 997})
         if (!Near(shot.At(x, y), panel, 8))
           return false;
@@ -148,7 +160,7 @@ TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   after = Grab(window, "after");
   EXPECT_EQ(after.width, 1000);
   EXPECT_EQ(after.height, 700);
-  EXPECT_TRUE(laidOut(after)) << after.At(780, 665) << " " << after.At(997, 695) << " not "
+  EXPECT_TRUE(laidOut(after)) << after.At(780, 600) << " " << after.At(997, 690) << " not "
                               << panel;
   EXPECT_EQ(Stop(), 0);
 }

@@ -37,7 +37,7 @@ int PropertiesHeaderBottom(const Screenshot &shot) {
   int start = -1;
   for (int y = 52; y < shot.height; ++y) {
     const Rgb p = shot.At(x, y);
-    const bool grey = p.r >= 88 && p.r <= 106 && p.r == p.g && p.g == p.b;
+    const bool grey = IsDialbayHeaderGrey(p);
     if (grey && start < 0)
       start = y;
     if (!grey && start >= 0) {

@@ -268,10 +268,12 @@ TEST_F(DialbayPanel, RenderPagesShowOnlyForARenderPass) {
   EXPECT_EQ(panel->mRenderTargetView->GetDocument(), doc.get());
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_TRUE(Shown(panel->mPassList, index)) << index;
-  EXPECT_FALSE(Shown(panel->mPassList, D::PASS_PREVIEW)) << "still a placeholder";
+  EXPECT_TRUE(Shown(panel->mPassList, D::PASS_PREVIEW));
   doc->SelectPass(std::size_t{1});
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_FALSE(Shown(panel->mPassList, index)) << index;
+  for (std::size_t index : {D::PASS_PREVIEW, D::PASS_PASSES, D::PASS_PROPERTIES})
+    EXPECT_TRUE(Shown(panel->mPassList, index)) << "a compute pass keeps " << index;
   doc->SelectPass(std::size_t{0});
   for (std::size_t index : {D::PASS_RENDER_STATE, D::PASS_TRANSFORM, D::PASS_RENDER_TARGET})
     EXPECT_TRUE(Shown(panel->mPassList, index)) << index;

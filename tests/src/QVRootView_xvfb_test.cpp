@@ -25,6 +25,7 @@
 #include "v/v_GUIGamePadLogView.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILogView.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUIMIDILogView.h"
 #include "v/v_GUIOSCLogView.h"
 #include "v/v_GUISplitView.h"
@@ -393,6 +394,57 @@ TEST_F(RootView, ButtonActionsPostTheirRequests) {
   app->GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
   app->SetNotificationQueue(nullptr);
+}
+
+// Help > "Examples..." reaches the browser through the button action: it
+// shows in the Dialbay panel's place, and a hidden Dialbay pane is switched
+// on so that it can be seen. A row chosen there asks for its sample and
+// brings the panel back.
+TEST_F(RootView, HelpExamplesShowsTheSampleBrowserInTheDialbayPane) {
+  app->mRootView = root.get();
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
+  Deliver();
+  ASSERT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  Seen own;
+  app->GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
+
+  v::GUIMenu *help = root->mMenubar->mHelpMenu;
+  help->highlightedIndex = help->IndexOfItemWithName("stock");
+  ASSERT_GE(help->highlightedIndex, 0);
+  help->itemChosenEvent.Notify(help);
+  Deliver();
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiDialbaypanel, false));
+  EXPECT_TRUE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mStockBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mDialbayPanel->GetFlag(Flag::Visible));
+
+  // The first sample row of the top level or, failing that, of the first
+  // folder.
+  const auto firstSample = [&]() -> v::GUIButton * {
+    for (GUIView *entry : root->mStockBrowser->mEntries->children)
+      if (!entry->name.empty() && entry->name.rfind("http", 0) != 0)
+        return static_cast<v::GUIButton *>(entry);
+    return nullptr;
+  };
+  bool release = false;
+  if (firstSample() == nullptr) {
+    auto *folder = static_cast<v::GUIButton *>(root->mStockBrowser->mEntries->children.at(0));
+    root->mStockBrowser->OnButton(folder, release);
+  }
+  v::GUIButton *sample = firstSample();
+  ASSERT_NE(sample, nullptr);
+  const std::string file = sample->name;
+  own.names.clear();
+  root->mStockBrowser->OnButton(sample, release);
+  Deliver();
+  EXPECT_EQ(own.names, std::vector<std::string>{typeid(QVStockMenuNotification).name()}) << file;
+  EXPECT_FALSE(root->mStockBrowser->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mDialbayPanel->GetFlag(Flag::Visible));
+
+  app->GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
+  app->mRootView = nullptr;
 }
 
 // The sample browser lists the sample catalogue and posts the chosen row on

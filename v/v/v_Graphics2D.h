@@ -118,8 +118,9 @@ public:
   const glm::ivec4 &GetClipRect() const { return clipRect_; }
 
   // Discards the pending commands undrawn, empties both stacks, zeroes the
-  // origin and switches clipping off. Viewport, projection and pixel scale
-  // stay.
+  // origin and switches clipping off, and takes the glyph atlas as it is now
+  // (a device's release makes a new one). Viewport, projection and pixel
+  // scale stay. The GUI calls it at the start of every frame.
   void Reset();
   // Draws the pending commands and empties the list; with none pending it
   // does nothing (the counts stay). Without a current render context the
