@@ -28,6 +28,11 @@ pkg_check_modules(QV_UDEV REQUIRED IMPORTED_TARGET libudev)
 # Camera frames to NV12 (libswscale, and libavcodec for MJPEG) and video
 # files (libavformat and libavcodec).
 pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# The clipboard's owner is told apart from this process through the
+# connection's resource ids, which Xlib gives through its XCB connection.
+if(NOT X11_X11_xcb_FOUND OR NOT X11_xcb_FOUND)
+  message(FATAL_ERROR "libX11-xcb not found (package libx11-xcb-dev)")
+endif()
 if(NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "libXrandr not found (package libxrandr-dev)")
 endif()

@@ -14,7 +14,7 @@ packages=(
   libassimp-dev libfreetype-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
   libpng-dev libspng-dev libdeflate-dev
   juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
-  libx11-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libx11-dev libx11-xcb-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxss-dev libsystemd-dev libudev-dev libavcodec-dev libswscale-dev libavutil-dev
   libavformat-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool xclip zenity xdg-utils imagemagick

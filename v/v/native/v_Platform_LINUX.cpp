@@ -10,11 +10,16 @@
 #include <Poco/String.h>
 
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
 #include <fontconfig/fontconfig.h>
 #include <X11/extensions/scrnsaver.h>
+#include "v/native/v_X11Selection_LINUX.h"
 #include <sys/utsname.h>
 
+#include <chrono>
+#include <cstdio>
 #include <locale>
 #include <stdexcept>
 
@@ -91,16 +96,75 @@ Platform::FileDialogAnswer Platform::RunFileDialog(const FileDialogRequest &requ
   return Dialogs().RunFileDialog(request);
 }
 
+namespace {
+
+// How long a paste waits for another client holding the clipboard. A live
+// owner answers within a few of its frames (tens of milliseconds, a few
+// hundred when the machine is loaded); one that is stopped, hung or gone
+// never does, and the reader must not wait on it for good. A second is
+// past any live answer and short enough that a failed paste does not look
+// like a frozen program.
+constexpr std::chrono::milliseconds kClipboardWait{1000};
+
+std::string HexWindow(unsigned long window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", window);
+  return text;
+}
+
+} // namespace
+
 // The window library's clipboard needs no window on X11 (GLFW 3.3 takes
 // null), so these work whether or not a render context is current; before
-// the window library is initialised the clipboard reads as empty.
+// the window library is initialised the clipboard reads as empty. Text held
+// by this process is read through the library, which answers itself; text
+// held by another client is asked for with a bounded wait, because the
+// library would wait for that owner's answer without end.
 bool Platform::GetClipboardText(std::string &text) {
-  const char *clip = glfwGetClipboardString(nullptr);
-  if (!clip) {
+  ::Display *display = glfwGetX11Display();
+  if (!display) {
     return false;
   }
-  text = ConvertLineEndings(clip, "\n");
-  return true;
+  const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+  if (owner == None) {
+    return false;
+  }
+  if (native::IsOwnWindow(display, owner)) {
+    const char *clip = glfwGetClipboardString(nullptr);
+    if (!clip) {
+      return false;
+    }
+    text = ConvertLineEndings(clip, "\n");
+    return true;
+  }
+  std::string read;
+  Window asked = owner;
+  Poco::Logger &logger = GetFrameworkLogger();
+  switch (native::ReadSelection(display, "CLIPBOARD", kClipboardWait, read, asked)) {
+  case native::SelectionRead::Read:
+    text = ConvertLineEndings(read, "\n");
+    return true;
+  case native::SelectionRead::TimedOut:
+    poco_warning(logger, "Clipboard: its owner (window " + HexWindow(asked) +
+                             ") did not answer within " + std::to_string(kClipboardWait.count()) +
+                             " ms; nothing was pasted");
+    return false;
+  case native::SelectionRead::TooLarge:
+    poco_warning(logger, "Clipboard: the text of its owner (window " + HexWindow(asked) +
+                             ") is larger than " +
+                             std::to_string(native::kMaxSelectionBytes >> 20) +
+                             " MiB; nothing was pasted");
+    return false;
+  case native::SelectionRead::NoDisplay:
+    poco_warning(logger, "Clipboard: no connection to the X server to read it");
+    return false;
+  case native::SelectionRead::Refused:
+    poco_debug(logger, "Clipboard: its owner (window " + HexWindow(asked) + ") holds no text");
+    return false;
+  case native::SelectionRead::NoOwner:
+    break;
+  }
+  return false;
 }
 
 bool Platform::SetClipboardText(const std::string &text) {
