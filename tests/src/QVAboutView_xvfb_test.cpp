@@ -21,10 +21,17 @@ TEST_F(AboutViewInApp, TheCopyButtonPutsTheSystemInformationOnTheClipboard) {
   auto *view = new QVAboutView;
   const std::string info = app->GetSystemInfo();
   ASSERT_FALSE(info.empty());
-  bool pressed = false;
-  view->OnCopyClicked(view->copyButton, pressed);
+  EXPECT_EQ(QVAboutView::CopyText(*app), info);
+  // Every test process on the server shares the clipboard, and another may
+  // take it between the press and the read: a few presses, and one must
+  // leave the information there.
   std::string clip;
-  ASSERT_TRUE(v::Platform::GetClipboardText(clip));
+  for (int attempt = 0; attempt < 5 && clip != info; ++attempt) {
+    bool pressed = false;
+    view->OnCopyClicked(view->copyButton, pressed);
+    clip.clear();
+    v::Platform::GetClipboardText(clip);
+  }
   EXPECT_EQ(clip, info);
 
   app->GetProperties()["countlyDeviceID"] = std::string("device-7");
