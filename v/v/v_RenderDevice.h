@@ -176,6 +176,12 @@ public:
   // so that only the back-end it chooses is probed before the first frame.
   static void RegisterFactoryToProbe(const std::string &name, FactoryBase<RenderDevice> *factory,
                                      std::function<bool()> probe);
+  // The same with a probe told whether the factory makes the default device
+  // right after it (`creating`): such a probe may leave what it opened (a
+  // window and its context) for the device to take over, so that the device
+  // does not open its own.
+  static void RegisterFactoryToProbe(const std::string &name, FactoryBase<RenderDevice> *factory,
+                                     std::function<bool(bool creating)> probe);
   // Runs every pending probe, in registration order. Main thread only: the
   // probes open windows.
   static void ProbePendingFactories();
