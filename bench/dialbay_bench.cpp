@@ -14,6 +14,13 @@
 //                                      N document parameters
 //   BM_ReferenceThreeLists/N           the reference: the three reference
 //                                      lists of the same sizes rebuilt
+//   BM_DialbayFullSwitch/N             the same switch with N parameters in
+//                                      each of the three lists (document,
+//                                      selected pass, its selected stage)
+//                                      and every page the panel holds
+//                                      following the new document
+//   BM_ReferenceThreeFullLists/N       the reference: three reference lists
+//                                      of N panels each
 //
 // Each Float parameter gets its whole view (the header, the value field and
 // the slider with its range menu, about five times the widgets of the
@@ -92,18 +99,24 @@ std::unique_ptr<QVDocument> MakeDocument(std::size_t count) {
   return document;
 }
 
+// Switches a panel between the two documents, detaching first, as the
+// application does.
+void SwitchDocuments(benchmark::State &state, QVDialbayPanelView &panel,
+                     std::unique_ptr<QVDocument> (&documents)[2]) {
+  panel.SetDocument(documents[0].get());
+  int next = 1;
+  for (auto _ : state) {
+    panel.SetDocument(nullptr);
+    panel.SetDocument(documents[next].get());
+    next ^= 1;
+  }
+}
+
 void BM_DialbayDocumentSwitch(benchmark::State &state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   std::unique_ptr<QVDocument> documents[2] = {MakeDocument(count), MakeDocument(count)};
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
-  panel->SetDocument(documents[0].get());
-  int next = 1;
-  for (auto _ : state) {
-    panel->SetDocument(nullptr);
-    panel->SetDocument(documents[next].get());
-    next ^= 1;
-  }
-  panel.reset();
+  SwitchDocuments(state, *panel, documents);
 }
 BENCHMARK(BM_DialbayDocumentSwitch)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -122,5 +135,41 @@ void BM_ReferenceThreeLists(benchmark::State &state) {
       BuildReference(*lists[i], sizes[i]);
 }
 BENCHMARK(BM_ReferenceThreeLists)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The default document with N more Float parameters in each of its lists
+// the panel shows.
+std::unique_ptr<QVDocument> MakeFullDocument(std::size_t count) {
+  std::unique_ptr<QVDocument> document = MakeDocument(count);
+  QVPass *pass = document->GetSelectedPass();
+  for (auto &parameter : MakeFloats(count))
+    pass->AddParameter(parameter.release());
+  QVShaderStage *stage = pass->GetShaderStage(pass->GetSelectedShaderStage());
+  for (auto &parameter : MakeFloats(count))
+    stage->AddParameter(parameter.release());
+  return document;
+}
+
+void BM_DialbayFullSwitch(benchmark::State &state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::unique_ptr<QVDocument> documents[2] = {MakeFullDocument(count), MakeFullDocument(count)};
+  std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
+  SwitchDocuments(state, *panel, documents);
+  if (panel->mPassParameters->GetPanelCount() < count ||
+      panel->mShaderStageParameters->GetPanelCount() < count)
+    state.SkipWithError("the lists were not all shown");
+}
+BENCHMARK(BM_DialbayFullSwitch)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceThreeFullLists(benchmark::State &state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::unique_ptr<v::GUIPanelList, ViewDeleter> lists[3] = {
+      std::unique_ptr<v::GUIPanelList, ViewDeleter>(new v::GUIPanelList(1)),
+      std::unique_ptr<v::GUIPanelList, ViewDeleter>(new v::GUIPanelList(1)),
+      std::unique_ptr<v::GUIPanelList, ViewDeleter>(new v::GUIPanelList(1))};
+  for (auto _ : state)
+    for (auto &list : lists)
+      BuildReference(*list, count);
+}
+BENCHMARK(BM_ReferenceThreeFullLists)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace

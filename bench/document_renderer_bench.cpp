@@ -332,6 +332,82 @@ BENCHMARK(BM_DefaultDocumentFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A render pass's textures made again after its colour format changed from
+// RGBA8 to RGBA32F, as the render-target inspector does it (the format
+// written, then UpdateTextures), at a custom target size: the change and
+// the next frame of the document, which builds the GPU textures on first
+// use, waited for. Argument 2 set: the same frame without a change, the
+// steady reference; the difference is what the change costs. The way back
+// to RGBA8 between iterations is not timed. A second reference allocates
+// and frees one bare RGBA32F texture of the same size with OpenGL alone.
+void BM_RenderPassFormatChange(benchmark::State &state) {
+  DocumentScene &s = GetDocumentScene();
+  if (!s.ready) {
+    state.SkipWithError("no GL 3 context (run under xvfb-run)");
+    return;
+  }
+  s.MakeCurrent();
+  const bool change = state.range(2) != 0;
+  auto *pass = static_cast<QVRenderPass *>(s.document->GetPass(0));
+  pass->SetResolutionMode(QVRenderPass::CUSTOM);
+  pass->SetResolution(static_cast<std::int32_t>(state.range(0)),
+                      static_cast<std::int32_t>(state.range(1)));
+  pass->format = v::TextureFormat::RGBA32F;
+  pass->UpdateTextures();
+  s.renderer->Render(*s.context, *s.document);
+  gl::Finish();
+  for (auto _ : state) {
+    if (change) {
+      state.PauseTiming();
+      pass->format = v::TextureFormat::RGBA8;
+      pass->UpdateTextures();
+      s.renderer->Render(*s.context, *s.document);
+      gl::Finish();
+      state.ResumeTiming();
+      pass->format = v::TextureFormat::RGBA32F;
+      pass->UpdateTextures();
+    }
+    s.renderer->Render(*s.context, *s.document);
+    gl::Finish();
+  }
+  if (pass->GetColorTexture() == nullptr || pass->GetColorTexture()->GetWidth() != state.range(0))
+    state.SkipWithError("the pass has no texture of the asked size");
+  pass->SetResolutionMode(QVRenderPass::PROJECT);
+  state.SetLabel(change ? "format change and frame" : "reference: steady frame");
+}
+BENCHMARK(BM_RenderPassFormatChange)
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ReferenceTextureAllocation(benchmark::State &state) {
+  DocumentScene &s = GetDocumentScene();
+  if (!s.ready) {
+    state.SkipWithError("no GL 3 context (run under xvfb-run)");
+    return;
+  }
+  s.MakeCurrent();
+  const auto w = static_cast<GLsizei>(state.range(0));
+  const auto h = static_cast<GLsizei>(state.range(1));
+  for (auto _ : state) {
+    GLuint texture = 0;
+    gl::GenTextures(1, &texture);
+    gl::BindTexture(GL_TEXTURE_2D, texture);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+    gl::Finish();
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    gl::DeleteTextures(1, &texture);
+  }
+}
+BENCHMARK(BM_ReferenceTextureAllocation)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The GL calls of one steady frame by entry point, printed once to stderr,
 // and their number a frame.
 void BM_DefaultDocumentFrameCalls(benchmark::State &state) {

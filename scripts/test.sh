@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds everything and runs the whole test
-# suite under a virtual X server with Mesa's software OpenGL.
-# Extra arguments go to ctest (e.g. -L unit, -R Config).
+# suite under a virtual X server with Mesa's software OpenGL: every test case
+# in a process of its own, and every test executable once more with all its
+# cases in one process (the tests labelled "whole"), so state that outlives a
+# case fails the run.
+# Extra arguments go to ctest (e.g. -L unit, -R Config, -LE whole).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$QV_ROOT/scripts/install-deps.sh"

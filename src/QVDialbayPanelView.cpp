@@ -4,32 +4,57 @@
 
 #include "QVDocument.h"
 #include "QVParameterPanel.h"
+#include "QVParameter.h"
+#include "QVParameterFactory.h"
 #include "QVPass.h"
 #include "QVPassPropertiesView.h"
 #include "QVPassesView.h"
+#include "QVPreviewResizeView.h"
+#include "QVPreviewViewMaster.h"
+#include "QVPreviewViewRenderPass.h"
+#include "QVProjectEnums.h"
+#include "QVRenderPassRenderStateView.h"
+#include "QVRenderPassRenderTargetView.h"
+#include "QVRenderPassTransformView.h"
 #include "QVShaderStage.h"
 #include "QVShaderStagePropertiesView.h"
 #include "QVShaderStagesView.h"
 #include "QVStrings.h"
+#include "Quorvane.h"
 
 #include "v/v_App.h"
 #include "v/v_EventHandler.h"
+#include "v/v_GUI.h"
+#include "v/v_GUIButton.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUILayout.h"
+#include "v/v_GUILayoutHorizontal.h"
+#include "v/v_GUIMenu.h"
+#include "v/v_GUIPanelHeader.h"
 #include "v/v_GUIPanelList.h"
 #include "v/v_GUIScrollPanel.h"
 #include "v/v_GUITheme.h"
+#include "v/v_Log.h"
 #include "v/v_Preferences.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Format.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-// The preference defaults; the store's values win when there is one.
-constexpr double kProjectPreviewHeight = 140.0;
-constexpr double kPassPreviewHeight = 140.0;
+// A preview's height: the preference's, kept within the handle's range.
+constexpr double kPreviewHeight = 140.0;
+constexpr float kHandleHeight = 10.0f;
+const glm::vec4 kPanelGrey{0.21f, 0.21f, 0.21f, 1.0f};
+
+
+using PressHandler = v::EventHandler<QVDialbayPanelView, bool>;
 
 // The tag of a panel's content while the panel waits for its page.
 const char *const kPlaceholder = "placeholder";
@@ -86,16 +111,8 @@ QVParameterPanel *AddParameterPanel(QVDialbayPanelView &owner, v::GUIPanelList &
 
 // --- construction -----------------------------------------------------------------------
 
-QVDialbayPanelView::QVDialbayPanelView()
-    : projectPreviewHeight(kProjectPreviewHeight), passPreviewHeight(kPassPreviewHeight) {
+QVDialbayPanelView::QVDialbayPanelView() {
   name = "dialbay";
-  if (v::App *app = v::App::GetInstance()) {
-    const v::Config &config = app->GetConfig();
-    projectPreviewHeight =
-        config.GetDouble(v::Pref::GeneralUiDialbaypanelProjectPreviewHeight, projectPreviewHeight);
-    passPreviewHeight =
-        config.GetDouble(v::Pref::GeneralUiDialbaypanelPassPreviewHeight, passPreviewHeight);
-  }
 
   // 1. Frame and theme. The list colours go into the theme before the first
   // list exists: every panel list of the program takes them.
@@ -136,17 +153,39 @@ QVDialbayPanelView::QVDialbayPanelView()
   AddPlaceholder(*mPassList, QVText(kTransform));
   AddPlaceholder(*mPassList, QVText(kRenderTarget));
   mPassParameters = AddParameterPanel(*this, *mPassList);
+  // The render pass inspectors; shown while a render pass is selected.
+  mRenderStateView = new QVRenderPassRenderStateView;
+  mPassList->SetPanelContent(PASS_RENDER_STATE, mRenderStateView);
+  mRenderStateView->Release();
+  mTransformView = new QVRenderPassTransformView;
+  mPassList->SetPanelContent(PASS_TRANSFORM, mTransformView);
+  mTransformView->Release();
+  mRenderTargetView = new QVRenderPassRenderTargetView;
+  mPassList->SetPanelContent(PASS_RENDER_TARGET, mRenderTargetView);
+  mRenderTargetView->Release();
 
   AddPlaceholder(*mShaderStageList, QVText(kShaderStages));
   AddPlaceholder(*mShaderStageList, QVText(kProperties));
   mShaderStageParameters = AddParameterPanel(*this, *mShaderStageList);
 
-  // 5. The inspector pages there are.
+  // The pass and stage pages.
   mPassesView = PutPage(*mPassList, PASS_PASSES, new QVPassesView);
   mPassProperties = PutPage(*mPassList, PASS_PROPERTIES, new QVPassPropertiesView);
   mShaderStagesView = PutPage(*mShaderStageList, STAGE_SHADER_STAGES, new QVShaderStagesView);
   mShaderStageProperties =
       PutPage(*mShaderStageList, STAGE_PROPERTIES, new QVShaderStagePropertiesView);
+  // 3-4. The previews, each over its drag handle.
+  mProjectPreview = PutPreview(mProjectList, PROJECT_PREVIEW, new QVPreviewViewMaster,
+                               v::Pref::GeneralUiDialbaypanelProjectPreviewHeight);
+  mPassPreview = PutPreview(mPassList, PASS_PREVIEW, new QVPreviewViewRenderPass,
+                            v::Pref::GeneralUiDialbaypanelPassPreviewHeight);
+
+  // 5. Header buttons; 6. the add-parameter menus.
+  AddParameterButtons(mProjectList, PROJECT_PARAMETERS, "document");
+  AddParameterButtons(mPassList, PASS_PARAMETERS, "pass");
+  AddParameterButtons(mShaderStageList, STAGE_PARAMETERS, "shaderstage");
+  AddPassButton();
+  BuildAddParameterMenus();
 
   SelectTab(PROJECT_TAB);
   // The titles of an empty panel.
@@ -160,6 +199,175 @@ QVDialbayPanelView::QVDialbayPanelView()
 
 QVDialbayPanelView::~QVDialbayPanelView() {
   SetDocument(nullptr);
+  // A menu may still be open, held by the GUI: it must not call back here.
+  const VoidHandler chosen(this, &QVDialbayPanelView::OnAddParameterChosen);
+  for (v::GUIMenu *menu : {mAddParameterMenu, mBuiltInMenu, mTransformMenu, mFrameMenu,
+                           mAudioMenu, mInputMenu, mConstantMenu, mIntegerMenu, mFloatMenu}) {
+    menu->itemChosenEvent.RemoveHandler(chosen);
+    menu->Release();
+  }
+  if (Quorvane *app = Quorvane::GetInstance(); app != nullptr && app->mAddPassMenu != nullptr)
+    app->mAddPassMenu->itemChosenEvent.RemoveHandler(
+        VoidHandler(this, &QVDialbayPanelView::OnAddPassChosen));
+}
+
+// A preview in a row container over its handle, as the panel's page. The
+// height comes from its preference, clamped to the handle's range.
+QVPreviewView *QVDialbayPanelView::PutPreview(v::GUIPanelList *list, std::size_t index,
+                                              QVPreviewView *preview, const std::string &heightKey) {
+  double height = kPreviewHeight;
+  if (v::App *app = v::App::GetInstance()) {
+    // A hand-edited value that is no number falls back to the default.
+    try {
+      height = app->GetConfig().GetDouble(heightKey, kPreviewHeight);
+    } catch (const Poco::Exception &e) {
+      poco_warning(v::Log::GetLogger("qv"),
+                   Poco::format("QVDialbayPanelView: '%s' unreadable (%s), using the default",
+                                heightKey, e.displayText()));
+    }
+    if (!std::isfinite(height))
+      height = kPreviewHeight;
+  }
+  height = std::clamp(height, static_cast<double>(QVPreviewResizeView::kMinimumHeight),
+                      static_cast<double>(QVPreviewResizeView::kMaximumHeight));
+  auto *page = new v::GUIView;
+  page->MakeRowContainer();
+  preview->scaleMode = v::SCALE_FIT;
+  preview->SetHeight(static_cast<float>(height));
+  page->AddView(preview);
+  preview->Release();
+  auto *handle = new QVPreviewResizeView(preview);
+  handle->SetHeight(kHandleHeight);
+  handle->backgroundColor = kPanelGrey;
+  page->AddView(handle);
+  handle->Release();
+  list->SetPanelContent(index, page);
+  page->Release();
+  list->SetPanelVisible(index, true);
+  return preview;
+}
+
+namespace {
+
+// A header button: its label, the label's size, its width and its name;
+// its height fills the header.
+v::GUIButton *HeaderButton(QVDialbayPanelView &owner, const std::string &text,
+                           std::int32_t textSize, float width, const std::string &name) {
+  auto *button = new v::GUIButton;
+  button->name = name;
+  button->label->SetText(text);
+  button->label->textSize = textSize;
+  button->SetWidth(width);
+  button->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FILL, 1.0f, 1.0f});
+  button->clickedEvent.AddHandler(PressHandler(&owner, &QVDialbayPanelView::OnHeaderButton));
+  return button;
+}
+
+// The add buttons' dark background; the other colours stay the theme's.
+void DarkenAddButton(v::GUIButton &button) {
+  button.offBackgroundColor = {0.1f, 0.1f, 0.1f, 1.0f};
+  button.UpdateColors();
+}
+
+} // namespace
+
+void QVDialbayPanelView::AddParameterButtons(v::GUIPanelList *list, std::size_t index,
+                                             const std::string &scope) {
+  v::GUIView *header = list->GetPanelHeader(index);
+  if (header == nullptr)
+    return;
+  // The header's height when the buttons are made (25): the add button is
+  // as wide, the arrows half as wide.
+  const float side = header->frame.w;
+  auto *group = new v::GUIView;
+  group->name = "param_buttons_" + scope;
+  group->SetLayout(new v::GUILayoutHorizontal);
+  group->SetSizeMode({v::GUISizeMode::WRAP, v::GUISizeMode::FILL, 1.0f, 1.0f});
+  // Flush with the previous child: no header spacing before the group.
+  group->SetMargins({0.0f, 0.0f, -header->layout->spacing.x, 0.0f});
+  for (const auto &[glyph, prefix] : {std::pair{"\xE2\x96\xBC", "param_expand_all_"},
+                                      std::pair{"\xE2\x96\xB2", "param_collapse_all_"}}) {
+    v::GUIButton *arrow = HeaderButton(*this, glyph, 8, side / 2.0f, prefix + scope);
+    arrow->offBackgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    arrow->onBackgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    arrow->foregroundColor = {0.5f, 0.5f, 0.5f, 1.0f};
+    arrow->onTextColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    arrow->SetFlag(v::GUIViewFlag::DrawShade, false);
+    arrow->SetFlag(v::GUIViewFlag::TracksHover, false);
+    arrow->UpdateColors();
+    group->AddView(arrow);
+    arrow->Release();
+  }
+  auto *spacer = new v::GUIView;
+  spacer->SetWidth(5.0f);
+  spacer->SetSizeMode({v::GUISizeMode::FIXED, v::GUISizeMode::FILL, 1.0f, 1.0f});
+  group->AddView(spacer);
+  spacer->Release();
+  v::GUIButton *add = HeaderButton(*this, "+", 15, side, "param_add_" + scope);
+  DarkenAddButton(*add);
+  group->AddView(add);
+  add->Release();
+  header->AddView(group);
+  group->Release();
+}
+
+void QVDialbayPanelView::AddPassButton() {
+  v::GUIView *header = mPassList->GetPanelHeader(PASS_PASSES);
+  if (header == nullptr)
+    return;
+  v::GUIButton *add = HeaderButton(*this, "+", 15, header->frame.w, "pass_add");
+  DarkenAddButton(*add);
+  header->AddView(add);
+  add->Release();
+}
+
+void QVDialbayPanelView::BuildAddParameterMenus() {
+  const VoidHandler chosen(this, &QVDialbayPanelView::OnAddParameterChosen);
+  const auto makeMenu = [&chosen] {
+    auto *menu = new v::GUIMenu;
+    menu->itemChosenEvent.AddHandler(chosen);
+    return menu;
+  };
+  // Item names are the project file's names of the kinds.
+  const auto addKinds = [](v::GUIMenu *menu,
+                           std::initializer_list<std::pair<const char *, std::int32_t>> items) {
+    for (const auto &[title, kind] : items)
+      menu->AddItem(title, "", ParameterKindToString(static_cast<QVParameterKind::Type>(kind)));
+  };
+  mTransformMenu = makeMenu();
+  addKinds(mTransformMenu, {{"Model", 20}, {"Normal", 21}, {"View", 22}, {"Projection", 23},
+                            {"MVP", 24}});
+  mFrameMenu = makeMenu();
+  addKinds(mFrameMenu, {{"Number", 14}, {"Delta", 15}, {"Resolution", 16}, {"Previous Frame", 18},
+                        {"Previous Render Pass", 19}, {"Editor", 17}});
+  mAudioMenu = makeMenu();
+  addKinds(mAudioMenu, {{"Sample Rate", 11}, {"Spectrum Split", 12}, {"Spectrum Full", 13}});
+  mInputMenu = makeMenu();
+  addKinds(mInputMenu, {{"Mouse Simple", 5}, {"MIDI Channel", 9}, {"Gamepad", 10}});
+  mBuiltInMenu = makeMenu();
+  addKinds(mBuiltInMenu, {{"Clock", 0}, {"Date", 1}, {"Time", 2}, {"Noise", 3}});
+  mBuiltInMenu->AddSubmenuItem("Frame", mFrameMenu, "");
+  mBuiltInMenu->AddSubmenuItem("Transform", mTransformMenu, "");
+  mBuiltInMenu->AddSubmenuItem("Audio", mAudioMenu, "");
+  mBuiltInMenu->AddSubmenuItem("Input", mInputMenu, "");
+  mIntegerMenu = makeMenu();
+  addKinds(mIntegerMenu, {{"Integer", 25}, {"Integer 2", 26}, {"Integer 3", 27}, {"Integer 4", 28}});
+  mFloatMenu = makeMenu();
+  addKinds(mFloatMenu, {{"Float", 29}, {"Float 2", 30}, {"Float 3", 31}, {"Float 4", 32},
+                        {"Float 2x2", 33}, {"Float 3x3", 34}, {"Float 4x4", 35}});
+  mConstantMenu = makeMenu();
+  mConstantMenu->AddSubmenuItem("Integer", mIntegerMenu, "");
+  mConstantMenu->AddSubmenuItem("Float", mFloatMenu, "");
+  addKinds(mConstantMenu, {{"Color", 36}, {"Texture 2D", 37}, {"Video", 39}, {"Camera", 40},
+                           {"Shared Image", 4}});
+  // The top menu only opens the others.
+  mAddParameterMenu = new v::GUIMenu;
+  mAddParameterMenu->SetWidth(140.0f);
+  mAddParameterMenu->AddItem(QVText(kAddParameter), "", "");
+  mAddParameterMenu->SetItemEnabled(0, false);
+  mAddParameterMenu->AddSeparator("");
+  mAddParameterMenu->AddSubmenuItem("Built-in", mBuiltInMenu, "");
+  mAddParameterMenu->AddSubmenuItem("Constant", mConstantMenu, "");
 }
 
 // --- re-targeting ---------------------------------------------------------------------------
@@ -193,6 +401,10 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
   mPassProperties->SetDocument(document);
   mShaderStagesView->SetDocument(document);
   mShaderStageProperties->SetDocument(document);
+  // 4. The inspector pages follow the document's selection themselves.
+  mRenderStateView->SetDocument(document);
+  mTransformView->SetDocument(document);
+  mRenderTargetView->SetDocument(document);
   // 5-7. The document's own parameters, flags and counts.
   const std::vector<QVParameter *> &parameters =
       document != nullptr ? document->GetParameters() : kNoParameters;
@@ -424,6 +636,93 @@ bool QVDialbayPanelView::OnSelectedStageChanged(void *, v::VoidEventArg &) {
   return false;
 }
 
+void QVDialbayPanelView::ExpandAll(QVParameterPanel *panel,
+                                   const std::vector<QVParameter *> &parameters, bool expanded) {
+  for (std::size_t i = 0; i < panel->GetPanelCount(); ++i) {
+    panel->SetPanelExpanded(i, expanded, false);
+    if (i < parameters.size())
+      parameters[i]->uiExpanded = expanded;
+  }
+}
+
+bool QVDialbayPanelView::OnHeaderButton(void *sender, bool &pressed) {
+  if (pressed)
+    return true;
+  auto *button = static_cast<v::GUIButton *>(sender);
+  const std::string &which = button->name;
+  const glm::vec2 origin = button->ConvertPointToRoot({button->frame.x, button->frame.y});
+  const glm::vec4 anchor{origin.x, origin.y, button->frame.z, button->frame.w};
+  Quorvane *app = Quorvane::GetInstance();
+  v::GUI *gui = app != nullptr && app->mGUI != nullptr ? app->mGUI : GetGUI();
+
+  if (which == "param_add_document" || which == "param_add_pass" ||
+      which == "param_add_shaderstage") {
+    // A document's parameter has no pass to follow or transform.
+    const bool forPass = which != "param_add_document";
+    mFrameMenu->SetItemEnabled(mFrameMenu->IndexOfItemWithTitle("Previous Render Pass"), forPass);
+    mTransformMenu->SetEnabledRecursive(forPass);
+    mAddParameterMenu->name = which;
+    if (gui != nullptr)
+      gui->ShowPopup(mAddParameterMenu, button, anchor, v::GUI::kPlaceBeside, false);
+  } else if (which == "pass_add") {
+    v::GUIMenu *menu = app != nullptr ? app->mAddPassMenu : nullptr;
+    if (menu != nullptr && gui != nullptr) {
+      menu->itemChosenEvent.RemoveAllHandlers();
+      menu->itemChosenEvent.AddHandler(VoidHandler(this, &QVDialbayPanelView::OnAddPassChosen));
+      gui->ShowPopup(menu, button, anchor, v::GUI::kPlaceBeside, false);
+    }
+  } else {
+    static const std::vector<QVParameter *> none;
+    QVDocument *document = mDocument.Get();
+    QVPass *pass = mPass.Get();
+    QVShaderStage *stage = mShaderStage.Get();
+    const bool expand = which.starts_with("param_expand_all_");
+    const std::string scope = which.substr(which.rfind('_') + 1);
+    if (scope == "document")
+      ExpandAll(mDocumentParameters, document != nullptr ? document->GetParameters() : none,
+                expand);
+    else if (scope == "pass")
+      ExpandAll(mPassParameters, pass != nullptr ? pass->GetParameters() : none, expand);
+    else if (scope == "shaderstage")
+      ExpandAll(mShaderStageParameters, stage != nullptr ? stage->GetParameters() : none, expand);
+  }
+  return true;
+}
+
+bool QVDialbayPanelView::OnAddParameterChosen(void *sender, v::VoidEventArg &) {
+  const auto *menu = static_cast<v::GUIMenu *>(sender);
+  QVDocument *document = mDocument.Get();
+  if (document == nullptr)
+    return true;
+  const QVParameterKind::Type kind =
+      ParameterKindFromString(menu->GetItemName(menu->highlightedIndex));
+  QVParameter *parameter = CreateParameter(kind, document, mPass.Get());
+  if (parameter == nullptr)
+    return true;
+  // The list the menu was opened for; the model's events rebuild it.
+  const std::string &target = mAddParameterMenu->name;
+  if (target == "param_add_document") {
+    document->AddParameter(parameter);
+  } else if (QVPass *pass = mPass.Get(); target == "param_add_pass" && pass != nullptr) {
+    pass->AddParameter(parameter);
+  } else if (QVShaderStage *stage = mShaderStage.Get();
+             target == "param_add_shaderstage" && stage != nullptr) {
+    stage->AddParameter(parameter);
+  } else {
+    delete parameter; // its owner is gone
+  }
+  return true;
+}
+
+bool QVDialbayPanelView::OnAddPassChosen(void *sender, v::VoidEventArg &) {
+  const auto *menu = static_cast<v::GUIMenu *>(sender);
+  QVDocument *document = mDocument.Get();
+  if (document == nullptr)
+    return true;
+  Quorvane::AddChosenPass(*menu, *document);
+  return true;
+}
+
 // --- preview heights ------------------------------------------------------------------------
 
 void QVDialbayPanelView::StorePreviewHeights() {
@@ -431,6 +730,8 @@ void QVDialbayPanelView::StorePreviewHeights() {
   if (app == nullptr)
     return;
   v::Config &config = app->GetConfig();
-  config.SetDouble(v::Pref::GeneralUiDialbaypanelProjectPreviewHeight, projectPreviewHeight);
-  config.SetDouble(v::Pref::GeneralUiDialbaypanelPassPreviewHeight, passPreviewHeight);
+  for (const auto &[preview, key] :
+       {std::pair{mProjectPreview, v::Pref::GeneralUiDialbaypanelProjectPreviewHeight},
+        std::pair{mPassPreview, v::Pref::GeneralUiDialbaypanelPassPreviewHeight}})
+    config.SetDouble(key, static_cast<double>(preview->frame.w / preview->scale));
 }

@@ -6,16 +6,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace v {
+class GUIMenu;
 class GUIPanelList;
-}
+} // namespace v
 
 class QVDocument;
+class QVParameter;
 class QVParameterPanel;
 class QVPass;
 class QVPassPropertiesView;
 class QVPassesView;
+class QVPreviewView;
+class QVRenderPassRenderStateView;
+class QVRenderPassRenderTargetView;
+class QVRenderPassTransformView;
 class QVShaderStage;
 class QVShaderStagePropertiesView;
 class QVShaderStagesView;
@@ -43,8 +51,21 @@ class QVShaderStagesView;
 // names) and is read when the panel is re-targeted; toggling stores it
 // without marking anything modified. Main thread only.
 //
-// Ownership: the lists, placeholders and parameter panels belong to the
-// view tree; the members are plain pointers to them.
+// Header buttons act on release. Each "Parameters" header holds expand-all
+// (▼), collapse-all (▲) and add (+) buttons named "param_expand_all_",
+// "param_collapse_all_" and "param_add_" followed by the list's scope
+// ("document", "pass", "shaderstage"); the "Passes" header holds "pass_add",
+// which shows the application's shared add-pass menu with this panel's
+// handler as its only one. The add menu offers every parameter kind but 6,
+// 7, 8 and 38 by its project-file name; opened for the document it disables
+// what needs a pass ("Previous Render Pass" and the Transform submenu).
+//
+// Ownership: the lists, previews, placeholders and parameter panels belong
+// to the view tree; the members are plain pointers to them. The panel holds
+// one reference to each of its nine add-parameter menus (shown as popups,
+// never children); the destructor takes its handlers off them and off the
+// shared add-pass menu and releases them, so a menu still open chooses
+// nothing.
 class QVDialbayPanelView : public v::GUITabPanel {
 public:
   enum Tab : std::int32_t { PROJECT_TAB = 0, PASS_TAB = 1, SHADER_STAGE_TAB = 2 };
@@ -84,8 +105,8 @@ public:
   void SetDocument(QVDocument *document);
   QVDocument *GetDocument() const { return mDocument.Get(); }
 
-  // Writes the two preview heights to their preferences. Without an
-  // application nothing is written.
+  // Writes the two previews' heights, in units of interface scale 1, to
+  // their preferences. Without an application nothing is written.
   void StorePreviewHeights();
 
   // --- handlers (each returns whether the event's delivery stops here) ---
@@ -99,6 +120,12 @@ public:
   bool OnPassRemoved(void *sender, QVPass *&pass);
   bool OnSelectedPassChanged(void *sender, v::VoidEventArg &arg);
   bool OnSelectedStageChanged(void *sender, v::VoidEventArg &arg);
+  // A header button was pressed (true, ignored) or released inside (false).
+  bool OnHeaderButton(void *sender, bool &pressed);
+  // An add-parameter submenu's item was chosen.
+  bool OnAddParameterChosen(void *sender, v::VoidEventArg &arg);
+  // The shared add-pass menu's item was chosen.
+  bool OnAddPassChosen(void *sender, v::VoidEventArg &arg);
 
   v::Link<QVDocument> mDocument;
   v::Link<QVPass> mPass;             // the document's selected pass
@@ -115,9 +142,24 @@ public:
   QVPassPropertiesView *mPassProperties = nullptr;
   QVShaderStagesView *mShaderStagesView = nullptr;
   QVShaderStagePropertiesView *mShaderStageProperties = nullptr;
+  // The render pass inspectors of the Pass tab.
+  QVRenderPassRenderStateView *mRenderStateView = nullptr;
+  QVRenderPassTransformView *mTransformView = nullptr;
+  QVRenderPassRenderTargetView *mRenderTargetView = nullptr;
 
-  double projectPreviewHeight;
-  double passPreviewHeight;
+  QVPreviewView *mProjectPreview = nullptr; // the document's output
+  QVPreviewView *mPassPreview = nullptr;    // the selected pass's colour target
+
+  // The add-parameter menus, one reference each.
+  v::GUIMenu *mAddParameterMenu = nullptr;
+  v::GUIMenu *mBuiltInMenu = nullptr;
+  v::GUIMenu *mTransformMenu = nullptr;
+  v::GUIMenu *mFrameMenu = nullptr;
+  v::GUIMenu *mAudioMenu = nullptr;
+  v::GUIMenu *mInputMenu = nullptr;
+  v::GUIMenu *mConstantMenu = nullptr;
+  v::GUIMenu *mIntegerMenu = nullptr;
+  v::GUIMenu *mFloatMenu = nullptr;
 
 private:
   // Steps of re-targeting.
@@ -141,4 +183,14 @@ private:
   void ApplyFlag(v::GUIPanelList *list, std::size_t index);
   // Shows a panel when asked and its page has been put in.
   void ShowPage(v::GUIPanelList *list, std::size_t index, bool shown);
+  // Construction steps: a preview over its drag handle as a panel's page,
+  // the header buttons, the add-parameter menus.
+  QVPreviewView *PutPreview(v::GUIPanelList *list, std::size_t index, QVPreviewView *preview,
+                            const std::string &heightKey);
+  void AddParameterButtons(v::GUIPanelList *list, std::size_t index, const std::string &scope);
+  void AddPassButton();
+  void BuildAddParameterMenus();
+  // Expands or collapses every parameter of a list, its flags included.
+  void ExpandAll(QVParameterPanel *panel, const std::vector<QVParameter *> &parameters,
+                 bool expanded);
 };

@@ -282,11 +282,7 @@ bool QVEditorDocumentView::OnAddPassMenu(void *sender, v::VoidEventArg &) {
   if (document == nullptr)
     return false;
   // The document's pass-added event adds the tab.
-  const std::string item = menu->GetItemName(menu->highlightedIndex);
-  if (item == "renderpass_add")
-    document->AddRenderPass();
-  else if (item == "computepass_add")
-    document->AddComputePass();
+  Quorvane::AddChosenPass(*menu, *document);
   return false;
 }
 

@@ -211,9 +211,9 @@ public:
   // of the service; null with a log line when the download fails, and the
   // cache then keeps what it had.
   static QVDocument *Download_SHT(const std::string &pageAddress, bool useCache);
-  // The folder "shadertoy" in the application's documents folder, worked
-  // out once per process; empty when no application exists at first use.
-  static const std::string &GetSHTCachePath();
+  // The folder "shadertoy" in the application's documents folder; empty
+  // without an application.
+  static std::string GetSHTCachePath();
   // The text put before the pass code of a fragment stage: for the OpenGL 3
   // back-end, and for every other one.
   static const std::string &GetSHTWrapperGL3();

@@ -219,7 +219,7 @@ bool IsPlainMediaSource(const std::string &src) {
 // The cache folder joined with a relative path of "/"-separated segments,
 // or "" when the result would not lie below the folder.
 std::string CachePathOf(const std::string &relative) {
-  const std::string &cache = QVLoader::GetSHTCachePath();
+  const std::string cache = QVLoader::GetSHTCachePath();
   if (cache.empty()) {
     return std::string();
   }
@@ -543,18 +543,17 @@ const std::string &QVLoader::GetSHTWrapperGL2() {
   return text;
 }
 
-const std::string &QVLoader::GetSHTCachePath() {
-  static const std::string path = [] {
-    v::App *app = v::App::GetInstance();
-    if (!app || app->GetDocPath().empty()) {
-      return std::string();
-    }
-    Poco::Path folder(app->GetDocPath());
-    folder.makeDirectory();
-    folder.pushDirectory("shadertoy");
-    return folder.toString();
-  }();
-  return path;
+std::string QVLoader::GetSHTCachePath() {
+  // The application's own folder, asked each time: a process that makes one
+  // application after another (a test process) must not keep the first's.
+  v::App *app = v::App::GetInstance();
+  if (!app || app->GetDocPath().empty()) {
+    return std::string();
+  }
+  Poco::Path folder(app->GetDocPath());
+  folder.makeDirectory();
+  folder.pushDirectory("shadertoy");
+  return folder.toString();
 }
 
 // Import ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVFindNotification.h"
+#include "QVRootView.h"
 #include "QVStockMenuNotification.h"
 #include "QVStockProjects.h"
 #include "QVStrings.h"
@@ -140,6 +141,8 @@ QVMenubar::~QVMenubar() {
       for (v::Shortcut code : RegisteredShortcuts())
         mShortcutDisplay->RemoveShortcutHandler(code,
                                                 ShortcutHandler(this, &QVMenubar::OnShortcut));
+    if (mFullscreenDisplay != nullptr && mFullscreenDisplay == app->mOutputDisplay)
+      RemoveFullscreenShortcut(mFullscreenDisplay);
   }
   if (mUpdateButton != nullptr)
     mUpdateButton->clickedEvent.RemoveHandler(
@@ -214,7 +217,9 @@ v::GUIMenu *QVMenubar::NewMenu(float width, bool chooses) {
 
 void QVMenubar::BuildMenus() {
   // Submenus first: each is complete before the item that opens it.
+  // Titled by file names: widened to fit them.
   mRecentMenu = NewMenu(170.0f);
+  mRecentMenu->FitWidthToItems(170.0f);
   UpdateRecentMenu();
 
   mExportMenu = NewMenu(170.0f);
@@ -294,7 +299,9 @@ void QVMenubar::BuildMenus() {
   mViewMenu->AddItem(Text(kToggleFullScreen), KeyText(mToggleFullscreenShortcut),
                      "toggle_fullscreen");
 
+  // Titled by the sample catalogue: widened to fit it, as its groups are.
   mExamplesMenu = NewMenu(195.0f);
+  mExamplesMenu->FitWidthToItems(195.0f);
   BuildExamplesMenu();
 
   mHelpMenu = NewMenu(165.0f);
@@ -302,6 +309,8 @@ void QVMenubar::BuildMenus() {
   mHelpMenu->AddItem(Dots(kContactUs), "", "contact");
   mHelpMenu->AddSeparator("");
   mHelpMenu->AddSubmenuItem(Text(kExamples), mExamplesMenu, "");
+  // The same catalogue in the sample browser, in the Dialbay panel's place.
+  mHelpMenu->AddItem(Dots(kExamples), "", "stock");
   mHelpMenu->AddSeparator("");
   mHelpMenu->AddItem(Text(kCheckForUpdates), "", "update");
   mHelpMenu->AddItem(Dots(kWhatSNew), "", "releases");
@@ -317,6 +326,7 @@ void QVMenubar::BuildExamplesMenu() {
     v::GUIMenu *&menu = groups[row.group];
     if (menu == nullptr) {
       menu = NewMenu(175.0f);
+      menu->FitWidthToItems(175.0f);
       menu->name = "stock";
       mExamplesMenu->AddSubmenuItem(row.group, menu, "");
       menu->Release(); // held by its Examples entry
@@ -501,11 +511,23 @@ bool QVMenubar::OnMenuItem(void *sender, v::VoidEventArg &) {
       v::Platform::OpenURL(QV_RELEASES_URL);
     else if (item == "update" && Quorvane::GetInstance() != nullptr)
       Quorvane::GetInstance()->CheckForUpdates(false);
+    else if (item == "stock")
+      ShowStockBrowser(menu->items[static_cast<std::size_t>(index)].row);
   } else if (menu == mExamplesMenu || menu->name == "stock") {
     if (index >= 0 && index < menu->GetItemCount())
       PostOwn(new QVStockMenuNotification(item));
   }
   return true;
+}
+
+void QVMenubar::ShowStockBrowser(v::GUIView *button) {
+  Quorvane *app = Quorvane::GetInstance();
+  if (app == nullptr || app->mRootView == nullptr)
+    return;
+  // The browser takes the Dialbay panel's place, so that pane must show.
+  if (!ReadBool(v::Pref::GeneralUiDialbaypanel, true))
+    app->GetConfig().SetBool(v::Pref::GeneralUiDialbaypanel, true);
+  app->mRootView->OnButtonAction(button, false);
 }
 
 bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
@@ -552,6 +574,24 @@ bool QVMenubar::OnShortcut(void *sender, v::Shortcut &code) {
     app->ToggleInterface();
   }
   return true;
+}
+
+void QVMenubar::AddFullscreenShortcut(v::Display *display) {
+  if (display == nullptr || display == mFullscreenDisplay)
+    return;
+  if (mFullscreenDisplay != nullptr)
+    RemoveFullscreenShortcut(mFullscreenDisplay);
+  mFullscreenDisplay = display;
+  display->AddShortcutHandler(mToggleFullscreenShortcut,
+                              ShortcutHandler(this, &QVMenubar::OnShortcut));
+}
+
+void QVMenubar::RemoveFullscreenShortcut(v::Display *display) {
+  if (display == nullptr || display != mFullscreenDisplay)
+    return;
+  display->RemoveShortcutHandler(mToggleFullscreenShortcut,
+                                 ShortcutHandler(this, &QVMenubar::OnShortcut));
+  mFullscreenDisplay = nullptr;
 }
 
 bool QVMenubar::OnUpdateButton(void *, bool &value) {

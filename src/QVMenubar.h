@@ -13,6 +13,7 @@ class ConfigNotification;
 class Display;
 class GUIButton;
 class GUIMenu;
+class GUIView;
 } // namespace v
 
 // The menu bar of the editor window: File, Edit, Format, View and Help, a
@@ -52,6 +53,12 @@ public:
   // editor; Toggle Full Screen switches only the sending display. Always
   // true, so the display's shortcut event stops here.
   bool OnShortcut(void *sender, v::Shortcut &code);
+  // Toggle Full Screen on a second window (the output window): registered
+  // there, or taken off again before the window goes. The bar takes it off
+  // itself when it dies while the window is still the application's output
+  // window. One window at a time; a second Add moves it.
+  void AddFullscreenShortcut(v::Display *display);
+  void RemoveFullscreenShortcut(v::Display *display);
   // Check marks of Editor, Window Layout and External Display and the
   // enabled state of "Toggle Editor" follow their preferences. A value that
   // cannot be read counts as the key's default.
@@ -137,6 +144,10 @@ private:
   // Acts on a menu entry; for the Edit menu, focus first decides whether
   // the editor takes the focus before the action (menu yes, shortcut no).
   void DoEdit(const std::string &name, bool focus);
+  // Help > "Examples...": the root view's button action for the chosen row
+  // (named "stock"), with the Dialbay pane switched on first.
+  void ShowStockBrowser(v::GUIView *button);
 
-  v::Display *mShortcutDisplay = nullptr; // where the shortcuts were registered
+  v::Display *mShortcutDisplay = nullptr;   // where the shortcuts were registered
+  v::Display *mFullscreenDisplay = nullptr; // the second window with Toggle Full Screen
 };

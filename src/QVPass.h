@@ -119,6 +119,16 @@ public:
     kExpandedTransform = 6,
     kExpandedRenderTarget = 10,
     kExpandedParameters = 13,
+    // The pages inside the render-state, transform and render-target panels.
+    kExpandedColorMask = 2,
+    kExpandedDepth = 3,
+    kExpandedBlend = 4,
+    kExpandedCull = 5,
+    kExpandedModel = 7,
+    kExpandedView = 8,
+    kExpandedProjection = 9,
+    kExpandedTargetColor = 11,
+    kExpandedTargetDepth = 12,
   };
 
 protected:

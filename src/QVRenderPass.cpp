@@ -34,19 +34,18 @@ v::VertexBuffer *gQuad = nullptr;
 constexpr std::int32_t kRenderTargetUsage = 1;
 constexpr std::uint32_t kTextureFlags = 52;
 
-// The largest texture side the default device takes, or 0 when unknown.
-std::int32_t MaxTextureSize() {
+} // namespace
+
+std::int32_t QVRenderPass::GetMaxTextureSize() {
   v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
   return device ? device->GetCaps().MAX_TEXTURE_SIZE : 0;
 }
-
-} // namespace
 
 QVRenderPass::QVRenderPass(QVDocument *document, bool master)
     : QVPass(RENDER, document), logger_(v::Log::GetLogger("qv.QVRenderPass")), master_(master) {
   if (document) {
     size_ = {document->GetWidth(), document->GetHeight()};
-    const std::int32_t limit = MaxTextureSize();
+    const std::int32_t limit = GetMaxTextureSize();
     if (limit > 0) {
       size_ = {std::min(size_[0], limit), std::min(size_[1], limit)};
     }
@@ -290,7 +289,7 @@ void QVRenderPass::SetResolution(std::int32_t width, std::int32_t height) {
     return;
   }
   // A project may ask for more than the device can hold.
-  const std::int32_t limit = MaxTextureSize();
+  const std::int32_t limit = GetMaxTextureSize();
   if (limit > 0) {
     width = std::min(width, limit);
     height = std::min(height, limit);

@@ -62,6 +62,15 @@ public:
   QVRenderPass(QVDocument *document, bool master);
   ~QVRenderPass() override;
 
+  // The pass as a render pass, told by its kind; null for a compute pass
+  // and for none.
+  static QVRenderPass *FromPass(QVPass *pass) {
+    return pass != nullptr && pass->GetType() == RENDER ? static_cast<QVRenderPass *>(pass)
+                                                        : nullptr;
+  }
+  // The largest texture side the default device takes; 0 without a device.
+  static std::int32_t GetMaxTextureSize();
+
   // The shader templates new passes copy.
   static const char *GetTemplateId(int stageType, bool master);
   // Mapping functions of the stage operations: 3..7 select the stage types

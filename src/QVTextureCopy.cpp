@@ -4,6 +4,7 @@
 #include "v/v_App.h"
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderTarget.h"
 #include "v/v_Resource.h"
@@ -33,22 +34,38 @@ const glm::mat4 kIdentity(1.0f);
 
 QVTextureCopy &QVTextureCopy::GetInstance() {
   static QVTextureCopy instance;
+  instance.Build();
   return instance;
 }
 
 QVTextureCopy::QVTextureCopy() : logger_(v::Log::GetLogger("qv.QVTextureCopy")) {
+  releaseHandler_ = v::RenderDevice::AddReleaseHandler([this] { Release(); });
+}
+
+void QVTextureCopy::Release() {
+  if (!renderTarget_)
+    return;
+  poco_debug(logger_, "Release");
+  renderState_ = v::RenderState();
+  vertexBuffer_.reset();
+  vertexFormat_.reset();
+  copyRectParameters_.reset();
+  copyParameters_.reset();
+  vertexParameters_.reset();
+  renderTarget_.reset();
+}
+
+void QVTextureCopy::Build() {
+  if (renderTarget_)
+    return;
   poco_notice(logger_, "Init");
   renderTarget_ = std::make_unique<v::RenderTarget>();
-  v::Resources &resources = v::Resources::GetInstance();
-  vertexParameters_.reset(resources.CreateShaderParameters(kVertexShader));
-  copyParameters_.reset(resources.CreateShaderParameters(kFragmentShader));
-  copyRectParameters_.reset(resources.CreateShaderParameters(kFragmentRectShader));
+  MakeParameters();
   if (!vertexParameters_ || !copyParameters_) {
     // Loaded with the application's built-in shaders before anything copies;
     // without them every copy is refused below.
     poco_error(logger_, "The copy shaders are missing!");
   }
-  SetVertexTransform(glm::value_ptr(kIdentity));
 
   vertexFormat_ = std::make_unique<v::VertexFormat>();
   vertexFormat_->AddAttribute("a_position", v::VertexElementType::FLOAT2,
@@ -69,6 +86,7 @@ QVTextureCopy::QVTextureCopy() : logger_(v::Log::GetLogger("qv.QVTextureCopy")) 
 }
 
 QVTextureCopy::~QVTextureCopy() {
+  v::RenderDevice::RemoveReleaseHandler(releaseHandler_);
   // Run among the process-exit destructors after the window library and its
   // contexts are gone: the ending process takes the GPU objects with it, and
   // releasing them through the device would call into a dead context. The
@@ -79,6 +97,14 @@ QVTextureCopy::~QVTextureCopy() {
     v::Abandon(vertexFormat_);
     v::Abandon(renderTarget_);
   }
+}
+
+void QVTextureCopy::MakeParameters() {
+  const v::Resources &resources = v::Resources::GetInstance();
+  vertexParameters_.reset(resources.CreateShaderParameters(kVertexShader));
+  copyParameters_.reset(resources.CreateShaderParameters(kFragmentShader));
+  copyRectParameters_.reset(resources.CreateShaderParameters(kFragmentRectShader));
+  SetVertexTransform(glm::value_ptr(kIdentity));
 }
 
 void QVTextureCopy::FollowResources() {
@@ -98,10 +124,7 @@ void QVTextureCopy::FollowResources() {
   v::ShaderParameters *&fragment = renderState_.parameters[v::ShaderStage::Fragment];
   const bool usedCopy = fragment != nullptr && fragment == copyParameters_.get();
   const bool usedRect = fragment != nullptr && fragment == copyRectParameters_.get();
-  vertexParameters_.reset(resources.CreateShaderParameters(vertexId));
-  copyParameters_.reset(resources.CreateShaderParameters(fragmentId));
-  copyRectParameters_.reset(resources.CreateShaderParameters(rectId));
-  SetVertexTransform(glm::value_ptr(kIdentity));
+  MakeParameters();
   renderState_.parameters[v::ShaderStage::Vertex] = vertexParameters_.get();
   if (usedCopy)
     fragment = copyParameters_.get();
@@ -128,6 +151,7 @@ void QVTextureCopy::SetVertexTransform(const float *matrix) {
 }
 
 void QVTextureCopy::Clear(v::Texture2D *target, const std::array<float, 4> &color) {
+  Build();
   v::RenderContext *context = v::RenderContext::GetCurrent();
   if (!context || !target) {
     poco_error(logger_, "Clear: no current render context or no target!");
@@ -147,6 +171,7 @@ void QVTextureCopy::Clear(v::Texture2D *target, const std::array<float, 4> &colo
 
 void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
                          v::ShaderParameters *fragmentParameters, const v::BlendState &blend) {
+  Build();
   if (!target) {
     poco_error(logger_, "Copy: no target!");
     return;
@@ -177,6 +202,7 @@ void QVTextureCopy::Copy(v::Texture2D *source, v::Texture2D *target, bool flip,
 }
 
 void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool flip) {
+  Build();
   if (!target) {
     poco_error(logger_, "CopyRect: no target!");
     return;
@@ -196,6 +222,7 @@ void QVTextureCopy::CopyRect(v::Texture2D *source, v::Texture2D *target, bool fl
 void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool flip,
                                v::ShaderParameters *fragmentParameters, const v::BlendState &blend,
                                const std::array<float, 2> &offset) {
+  Build();
   if (!target) {
     poco_error(logger_, "CopyScaled: no target!");
     return;
@@ -222,6 +249,7 @@ void QVTextureCopy::CopyScaled(v::Texture2D *source, v::Texture2D *target, bool 
 }
 
 void QVTextureCopy::Draw(int width, int height, bool flip) {
+  Build();
   v::RenderContext *context = v::RenderContext::GetCurrent();
   if (!context) {
     poco_error(logger_, "Draw: no current render context!");

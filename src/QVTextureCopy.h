@@ -22,14 +22,17 @@ class VertexFormat;
 // rectangle textures.
 //
 // One instance per process, built on first use; that first use must come
-// after the application's built-in shaders are loaded. Every operation draws
+// after the application's built-in shaders are loaded. What it draws with
+// (its target, quad and the copy shaders' parameters) is let go of with the
+// device (v::RenderDevice::AddReleaseHandler) and built again on the next
+// use. Every operation draws
 // with the render context current on the calling thread and leaves that
 // context's current render target and viewport as it found them; without a
 // current context an operation logs and does nothing. Not locked: an
 // operation must not run on two threads at once.
 //
-// Its shader parameters follow the resource manager's copy shaders: when
-// those were released and made anew, the next operation rebuilds them.
+// Its shader parameters also follow the resource manager's copy shaders:
+// when those were removed and loaded anew, the next copy rebuilds them.
 //
 // Between operations the object keeps its target attachment, the fragment
 // parameters, blend settings and "texture0" links of the last operation;
@@ -85,10 +88,16 @@ private:
   QVTextureCopy();
   ~QVTextureCopy();
 
-  // The shader resources belong to the resource manager, which may release
-  // them and make them anew (a test's next device, a reload): the
-  // parameters are rebuilt when the registered resources are no longer the
-  // ones they were made from.
+  // Makes the target, quad and parameter sets unless they exist.
+  void Build();
+  // The device's release handler: lets go of all of them.
+  void Release();
+  // The three parameter sets, made for the copy shaders registered now.
+  void MakeParameters();
+  // The shader resources belong to the resource manager, which may also
+  // remove and load them again without a device release (a reload of the
+  // built-in shaders): the parameters are made again when the registered
+  // resources are no longer the ones they were made from.
   void FollowResources();
   void SetTarget(v::Texture2D *target);
   void UseFragment(v::Texture2D *source, v::ShaderParameters *fragmentParameters);
@@ -103,4 +112,5 @@ private:
   std::unique_ptr<v::VertexBuffer> vertexBuffer_;
   v::RenderState renderState_;
   Poco::Logger &logger_;
+  std::int32_t releaseHandler_ = 0;
 };

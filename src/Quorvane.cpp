@@ -551,6 +551,14 @@ void Quorvane::CreatePopupMenus() {
                        {{QVText(kRender), "renderpass_add"}, {QVText(kCompute), "computepass_add"}});
 }
 
+void Quorvane::AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document) {
+  const std::string item = addPassMenu.GetItemName(addPassMenu.highlightedIndex);
+  if (item == "renderpass_add")
+    document.AddRenderPass();
+  else if (item == "computepass_add")
+    document.AddComputePass();
+}
+
 void Quorvane::ApplyInterfaceScale() {
   v::Config &config = GetConfig();
   double scale = std::clamp(config.GetDouble(v::Pref::GeneralUiScale, 1.0), 1.0, 5.0);

@@ -481,6 +481,9 @@ public:
   // OnInit; one creation reference each, held until the process ends.
   v::GUIMenu *mConfirmMenu = nullptr;
   v::GUIMenu *mAddPassMenu = nullptr;
+  // What the add-pass menu's chosen item asks of a document: a render or a
+  // compute pass added; any other item adds nothing.
+  static void AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document);
   // Fired (immediate delivery) when another document becomes current.
   v::Event<v::VoidEventArg> mDocumentsChangedEvent;
   v::Display *mMainDisplay = nullptr;   // the editor window; owned by the App

@@ -1,7 +1,9 @@
 // The optional second window that shows the output (or the editor or the
 // combined image) alone, opened and closed by "output.ext.type".
 #include "Quorvane.h"
+#include "QVMenubar.h"
 #include "QVOutputView.h"
+#include "QVRootView.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
@@ -52,6 +54,8 @@ void Quorvane::OpenOutputWindow() {
       v::EventHandler<Quorvane, v::Display::ResizeEventData>(this, &Quorvane::OnDisplayResize));
   mOutputDisplay->closeEvent.AddHandler(
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
+  if (mRootView != nullptr && mRootView->mMenubar != nullptr)
+    mRootView->mMenubar->AddFullscreenShortcut(mOutputDisplay);
   // 6. The output view fills the window.
   v::GUI *gui = mOutputDisplay->GetGUI();
   auto *stack = new v::GUILayoutStack;
@@ -69,6 +73,8 @@ void Quorvane::CloseOutputWindow() {
     return;
   StoreOutputWindowFrame();
   v::Display *display = mOutputDisplay;
+  if (mRootView != nullptr && mRootView->mMenubar != nullptr)
+    mRootView->mMenubar->RemoveFullscreenShortcut(display);
   mOutputDisplay = nullptr;
   RemoveDisplay(display);
 }

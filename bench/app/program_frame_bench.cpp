@@ -7,6 +7,8 @@
 //   mode 1 and in mode 2, with the output window open, and while a key is
 //   typed every frame; the reference of the same run is the same window's
 //   frame with the interface hidden.
+// - The full-window output with a Shift-drag pointer event every frame,
+//   against the same frame without.
 // - Edit to pixel: from the key that completes a new fragment shader to the
 //   first grab of the window (the X server's pixels) showing its colour,
 //   against compiling and linking the same texts alone on the same context.
@@ -22,12 +24,14 @@
 #include "QVDocument.h"
 #include "QVEditorShaderStageView.h"
 #include "QVPass.h"
+#include "QVRenderPass.h"
 #include "QVRootView.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
 
 #include "v/native/v_Display_GLFW.h"
 #include "v/v_Config.h"
+#include "v/v_Display.h"
 #include "v/v_GUI.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_NotificationQueue.h"
@@ -52,6 +56,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -269,6 +274,57 @@ void BM_ProgramFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_ProgramFrame)
     ->DenseRange(kInterfaceHidden, kTypingModeTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The full-window output (interface hidden) with and without one pointer
+// event a frame over it: a Shift-drag that moves the shaders' mouse and
+// turns the selected pass's model. The frame without is the reference.
+void BM_ProgramFramePointerOverOutput(benchmark::State &state) {
+  ProgramScene *scene = ReadyScene(state);
+  if (scene == nullptr)
+    return;
+  const bool pointer = state.range(0) != 0;
+  scene->app->ToggleInterface();
+  v::Display *display = scene->app->GetMainDisplay();
+  v::Pointer p;
+  p.x = 640;
+  p.y = 360;
+  p.modifiers = 1; // Shift
+  p.phase = 1;
+  if (pointer)
+    display->pointerEvent.Notify(display, std::vector<v::Pointer>{p});
+  for (int i = 0; i < 5; ++i)
+    scene->Step();
+  p.phase = 2;
+  int step = 0;
+  for (auto _ : state) {
+    if (pointer) {
+      p.x = 640.0f + static_cast<float>(++step % 200);
+      display->pointerEvent.Notify(display, std::vector<v::Pointer>{p});
+    }
+    scene->Step();
+  }
+  if (pointer) {
+    p.phase = 3;
+    display->pointerEvent.Notify(display, std::vector<v::Pointer>{p});
+    scene->Step();
+  }
+  // The events reached the output view: the model turned.
+  QVRenderPass *pass =
+      QVRenderPass::FromPass(scene->app->GetCurrentDocument()->GetSelectedPass());
+  const float turned = pass != nullptr ? pass->GetModelRotation().y : 0.0f;
+  if (pointer && turned == 0.0f)
+    state.SkipWithError("the pointer did not reach the output view");
+  if (pass != nullptr)
+    pass->ResetModelTransform();
+  scene->app->ToggleInterface();
+  scene->Step();
+  state.SetLabel(pointer ? "a Shift-drag event every frame" : "reference: no pointer");
+}
+BENCHMARK(BM_ProgramFramePointerOverOutput)
+    ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -103,7 +103,7 @@ int SharingImport(const std::uint8_t *data, std::size_t size) {
   document.reset();
   world.app.DispatchEvents();
   // Media fetched for this input must not answer the next one's requests.
-  const std::string &cache = QVLoader::GetSHTCachePath();
+  const std::string cache = QVLoader::GetSHTCachePath();
   if (!cache.empty()) {
     try {
       Poco::File folder(cache);

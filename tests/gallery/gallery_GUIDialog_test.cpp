@@ -33,10 +33,7 @@ int CountLit(const qvtest::ViewSnapshot &shot, const GUIView &view) {
   return lit;
 }
 
-glm::vec4 RootFrame(const GUIView &view) {
-  const glm::vec2 p = view.ConvertPointToRoot({view.frame.x, view.frame.y});
-  return {p.x, p.y, view.frame.z, view.frame.w};
-}
+using gallery::RootRect;
 
 TEST_F(GalleryTest, AlertOverADimmedTreeWithItsSignAndButtons) {
   Place(new GUIView({0, 0, 0, 0}, gallery::kBlue), {0, 0, kWidth, kHeight});
@@ -54,29 +51,37 @@ TEST_F(GalleryTest, AlertOverADimmedTreeWithItsSignAndButtons) {
   EXPECT_TRUE(shot.Probe(box.x - 6, box.y + box.w * 0.5f, Over(gallery::kBlue, backdrop)));
   EXPECT_TRUE(shot.Probe(box.x + box.z * 0.5f, box.y + box.w + 6, Over(gallery::kBlue, backdrop)));
   // Inside, left of the content's margin and below the header: the body.
-  const glm::vec4 header = RootFrame(*alert->headerView);
+  const glm::vec4 header = RootRect(*alert->headerView);
   EXPECT_TRUE(shot.Probe(box.x + 8, header.y + header.w + 8, {0.3f, 0.3f, 0.3f, 1}));
 
   EXPECT_GE(CountLit(shot, *alert->warningIcon), 60);
 
   const std::array<v::GUIButton *, 3> row{alert->cancelButton, alert->otherButton, alert->okButton};
   for (std::size_t i = 0; i < row.size(); ++i) {
-    const glm::vec4 r = RootFrame(*row[i]);
+    const glm::vec4 r = RootRect(*row[i]);
     SCOPED_TRACE(row[i]->name);
     // The button's own fill near its bottom, where the shade has faded.
     EXPECT_TRUE(shot.Probe(r.x + 6, r.y + r.w - 3, {0.1f, 0.1f, 0.1f, 1}, 0.03f));
     EXPECT_GE(CountLit(shot, *row[i]), 10);
     if (i > 0) {
-      const glm::vec4 left = RootFrame(*row[i - 1]);
+      const glm::vec4 left = RootRect(*row[i - 1]);
       EXPECT_GT(r.x, left.x + left.z);
       // The gap between two buttons shows the dialog's grey.
       EXPECT_TRUE(shot.Probe(left.x + left.z + 5, r.y + r.w * 0.5f, {0.3f, 0.3f, 0.3f, 1}));
     }
   }
   // "OK" against the right edge, less ink than "Cancel" at the left.
-  const glm::vec4 ok = RootFrame(*alert->okButton);
+  const glm::vec4 ok = RootRect(*alert->okButton);
   EXPECT_FLOAT_EQ(ok.x + ok.z, box.x + box.z - 20);
   EXPECT_LT(CountLit(shot, *alert->okButton), CountLit(shot, *alert->cancelButton));
+
+  // The message and the buttons read as text: "Replace it?" (R, e, p, a,
+  // e), "Cancel" (a, e), "OK" (O).
+  const glm::vec4 body{0.3f, 0.3f, 0.3f, 1};
+  EXPECT_TRUE(gallery::LegibleText(shot, RootRect(*alert->messageView), body, 5, 8));
+  const glm::vec4 button{0.1f, 0.1f, 0.1f, 1};
+  EXPECT_TRUE(gallery::LegibleText(shot, RootRect(*alert->cancelButton), button, 2, 5));
+  EXPECT_TRUE(gallery::LegibleText(shot, RootRect(*alert->okButton), button, 1, 2));
 
   GUI().DismissModal(nullptr);
   alert->Release();

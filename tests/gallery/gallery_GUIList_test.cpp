@@ -6,6 +6,7 @@
 #include "v/v_GUILabel.h"
 #include "v/v_GUIList.h"
 #include "v/v_GUIListModelSorterText.h"
+#include "v/v_GUIListViewHeaderView.h"
 
 namespace {
 
@@ -59,6 +60,20 @@ TEST_F(ListGallery, TheSelectedRowShowsTheYellowOutline) {
     const glm::vec2 p = RowTop(*list, other);
     EXPECT_TRUE(shot.Probe(p.x, p.y, kCell)) << "row " << other;
   }
+
+  // The cells and the header read as text: "item1", "item2" and "item10"
+  // (e, and the 0 of "item10") on blue, "Name" (a, e) on the header.
+  for (int i = 0; i < 3; ++i) {
+    const glm::vec4 cell = gallery::RootRect(*list->GetRow(i)->children[0]);
+    const glm::vec4 text{cell.x, cell.y + 2, cell.z, cell.w - 4}; // inside the outline
+    const auto *label = static_cast<const v::GUILabel *>(list->GetRow(i)->children[0]);
+    EXPECT_TRUE(gallery::LegibleText(shot, text, kCell, label->text == "item10" ? 2 : 1, 4))
+        << label->text;
+  }
+  const glm::vec4 name = gallery::RootRect(*list->headerView->children[0]);
+  const glm::vec4 header = shot.At(name.x + name.z - 3, name.y + 3);
+  EXPECT_TRUE(gallery::LegibleText(shot, {name.x, name.y + 2, name.z - 20, name.w - 4}, header,
+                                   2, 3));
 }
 
 TEST_F(ListGallery, APressMovesTheOutline) {

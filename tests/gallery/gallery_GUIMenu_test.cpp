@@ -3,9 +3,12 @@
 
 #include "gallery_Support.h"
 
+#include "v/v_GUILabel.h"
 #include "v/v_GUIMenu.h"
+#include "v/v_Graphics2D.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -67,6 +70,68 @@ TEST_F(GalleryTest, OpenMenuShowsCheckShortcutSeparatorArrowAndTheHighlightedRow
   EXPECT_GT(Brightest(shot, {150, 45, 38, 16}), base);
   EXPECT_GT(Brightest(shot, {178, 100, 7, 8}), base);
   EXPECT_LT(Brightest(shot, {46, 99, 8, 8}), base);
+
+  // The titles read as text: "Checked" (e, d, e), "Plain" on the highlight
+  // (P, a), "More" (o, e).
+  const struct {
+    std::size_t item;
+    int holes, runs;
+  } titles[] = {{0, 3, 5}, {2, 2, 4}, {3, 2, 3}};
+  for (const auto &t : titles) {
+    const glm::vec4 title = gallery::RootRect(*menu->items[t.item].titleLabel);
+    const glm::vec4 fill = shot.At(title.x + title.z - 3, title.y + title.w / 2);
+    EXPECT_TRUE(gallery::LegibleText(shot, title, fill, t.holes, t.runs)) << t.item;
+  }
+}
+
+// A menu of titles from data widens to its longest title (a sample link
+// with its arrow, a long group name with its submenu arrow) and the arrow
+// column; a menu of short titles keeps its least width.
+TEST_F(GalleryTest, MenuOfDataTitlesWidensToTheLongestAndShortOnesKeepTheirWidth) {
+  auto *inner = new v::GUIMenu();
+  inner->AddItem("x", "", "x");
+  auto *wide = new v::GUIMenu();
+  wide->SetWidth(175.0f);
+  wide->FitWidthToItems(175.0f);
+  wide->AddItem("Signed Distance Functions \xE2\x86\x97", "", "link"); // rows from y 30
+  wide->AddSubmenuItem("Raymarching Primitives", inner, "");
+  inner->Release();
+  GUI().ShowPopup(wide, nullptr, {10, 10, 0, 20}, v::GUI::kPlaceBelow, false);
+  wide->Release();
+  Frame("menu_fit_settle");
+  const qvtest::ViewSnapshot shot = Frame("menu_fit_wide");
+  ASSERT_TRUE(shot.IsValid());
+
+  v::Graphics2D &g = *GUI().GetGraphics();
+  const v::GUILabel &title = *wide->items[0].titleLabel;
+  const float text = g.MeasureText(title.textSize, title.text, title.font);
+  // The check column (7 + 5 + 5), the label's padding (2 + 2), the text and
+  // the empty shortcut (5); a row without a submenu shows no arrow column.
+  EXPECT_FLOAT_EQ(wide->frame.z, std::ceil(17.0f + 4.0f + text + 5.0f));
+  EXPECT_GT(wide->frame.z, 175.0f);
+  // The last glyphs of the title are drawn: something bright in the last 8
+  // units before the text's end, on the row's text band.
+  const float end = wide->frame.x + 17.0f + 2.0f + text;
+  const float rowTop = wide->frame.y;
+  const float base = Over(gallery::kBlack, wide->backgroundColor).r + 0.15f;
+  EXPECT_GT(Brightest(shot, {end - 8.0f, rowTop + 6.0f, 8.0f, 13.0f}), base);
+  // The submenu arrow of the second row sits inside the widened menu.
+  const float arrowX = wide->frame.x + wide->frame.z - 7.0f - 4.0f;
+  EXPECT_GT(Brightest(shot, {arrowX - 1.0f, rowTop + 25.0f + 8.0f, 6.0f, 9.0f}), base);
+  EXPECT_TRUE(shot.Probe(wide->frame.x + wide->frame.z + 2.0f, rowTop + 12.0f, gallery::kBlack));
+  // And it reads as text: the counters of g, e, d, D, a, e, o at least.
+  EXPECT_TRUE(gallery::LegibleText(shot, gallery::RootRect(title),
+                                   shot.At(wide->frame.x + 10.0f, rowTop + 12.0f), 6, 15));
+  GUI().ClosePopups();
+
+  auto *narrow = new v::GUIMenu();
+  narrow->SetWidth(175.0f);
+  narrow->FitWidthToItems(175.0f);
+  narrow->AddItem("Noise", "", "noise");
+  GUI().ShowPopup(narrow, nullptr, {10, 10, 0, 20}, v::GUI::kPlaceBelow, false);
+  narrow->Release();
+  Frame("menu_fit_narrow");
+  EXPECT_EQ(narrow->frame.z, 175.0f);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include "qvtest_FakeClock.h"
 
+#include <glm/common.hpp>
+
 #include <cmath>
 #include <string>
 
@@ -87,6 +89,71 @@ TEST_F(GalleryTest, EveryIconKindIsLitInItsCellAndKindZeroIsDark) {
   const glm::vec2 down = CellOrigin(GUIStandardIcon::TRIANGLE_DOWN);
   EXPECT_TRUE(shot.Probe(down.x + 16.5f, down.y + 2.5f, gallery::kWhite));
   EXPECT_TRUE(shot.Probe(down.x + 1.5f, down.y + 30.5f, gallery::kBlack));
+}
+
+// Icons that differ only in direction are told apart by their ink: a
+// triangle's mass lies towards its base, opposite its point; a chevron's
+// point lies on its middle row (column), its ends on the outer ones; the
+// rotate arcs carry their arrowhead at the left or the right end of the
+// horizontal diameter, where the ink of that row is widest. Drawn 64 units
+// large, so the shapes are many pixels across.
+TEST_F(GalleryTest, IconsThatDifferInDirectionPointTheirOwnWay) {
+  constexpr float kSide = 64.0f;
+  const int kinds[] = {GUIStandardIcon::TRIANGLE_LEFT,  GUIStandardIcon::TRIANGLE_RIGHT,
+                       GUIStandardIcon::TRIANGLE_UP,    GUIStandardIcon::TRIANGLE_DOWN,
+                       GUIStandardIcon::CHEVRON_LEFT,   GUIStandardIcon::CHEVRON_RIGHT,
+                       GUIStandardIcon::CHEVRON_UP,     GUIStandardIcon::CHEVRON_DOWN,
+                       GUIStandardIcon::ROTATE_LEFT,    GUIStandardIcon::ROTATE_RIGHT};
+  const auto cell = [&](int i) {
+    return glm::vec4(8.0f + static_cast<float>(i % 5) * 90.0f,
+                     8.0f + static_cast<float>(i / 5) * 90.0f, kSide, kSide);
+  };
+  for (int i = 0; i < 10; ++i) {
+    auto *icon = new GUIStandardIcon(kinds[i]);
+    icon->foregroundColor = gallery::kWhite;
+    Place(icon, cell(i));
+  }
+  const qvtest::ViewSnapshot shot = Frame("standard_icon_directions");
+  ASSERT_TRUE(shot.IsValid());
+  const auto ink = [&](int i) { return gallery::Ink(shot, cell(i), gallery::kBlack); };
+
+  // Triangles: the mass sits a good way from the middle, towards the base.
+  EXPECT_GT(ink(0).MassOffset().x, 0.1f) << "left: base at the right";
+  EXPECT_LT(ink(1).MassOffset().x, -0.1f) << "right: base at the left";
+  EXPECT_GT(ink(2).MassOffset().y, 0.1f) << "up: base at the bottom";
+  EXPECT_LT(ink(3).MassOffset().y, -0.1f) << "down: base at the top";
+
+  // Chevrons across: on the middle row the point, on the top row the ends.
+  const int middle = static_cast<int>(kSide / 2);
+  const int top = 4;
+  const gallery::Ink left = ink(4), right = ink(5);
+  ASSERT_GE(left.RowExtent(middle).x, 0);
+  ASSERT_GE(left.RowExtent(top).x, 0);
+  EXPECT_LT(left.RowExtent(middle).x, left.RowExtent(top).x) << "left: point at the left";
+  EXPECT_GT(right.RowExtent(middle).y, right.RowExtent(top).y) << "right: point at the right";
+  // Chevrons up and down: the topmost ink row is the point (narrow) for up,
+  // the two ends (far apart) for down.
+  const auto topRowWidth = [&](const gallery::Ink &shape) {
+    for (int row = 0; row < static_cast<int>(kSide); ++row)
+      if (const glm::ivec2 e = shape.RowExtent(row); e.x >= 0)
+        return e.y - e.x;
+    return -1;
+  };
+  EXPECT_LT(topRowWidth(ink(6)), 8) << "up: the point on top";
+  EXPECT_GT(topRowWidth(ink(7)), 24) << "down: the ends on top";
+
+  // Rotate arcs: around the horizontal diameter the arrowhead's run is
+  // wider than the arc's stroke at the other end.
+  const auto widestEnds = [&](const gallery::Ink &shape) {
+    glm::ivec2 widest{0, 0};
+    for (int row = middle - 8; row <= middle + 8; ++row)
+      widest = glm::max(widest, shape.RowEndRuns(row));
+    return widest;
+  };
+  const glm::ivec2 rotateLeft = widestEnds(ink(8));
+  const glm::ivec2 rotateRight = widestEnds(ink(9));
+  EXPECT_GT(rotateLeft.x, rotateLeft.y) << "rotate left: the arrowhead at the left end";
+  EXPECT_GT(rotateRight.y, rotateRight.x) << "rotate right: the arrowhead at the right end";
 }
 
 TEST_F(GalleryTest, ADisabledIconIsDrawnAtHalfItsAlpha) {

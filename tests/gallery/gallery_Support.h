@@ -17,11 +17,14 @@
 #include "qvtest_FakeDisplay.h"
 #include "qvtest_ViewSnapshot.h"
 
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
 #include <string>
+#include <vector>
 
 namespace gallery {
 
@@ -34,6 +37,47 @@ inline constexpr glm::vec4 kBlack{0, 0, 0, 1};
 
 // A colour drawn over an opaque one with the renderer's blending.
 glm::vec4 Over(const glm::vec4 &under, const glm::vec4 &over);
+
+// --- legibility: probes that a glyph drawn as a solid box cannot pass ---
+//
+// Ink is a pixel that differs from the background colour by more than a
+// quarter in some channel. A rectangle is in root (GUI) coordinates.
+class Ink {
+public:
+  Ink(const qvtest::ViewSnapshot &shot, const glm::vec4 &area, const glm::vec4 &background);
+
+  int Count() const;
+  // Background pixels inside the ink's bounding box that no path of
+  // background pixels (four neighbours) joins to that box's edge, counted
+  // as separate holes: the counters of "O", "8", "e", "a". Boxes have none.
+  int Holes() const;
+  // Runs of columns holding ink, separated by columns without: one per
+  // glyph or per touching group of glyphs; a smear of colour gives one.
+  int ColumnRuns() const;
+  // The centre of the ink's mass minus the centre of its bounding box, in
+  // fractions of the box's width and height (x right, y down): a triangle
+  // pointing right has its mass towards the left.
+  glm::vec2 MassOffset() const;
+  // Leftmost and rightmost ink column of one row of the area (from 0 at its
+  // top), as offsets from the area's left edge; {-1, -1} without ink there.
+  glm::ivec2 RowExtent(int row) const;
+  // The width of the first and of the last ink run of a row.
+  glm::ivec2 RowEndRuns(int row) const;
+
+private:
+  bool At(int x, int y) const { return ink_[static_cast<std::size_t>(y) * width_ + x]; }
+  glm::ivec4 Bounds() const; // x0, y0, x1, y1 inclusive; x0 > x1 without ink
+
+  int width_;
+  int height_;
+  std::vector<bool> ink_;
+};
+
+// Text in the area reads as text: ink, at least `holes` holes and at least
+// `runs` separate column runs (pass the counts the area's text has, e.g. 2
+// holes for "Open" in a font whose "O" and "p" are closed).
+::testing::AssertionResult LegibleText(const qvtest::ViewSnapshot &shot, const glm::vec4 &area,
+                                       const glm::vec4 &background, int holes, int runs);
 
 // Brightness as the eye weighs the channels.
 float Luma(const glm::vec4 &color);

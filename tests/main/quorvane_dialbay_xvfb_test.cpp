@@ -25,6 +25,10 @@ std::string DataProject(const std::string &name) {
   return path;
 }
 
+// The Project tab starts with its preview: the parameters' rows begin this
+// far below the tab bar.
+constexpr int kBelowPreview = kDialbayBelowPreview;
+
 // Points of the output (the overlay mode shows it behind the code) away
 // from the code's text.
 const std::pair<int, int> kOutput[] = {{700, 500}, {500, 450}, {900, 300}};
@@ -53,7 +57,7 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
 
   // The name field of the first parameter of the Project tab: right of the
   // type field, in the first row under the parameter's header.
-  const int fieldX = 1225, fieldY = 114;
+  const int fieldX = 1225, fieldY = 114 + kBelowPreview;
   const auto rename = [&] {
     if (!ClickInto(window, fieldX, fieldY))
       return false;
@@ -95,7 +99,7 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
 
   // The track of the value's slider, under the "Value" row, left of the
   // range button.
-  const int left = 1054, right = 1254, y = 165;
+  const int left = 1054, right = 1254, y = 165 + kBelowPreview;
   const int start = left + (right - left) / 4;
   ASSERT_TRUE(TakeKeyboard(window));
   Xdotool({"mousemove", "--window", window, std::to_string(start), std::to_string(y)});
@@ -112,7 +116,8 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
   after = Grab(window, "after");
   EXPECT_TRUE(red) << after.At(700, 500);
   // The value field's text changed with it.
-  EXPECT_NE(Pixels(before, 1180, 130, 1278, 150), Pixels(after, 1180, 130, 1278, 150));
+  EXPECT_NE(Pixels(before, 1180, 130 + kBelowPreview, 1278, 150 + kBelowPreview),
+            Pixels(after, 1180, 130 + kBelowPreview, 1278, 150 + kBelowPreview));
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -132,7 +137,7 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
   AnswerFileDialogs({image});
 
   // "..." at the right end of the "File" row, under the parameter's name.
-  ASSERT_TRUE(ClickOn(window, 1267, 139));
+  ASSERT_TRUE(ClickOn(window, 1267, 139 + kBelowPreview));
   const bool shown = WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255); }, 30);
   shot = Grab(window, "red");
   EXPECT_TRUE(shown) << shot.At(700, 500) << "\n" << ZenityArguments();
@@ -172,7 +177,7 @@ TEST_F(Program, TheNoiseInvertBoxInvertsTheOutput) {
 
   // The "Invert" row: third under the parameter's header ("Variable",
   // "Resolution", "Invert"); a click anywhere on its box's frame ticks it.
-  ASSERT_TRUE(ClickOn(window, 1180, 164));
+  ASSERT_TRUE(ClickOn(window, 1180, 164 + kBelowPreview));
   const bool inverted = WaitFor([&] {
     if (!TakeRaised(shot, window))
       return false;
@@ -252,3 +257,207 @@ TEST_F(Program, AWatchedStageFileDrivesTheOutput) {
 }
 
 } // namespace
+
+// The colour mask of the Pass tab's render state: unticking "Red" leaves
+// the output's red channel at 0 while the picture still moves in green;
+// ticking it again brings red back.
+TEST_F(Program, UntickingTheColourMasksRedTakesRedOutOfTheOutput) {
+  const std::string window = StartOnOwnServer({"--general.debug=true"}, 1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  // The Pass tab: the middle third of the panel's tab bar.
+  ASSERT_TRUE(ClickOn(window, 1120, 37));
+
+  // The inspector pages' headers are the only bands of #4C394C; the
+  // render state's four come first, "Color Mask" last of them.
+  const int column = 1200;
+  std::vector<int> headers; // top rows
+  ASSERT_TRUE(WaitFor([&] {
+    Screenshot shot;
+    if (!TakeRaised(shot, window) || shot.height < 720)
+      return false;
+    headers.clear();
+    bool inside = false;
+    for (int y = 50; y < shot.height; ++y) {
+      const Rgb p = shot.At(column, y);
+      const bool tinted = std::abs(p.r - 76) <= 2 && std::abs(p.g - 57) <= 2 && std::abs(p.b - 76) <= 2;
+      if (tinted && !inside)
+        headers.push_back(y);
+      inside = tinted;
+    }
+    return headers.size() >= 4;
+  })) << headers.size();
+  Grab(window, "pass-tab");
+  const int colorMask = headers[3];
+  ASSERT_TRUE(ClickOn(window, column, colorMask + 12));
+  // The page opens under its header: "Red" is its first row.
+  const int redRow = colorMask + 25 + 12;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(ClickOn(window, column, redRow));
+
+  // Points of the output right of the code's text.
+  const std::pair<int, int> probes[] = {{700, 300}, {800, 450}, {650, 150}};
+  const auto redIsOut = [&](Screenshot &shot) {
+    if (!TakeRaised(shot, window))
+      return false;
+    for (const auto &[x, y] : probes)
+      if (shot.At(x, y).r > 2)
+        return false;
+    return true;
+  };
+  Screenshot first, second;
+  ASSERT_TRUE(WaitFor([&] { return redIsOut(first); }))
+      << first.At(700, 300) << "\n" << Grab(window, "no-red-missing").width;
+  Grab(window, "no-red");
+  // The picture goes on: green moves between two grabs, red stays out.
+  bool moved = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!redIsOut(second))
+      return false;
+    for (const auto &[x, y] : probes)
+      moved = moved || std::abs(second.At(x, y).g - first.At(x, y).g) > 4;
+    return moved;
+  })) << "green did not move";
+
+  ASSERT_TRUE(ClickOn(window, column, redRow));
+  Screenshot back;
+  const bool red = WaitFor([&] {
+    if (!TakeRaised(back, window))
+      return false;
+    for (const auto &[x, y] : probes)
+      if (back.At(x, y).r > 20)
+        return true;
+    return false;
+  });
+  Grab(window, "red-again");
+  EXPECT_TRUE(red) << back.At(700, 300);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The header bands (the parameter panels' #394C4C, shaded lighter towards
+// the top: green and blue alike and above red; at least 20 rows) down a
+// column of the panel under the preview, by their top rows.
+std::vector<int> ParameterHeaders(const Screenshot &shot, int x) {
+  std::vector<int> tops;
+  int run = 0;
+  for (int y = 50 + kBelowPreview; y <= shot.height; ++y) {
+    const Rgb p = y < shot.height ? shot.At(x, y) : Rgb{};
+    if (std::abs(p.g - p.b) <= 3 && p.g - p.r >= 8 && p.g > 60) {
+      ++run;
+      continue;
+    }
+    if (run >= 20)
+      tops.push_back(y - run);
+    run = 0;
+  }
+  return tops;
+}
+
+// The middle column of the dark "+" button (25 wide) at the right end of
+// the header whose middle row is y, left of the panel's scrollbar when one
+// shows; found on a row above the "+" itself. -1 when none shows.
+int AddButtonX(const Screenshot &shot, int y) {
+  // Darker than the panel's own grey (54) that shows around the scrollbar.
+  const auto dark = [&](int x) {
+    const Rgb p = shot.At(x, y - 9);
+    return p.r == p.g && p.g == p.b && p.r < 50;
+  };
+  for (int right = shot.width - 1; right > shot.width - 80; --right) {
+    if (!dark(right))
+      continue;
+    int left = right;
+    while (left > 0 && dark(left - 1))
+      --left;
+    if (right - left >= 20)
+      return (left + right) / 2;
+    right = left;
+  }
+  return -1;
+}
+
+// The Project tab: its preview shows the output's picture; "+" of its
+// "Parameters" header adds a Constant ▸ Float ▸ "Float 2" parameter, which
+// a save writes; the preview's handle drags it taller, which the exit
+// stores.
+TEST_F(Program, TheProjectTabsPlusAddsAParameterAndThePreviewKeepsItsHeight) {
+  const std::string path = std::string(std::getenv("HOME")) + "added.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window = StartOnOwnServer({"--general.debug=true"}, 1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+
+  // The preview (248 × 140 under its header, fitted) and the output behind
+  // the code (covering the editor area) show the same picture: their
+  // centres match in one grab.
+  const int previewX = 1121, previewY = 147, outputX = 478, outputY = 372;
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    const Rgb p = shot.At(previewX, previewY);
+    return p.r + p.g + p.b > 0 && Near(p, shot.At(outputX, outputY), 12);
+  })) << shot.At(previewX, previewY) << " " << shot.At(outputX, outputY);
+  Grab(window, "preview");
+
+  // The default document's parameter views reach below the window: "▲"
+  // left of "+" collapses them all, so that one more fits under them.
+  const int headerY = 240;
+  // Half the "+" (25 wide), the 5 between them, half the "▲" (12.5 wide).
+  const int collapseX = AddButtonX(shot, headerY) - 24;
+  ASSERT_GT(collapseX, 1100) << "no \"+\" on the Parameters header";
+  ASSERT_TRUE(ClickOn(window, collapseX, headerY));
+  std::vector<int> headers;
+  const bool collapsed = WaitFor([&] {
+    if (!TakeRaised(shot, window))
+      return false;
+    headers = ParameterHeaders(shot, 1200);
+    // Collapsed, the headers (25 rows each) follow one another.
+    return headers.size() == 4 && headers.back() - headers.front() < 3 * 30;
+  });
+  Grab(window, "collapsed");
+  ASSERT_TRUE(collapsed) << headers.size() << " headers, not the default document's four collapsed";
+  const std::size_t before = headers.size();
+
+  // "+" at the right end of the "Parameters" header, then the menus as
+  // they open leftwards from it: "Constant", "Float", "Float 2".
+  const int plusX = AddButtonX(shot, headerY);
+  ASSERT_GT(plusX, 1100);
+  for (const auto &[x, y] : {std::pair{plusX, headerY}, std::pair{plusX - 107, 291},
+                             std::pair{plusX - 257, 316}, std::pair{plusX - 112, 341}}) {
+    ASSERT_TRUE(ClickOn(window, x, y)) << x << ", " << y;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    return TakeRaised(shot, window) && ParameterHeaders(shot, 1200).size() == before + 1;
+  })) << ParameterHeaders(shot, 1200).size();
+  Grab(window, "added");
+
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(WaitFor([&] { return Poco::File(path).exists(); })) << ZenityArguments() << Log();
+  std::string xml;
+  ASSERT_TRUE(WaitFor([&] {
+    xml = Inflate(qvtest::ReadFile(path));
+    return xml.find("</qvxml>") != std::string::npos;
+  }));
+  EXPECT_THAT(xml, HasSubstr("<param type='CONSTANT_FLOAT2'>"));
+
+  // The handle under the preview, dragged 100 down.
+  const int handleX = 1121, handleY = 221;
+  ASSERT_TRUE(TakeKeyboard(window));
+  Xdotool({"mousemove", "--window", window, std::to_string(handleX), std::to_string(handleY)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Xdotool({"mousedown", "1"});
+  for (int dy = 20; dy <= 100; dy += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Xdotool({"mousemove", "--window", window, std::to_string(handleX),
+             std::to_string(handleY + dy)});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Xdotool({"mouseup", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Grab(window, "taller");
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0);
+  const std::string cfg = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(cfg, HasSubstr("general.ui.dialbaypanel.project.preview.height: 240\r\n"));
+  EXPECT_THAT(cfg, HasSubstr("general.ui.dialbaypanel.pass.preview.height: 140\r\n"));
+}

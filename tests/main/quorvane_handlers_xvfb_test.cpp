@@ -121,20 +121,21 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
 // right edge. The default document's parameter list, whose views reach far
-// down the panel, is collapsed first: below its header the panel shows its
-// background, where the probes look.
+// down the panel, is collapsed first: below its header (under the preview)
+// the panel shows its background, where the probes look.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window =
       StartOnOwnServer({"--shader.eval=0", "--general.ui.dialbaypanel=true"});
   ASSERT_FALSE(window.empty()) << Log();
   // The "Parameters" header of the Project tab.
-  ASSERT_TRUE(ClickOn(window, 1100, 63));
+  ASSERT_TRUE(ClickOn(window, 1100, 63 + kDialbayBelowPreview));
+  const int underHeader = 90 + kDialbayBelowPreview;
   Screenshot before;
   ASSERT_TRUE(WaitFor([&] {
-    return before.Take(window) && Near(before.At(1000, 150), before.At(1277, 690), 8) &&
+    return before.Take(window) && Near(before.At(1000, underHeader), before.At(1277, 690), 8) &&
            Near(before.At(1100, 400), before.At(1277, 690), 8);
-  })) << before.At(1000, 150);
+  })) << before.At(1000, underHeader);
   before = Grab(window, "before");
   ASSERT_EQ(before.width, 1280);
   ASSERT_EQ(before.height, 720);

@@ -1,7 +1,8 @@
 // End-to-end tests of the menu bar and what its menus and shortcuts reach:
 // paste and save, the recent files kept across a start, an example opened
-// from the Help menu with its comments dialog, the manual opened in the
-// browser, the About box and its copy button.
+// from the Help menu with its comments dialog and from the sample browser,
+// the manual opened in the browser, the About box and its copy button, F11
+// in the output window.
 //
 // The tests that click or type run the program on an X server of their own
 // (see the fixture's notes on driving the window).
@@ -19,7 +20,8 @@ protected:
   // bar's "Help" title, then rows of the menus that open below and beside
   // it (25 pixels a row).
   static constexpr int kHelpX = 307, kBarY = 12;
-  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88, kAboutY = 164;
+  static constexpr int kHelpItemX = 320, kManualY = 37, kExamplesY = 88, kBrowserY = 113,
+                       kAboutY = 189;
   static constexpr int kFirstGroupX = 480, kFirstSampleX = 690;
   // The dialogs, centred in the window: the About box's copy button (right
   // of the build line) and a page's background; the comments dialog's
@@ -42,7 +44,15 @@ TEST_F(ProgramMenus, PastedTextIsInTheProjectSavedWithCtrlS) {
   ASSERT_EQ(
       Capture("sh", {"-c", "printf 'vec3 q;' | xclip -selection clipboard >/dev/null 2>&1"}).first,
       0);
-  ASSERT_EQ(Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second, "vec3 q;");
+  // The owner takes the selection a moment after it started.
+  std::string held;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        held = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+        return held == "vec3 q;";
+      },
+      10))
+      << held;
 
   // Line 2 of the fragment stage is empty; the pasted declaration compiles.
   const std::string compiled = "EvaluateShaders: pass 0 stage 4 compiled";
@@ -124,6 +134,54 @@ TEST_F(ProgramMenus, FirstExampleOpensUntitledAndTheCloseRequestQuitsAtOnce) {
   EXPECT_TRUE(ZenityArguments().empty()) << ZenityArguments();
 }
 
+// Help > "Examples..." shows the sample browser in the Dialbay panel's
+// place; its Templates folder lists the first sample, and a click on it
+// opens that sample, after which the browser goes and the panel is back.
+TEST_F(ProgramMenus, SampleBrowserOpensTheChosenSample) {
+  const std::string window = StartOnOwnServer({"--general.debug=true", "--shader.eval=1"});
+  ASSERT_FALSE(window.empty()) << Log();
+  // In the Dialbay pane (the right quarter): the browser's rows, 28 high
+  // below the bar. The panel and the browser paint one background grey, and
+  // what the panel shows below its header follows the document, so two
+  // points tell them apart: the panel's first header ("Preview") right of
+  // its title, and the browser's Cancel button along the pane's foot.
+  constexpr int kPaneX = 1100, kFirstRowY = 39, kSecondRowY = 68;
+  constexpr int kHeaderX = 1240, kHeaderY = 62, kCancelX = 1000, kCancelY = 705;
+  const Rgb cancel{66, 66, 66};
+  const Rgb header = Grab(window, "panel").At(kHeaderX, kHeaderY);
+  ASSERT_FALSE(Near(header, cancel, 8)) << header;
+  Screenshot shot;
+  const auto browserShown = [&] {
+    return Near(shot.At(kCancelX, kCancelY), cancel, 4) &&
+           !Near(shot.At(kHeaderX, kHeaderY), header, 8);
+  };
+  const auto panelShown = [&] {
+    return Near(shot.At(kHeaderX, kHeaderY), header, 2) &&
+           !Near(shot.At(kCancelX, kCancelY), cancel, 4);
+  };
+
+  ASSERT_TRUE(ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kBrowserY}}));
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && browserShown(); }, 10))
+      << "header " << shot.At(kHeaderX, kHeaderY) << " foot " << shot.At(kCancelX, kCancelY);
+  Grab(window, "browser");
+  // The top level: the Templates folder first; inside it "..", then the
+  // first sample.
+  ASSERT_TRUE(ClickThrough(window, {{kPaneX, kFirstRowY}}));
+  Grab(window, "templates");
+  ASSERT_TRUE(ClickInto(window, kPaneX, kSecondRowY));
+  ASSERT_TRUE(WaitForLog("LoadStock: 'TMPL - Shadertoy.qvproj'")) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project: DONE!")) << Log();
+  // The sample has comments: their dialog comes first; its OK closes it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "comments");
+  ASSERT_TRUE(ClickInto(window, kCommentsOKX, kCommentsOKY));
+  EXPECT_TRUE(WaitFor([&] { return shot.Take(window) && panelShown(); }, 10))
+      << "header " << header << " now " << shot.At(kHeaderX, kHeaderY) << ", foot "
+      << shot.At(kCancelX, kCancelY);
+  Grab(window, "opened");
+  EXPECT_EQ(Stop(), 0);
+}
+
 // Help > Quorvane Help hands the manual's web address to the desktop's
 // opener: one argument, nothing for a shell to read.
 TEST_F(ProgramMenus, HelpOpensTheManualThroughTheDesktopOpener) {
@@ -153,6 +211,45 @@ TEST_F(ProgramMenus, HelpOpensTheManualThroughTheDesktopOpener) {
               url.compare(url.size() - ending.size(), ending.size(), ending) == 0)
       << url;
   EXPECT_FALSE(std::getline(lines, rest)) << rest;
+  EXPECT_EQ(Stop(), 0);
+}
+
+// F11 pressed in the program's output window switches that window alone to
+// full screen (the whole 1920 x 1080 screen of the test's server) and back;
+// the main window keeps its size.
+TEST_F(ProgramMenus, F11InTheOutputWindowSwitchesItToFullScreenAndBack) {
+  const PrivateXServer server({}, "");
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  Start({"--output.ext.type=1", "--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const int pid = static_cast<int>(running->id());
+  std::string output, main;
+  ASSERT_TRUE(WaitFor([&] { return !(output = NamedWindow(pid, "^Output$")).empty(); }, 30));
+  ASSERT_TRUE(WaitFor([&] { return !(main = NamedWindow(pid, "^Quorvane")).empty(); }, 30));
+  const auto size = [](const std::string &window) {
+    const std::string shell = Xdotool({"getwindowgeometry", "--shell", window});
+    std::string width, height;
+    std::istringstream lines(shell);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("WIDTH=", 0) == 0)
+        width = line.substr(6);
+      else if (line.rfind("HEIGHT=", 0) == 0)
+        height = line.substr(7);
+    }
+    return width + "x" + height;
+  };
+  ASSERT_EQ(size(output), "640x320");
+  const std::string mainSize = size(main);
+
+  ASSERT_TRUE(TakeKeyboard(output));
+  ASSERT_TRUE(SendKeys(output, {"key", "F11"}));
+  EXPECT_TRUE(WaitFor([&] { return size(output) == "1920x1080"; }, 20)) << size(output);
+  EXPECT_EQ(size(main), mainSize);
+
+  ASSERT_TRUE(TakeKeyboard(output));
+  ASSERT_TRUE(SendKeys(output, {"key", "F11"}));
+  EXPECT_TRUE(WaitFor([&] { return size(output) == "640x320"; }, 20)) << size(output);
   EXPECT_EQ(Stop(), 0);
 }
 

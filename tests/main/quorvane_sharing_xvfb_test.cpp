@@ -204,12 +204,14 @@ TEST_F(Sharing, APickedSenderReachesTheOutput) {
   })) << shot.At(upper.first, upper.second);
   Grab(window, "none");
 
-  // The popup of the "Server" row, under the parameter's "Variable" row;
-  // its menu lists "None", then the sender.
-  ASSERT_TRUE(ClickOn(window, 1180, 139));
+  // The popup of the "Server" row, under the parameter's "Variable" row
+  // (under the Project tab's preview); its menu lists "None", then the
+  // sender.
+  const int serverRow = 139 + kDialbayBelowPreview;
+  ASSERT_TRUE(ClickOn(window, 1180, serverRow));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Grab(window, "menu");
-  ASSERT_TRUE(ClickOn(window, 1180, 189));
+  ASSERT_TRUE(ClickOn(window, 1180, serverRow + 50));
   const bool shown = WaitFor([&] {
     return TakeRaised(shot, window) && Near(shot.At(upper.first, upper.second), {255, 0, 0}, 3) &&
            Near(shot.At(lower.first, lower.second), {0, 0, 255}, 3);

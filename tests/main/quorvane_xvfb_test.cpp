@@ -135,8 +135,10 @@ TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
   }
 
   // The menu bar (24 high, 1 apart) tops the window; the output fills the
-  // rest.
+  // rest. The 1280 × 720 image covers it ("output.scaling" 1): at its own
+  // size, centred, its top and bottom rows cut by half the 25 missing rows.
   const int top = 25, height = 720 - top;
+  const double imageTop = top + (height - 720) / 2.0;
   bool changed = false;
   for (const Screenshot &shot : shots) {
     // The centre shows red |sin t| and green |cos t|.
@@ -156,13 +158,14 @@ TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
       for (const auto &probe : {std::pair{0.5, 0.5}, std::pair{-0.5, 0.5}, std::pair{0.5, -0.5},
                                 std::pair{-0.5, -0.5}, std::pair{0.25, 0.75}}) {
         const int x = static_cast<int>((probe.first + 1) / 2 * 1280);
-        const int y = top + static_cast<int>((1 - (probe.second + 1) / 2) * height);
+        const int y = static_cast<int>(imageTop + (1 - (probe.second + 1) / 2) * 720);
         all = all && Near(shot.At(x, y), DefaultShader(t, probe.first, probe.second), 12);
       }
       matched = matched || all;
     }
-    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) " << shot.At(960, top + height / 4)
-                         << ", (-0.5, -0.5) " << shot.At(320, top + height * 3 / 4);
+    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) " << shot.At(960, static_cast<int>(imageTop + 180))
+                         << ", (-0.5, -0.5) "
+                         << shot.At(320, static_cast<int>(imageTop + 540));
   }
   // The shader runs on: the picture moves.
   EXPECT_TRUE(changed);

@@ -222,6 +222,11 @@ inline bool SendKeys(const std::string &window, const std::vector<std::string> &
   return HoldsKeyboard(window);
 }
 
+// The Dialbay panel's Project and Pass tabs open with their preview
+// (header, picture at its default height, resize handle): the panels under
+// it begin this many rows lower than right under the tab bar.
+inline constexpr int kDialbayBelowPreview = 177;
+
 // A grab of the window as the screen shows it, raised first.
 inline bool TakeRaised(Screenshot &shot, const std::string &window) {
   Xdotool({"windowraise", window});
@@ -263,6 +268,10 @@ protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(Poco::File(ProgramPath()).exists()) << ProgramPath();
+    // A home of the test's own: preferences, log, autosaved project and
+    // runtime folder start empty for each test, also when all tests run in
+    // one process.
+    home = std::make_unique<qvtest::TempHome>();
     logPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.log";
     cfgPath = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/app.cfg";
     // Every test starts from no settings and an empty log, as in a process
@@ -296,6 +305,8 @@ protected:
       Poco::Process::kill(*running);
       running->wait();
     }
+    ownServer.reset();
+    home.reset();
   }
 
   void Start(const std::vector<std::string> &args) {
@@ -448,6 +459,7 @@ protected:
   }
 
   std::string logPath, cfgPath, zenityArgsPath;
+  std::unique_ptr<qvtest::TempHome> home;
   qvtest::ScopedEnv env;
   std::unique_ptr<Poco::ProcessHandle> running;
   // The server of StartOnOwnServer; it goes after the program is ended.

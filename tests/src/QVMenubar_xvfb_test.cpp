@@ -259,6 +259,7 @@ std::vector<MenuTable> Tables() {
         {"contact", "Contact Us...", "問い合わせ...", ""},
         kSeparator,
         {"", "Examples", "サンプルプロジェクト", ""},
+        {"stock", "Examples...", "サンプルプロジェクト...", ""},
         kSeparator,
         {"update", "Check for Updates...", "アップデートの確認...", ""},
         {"releases", "What's new...", "バージョンの新機能...", ""},
@@ -275,6 +276,8 @@ TEST_F(Menubar, EveryMenuHoldsItsEntriesInBothLanguages) {
       GUIMenu *menu = bar.get()->*table.menu;
       ASSERT_NE(menu, nullptr);
       EXPECT_FLOAT_EQ(menu->frame.z, table.width);
+      // Titles of its own keep the width fixed; file names widen Open Recent.
+      EXPECT_EQ(menu->fitsItems, table.menu == &QVMenubar::mRecentMenu);
       ASSERT_EQ(menu->GetItemCount(), static_cast<std::int32_t>(table.rows.size()));
       for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Row &row = table.rows[i];
@@ -538,6 +541,8 @@ TEST_F(Menubar, ExamplesSubmenusListTheCatalogueAndPostTheChosenRow) {
     byGroup[row.group].push_back(&row);
   }
   GUIMenu *examples = bar->mExamplesMenu;
+  EXPECT_TRUE(examples->fitsItems);
+  EXPECT_FLOAT_EQ(examples->fitMinimumWidth, 195.0f);
   const std::size_t topRows = byGroup[""].size();
   ASSERT_EQ(static_cast<std::size_t>(examples->GetItemCount()), topRows + groups.size());
   bool choseSample = false, choseLink = false;
@@ -549,6 +554,9 @@ TEST_F(Menubar, ExamplesSubmenusListTheCatalogueAndPostTheChosenRow) {
     ASSERT_TRUE(entry.hasSubmenu);
     GUIMenu *sub = entry.submenu;
     ASSERT_NE(sub, nullptr);
+    // Titled by the catalogue: at least the group width, wider to fit.
+    EXPECT_TRUE(sub->fitsItems);
+    EXPECT_FLOAT_EQ(sub->fitMinimumWidth, 175.0f);
     const auto &expected = byGroup[groups[g]];
     ASSERT_EQ(static_cast<std::size_t>(sub->GetItemCount()), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -657,8 +665,7 @@ TEST_F(Menubar, F11SwitchesOnlyTheSendingWindowTheEntryBoth) {
   ShortcutDisplay output;
   app->mOutputDisplay = &output;
   Build();
-  output.AddShortcutHandler(bar->mToggleFullscreenShortcut, v::EventHandler<QVMenubar, v::Shortcut>(
-                                                                bar.get(), &QVMenubar::OnShortcut));
+  bar->AddFullscreenShortcut(&output);
   Press(bar->mToggleFullscreenShortcut, &output);
   EXPECT_TRUE(output.IsFullscreen());
   EXPECT_FALSE(display->IsFullscreen());
@@ -672,9 +679,25 @@ TEST_F(Menubar, F11SwitchesOnlyTheSendingWindowTheEntryBoth) {
   Choose(bar->mViewMenu, "toggle_fullscreen");
   EXPECT_TRUE(display->IsFullscreen());
   EXPECT_TRUE(output.IsFullscreen());
-  output.RemoveShortcutHandler(
-      bar->mToggleFullscreenShortcut,
-      v::EventHandler<QVMenubar, v::Shortcut>(bar.get(), &QVMenubar::OnShortcut));
+  // Taken off, the key does nothing there.
+  bar->RemoveFullscreenShortcut(&output);
+  Press(bar->mToggleFullscreenShortcut, &output);
+  EXPECT_TRUE(output.IsFullscreen());
+  app->mOutputDisplay = nullptr;
+}
+
+// A bar that dies before the output window takes its key off that window,
+// so a later F11 there reaches nothing that was freed.
+TEST_F(Menubar, DyingBarTakesItsKeyOffTheOutputWindow) {
+  ShortcutDisplay output;
+  app->mOutputDisplay = &output;
+  Build();
+  bar->AddFullscreenShortcut(&output);
+  const v::Shortcut f11 = bar->mToggleFullscreenShortcut;
+  bar.reset();
+  Press(f11, &output);
+  EXPECT_FALSE(output.IsFullscreen());
+  app->mOutputDisplay = nullptr;
 }
 
 // --- check marks --------------------------------------------------------------------

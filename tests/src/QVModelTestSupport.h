@@ -13,11 +13,13 @@
 #include "QVTime.h"
 #include "Quorvane.h"
 
+#include "v/v_Audio.h"
 #include "v/v_Resource.h"
 
 #include "qvtest_Env.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +38,15 @@ protected:
     app = std::make_unique<Quorvane>();
     QVBuiltInResources::Load();
   }
-  void TearDown() override { app.reset(); }
+  void TearDown() override {
+    app.reset();
+    // An audio engine the application took (an audio parameter asks for
+    // one) lives until the dependency's shutdown, which the application's
+    // exit runs; the test's application ends without that exit, so its
+    // engine goes here, and the next test starts without one.
+    if (v::Audio::FindInstance() != nullptr)
+      juce::DeletedAtShutdown::deleteAll();
+  }
 
   // One main-loop pass's delivery of the event queue.
   void DeliverEvents() { app->DispatchEvents(); }

@@ -16,6 +16,7 @@
 #include "QVStockProjects.h"
 #include "QVModelTestSupport.h"
 #include "QVOutputView.h"
+#include "QVPreviewView.h"
 #include "QVToggleEditorNotification.h"
 #include "QVToggleInterfaceNotification.h"
 
@@ -24,6 +25,7 @@
 #include "v/v_GUIGamePadLogView.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILogView.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUIMIDILogView.h"
 #include "v/v_GUIOSCLogView.h"
 #include "v/v_GUISplitView.h"
@@ -241,8 +243,9 @@ TEST_F(RootView, AnUnreadableValueCountsAsThePreferencesDefault) {
 TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
   root->mEditorSplit->SetSplitPosition(0.25f);
   root->mSpareSplit->SetSplitPosition(1.0f);
-  root->mDialbayPanel->projectPreviewHeight = 90;
-  root->mDialbayPanel->passPreviewHeight = 120;
+  // The previews' heights as their handles left them.
+  root->mDialbayPanel->mProjectPreview->SetHeight(90);
+  root->mDialbayPanel->mPassPreview->SetHeight(120);
   root->SaveSplitPositions();
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit1, 0), 0.25);
   EXPECT_DOUBLE_EQ(Config().GetDouble(v::Pref::GeneralUiWindowSplit2, 0), 0.6f);
@@ -268,8 +271,8 @@ TEST_F(RootView, SavesTheSplitRatiosAndThePreviewHeights) {
 
   // A new panel starts from the stored heights.
   std::unique_ptr<QVDialbayPanelView, ViewDeleter> panel(new QVDialbayPanelView);
-  EXPECT_DOUBLE_EQ(panel->projectPreviewHeight, 90);
-  EXPECT_DOUBLE_EQ(panel->passPreviewHeight, 120);
+  EXPECT_FLOAT_EQ(panel->mProjectPreview->frame.w, 90);
+  EXPECT_FLOAT_EQ(panel->mPassPreview->frame.w, 120);
 }
 
 // A press and release on a tab button.
@@ -391,6 +394,57 @@ TEST_F(RootView, ButtonActionsPostTheirRequests) {
   app->GetNotificationQueue().RemoveObserver(
       v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
   app->SetNotificationQueue(nullptr);
+}
+
+// Help > "Examples..." reaches the browser through the button action: it
+// shows in the Dialbay panel's place, and a hidden Dialbay pane is switched
+// on so that it can be seen. A row chosen there asks for its sample and
+// brings the panel back.
+TEST_F(RootView, HelpExamplesShowsTheSampleBrowserInTheDialbayPane) {
+  app->mRootView = root.get();
+  Config().SetBool(v::Pref::GeneralUiDialbaypanel, false);
+  Deliver();
+  ASSERT_FALSE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  Seen own;
+  app->GetNotificationQueue().AddObserver(
+      v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
+
+  v::GUIMenu *help = root->mMenubar->mHelpMenu;
+  help->highlightedIndex = help->IndexOfItemWithName("stock");
+  ASSERT_GE(help->highlightedIndex, 0);
+  help->itemChosenEvent.Notify(help);
+  Deliver();
+  EXPECT_TRUE(Config().GetBool(v::Pref::GeneralUiDialbaypanel, false));
+  EXPECT_TRUE(root->mMainSplit->secondPane->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mStockBrowser->GetFlag(Flag::Visible));
+  EXPECT_FALSE(root->mDialbayPanel->GetFlag(Flag::Visible));
+
+  // The first sample row of the top level or, failing that, of the first
+  // folder.
+  const auto firstSample = [&]() -> v::GUIButton * {
+    for (GUIView *entry : root->mStockBrowser->mEntries->children)
+      if (!entry->name.empty() && entry->name.rfind("http", 0) != 0)
+        return static_cast<v::GUIButton *>(entry);
+    return nullptr;
+  };
+  bool release = false;
+  if (firstSample() == nullptr) {
+    auto *folder = static_cast<v::GUIButton *>(root->mStockBrowser->mEntries->children.at(0));
+    root->mStockBrowser->OnButton(folder, release);
+  }
+  v::GUIButton *sample = firstSample();
+  ASSERT_NE(sample, nullptr);
+  const std::string file = sample->name;
+  own.names.clear();
+  root->mStockBrowser->OnButton(sample, release);
+  Deliver();
+  EXPECT_EQ(own.names, std::vector<std::string>{typeid(QVStockMenuNotification).name()}) << file;
+  EXPECT_FALSE(root->mStockBrowser->GetFlag(Flag::Visible));
+  EXPECT_TRUE(root->mDialbayPanel->GetFlag(Flag::Visible));
+
+  app->GetNotificationQueue().RemoveObserver(
+      v::NotificationHandler<Seen, v::Notification>(&own, &Seen::On));
+  app->mRootView = nullptr;
 }
 
 // The sample browser lists the sample catalogue and posts the chosen row on

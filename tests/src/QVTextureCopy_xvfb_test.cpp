@@ -3,7 +3,9 @@
 #include "QVBuiltInResources.h"
 #include "QVRenderTestSupport.h"
 
+#include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 #include "v/v_TextureResource.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -68,6 +70,43 @@ TEST_F(TextureCopy, CopyDrawsTheUprightOrFlippedQuadOverTheWholeTarget) {
     EXPECT_EQ(draw.texture0, source.get());
     EXPECT_EQ(draw.state.parameters[v::ShaderStage::Fragment], copier().GetCopyParameters());
     EXPECT_EQ(draw.copyMvp, glm::mat4(1.0f));
+    ExpectContextRestored();
+  }
+}
+
+// What the copier draws with goes with the device and the resources: once
+// the manager released every resource and the shaders were loaded again, or
+// the next device came, its parameter sets are those of the shaders loaded
+// now, and a copy draws (a test process making one device after another
+// used to draw through the freed shaders).
+TEST_F(TextureCopy, ItsShadersAndQuadFollowTheDeviceAndTheResources) {
+  for (const bool resourcesOnly : {true, false}) {
+    SCOPED_TRACE(resourcesOnly ? "resources released" : "device destroyed");
+    ASSERT_NE(copier().GetVertexParameters(), nullptr);
+    if (resourcesOnly) {
+      v::Resources::GetInstance().ReleaseAll();
+      QVBuiltInResources::Load();
+      source = Texture("source", 64, 32);
+      target = Texture("target", 128, 64);
+    } else {
+      v::RenderDevice::DestroyDefaultRenderDevice();
+      device = static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(true));
+      ASSERT_NE(device, nullptr);
+      ctx = &MakeContext();
+      ctx->renderTarget = &outer;
+      ctx->viewport = {7, 8, 90, 45};
+    }
+    const v::Resources &resources = v::Resources::GetInstance();
+    ASSERT_NE(copier().GetVertexParameters(), nullptr);
+    EXPECT_EQ(copier().GetVertexParameters()->GetShader(),
+              resources.GetShaderResource(QVTextureCopy::kVertexShader));
+    EXPECT_EQ(copier().GetCopyParameters()->GetShader(),
+              resources.GetShaderResource(QVTextureCopy::kFragmentShader));
+    ctx->calls.clear();
+    copier().Copy(source.get(), target.get(), false, nullptr, v::BlendState{});
+    ASSERT_EQ(ctx->calls.size(), 1u);
+    EXPECT_EQ(ctx->calls[0].state.parameters[v::ShaderStage::Fragment],
+              copier().GetCopyParameters());
     ExpectContextRestored();
   }
 }

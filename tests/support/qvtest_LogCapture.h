@@ -6,10 +6,25 @@
 #include <Poco/Message.h>
 
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace qvtest {
+
+// Puts a channel on the process's log pipeline for the life of the object.
+class OnLogPipeline {
+public:
+  explicit OnLogPipeline(Poco::Channel::Ptr channel) : channel_(std::move(channel)) {
+    v::Log::AddChannel(channel_);
+  }
+  ~OnLogPipeline() { v::Log::RemoveChannel(channel_); }
+  OnLogPipeline(const OnLogPipeline &) = delete;
+  OnLogPipeline &operator=(const OnLogPipeline &) = delete;
+
+private:
+  Poco::Channel::Ptr channel_;
+};
 
 // Collects every formatted log line of the process from its first use.
 class LogCapture : public Poco::Channel {

@@ -10,9 +10,7 @@
 
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
-#endif
 
 namespace {
 
@@ -26,6 +24,31 @@ public:
 private:
   std::unique_ptr<qvtest::TempHome> home_;
 };
+
+// And every test case gets one of its own inside that, so a case run after
+// others in the same process finds no files they left (preferences, logs,
+// documents), as it would in a process of its own.
+class HomePerTest : public ::testing::EmptyTestEventListener {
+public:
+  void OnTestStart(const ::testing::TestInfo &) override {
+    home_ = std::make_unique<qvtest::TempHome>();
+  }
+  void OnTestEnd(const ::testing::TestInfo &) override { home_.reset(); }
+
+private:
+  std::unique_ptr<qvtest::TempHome> home_;
+};
+
+// The window library loads the GL library when it starts and unloads it
+// when it ends, once per test; loaded and unloaded hundreds of times in one
+// process, the dispatch library and the driver's per-connection records come
+// apart, and a later test's context finds no framebuffer configuration.
+// Held here, the GL libraries stay loaded for the whole process, as they do
+// in the program, which starts the window library once.
+void KeepGLLibrariesLoaded() {
+  for (const char *name : {"libGL.so.1", "libGLX.so.0", "libGLX_mesa.so.0", "libEGL.so.1"})
+    dlopen(name, RTLD_LAZY | RTLD_NODELETE);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // The GL library loads the software driver when a context is made and
@@ -45,6 +68,7 @@ void KeepGLDriverLoaded() {
 } // namespace
 
 int main(int argc, char **argv) {
+  KeepGLLibrariesLoaded();
 #if defined(__SANITIZE_ADDRESS__)
   KeepGLDriverLoaded();
   // The leak checker stops every thread to scan them at exit; a rasteriser
@@ -57,7 +81,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "GLFW error 0x%x: %s\n", code, text);
   });
   ::testing::InitGoogleMock(&argc, argv);
+  // A death test forks. After earlier cases in the same process the GL
+  // driver's rasteriser threads exist, and a forked child that closes the X
+  // connection waits for threads it does not have; the child runs in a
+  // fresh process of the test executable instead.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest);
   const int result = RUN_ALL_TESTS();
   // What the program's exit tears down in order (the default audio engine
   // among them), torn down here too rather than left to static destruction.

@@ -88,15 +88,27 @@ GLFWwindow *DeviceWindow(const v::RenderDevice &device) {
   return reinterpret_cast<GLFWwindow *>(device.GetProperties().GetPointer("window", 0));
 }
 
+// Takes the four back-ends out of the registry, so each test registers
+// them in an order of its own whatever earlier tests of the process did.
+void UnregisterBackends() {
+  for (const Backend &b : kBackends) {
+    const auto &factories = v::RenderDevice::GetFactories();
+    if (const auto it = factories.find(b.name); it != factories.end())
+      v::RenderDevice::UnregisterFactory(b.name, it->second);
+  }
+}
+
 class GLRegistration : public ::testing::Test {
 protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_EQ(glfwInit(), GLFW_TRUE);
     qvtest::LogCapture::Get().Clear();
+    UnregisterBackends();
   }
   void TearDown() override {
     v::RenderDevice::DestroyDefaultRenderDevice();
+    UnregisterBackends();
     glfwTerminate();
   }
 };

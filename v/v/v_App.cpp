@@ -154,6 +154,10 @@ App::App()
 }
 
 App::~App() {
+  if (logFile_) {
+    Log::RemoveChannel(logFile_);
+    logFile_->close();
+  }
   displayEvent_.SetEventQueue(nullptr);
   if (mainQueue_ != nullptr)
     config_.RemoveNotificationQueue(mainQueue_);
@@ -194,6 +198,7 @@ void App::OpenLogFile() {
     channel->setProperty("rotation", "256 K");
     channel->open();
     Log::AddChannel(channel);
+    logFile_ = channel;
   } catch (const std::exception &e) {
     poco_error(logger_,
                Poco::format("Cannot access log file at '%s': %s", path, std::string(e.what())));

@@ -63,6 +63,12 @@ public:
   // next delivery of the event queue.
   void RemoveDisplay(Display *display);
   const std::vector<Display *> &GetDisplays() const { return displays_; }
+  // Counts a display being constructed; its number among the displays made
+  // while this application lived (1 for the first). The program's one
+  // application lives as long as its process, so this is the process's
+  // count there; a process that makes one application after another (a
+  // test process) numbers each one's displays from 1.
+  int CountNewDisplay() { return ++displaysMade_; }
 
   void DispatchEvents();
 
@@ -113,8 +119,12 @@ private:
   Event<Display *> displayEvent_;
   std::recursive_mutex lock_;
   Poco::Logger &logger_;
+  // The "app.log" channel, taken off the process's pipeline again when the
+  // application goes.
+  Poco::Channel::Ptr logFile_;
   std::string instanceID_;
   double monitorRefresh_ = -1.0;
+  std::atomic<int> displaysMade_{0};
 };
 
 // The display whose frame App::Render is drawing; render contexts read its

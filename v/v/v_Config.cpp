@@ -23,9 +23,15 @@ namespace v {
 namespace {
 
 // Equality under the change rule: the stored value converted to the new
-// value's type. Doubles compare by value, so NaN is never equal.
+// value's type. Doubles compare by value, so NaN is never equal. A stored
+// value that does not convert (a hand-edited "tall" under a number's key)
+// differs from any new one, which replaces it.
 template <class T> bool StoredEquals(const Poco::Dynamic::Var &stored, const T &value) {
-  return stored.convert<T>() == value;
+  try {
+    return stored.convert<T>() == value;
+  } catch (const Poco::Exception &) {
+    return false;
+  }
 }
 
 std::string Escape(const std::string &text) {

@@ -332,6 +332,9 @@ void GUI::ShowPopup(GUIView *view, GUIView *owner, const glm::vec4 &anchor, std:
   }
   popupLayer->AddView(view);
   popupStack.push_back(view);
+  // A menu of data-made titles widens to them before it is placed.
+  if (auto *menu = dynamic_cast<GUIMenu *>(view); menu != nullptr && graphics)
+    menu->FitWidth(*graphics);
   if (!view->layout->valid)
     view->LayoutIfNeeded();
   // A menu taller than the GUI is cut to its height and scrolls; one that

@@ -39,15 +39,19 @@ void GUIAnimator::Animate(GUIView *view, const GUIAnimation &animation) {
     poco_debug(Log::GetLogger("v.GUI"), "GUIAnimator: a view being destroyed is not animated");
     return;
   }
-  auto it = animations.find(view);
-  if (it != animations.end()) {
-    const GUIAnimation previous = std::move(it->second);
-    animations.erase(it);
-    view->SetFrame(previous.target);
-    if (previous.completion)
-      previous.completion();
-  }
+  Finish(view);
   animations[view] = animation;
+}
+
+void GUIAnimator::Finish(GUIView *view) {
+  auto it = animations.find(view);
+  if (it == animations.end())
+    return;
+  const GUIAnimation finished = std::move(it->second);
+  animations.erase(it);
+  view->SetFrame(finished.target);
+  if (finished.completion)
+    finished.completion();
 }
 
 void GUIAnimator::Update() {

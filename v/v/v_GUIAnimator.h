@@ -51,6 +51,11 @@ public:
   // new animation of its own view.
   void Update() override;
 
+  // Ends the view's animation now, as its time running out would: the
+  // target frame, then the completion. Nothing when the view is not
+  // animating. For owners about to change what a completion touches.
+  void Finish(GUIView *view);
+
   bool IsAnimating(const GUIView *view) const;
   std::size_t GetAnimationCount() const { return animations.size(); }
 

@@ -28,6 +28,16 @@ void GUIImage::SetTexture(Texture *newTexture) {
   texture.Set(newTexture);
 }
 
+bool GUIImage::GetImageQuad(glm::vec4 &quad) const {
+  const auto *shown = dynamic_cast<const Texture2D *>(texture.Get());
+  if (!shown)
+    return false;
+  const glm::vec2 size{static_cast<float>(shown->GetWidth()),
+                       static_cast<float>(shown->GetHeight())};
+  return Graphics2D::PlaceImage({0.0f, 0.0f, frame.z, frame.w}, size, scaleMode,
+                                {alignment.h, alignment.v}, quad);
+}
+
 void GUIImage::Draw(Graphics2D &g) {
   // Only 2D textures can be drawn as a quad; any other kind shows nothing.
   auto *shown = dynamic_cast<Texture2D *>(texture.Get());

@@ -39,6 +39,10 @@ public:
   void Draw(Graphics2D &g) override;
   // The same texture changes nothing; null empties the view.
   virtual void SetTexture(Texture *newTexture);
+  // Where Draw puts the texture in local space (the frame's top-left at
+  // 0, 0): {x, y, width, height}. False without a 2D texture or when the
+  // scale mode leaves nothing to draw.
+  bool GetImageQuad(glm::vec4 &quad) const;
 
   Link<Texture> texture; // weak: empties itself when the texture dies
   // Bit 0: mirror horizontally; bit 1: invert the vertical flip.

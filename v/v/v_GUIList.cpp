@@ -323,8 +323,12 @@ void GUIList::OnPointers(const std::vector<Pointer> &pointers) {
 }
 
 void GUIList::OnLayout() {
-  // The header scrolls sideways with the rows.
+  // The header scrolls sideways with the rows. The column has just put it
+  // at the left edge, and moving it marks this list for layout again; the
+  // offset is this pass's own result, so the pass stays done. Otherwise a
+  // list scrolled sideways would lay itself out on every frame.
   headerView->SetX(contentView->frame.x);
+  layout->valid = true;
   ApplyColumnWidths();
 }
 

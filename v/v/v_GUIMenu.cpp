@@ -8,7 +8,11 @@
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUIScrollbar.h"
 #include "v/v_GUITheme.h"
+#include "v/v_Graphics2D.h"
 #include "v/v_RefCounted.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace v {
 
@@ -156,6 +160,49 @@ void GUIMenu::AddSubmenuItem(const std::string &title, GUIMenu *submenu,
   items.push_back(item);
   itemContainer->AddView(row);
   row->Release();
+}
+
+void GUIMenu::FitWidthToItems(float minimum) {
+  fitsItems = true;
+  fitMinimumWidth = minimum;
+}
+
+float GUIMenu::MeasureItemsWidth(Graphics2D &g) const {
+  // A label's width is its padding around the measured text (an empty
+  // auto-width shortcut keeps the width it has); other parts keep theirs.
+  const auto partWidth = [&](const GUIView &part, const GUIMenuItem &item) {
+    for (const GUILabel *label : {item.titleLabel, item.shortcutLabel})
+      if (&part == label && (label == item.titleLabel || !label->text.empty()))
+        return label->padding.left + g.MeasureText(label->textSize, label->text, label->font) +
+               label->padding.right;
+    return part.frame.z;
+  };
+  float widest = 0.0f;
+  for (const GUIMenuItem &item : items) {
+    if (item.separator || !item.row->GetFlag(GUIViewFlag::Visible))
+      continue;
+    const GUILayout &line = *item.row->layout;
+    float need = line.padding.left + line.padding.right;
+    int shown = 0;
+    for (const GUIView *part : item.row->children) {
+      if (!part->GetFlag(GUIViewFlag::Visible))
+        continue;
+      need += part->margins.left + partWidth(*part, item) + part->margins.right;
+      ++shown;
+    }
+    need += static_cast<float>(std::max(shown - 1, 0)) * line.spacing.x;
+    widest = std::max(widest, need);
+  }
+  if (widest == 0.0f)
+    return 0.0f;
+  const GUIInsets &bars = containerView->margins;
+  return widest + bars.left + bars.right + layout->padding.left + layout->padding.right;
+}
+
+void GUIMenu::FitWidth(Graphics2D &g) {
+  if (!fitsItems)
+    return;
+  SetWidth(std::ceil(std::max(fitMinimumWidth * scale, MeasureItemsWidth(g))));
 }
 
 void GUIMenu::AddItem(const std::string &title, const std::string &shortcut,

@@ -13,6 +13,7 @@
 namespace v {
 
 class GUILabel;
+class Graphics2D;
 class VarMap;
 
 class GUIMenu;
@@ -119,6 +120,20 @@ public:
   void SetDisabledTextColor(const glm::vec4 &color);
   void SetSeparatorColor(const glm::vec4 &color);
 
+  // --- fitting the titles ---------------------------------------------------------
+  // A menu whose titles come from data (file names, sample titles) is made
+  // to fit them: `minimum` (in unscaled units, like the width a menu is
+  // built with) stays the least width, and each time the GUI shows the menu
+  // it widens to its widest visible item: check column, title, shortcut
+  // column and arrow, as its rows lay them out. Menus with titles of their
+  // own keep their fixed width.
+  void FitWidthToItems(float minimum);
+  // The width the widest visible item needs with the renderer's fonts,
+  // including the scroll panel's insets; 0 without items.
+  float MeasureItemsWidth(Graphics2D &g) const;
+  // What the GUI calls before it places the menu; nothing unless fitting.
+  void FitWidth(Graphics2D &g);
+
   // --- highlight and scrolling ----------------------------------------------------
 
   // Highlights the item (row in highlightBackgroundColor, title in
@@ -149,6 +164,8 @@ public:
   Event<VoidEventArg> itemChosenEvent;
   GUIView *itemContainer = nullptr; // the content view; no reference of its own
   bool scrollEnabled = false;
+  bool fitsItems = false;
+  float fitMinimumWidth = 0.0f;
   std::int32_t highlightedIndex = -1;
   float rowHeight = 25.0f;
   float separatorHeight = 1.0f;

@@ -196,6 +196,9 @@ void GUIPanelList::SetPanelContent(std::size_t index, GUIView *content) {
   if (index >= GetPanelCount() || !content)
     return;
   GUIView *panel = panelsView->children[index];
+  // A running toggle's completion touches the content it began with: it
+  // ends now, while that content still exists.
+  GUIAnimator::Instance().Finish(panel);
   if (GUIView *old = panel->FindView("content"))
     panel->RemoveView(old);
   content->name = "content";

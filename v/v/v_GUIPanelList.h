@@ -49,6 +49,7 @@ public:
   GUIPanelHeader *GetPanelHeader(std::size_t index) const;
   GUIView *GetPanelContent(std::size_t index) const;
   // Replaces the content; the arrows follow the new content's Visible flag.
+  // A toggle still animating ends first, on the content it began with.
   void SetPanelContent(std::size_t index, GUIView *content);
   void TogglePanel(std::size_t index, bool animated);
 

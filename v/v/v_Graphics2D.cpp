@@ -56,8 +56,7 @@ Graphics2D::Graphics2D(std::int32_t width, std::int32_t height, std::int32_t ver
       logger_(Log::GetLogger("v.Graphics2D")) {
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", AddressNumber(this)));
 
-  resources_.FollowResourceManager();
-  atlasTexture_ = resources_.GetAtlas() ? resources_.GetAtlas()->GetTexture() : nullptr;
+  atlasTexture_ = resources_.GetAtlas()->GetTexture();
   whiteTexel_ = resources_.GetWhiteTexel();
   inversePixelScale_ = 1.0f / pixelScale_;
   UpdateProjection();
@@ -185,6 +184,10 @@ void Graphics2D::PopClip() {
 // --- batching ---------------------------------------------------------------------
 
 void Graphics2D::Reset() {
+  // The atlas may have been made anew with another device since the last
+  // frame.
+  atlasTexture_ = resources_.GetAtlas()->GetTexture();
+  whiteTexel_ = resources_.GetWhiteTexel();
   commands_.clear();
   vertexCount_ = 0;
   indexCount_ = 0;

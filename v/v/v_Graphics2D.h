@@ -118,8 +118,9 @@ public:
   const glm::ivec4 &GetClipRect() const { return clipRect_; }
 
   // Discards the pending commands undrawn, empties both stacks, zeroes the
-  // origin and switches clipping off. Viewport, projection and pixel scale
-  // stay.
+  // origin and switches clipping off, and takes the glyph atlas as it is now
+  // (a device's release makes a new one). Viewport, projection and pixel
+  // scale stay. The GUI calls it at the start of every frame.
   void Reset();
   // Draws the pending commands and empties the list; with none pending it
   // does nothing (the counts stay). Without a current render context the
@@ -137,6 +138,12 @@ public:
 
   // --- images and special fills --------------------------------------------
 
+  // Where DrawImage puts an image of `size` (texels, the coordinate range
+  // already applied) in `rect` for a scale mode and alignment: the quad's
+  // {x, y, width, height} in the rectangle's space. False, and nothing
+  // drawn, when fill or fit has no size to keep the aspect of.
+  static bool PlaceImage(const glm::vec4 &rect, const glm::vec2 &size, std::int32_t scaleMode,
+                         const glm::ivec2 &alignment, glm::vec4 &quad);
   // A texture into a rectangle with a tint, the texture-coordinate range
   // min..max, flips, a scale mode and an alignment {horizontal, vertical}.
   void DrawImage(const glm::vec4 &rect, const glm::vec4 &tint, Texture2D *texture, bool flipX,

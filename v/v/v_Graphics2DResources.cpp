@@ -46,9 +46,11 @@ Graphics2DResources::Graphics2DResources() : logger_(Log::GetLogger("v.Graphics2
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", AddressNumber(this)));
   InitFontSystem();
   InitRenderResources();
+  releaseHandler_ = RenderDevice::AddReleaseHandler([this] { ReleaseRenderResources(); });
 }
 
 Graphics2DResources::~Graphics2DResources() {
+  RenderDevice::RemoveReleaseHandler(releaseHandler_);
   const App *app = App::GetInstance();
   if (app && app->IsExiting()) {
     // The ending process takes the faces and the library with it.
@@ -112,6 +114,28 @@ void Graphics2DResources::InitRenderResources() {
   whiteTexel_ = {3.0f * (1.0f / static_cast<float>(atlas_->GetWidth())),
                  3.0f * (1.0f / static_cast<float>(atlas_->GetHeight()))};
   poco_notice(logger_, "InitRenderResources... DONE!");
+}
+
+void Graphics2DResources::ReleaseRenderResources() {
+  if (!atlas_)
+    return;
+  poco_debug(logger_, "ReleaseRenderResources");
+  // Every glyph and image lay in the atlas that goes: callers holding some
+  // see the reset count move and collect them again.
+  ++resetCount_;
+  EmptyCaches();
+  images_.clear();
+  // The next device's atlas may be larger: what did not fit this one is
+  // tried again there.
+  oversized_.clear();
+  delete atlas_;
+  atlas_ = nullptr;
+}
+
+TextureAtlas &Graphics2DResources::Atlas() {
+  if (!atlas_)
+    InitRenderResources();
+  return *atlas_;
 }
 
 // --- fonts ----------------------------------------------------------------------
@@ -255,7 +279,7 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
   const auto height = static_cast<std::int32_t>(bitmap.rows);
   // Not even an empty atlas takes a glyph that, with its one-pixel border,
   // is wider or taller than the atlas less its margin.
-  if (width + 4 > atlas_->GetWidth() || height + 4 > atlas_->GetHeight()) {
+  if (width + 4 > Atlas().GetWidth() || height + 4 > Atlas().GetHeight()) {
     RememberOversized(font, pixelSize, code);
     full = true;
     return nullptr;
@@ -281,7 +305,7 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
     }
   }
 
-  const std::int32_t region = atlas_->AddRegion({width, height}, pixels);
+  const std::int32_t region = Atlas().AddRegion({width, height}, pixels);
   if (region < 0) {
     full = true;
     return nullptr;
@@ -294,8 +318,8 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
   glyph.top = slot->bitmap_top;
   glyph.advanceX = static_cast<float>(slot->advance.x >> 6);
   glyph.advanceY = static_cast<float>(slot->advance.y >> 6);
-  const glm::ivec4 rect = atlas_->GetRect(region);
-  const glm::vec4 uv = atlas_->GetUV(region);
+  const glm::ivec4 rect = Atlas().GetRect(region);
+  const glm::vec4 uv = Atlas().GetUV(region);
   glyph.x = rect.x;
   glyph.y = rect.y;
   glyph.s0 = uv.x;
@@ -309,11 +333,11 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
 
 std::int32_t Graphics2DResources::AddImage(const void *pixels, std::int32_t width,
                                            std::int32_t height) {
-  const std::int32_t region = atlas_->AddRegion({width, height}, pixels);
+  const std::int32_t region = Atlas().AddRegion({width, height}, pixels);
   if (region < 0)
     return -1;
-  const glm::ivec4 rect = atlas_->GetRect(region);
-  const glm::vec4 uv = atlas_->GetUV(region);
+  const glm::ivec4 rect = Atlas().GetRect(region);
+  const glm::vec4 uv = Atlas().GetUV(region);
   const std::int32_t id = nextImageId_++;
   images_[id] = {id, rect.x, rect.y, width, height, uv.x, uv.z, uv.y, uv.w};
   return id;
@@ -329,22 +353,12 @@ void Graphics2DResources::EmptyCaches() {
     font->sizes.clear();
 }
 
-void Graphics2DResources::FollowResourceManager() {
-  if (atlas_ == nullptr || atlas_->GetResource() != nullptr)
-    return;
-  poco_notice(logger_, "The texture atlas's texture was released; making a new atlas.");
-  ++resetCount_;
-  EmptyCaches();
-  retiredAtlases_.emplace_back(atlas_);
-  InitRenderResources();
-}
-
 std::int32_t Graphics2DResources::ResetGlyphCache() {
   ++resetCount_;
   EmptyCaches();
-  atlas_->Reset();
+  Atlas().Reset();
   const std::vector<std::uint8_t> white(9, 255);
-  return atlas_->AddRegion({3, 3}, white.data());
+  return Atlas().AddRegion({3, 3}, white.data());
 }
 
 std::int32_t Graphics2DResources::AddAtlasResetHandler(ResetHandler handler) {

@@ -43,8 +43,8 @@ struct AtlasImage {
 // single-channel atlas whose region 0 is a 3 x 3 white block for solid fills.
 //
 // Pointers to FontMetrics, Glyph and AtlasImage records stay valid until the
-// glyph cache is reset (the atlas ran full, or ResetGlyphCache): use them at
-// once and keep none. Main thread only; only the construction is
+// glyph cache is reset (the atlas ran full, or ResetGlyphCache) or the atlas
+// is released with the device: use them at once and keep none. Main thread only; only the construction is
 // thread-safe.
 //
 // When a glyph does not fit, the caches and the atlas are emptied and the
@@ -82,7 +82,8 @@ public:
   // point the font lacks (nothing is cached, so fallbacks can be tried),
   // when rasterising fails, or when it fits not even an emptied atlas. Such
   // a glyph is remembered as missing with one warning: asked again, it
-  // neither empties the atlas nor is rasterised again.
+  // neither empties the atlas nor is rasterised again, until the atlas goes
+  // with the device.
   const Glyph *GetGlyph(Graphics2DFont *font, std::int32_t pixelSize, std::uint32_t code);
 
   // Packs an 8-bit single-channel image into the atlas; its image id, or -1
@@ -105,17 +106,14 @@ public:
   // while the count changed must collect them again.
   std::uint64_t GetResetCount() const { return resetCount_; }
 
-  // A process that releases every resource between two devices (the
-  // resource manager's ReleaseAll) takes the atlas's texture with it: this
-  // makes a new atlas and empties the glyph caches, so the glyphs are
-  // rasterised again for the next device. Nothing while the texture is
-  // there. The old atlas object is kept (renderers made before may still
-  // point at its texture). A 2D renderer calls it when it is made.
-  void FollowResourceManager();
-
-  TextureAtlas *GetAtlas() const { return atlas_; }
+  // The atlas, made anew (at the default device's size) when the device's
+  // release took the last one.
+  TextureAtlas *GetAtlas() { return &Atlas(); }
   // A point inside the white block, in texture coordinates.
-  glm::vec2 GetWhiteTexel() const { return whiteTexel_; }
+  glm::vec2 GetWhiteTexel() {
+    Atlas();
+    return whiteTexel_;
+  }
 
   // The process-wide ordered list of fonts searched for glyphs that the
   // requested font lacks.
@@ -131,6 +129,10 @@ private:
 
   void InitFontSystem();
   void InitRenderResources();
+  // The device's release handler: the atlas goes, and with it every glyph
+  // and image record (the fonts stay); the next use makes a new atlas.
+  void ReleaseRenderResources();
+  TextureAtlas &Atlas();
   // Registers an opened face under a name; -1 (and the face released) when
   // it has no Unicode character map.
   std::int32_t RegisterFace(const std::string &name, FT_Face face);
@@ -148,13 +150,11 @@ private:
   std::int32_t nextFontId_ = 1;
   std::unordered_map<std::string, std::int32_t> fontIds_;
   std::unordered_map<std::int32_t, std::unique_ptr<Graphics2DFont>> fonts_;
-  // Never destroyed: the process outlives every user of its texture, and its
-  // resource manager may be gone at exit.
+  // Released with the device (ReleaseRenderResources) and made again on the
+  // next use; never destroyed at exit: the process outlives every user of
+  // its texture, and its resource manager may be gone by then.
   TextureAtlas *atlas_ = nullptr;
-  // Atlases whose texture the resource manager released: never destroyed
-  // either (renderers made before may still point at their texture), and
-  // never used again.
-  std::vector<TextureAtlas *> retiredAtlases_;
+  std::int32_t releaseHandler_ = 0;
   glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<std::int32_t> fallbackFonts_;
   std::uint64_t resetCount_ = 0;

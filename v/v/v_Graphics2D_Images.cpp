@@ -29,30 +29,22 @@ ShaderParameters *Graphics2D::ImageShaderFor(Texture2D *texture) const {
   return shaders_[kShaderImage].get();
 }
 
-void Graphics2D::DrawImage(const glm::vec4 &rect, const glm::vec4 &tint, Texture2D *texture,
-                           bool flipX, bool flipY, std::int32_t scaleMode,
-                           const glm::vec2 &coordMin, const glm::vec2 &coordMax,
-                           const glm::ivec2 &alignment) {
-  if (!texture)
-    return;
-  float x = rect.x + origin_.x;
-  float y = rect.y + origin_.y;
+bool Graphics2D::PlaceImage(const glm::vec4 &rect, const glm::vec2 &size,
+                            std::int32_t scaleMode, const glm::ivec2 &alignment,
+                            glm::vec4 &quad) {
+  float x = rect.x;
+  float y = rect.y;
   float w = rect.z;
   float h = rect.w;
-  const float du = std::fabs(coordMax.x - coordMin.x);
-  const float dv = std::fabs(coordMax.y - coordMin.y);
-  const auto tw = static_cast<float>(texture->GetWidth());
-  const auto th = static_cast<float>(texture->GetHeight());
-
   if (scaleMode == kScaleFill || scaleMode == kScaleFit) {
     // No size to keep the aspect of: nothing sensible to draw.
-    if (tw * du <= 0.0f || th * dv <= 0.0f)
-      return;
-    const float ky = h / (th * dv);
-    const float kx = w / (tw * du);
+    if (size.x <= 0.0f || size.y <= 0.0f)
+      return false;
+    const float ky = h / size.y;
+    const float kx = w / size.x;
     const float k = scaleMode == kScaleFill ? std::max(ky, kx) : std::min(ky, kx);
-    const float qw = tw * du * k;
-    const float qh = th * dv * k;
+    const float qw = size.x * k;
+    const float qh = size.y * k;
     if (alignment.x == kAlignCenter)
       x += (w - qw) / 2.0f;
     else if (alignment.x == kAlignEnd)
@@ -64,13 +56,31 @@ void Graphics2D::DrawImage(const glm::vec4 &rect, const glm::vec4 &tint, Texture
     w = qw;
     h = qh;
   } else if (scaleMode == kScaleCenter) {
-    const float qw = tw * du;
-    const float qh = th * dv;
-    x += std::floor((w - qw) / 2.0f);
-    y += std::floor((h - qh) / 2.0f);
-    w = qw;
-    h = qh;
+    x += std::floor((w - size.x) / 2.0f);
+    y += std::floor((h - size.y) / 2.0f);
+    w = size.x;
+    h = size.y;
   }
+  quad = {x, y, w, h};
+  return true;
+}
+
+void Graphics2D::DrawImage(const glm::vec4 &rect, const glm::vec4 &tint, Texture2D *texture,
+                           bool flipX, bool flipY, std::int32_t scaleMode,
+                           const glm::vec2 &coordMin, const glm::vec2 &coordMax,
+                           const glm::ivec2 &alignment) {
+  if (!texture)
+    return;
+  const glm::vec2 size{static_cast<float>(texture->GetWidth()) * std::fabs(coordMax.x - coordMin.x),
+                       static_cast<float>(texture->GetHeight()) * std::fabs(coordMax.y - coordMin.y)};
+  glm::vec4 quad;
+  if (!PlaceImage({rect.x + origin_.x, rect.y + origin_.y, rect.z, rect.w}, size, scaleMode,
+                  alignment, quad))
+    return;
+  const float x = quad.x;
+  const float y = quad.y;
+  const float w = quad.z;
+  const float h = quad.w;
 
   const float left = flipX ? coordMax.x : coordMin.x;
   const float right = flipX ? coordMin.x : coordMax.x;

@@ -46,6 +46,12 @@ void Log::AddChannel(Poco::Channel::Ptr channel) {
   gSplitter->addChannel(channel);
 }
 
+void Log::RemoveChannel(const Poco::Channel::Ptr &channel) {
+  GetFrameworkLogger();
+  std::lock_guard<std::mutex> lock(gPipelineLock);
+  gSplitter->removeChannel(channel);
+}
+
 void Log::SetDebugLogging(bool enabled) {
   Poco::Logger &framework = GetFrameworkLogger();
   Poco::Logger &app = GetLogger("qv");

@@ -27,6 +27,11 @@ Poco::Logger &GetLogger(const std::string &name);
 
 // Adds a channel at the end of the splitter; the splitter keeps a reference.
 void AddChannel(Poco::Channel::Ptr channel);
+// Takes a channel added with AddChannel off the splitter again (and drops
+// the splitter's reference); whoever added a channel for a while of its own
+// (an application's log file, a test's capture) takes it off when done.
+// Not there: nothing.
+void RemoveChannel(const Poco::Channel::Ptr &channel);
 
 // Applies the debug-logging preference: the framework logger "v" and the
 // application logger "qv" go to debug level, logging "Enabled debug logging."

@@ -37,8 +37,9 @@ public:
 
   // Subscribes to both kinds of notification; true when at least one is in
   // place (at once when already registered). When neither service can be
-  // reached, this and every later call of the process log "PowerState:
-  // power notifications not available" and return false.
+  // reached, this and every later call on this object log "PowerState:
+  // power notifications not available" and return false (the program has
+  // one object, GetInstance).
   bool Register();
   // Ends both subscriptions; the display counts as on and the system as
   // awake again. The display-on time stays.
@@ -69,6 +70,9 @@ private:
   std::atomic<std::uint64_t> displayOnTime_{0};
   std::unique_ptr<SleepWatch> sleepWatch_;
   std::unique_ptr<DisplayWatch> displayWatch_;
+  // Set once neither service could be reached: later registrations do not
+  // try again.
+  bool unavailable_ = false;
 };
 
 } // namespace v

@@ -6,6 +6,7 @@
 #include <Poco/Mutex.h>
 
 #include <algorithm>
+#include <map>
 #include <exception>
 #include <memory>
 
@@ -38,6 +39,19 @@ struct DefaultDevice {
 DefaultDevice &GetDefault() {
   static DefaultDevice *state = new DefaultDevice; // lives until exit, never destroyed
   return *state;
+}
+
+// The release handlers by key, in the order they were added.
+struct ReleaseHandlers {
+  std::int32_t nextKey = 1;
+  std::map<std::int32_t, RenderDevice::ReleaseHandler> handlers;
+};
+
+ReleaseHandlers &GetReleaseHandlers() {
+  // Never destroyed: single instances remove their handlers from their own
+  // destructors, which may run after this one's would at exit.
+  static ReleaseHandlers *handlers = new ReleaseHandlers;
+  return *handlers;
 }
 
 // Lets the named factory make the default device; false when the name is not
@@ -265,10 +279,29 @@ RenderDevice *RenderDevice::CreateDefaultRenderDevice(const std::string &name) {
 void RenderDevice::DestroyDefaultRenderDevice() {
   DefaultDevice &state = GetDefault();
   Poco::Mutex::ScopedLock lock(state.lock);
+  // What single instances hold for this device goes while it still exists.
+  if (state.device)
+    RunReleaseHandlers();
   // Cleared before the delete so that objects the device's destructor lets go
   // of find no default device to call back.
   std::unique_ptr<RenderDevice> device = std::move(state.device);
   device.reset();
+}
+
+std::int32_t RenderDevice::AddReleaseHandler(ReleaseHandler handler) {
+  ReleaseHandlers &registry = GetReleaseHandlers();
+  const std::int32_t key = registry.nextKey++;
+  registry.handlers.emplace(key, std::move(handler));
+  return key;
+}
+
+void RenderDevice::RemoveReleaseHandler(std::int32_t key) {
+  GetReleaseHandlers().handlers.erase(key);
+}
+
+void RenderDevice::RunReleaseHandlers() {
+  for (const auto &[key, handler] : GetReleaseHandlers().handlers)
+    handler();
 }
 
 } // namespace v

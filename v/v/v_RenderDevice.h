@@ -199,8 +199,24 @@ public:
   // Creates the default device with the factory of that name when there is
   // none yet; returns the default device (null for an unregistered name).
   static RenderDevice *CreateDefaultRenderDevice(const std::string &name);
-  // Deletes the default device.
+  // Deletes the default device, after the release handlers have run.
   static void DestroyDefaultRenderDevice();
+
+  // --- process-wide objects that hold device state ---------------------------------
+  // Single instances that keep GPU objects or resources for the default
+  // device (the glyph atlas, the texture copies' shader parameters and quad)
+  // register a handler that lets go of them. The handlers run, in the order
+  // they were added, before the default device is deleted and before the
+  // resource manager releases every resource (Resources::ReleaseAll); each
+  // object builds what it let go of again on its next use, for the default
+  // device of that time. So a process that makes one device after another
+  // (a back-end switch, a test process) sees what separate processes would.
+  // A handler must not add or remove handlers. Main thread only.
+  using ReleaseHandler = std::function<void()>;
+  // The key that removes the handler again.
+  static std::int32_t AddReleaseHandler(ReleaseHandler handler);
+  static void RemoveReleaseHandler(std::int32_t key);
+  static void RunReleaseHandlers();
 
 protected:
   // Creates the back-end's context from the merged options.

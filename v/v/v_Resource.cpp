@@ -237,6 +237,9 @@ void Resources::RemoveResource(const std::string &idArgument) {
 
 void Resources::ReleaseAll() {
   poco_debug(logger_, "ReleaseAll...");
+  // Single instances holding resources (the glyph atlas, copy shaders) let
+  // go of them first and build them again when next used.
+  RenderDevice::RunReleaseHandlers();
   if (RenderDevice *device = RenderDevice::GetDefaultRenderDevice(false)) {
     device->ReleaseAll();
   }

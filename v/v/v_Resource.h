@@ -127,7 +127,8 @@ public:
   // Tells the device, drops the manager's reference and forgets the id; a
   // shader's sources go with it. An absent id does nothing.
   void RemoveResource(const std::string &id);
-  // Tells the device to drop everything and releases every resource. The
+  // Runs the device's release handlers (RenderDevice::AddReleaseHandler),
+  // tells the device to drop everything and releases every resource. The
   // sources stay.
   void ReleaseAll();
   // How many times ReleaseAll has run: a holder of parameter sets made from

@@ -4,6 +4,7 @@
 #include "v/v_App.h"
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderTarget.h"
 #include "v/v_Resource.h"
@@ -34,10 +35,44 @@ const glm::mat4 kIdentity(1.0f);
 
 TextureUtil &TextureUtil::GetInstance() {
   static TextureUtil instance;
+  instance.Build();
   return instance;
 }
 
 TextureUtil::TextureUtil() : logger_(Log::GetLogger("v.TextureUtil")) {
+  releaseHandler_ = RenderDevice::AddReleaseHandler([this] { Release(); });
+}
+
+// Run among the process-exit destructors after the window library and its
+// contexts are gone when the application exits: the ending process takes
+// the GPU objects with it, and releasing them through the device would call
+// into a dead context. The shader parameters are plain memory.
+TextureUtil::~TextureUtil() {
+  RenderDevice::RemoveReleaseHandler(releaseHandler_);
+  const App *app = App::GetInstance();
+  if (app && app->IsExiting()) {
+    Abandon(quad_);
+    Abandon(format_);
+    Abandon(target_);
+  }
+}
+
+void TextureUtil::Release() {
+  if (!target_)
+    return;
+  poco_debug(logger_, "Release");
+  state_ = RenderState();
+  quad_.reset();
+  format_.reset();
+  copyRect_.reset();
+  copy_.reset();
+  vertex_.reset();
+  target_.reset();
+}
+
+void TextureUtil::Build() {
+  if (target_)
+    return;
   poco_notice(logger_, "Init");
   target_ = std::make_unique<RenderTarget>();
   MakeShaderParameters();
@@ -74,20 +109,8 @@ void TextureUtil::Refresh() {
     MakeShaderParameters();
 }
 
-// Run among the process-exit destructors after the window library and its
-// contexts are gone when the application exits: the ending process takes
-// the GPU objects with it, and releasing them through the device would call
-// into a dead context. The shader parameters are plain memory.
-TextureUtil::~TextureUtil() {
-  const App *app = App::GetInstance();
-  if (app && app->IsExiting()) {
-    Abandon(quad_);
-    Abandon(format_);
-    Abandon(target_);
-  }
-}
-
 void TextureUtil::DrawQuad(std::int32_t width, std::int32_t height, bool flip) {
+  Build();
   RenderContext *context = RenderContext::GetCurrent();
   if (!context)
     return;
@@ -110,6 +133,7 @@ void TextureUtil::Prepare(Texture2D *source, Texture2D *target, ShaderParameters
 
 void TextureUtil::CopyTexture(Texture2D *source, Texture2D *target, bool flip,
                               ShaderParameters *shader, const BlendState &blend) {
+  Build();
   if (!target)
     return;
   state_.blend = blend;
@@ -120,6 +144,7 @@ void TextureUtil::CopyTexture(Texture2D *source, Texture2D *target, bool flip,
 void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
                                 ShaderParameters *shader, const BlendState &blend,
                                 const glm::vec2 &offset) {
+  Build();
   if (!source || !target || target->GetWidth() <= 0 || target->GetHeight() <= 0)
     return;
   state_.blend = blend;
@@ -139,6 +164,7 @@ void TextureUtil::CopyTextureAt(Texture2D *source, Texture2D *target, bool flip,
 }
 
 void TextureUtil::CopyTextureRect(Texture2D *source, Texture2D *target, bool flip) {
+  Build();
   if (!source || !target)
     return;
   Refresh();
@@ -154,6 +180,7 @@ void TextureUtil::CopyTextureRect(Texture2D *source, Texture2D *target, bool fli
 }
 
 void TextureUtil::ClearTexture(Texture2D *target, const glm::vec4 &color) {
+  Build();
   RenderContext *context = RenderContext::GetCurrent();
   if (!context || !target)
     return;

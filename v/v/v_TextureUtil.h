@@ -22,6 +22,9 @@ class VertexFormat;
 // camera input turn their frames into their output textures with it, passing
 // their own colour-conversion shaders.
 //
+// One instance per process; what it draws with (its target, quad and the
+// shader parameters of the built-in copy shaders) is let go of with the
+// device (RenderDevice::AddReleaseHandler) and made again on the next use.
 // Every operation draws through the render context current on the calling
 // thread and needs the built-in copy shaders loaded; afterwards the caller's
 // viewport and render target are current again. The draw record keeps the
@@ -75,6 +78,11 @@ private:
   TextureUtil();
   ~TextureUtil();
 
+  // Makes the target, quad and parameter sets unless they exist.
+  void Build();
+  // The device's release handler: lets go of all of them.
+  void Release();
+
   // Attaches the target, binds the source to the chosen fragment set and
   // makes it the fragment stage's set.
   void Prepare(Texture2D *source, Texture2D *target, ShaderParameters *shader);
@@ -94,6 +102,7 @@ private:
   RenderState state_;
   std::uint64_t releaseCount_ = 0;
   Poco::Logger &logger_;
+  std::int32_t releaseHandler_ = 0;
 };
 
 } // namespace v

@@ -3,6 +3,7 @@
 #include "v/v_Log.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/AutoPtr.h>
@@ -97,7 +98,7 @@ TEST_F(GLFWGamePadsTest, MalformedDatabaseIsLoggedAndNotFatal) {
   const std::string dbPath = confPath + "/gamecontrollerdb.txt";
   qvtest::WriteFile(dbPath, std::string(kMalformedMapping) + kValidMapping);
   Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-  v::Log::AddChannel(capture);
+  const qvtest::OnLogPipeline onPipeline(capture);
 
   v::PdrGamePads pads(std::make_unique<v::GLFWJoystickSource>(), confPath);
   EXPECT_TRUE(capture->Contains("Updated GamePad mappings from '" + dbPath + "': 1"));

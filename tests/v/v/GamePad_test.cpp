@@ -3,6 +3,7 @@
 #include "v/v_Log.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/File.h>
@@ -406,7 +407,7 @@ TEST_F(GamePadsTest, PadsPresentAtStartAreAnnouncedToLateListeners) {
 
 TEST_F(GamePadsTest, JoystickWithoutMappingIsConnectedWithRawInputOnly) {
   Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-  v::Log::AddChannel(capture);
+  const qvtest::OnLogPipeline onPipeline(capture);
   FakeJoystickSource::Pad &p = fake.pads[3];
   p.present = true;
   p.gamepad = false;
@@ -532,7 +533,7 @@ TEST_F(GamePadsTest, MappingDatabaseFromTheConfigurationFolder) {
       Poco::File(dbPath).createDirectories();
 
     Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-    v::Log::AddChannel(capture);
+    const qvtest::OnLogPipeline onPipeline(capture);
     owned_ = std::make_unique<FakeJoystickSource>();
     FakeJoystickSource &source = *owned_;
     source.mappingResult = c.result;

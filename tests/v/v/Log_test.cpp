@@ -34,11 +34,34 @@ private:
   std::vector<Poco::Message> mMessages;
 };
 
-Poco::AutoPtr<CaptureChannel> Capture() {
-  Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-  v::Log::AddChannel(capture);
-  return capture;
-}
+// A capture on the pipeline for the life of the object.
+class Captured {
+public:
+  Captured() : capture_(new CaptureChannel) { v::Log::AddChannel(capture_); }
+  ~Captured() { v::Log::RemoveChannel(capture_); }
+  Captured(const Captured &) = delete;
+  Captured &operator=(const Captured &) = delete;
+  CaptureChannel *operator->() { return capture_.get(); }
+
+private:
+  Poco::AutoPtr<CaptureChannel> capture_;
+};
+
+// Gives the loggers their levels back when the test ends.
+class KeepLevels {
+public:
+  explicit KeepLevels(std::initializer_list<const char *> names) {
+    for (const char *name : names)
+      levels_.emplace_back(&v::Log::GetLogger(name), v::Log::GetLogger(name).getLevel());
+  }
+  ~KeepLevels() {
+    for (const auto &[logger, level] : levels_)
+      logger->setLevel(level);
+  }
+
+private:
+  std::vector<std::pair<Poco::Logger *, int>> levels_;
+};
 
 TEST(LogTest, PipelineIsBuiltOnceOnFirstUse) {
   Poco::Logger &first = v::Log::GetLogger("v.Config");
@@ -54,21 +77,30 @@ TEST(LogTest, PipelineIsBuiltOnceOnFirstUse) {
   ASSERT_NE(formatter, nullptr);
   EXPECT_EQ(formatter->getProperty("pattern"), "[%L%H:%M:%S.%i][%q][%s] %t");
 
+  // The debugger's channel first; what others added since (a test's
+  // capture, an application's log file) after it.
   auto *splitter = dynamic_cast<Poco::SplitterChannel *>(formatting->getChannel().get());
   ASSERT_NE(splitter, nullptr);
-  EXPECT_EQ(splitter->count(), 1);
+  const int channels = splitter->count();
+  EXPECT_GE(channels, 1);
 
   v::Log::GetLogger("qv.QVDocument");
   EXPECT_EQ(Poco::Logger::root().getChannel().get(), formatting);
-  EXPECT_EQ(splitter->count(), 1);
+  EXPECT_EQ(splitter->count(), channels);
 
-  v::Log::AddChannel(new CaptureChannel);
-  EXPECT_EQ(splitter->count(), 2);
+  Poco::Channel::Ptr added(new CaptureChannel);
+  v::Log::AddChannel(added);
+  EXPECT_EQ(splitter->count(), channels + 1);
+  v::Log::RemoveChannel(added);
+  EXPECT_EQ(splitter->count(), channels);
+  v::Log::RemoveChannel(added); // no longer there: nothing
+  EXPECT_EQ(splitter->count(), channels);
 }
 
 TEST(LogTest, LinesCarryTimePriorityLetterNameAndText) {
+  const KeepLevels keep{"v.Config"};
   Poco::Logger &logger = v::Log::GetLogger("v.Config");
-  auto capture = Capture();
+  Captured capture;
   logger.setLevel(Poco::Message::PRIO_TRACE);
 
   const struct {
@@ -95,7 +127,7 @@ TEST(LogTest, LinesCarryTimePriorityLetterNameAndText) {
 
 TEST(LogTest, MessagesAboveTheLevelAreDropped) {
   Poco::Logger &logger = v::Log::GetLogger("v.Graphics2D");
-  auto capture = Capture();
+  Captured capture;
   int built = 0;
   auto text = [&built] {
     ++built;
@@ -109,7 +141,7 @@ TEST(LogTest, MessagesAboveTheLevelAreDropped) {
 }
 
 TEST(LogTest, NewLoggersInheritFromTheirNearestExistingAncestor) {
-  v::Log::GetLogger("v");
+  const KeepLevels keep{"v", "v.gl3"};
   Poco::Logger &before = v::Log::GetLogger("v.Before");
   v::GetFrameworkLogger().setLevel(Poco::Message::PRIO_DEBUG);
   v::Log::GetLogger("v.gl3").setLevel(Poco::Message::PRIO_ERROR);
@@ -135,15 +167,18 @@ TEST(LogTest, NewLoggersInheritFromTheirNearestExistingAncestor) {
 }
 
 TEST(LogTest, DebugLoggingRaisesOnlyTheFrameworkAndApplicationLoggers) {
+  const KeepLevels keep{"v", "qv"};
   Poco::Logger &component = v::Log::GetLogger("v.Config");
   Poco::Logger &appComponent = v::Log::GetLogger("qv.Mapping");
-  auto capture = Capture();
+  const int componentLevel = component.getLevel();
+  const int appComponentLevel = appComponent.getLevel();
+  Captured capture;
 
   v::Log::SetDebugLogging(true);
   EXPECT_EQ(v::GetFrameworkLogger().getLevel(), Poco::Message::PRIO_DEBUG);
   EXPECT_EQ(v::Log::GetLogger("qv").getLevel(), Poco::Message::PRIO_DEBUG);
-  EXPECT_EQ(component.getLevel(), Poco::Message::PRIO_INFORMATION);
-  EXPECT_EQ(appComponent.getLevel(), Poco::Message::PRIO_INFORMATION);
+  EXPECT_EQ(component.getLevel(), componentLevel);
+  EXPECT_EQ(appComponent.getLevel(), appComponentLevel);
 
   v::Log::SetDebugLogging(false);
   EXPECT_EQ(v::GetFrameworkLogger().getLevel(), Poco::Message::PRIO_INFORMATION);

@@ -24,15 +24,18 @@ protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(qvtest::InitWindowLibrary());
-    glfwSetErrorCallback(
+    previous_ = glfwSetErrorCallback(
         [](int code, const char *text) { ADD_FAILURE() << "GLFW error " << code << ": " << text; });
     initialised_ = true;
   }
   void TearDown() override {
     if (initialised_) {
       glfwTerminate();
+      // The process's callback: later tests get the one they had.
+      glfwSetErrorCallback(previous_);
     }
   }
+  GLFWerrorfun previous_ = nullptr;
 
   // Reads the screen's own size from the library, not from the test.
   static Monitor::Frame ScreenFrame() {

@@ -2,6 +2,8 @@
 
 #include "v/v_Log.h"
 
+#include "qvtest_LogCapture.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/Message.h>
 #include <Poco/Net/ServerSocket.h>
@@ -57,7 +59,7 @@ TEST(NetworkChannelTest, SendsEachLineWithALineFeed) {
 
 TEST(NetworkChannelTest, CarriesFormattedLinesFromThePipeline) {
   LoopbackServer server;
-  v::Log::AddChannel(new v::NetworkChannel("localhost", server.Port()));
+  const qvtest::OnLogPipeline network(new v::NetworkChannel("localhost", server.Port()));
   ASSERT_TRUE(server.HasPendingClient(5000));
   Poco::Net::StreamSocket peer = server.socket.acceptConnection();
 

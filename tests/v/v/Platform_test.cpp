@@ -5,6 +5,7 @@
 #include "v/v_Platform.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
@@ -220,7 +221,7 @@ TEST_F(PlatformProviderTest, OpenAndSaveGoThroughTheProvider) {
 
 TEST_F(PlatformProviderTest, MessageBoxLogsTitleThenMessageAndShowsIt) {
   Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-  v::Log::AddChannel(capture);
+  const qvtest::OnLogPipeline onPipeline(capture);
   v::GetFrameworkLogger().setLevel(Poco::Message::PRIO_INFORMATION);
 
   Platform::ShowMessageBox("Start-up failed", "No render device");
@@ -327,7 +328,7 @@ TEST(PlatformSystemTest, KeepDisplayAwakeCallsTheSystemOncePerChange) {
 
 TEST(PlatformSystemTest, ReviewAndVibrateOnlyLog) {
   Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
-  v::Log::AddChannel(capture);
+  const qvtest::OnLogPipeline onPipeline(capture);
   v::Log::SetDebugLogging(true);
   Platform::PromptForReview();
   Platform::Vibrate();

@@ -21,10 +21,18 @@ protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
     ASSERT_TRUE(qvtest::InitWindowLibrary());
-    glfwSetErrorCallback(
+    previous_ = glfwSetErrorCallback(
         [](int code, const char *text) { ADD_FAILURE() << "GLFW error " << code << ": " << text; });
   }
-  void TearDown() override { glfwTerminate(); }
+  void TearDown() override {
+    glfwTerminate();
+    // The window library's callback is the process's: later tests get the
+    // one they had.
+    glfwSetErrorCallback(previous_);
+  }
+
+private:
+  GLFWerrorfun previous_ = nullptr;
 };
 
 // One case for both directions: the clipboard is shared by every process on

@@ -68,6 +68,10 @@ protected:
     v::Log::AddChannel(capture);
     v::Log::SetDebugLogging(true);
   }
+  void TearDown() override {
+    v::Log::SetDebugLogging(false);
+    v::Log::RemoveChannel(capture);
+  }
 
   Poco::AutoPtr<CaptureChannel> capture{new CaptureChannel};
   // Atomic: the bus thread reads it too.

@@ -82,6 +82,14 @@ TEST_F(ConfigTest, ChangeRulePostsOnlyRealChanges) {
   config.SetDouble("d", nan);
   EXPECT_THAT(spy.Take(), ElementsAre("d", "d"));
 
+  // A stored text that is no number is replaced by a number, not thrown on.
+  config.SetString("h", "tall");
+  spy.Take();
+  config.SetDouble("h", 240.0);
+  config.SetInt("h", 3);
+  EXPECT_THAT(spy.Take(), ElementsAre("h", "h"));
+  EXPECT_EQ(config.GetInt("h", 0), 3);
+
   secondSpy.Take();
   config.RemoveNotificationQueue(&second);
   config.SetBool("b", true);

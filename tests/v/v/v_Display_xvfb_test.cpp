@@ -108,6 +108,17 @@ protected:
   std::unique_ptr<apptest::WindowDeviceFactory> factory;
 };
 
+// Numbers count the displays of one application: the next application's
+// first display is number 1 again and syncs, as in a process of its own.
+TEST_F(DisplayTest, TheNextApplicationNumbersItsDisplaysFromOne) {
+  Make();
+  TearDown();
+  app = std::make_unique<v::App>();
+  v::PdrDisplay *first = Make();
+  EXPECT_EQ(first->GetOptions().GetInt("displayNumber", 0), 1);
+  EXPECT_EQ(first->GetSwapInterval(), 1);
+}
+
 TEST_F(DisplayTest, DisplaysAreNumberedAndOnlyTheFirstSyncsToTheRetrace) {
   v::PdrDisplay *first = Make();
   v::PdrDisplay *second = Make();

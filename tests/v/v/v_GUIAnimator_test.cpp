@@ -104,6 +104,21 @@ TEST_F(GUIAnimatorTest, SecondAnimationFinishesTheFirstThenStartsFromItsOwnStart
   EXPECT_EQ(done, (std::vector<int>{1, 2}));
 }
 
+TEST_F(GUIAnimatorTest, FinishEndsAtTheTargetAtOnceAndOnlyOnce) {
+  int done = 0;
+  animator.Finish(view); // not animating: nothing
+  EXPECT_EQ(view->frame, glm::vec4(0, 0, 10, 10));
+  animator.Animate(view, Move({0, 0, 10, 10}, {40, 0, 10, 10}, 60, [&] { ++done; }));
+  clock.Advance(15);
+  animator.Finish(view);
+  EXPECT_EQ(view->frame, glm::vec4(40, 0, 10, 10));
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(animator.IsAnimating(view));
+  clock.Advance(60);
+  animator.Update();
+  EXPECT_EQ(done, 1);
+}
+
 TEST_F(GUIAnimatorTest, InterpolationThatKeepsTheFrameFiresNoEvent) {
   GUIAnimation still = Move({0, 0, 10, 10}, {90, 90, 10, 10}, 60);
   still.interpolate = [](float a, float, float) { return a; };

@@ -288,4 +288,52 @@ TEST_F(GUIListTest, ShortRowsGetEmptyLabelsAndOtherCellsSortAsEmpty) {
   EXPECT_EQ(list->GetRow(-1), nullptr);
 }
 
+// Counts the list's own layout passes.
+class CountingList : public GUIList {
+public:
+  void OnLayout() override {
+    ++layouts;
+    GUIList::OnLayout();
+  }
+  int layouts = 0;
+};
+
+// Scrolled sideways, the header sits at the rows' x, and once laid out the
+// list stays laid out: further passes lay out nothing.
+TEST(GUIListScrolled, ASecondLayoutPassChangesNothing) {
+  Held<CountingList> list(new CountingList());
+  list->SetFrame({0, 0, 200, 120});
+  for (const char *title : {"A", "B", "C"})
+    list->AddColumn(title, false);
+  for (std::int32_t c = 0; c < 3; ++c)
+    list->SetColumnWidth(c, 150.0f);
+  for (int i = 0; i < 10; ++i)
+    list->AddRowTexts({"a" + std::to_string(i), "b", "c"}, {});
+  for (int i = 0; i < 3; ++i)
+    list->LayoutIfNeeded();
+  list->scrollPanel->horizontalScrollbar->SetValue(1.0f);
+  list->scrollPanel->UpdateScrollbars();
+  for (int i = 0; i < 3; ++i)
+    list->LayoutIfNeeded();
+  ASSERT_LT(list->contentView->frame.x, 0.0f);
+  EXPECT_EQ(list->headerView->frame.x, list->contentView->frame.x);
+  EXPECT_TRUE(list->layout->valid);
+
+  const int before = list->layouts;
+  const glm::vec4 cell = list->GetRow(0)->children[0]->frame;
+  for (int i = 0; i < 100; ++i)
+    list->LayoutIfNeeded();
+  EXPECT_EQ(list->layouts, before);
+  EXPECT_EQ(list->headerView->frame.x, list->contentView->frame.x);
+  EXPECT_EQ(list->GetRow(0)->children[0]->frame, cell);
+
+  // Scrolling back moves the header with the rows.
+  list->scrollPanel->horizontalScrollbar->SetValue(0.0f);
+  list->scrollPanel->UpdateScrollbars();
+  list->LayoutIfNeeded();
+  EXPECT_EQ(list->contentView->frame.x, 0.0f);
+  EXPECT_EQ(list->headerView->frame.x, 0.0f);
+}
+
 } // namespace
+

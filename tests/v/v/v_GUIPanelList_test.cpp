@@ -52,8 +52,20 @@ protected:
     return content;
   }
   GUIView *Panel(std::size_t i) { return list->panelsView->children[i]; }
+  // One open panel whose content is 100 high, laid out, then toggled and
+  // 20 ms into its animation; the size mode it had at rest.
+  v::GUISizeMode TogglePartway() {
+    AddPanel("p", 100, true);
+    list->LayoutIfNeeded();
+    const v::GUISizeMode rest = Panel(0)->sizeMode;
+    list->TogglePanel(0, true);
+    clock.Advance(20);
+    animator.Update();
+    return rest;
+  }
 
   qvtest::FakeClock clock{1000.0};
+  v::GUIAnimator &animator = v::GUIAnimator::Instance();
   Held<GUIPanelList> list;
   Toggles toggles;
 };
@@ -168,7 +180,6 @@ TEST_F(PanelListTest, HeaderClickAnimatesTheHeightOnTheClock) {
   EXPECT_TRUE(panel->GetFlag(v::GUIViewFlag::ClipChildren));
   EXPECT_EQ(panel->sizeMode.v, v::GUISizeMode::FIXED);
 
-  v::GUIAnimator &animator = v::GUIAnimator::Instance();
   animator.Update();
   EXPECT_FLOAT_EQ(panel->frame.w, 25.0f);
   clock.Advance(30);
@@ -201,14 +212,9 @@ TEST_F(PanelListTest, ReleaseOutsideTheHeaderTogglesNothing) {
 // A second toggle while the first still runs: the panel ends in the size
 // mode and frame it had at rest, not the first animation's FIXED height.
 TEST_F(PanelListTest, ToggleDuringAnAnimationRestoresTheRestingState) {
-  GUIView *content = AddPanel("p", 100, true);
-  list->LayoutIfNeeded();
+  const v::GUISizeMode rest = TogglePartway();
   GUIView *panel = Panel(0);
-  const v::GUISizeMode rest = panel->sizeMode;
-  v::GUIAnimator &animator = v::GUIAnimator::Instance();
-  list->TogglePanel(0, true);
-  clock.Advance(20);
-  animator.Update();
+  GUIView *content = list->GetPanelContent(0);
   list->TogglePanel(0, true);
   clock.Advance(1000);
   animator.Update();
@@ -217,6 +223,28 @@ TEST_F(PanelListTest, ToggleDuringAnAnimationRestoresTheRestingState) {
   EXPECT_TRUE(content->GetFlag(v::GUIViewFlag::Visible));
   list->LayoutIfNeeded();
   EXPECT_FLOAT_EQ(panel->frame.w, 126.0f);
+}
+
+// Content replaced while a toggle animates: the toggle ends at once on the
+// old content (whose completion would otherwise run on a freed view), and
+// the panel rests with the new content's own state.
+TEST_F(PanelListTest, ContentReplacedDuringAnAnimationEndsItFirst) {
+  const v::GUISizeMode rest = TogglePartway();
+  GUIView *panel = Panel(0);
+
+  auto *fresh = new GUIView;
+  fresh->SetHeight(40);
+  list->SetPanelContent(0, fresh); // the old content's last reference goes
+  fresh->Release();
+  EXPECT_FALSE(animator.IsAnimating(panel));
+  EXPECT_EQ(panel->sizeMode, rest);
+  EXPECT_FALSE(panel->GetFlag(v::GUIViewFlag::ClipChildren));
+  clock.Advance(1000);
+  animator.Update();
+  EXPECT_TRUE(fresh->GetFlag(v::GUIViewFlag::Visible));
+  EXPECT_TRUE(list->IsPanelExpanded(0));
+  list->LayoutIfNeeded();
+  EXPECT_FLOAT_EQ(panel->frame.w, 66.0f);
 }
 
 TEST(GUIPanelListKind, FactoryBuildsALevelZeroList) {

@@ -1,5 +1,6 @@
 #include "v/v_Graphics2DResources.h"
 
+#include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 #include "v/v_TextureAtlas.h"
 #include "v/v_TextureResource.h"
@@ -20,14 +21,17 @@ namespace {
 using v::Graphics2DResources;
 
 // The font system on a fake device whose largest texture decides the atlas
-// size, with a recording context current for the uploads. Every test runs in
-// a process of its own, so each builds the single instance afresh.
+// size, with a recording context current for the uploads. The single
+// instance outlives the tests, but its atlas goes with each test's device:
+// Start makes the atlas for this one.
 class FontSystem : public rdtest::WithFakeDevice {
 protected:
   Graphics2DResources &Start(int maxTextureSize = 1024) {
     qvtest::LogCapture::Get();
     device->Caps().MAX_TEXTURE_SIZE = maxTextureSize;
-    return Graphics2DResources::GetInstance();
+    Graphics2DResources &r = Graphics2DResources::GetInstance();
+    r.GetAtlas();
+    return r;
   }
 
   rdtest::FakeContext context;
@@ -38,17 +42,21 @@ TEST_F(FontSystem, BuiltInFontIsIdOneAndNamesRegisterOnce) {
   Graphics2DResources &r = Start();
   ASSERT_NE(r.GetFont(1), nullptr);
   EXPECT_EQ(r.LoadFontFromMemory("font-internal", nullptr, 0), 1);
-  // The application's first font gets 2; its name again gives 2, loading
-  // nothing (the null data would fail otherwise).
-  EXPECT_EQ(r.LoadFontFromMemory("ui", qv_data_builtin_sans_ttf, qv_data_builtin_sans_ttf_size),
-            2);
-  EXPECT_EQ(r.LoadFontFromMemory("ui", nullptr, 0), 2);
-  EXPECT_EQ(r.GetFont(3), nullptr);
+  // A new name gets the next id (2 for the application's first font); its
+  // name again gives that id, loading nothing (the null data would fail
+  // otherwise).
+  const std::int32_t id =
+      r.LoadFontFromMemory("ui", qv_data_builtin_sans_ttf, qv_data_builtin_sans_ttf_size);
+  EXPECT_GE(id, 2);
+  EXPECT_EQ(r.LoadFontFromMemory("ui", nullptr, 0), id);
+  EXPECT_EQ(r.GetFont(id + 1), nullptr);
   EXPECT_FALSE(r.GetFont(1)->IsFixedWidth());
 }
 
 TEST_F(FontSystem, BadFontsAreRefusedWithTheirLogLine) {
   Graphics2DResources &r = Start();
+  const std::int32_t newest =
+      r.LoadFontFromMemory("before-junk", qv_data_builtin_sans_ttf, qv_data_builtin_sans_ttf_size);
   const std::string garbage(512, 'x');
   struct Case {
     std::int32_t id;
@@ -63,9 +71,10 @@ TEST_F(FontSystem, BadFontsAreRefusedWithTheirLogLine) {
     EXPECT_EQ(c.id, -1) << c.line;
     EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.line)) << c.line;
   }
-  // A failed name is not registered; the next good font still gets id 2.
+  // A failed name is not registered and takes no id: the next good font gets
+  // the one after the newest.
   EXPECT_EQ(r.LoadFontFromMemory("junk", qv_data_builtin_sans_ttf, qv_data_builtin_sans_ttf_size),
-            2);
+            newest + 1);
 }
 
 TEST_F(FontSystem, AtlasTakesTheDeviceSizeCappedAndWhiteBlockFirst) {
@@ -106,29 +115,6 @@ TEST_F(FontSystem, GlyphIsRasterisedOnceAndServedFromTheCache) {
   EXPECT_EQ(r.GetGlyph(font, 16, 'A'), a);
   EXPECT_EQ(context.uploads.size(), uploadsBefore + 1);
   EXPECT_EQ(font->GetPixelSizeChanges(), sizeChanges);
-}
-
-// Between two devices of one process the resource manager may release
-// everything, the atlas's texture included: a new atlas takes the glyphs,
-// rasterised again.
-TEST_F(FontSystem, AnAtlasWhoseTextureWasReleasedIsMadeAnewWithItsGlyphs) {
-  Graphics2DResources &r = Start();
-  v::Graphics2DFont *font = r.GetFont(1);
-  ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
-  v::TextureAtlas *first = r.GetAtlas();
-  r.FollowResourceManager();
-  EXPECT_EQ(r.GetAtlas(), first) << "nothing while the texture is there";
-
-  v::Resources::GetInstance().ReleaseAll();
-  ASSERT_EQ(first->GetResource(), nullptr);
-  const std::uint64_t resets = r.GetResetCount();
-  r.FollowResourceManager();
-  ASSERT_NE(r.GetAtlas(), first);
-  ASSERT_NE(r.GetAtlas()->GetResource(), nullptr);
-  EXPECT_EQ(r.GetResetCount(), resets + 1);
-  const std::size_t uploads = context.uploads.size();
-  ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
-  EXPECT_EQ(context.uploads.size(), uploads + 1) << "rasterised again into the new atlas";
 }
 
 TEST_F(FontSystem, EmptyBitmapGetsARecordAndAReservedSlot) {
@@ -198,6 +184,7 @@ TEST_F(FontSystem, FullAtlasResetsEverythingAndRecovers) {
   Graphics2DResources &r = Start(32);
   ASSERT_EQ(r.GetAtlas()->GetWidth(), 32);
   v::Graphics2DFont *font = r.GetFont(1);
+  const std::uint64_t resets = r.GetResetCount();
   int flushes = 0;
   std::size_t regionsAtFlush = 0;
   const std::int32_t key = r.AddAtlasResetHandler([&] {
@@ -211,7 +198,7 @@ TEST_F(FontSystem, FullAtlasResetsEverythingAndRecovers) {
   for (; code <= 'Z' && flushes == 0; ++code)
     glyph = r.GetGlyph(font, 16, code);
   ASSERT_EQ(flushes, 1) << "the atlas never ran full";
-  EXPECT_EQ(r.GetResetCount(), 1u);
+  EXPECT_EQ(r.GetResetCount(), resets + 1);
   EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
   EXPECT_GT(regionsAtFlush, 2u); // the handler ran before the reset
   ASSERT_NE(glyph, nullptr);     // retried into the emptied atlas
@@ -238,10 +225,11 @@ TEST_F(FontSystem, AGlyphLargerThanTheAtlasStaysMissingWithoutEmptyingIt) {
   v::Graphics2DFont *font = r.GetFont(1);
   ASSERT_NE(r.GetGlyph(font, 8, 'x'), nullptr);
   const std::size_t regions = r.GetAtlas()->GetPacker().GetRegionCount();
+  const std::uint64_t resets = r.GetResetCount();
   qvtest::LogCapture::Get().Clear();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(r.GetGlyph(font, 64, 'W'), nullptr);
-  EXPECT_EQ(r.GetResetCount(), 0u);
+  EXPECT_EQ(r.GetResetCount(), resets);
   EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Texture atlas FULL!"));
   EXPECT_EQ(font->sizes.at(8).glyphs.count('x'), 1u);
   EXPECT_EQ(r.GetAtlas()->GetPacker().GetRegionCount(), regions);
@@ -252,13 +240,20 @@ TEST_F(FontSystem, AGlyphLargerThanTheAtlasStaysMissingWithoutEmptyingIt) {
                  ? 1
                  : 0;
   EXPECT_EQ(lines, 1);
+
+  // The next device's atlas is large enough: the glyph is tried again.
+  v::RenderDevice::DestroyDefaultRenderDevice();
+  device = static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(true));
+  ASSERT_NE(device, nullptr);
+  device->Caps().MAX_TEXTURE_SIZE = 1024;
+  EXPECT_NE(r.GetGlyph(font, 64, 'W'), nullptr);
 }
 
 TEST_F(FontSystem, ImagesGoIntoTheAtlasUntilItIsFull) {
   Graphics2DResources &r = Start(64);
   const std::vector<std::uint8_t> pixels(10 * 4, 128);
   const std::int32_t id = r.AddImage(pixels.data(), 10, 4);
-  EXPECT_EQ(id, 1);
+  EXPECT_GE(id, 1);
   const v::AtlasImage *image = r.GetImage(id);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 10);
@@ -268,8 +263,8 @@ TEST_F(FontSystem, ImagesGoIntoTheAtlasUntilItIsFull) {
   EXPECT_EQ(r.GetAtlas()->GetResource()->GetPixels()[image->y * 64 + image->x], 128);
   const std::vector<std::uint8_t> big(63 * 63, 1);
   EXPECT_EQ(r.AddImage(big.data(), 63, 63), -1);
-  EXPECT_EQ(r.GetImage(99), nullptr);
-  EXPECT_EQ(r.AddImage(pixels.data(), 10, 4), 2);
+  EXPECT_EQ(r.GetImage(id + 99), nullptr);
+  EXPECT_EQ(r.AddImage(pixels.data(), 10, 4), id + 1);
 }
 
 TEST_F(FontSystem, ResetGlyphCacheKeepsImageRecords) {
@@ -280,6 +275,46 @@ TEST_F(FontSystem, ResetGlyphCacheKeepsImageRecords) {
   EXPECT_EQ(r.ResetGlyphCache(), 0);
   EXPECT_TRUE(r.GetFont(1)->sizes.empty());
   EXPECT_NE(r.GetImage(image), nullptr);
+}
+
+// The atlas holds the device's texture: it goes when the device goes or
+// every resource is released, taking the glyphs and images in it along (the
+// fonts stay), and the next use makes one at the next device's size.
+TEST_F(FontSystem, TheAtlasGoesWithTheDeviceAndComesBackForTheNextOne) {
+  for (const bool resourcesOnly : {false, true}) {
+    SCOPED_TRACE(resourcesOnly ? "resources released" : "device destroyed");
+    Graphics2DResources &r = Start(1024);
+    v::Graphics2DFont *font = r.GetFont(1);
+    ASSERT_NE(r.GetGlyph(font, 16, 'A'), nullptr);
+    const std::vector<std::uint8_t> pixels(4, 1);
+    const std::int32_t image = r.AddImage(pixels.data(), 2, 2);
+    const std::uint64_t resets = r.GetResetCount();
+    const std::string oldId = r.GetAtlas()->GetResourceId();
+
+    if (resourcesOnly) {
+      v::Resources::GetInstance().ReleaseAll();
+    } else {
+      v::RenderDevice::DestroyDefaultRenderDevice();
+      device = static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(true));
+      ASSERT_NE(device, nullptr);
+    }
+    EXPECT_GT(r.GetResetCount(), resets);
+    EXPECT_TRUE(font->sizes.empty());
+    EXPECT_EQ(r.GetImage(image), nullptr);
+    EXPECT_FALSE(v::Resources::GetInstance().HasResource(oldId));
+
+    device->Caps().MAX_TEXTURE_SIZE = 64;
+    context.uploads.clear();
+    EXPECT_EQ(r.GetFont(1), font);
+    EXPECT_EQ(r.GetAtlas()->GetWidth(), 64);
+    EXPECT_FLOAT_EQ(r.GetWhiteTexel().x, 3.0f / 64);
+    ASSERT_NE(r.GetAtlas()->GetResource(), nullptr);
+    const v::Glyph *glyph = r.GetGlyph(font, 16, 'A');
+    ASSERT_NE(glyph, nullptr);
+    // The white block and the glyph went to the new texture.
+    ASSERT_EQ(context.uploads.size(), 2u);
+    EXPECT_EQ(context.uploads[1].texture, r.GetAtlas()->GetResource());
+  }
 }
 
 TEST_F(FontSystem, FallbackListIgnoresMinusOne) {

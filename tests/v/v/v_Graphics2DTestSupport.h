@@ -70,14 +70,20 @@ protected:
   }
   void TearDown() override {
     g.reset();
+    textures.clear();
+    for (const std::string &id : textureIds)
+      v::Resources::GetInstance().RemoveResource(id);
     rdtest::WithFakeDevice::TearDown();
   }
 
-  // A texture of its own resource, owned by the test.
+  // A texture of its own resource, owned by the test; the resource is
+  // removed when the test ends, so the next test's texture of that name is
+  // made afresh.
   v::Texture2D *MakeTexture(const std::string &id, v::TextureFormat format, int width, int height,
                             int depth) {
     v::Resources::GetInstance().CreateTextureResource(id, 0, format, width, height, depth, 0,
                                                       false, 0);
+    textureIds.push_back(id);
     textures.emplace_back(v::Resources::GetInstance().GetTexture2D(id));
     return textures.back().get();
   }
@@ -95,6 +101,7 @@ protected:
   rdtest::CurrentContext current{&context};
   std::unique_ptr<v::Graphics2D> g;
   std::vector<std::unique_ptr<v::Texture2D>> textures;
+  std::vector<std::string> textureIds;
 };
 
 } // namespace g2dtest

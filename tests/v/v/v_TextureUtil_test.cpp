@@ -5,7 +5,11 @@
 
 #include "v_Graphics2DTestSupport.h"
 
+#include "v/v_BuiltInResources.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_RenderTarget.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -41,6 +45,38 @@ TEST_F(TextureUtilTest, CopiesDrawOneStripOfFourFromTheFlipRange) {
   EXPECT_FALSE(util.GetRenderState().blend.enabled); // the last copy's blend
   EXPECT_EQ(context.renderTarget, nullptr);
   EXPECT_EQ(context.viewport, (v::RenderContext::Viewport{}));
+}
+
+// What the copier draws with goes with the device and the resources: after
+// the manager released every resource and the shaders were loaded again, or
+// after the next device came, its parameter sets are those of the shaders
+// loaded now, and a copy draws.
+TEST_F(TextureUtilTest, ItsShadersAndQuadFollowTheDeviceAndTheResources) {
+  for (const bool resourcesOnly : {true, false}) {
+    SCOPED_TRACE(resourcesOnly ? "resources released" : "device destroyed");
+    ASSERT_NE(v::TextureUtil::GetInstance().GetVertexParameters(), nullptr);
+    if (resourcesOnly) {
+      g.reset();
+      v::Resources::GetInstance().ReleaseAll();
+      v::LoadBuiltInResources();
+    } else {
+      v::RenderDevice::DestroyDefaultRenderDevice();
+      ASSERT_NE(v::RenderDevice::GetDefaultRenderDevice(true), nullptr);
+    }
+    v::TextureUtil &util = v::TextureUtil::GetInstance();
+    const v::Resources &resources = v::Resources::GetInstance();
+    ASSERT_NE(util.GetVertexParameters(), nullptr);
+    EXPECT_EQ(util.GetVertexParameters()->GetShader(),
+              resources.GetShaderResource("v.Internal.TextureUtil.Shader.Vertex.Copy"));
+    EXPECT_EQ(util.GetCopyParameters()->GetShader(),
+              resources.GetShaderResource("v.Internal.TextureUtil.Shader.Fragment.Copy"));
+    v::Texture2D *source = MakeTexture("src", v::TextureFormat::RGBA8, 4, 4, 4);
+    v::Texture2D *target = MakeTexture("dst", v::TextureFormat::RGBA8, 8, 8, 4);
+    context.draws.clear();
+    util.CopyTexture(source, target, false, nullptr, {});
+    ASSERT_EQ(context.draws.size(), 1u);
+    EXPECT_EQ(context.draws[0].fragment, util.GetCopyParameters());
+  }
 }
 
 TEST_F(TextureUtilTest, CallersShaderGetsTheSource) {

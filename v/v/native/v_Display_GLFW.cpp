@@ -3,6 +3,7 @@
 #include "v/native/v_GLFWCursors_LINUX.h"
 #include "v/native/v_GLFWTouch_LINUX.h"
 #include "v/native/v_GLFWWindowTheme_LINUX.h"
+#include "v/v_App.h"
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
@@ -16,7 +17,8 @@ namespace v {
 
 namespace {
 
-// Displays constructed in this process, never decremented.
+// Displays constructed in this process without an application, never
+// decremented.
 std::atomic<int> gDisplayCount{0};
 
 PdrDisplay *FromWindow(GLFWwindow *window) {
@@ -77,7 +79,8 @@ PdrDisplay::PdrDisplay(int width, int height) : Display(width, height) {
   glfwSetWindowTitle(window_, title_.c_str());
   ApplySizeLimits();
   SetCurrent();
-  options_["displayNumber"] = ++gDisplayCount;
+  App *app = App::GetInstance();
+  options_["displayNumber"] = app != nullptr ? app->CountNewDisplay() : ++gDisplayCount;
   SetSwapInterval(OwnSwapInterval());
 }
 

@@ -20,10 +20,6 @@ namespace v {
 
 namespace {
 
-// Set once neither service could be reached: later registrations do not try
-// again.
-std::atomic<bool> g_unavailable{false};
-
 constexpr int DISPLAY_POLL_MS = 1000;
 
 // A thread that runs until its stop descriptor is signalled.
@@ -199,7 +195,7 @@ bool PowerState::Register() {
     return true;
   }
   Poco::Logger &logger = GetFrameworkLogger();
-  if (!g_unavailable.load()) {
+  if (!unavailable_) {
     auto displayWatch = std::make_unique<DisplayWatch>();
     const int displayResult = displayWatch->Start(this);
     auto sleepWatch = std::make_unique<SleepWatch>();
@@ -221,7 +217,7 @@ bool PowerState::Register() {
       }
       return true;
     }
-    g_unavailable.store(true);
+    unavailable_ = true;
   }
   poco_debug(logger, "PowerState: power notifications not available");
   return false;

@@ -1,0 +1,7 @@
+#include "QVPreviewView.h"
+
+QVPreviewView::QVPreviewView() {
+  name = "preview";
+}
+
+QVPreviewView::~QVPreviewView() = default;

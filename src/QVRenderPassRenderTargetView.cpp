@@ -1,0 +1,128 @@
+#include "QVRenderPassRenderTargetView.h"
+
+#include "QVDocument.h"
+#include "QVPass.h"
+#include "QVRenderPass.h"
+#include "QVRenderPassPanelList.h"
+#include "QVRenderTargetAttachmentColorView.h"
+#include "QVRenderTargetAttachmentDepthView.h"
+#include "QVStrings.h"
+
+#include "v/v_EventHandler.h"
+#include "v/v_GUIPanelList.h"
+#include "v/v_GUIPopup.h"
+#include "v/v_GUITextField.h"
+
+#include <Poco/NumberFormatter.h>
+#include <Poco/NumberParser.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+using TargetHandler = v::EventHandler<QVRenderPassRenderTargetView, v::VoidEventArg>;
+
+// A typed side: a whole number from 1 to the largest texture side (to the
+// largest signed 32-bit number while no device says).
+bool ParseSide(const std::string &text, std::int32_t &side) {
+  unsigned value = 0;
+  if (!Poco::NumberParser::tryParseUnsigned(text, value, ','))
+    return false;
+  const std::int32_t limit = QVRenderPass::GetMaxTextureSize();
+  const auto most = static_cast<unsigned>(limit > 0 ? limit : std::numeric_limits<std::int32_t>::max());
+  if (value == 0 || value > most)
+    return false;
+  side = static_cast<std::int32_t>(value);
+  return true;
+}
+
+} // namespace
+
+QVRenderPassRenderTargetView::QVRenderPassRenderTargetView()
+    : QVRenderPassPage(&QVRenderPass::targetChanged) {
+  name = "renderTarget";
+  const std::vector<v::GUITextField *> fields = AddTextFieldPairRow(QVText(kResolution));
+  width = fields[0];
+  height = fields[1];
+  for (v::GUITextField *field : fields) {
+    field->SetEnabledRecursive(false);
+    field->mEditEndedEvent.AddHandler(
+        TargetHandler(this, &QVRenderPassRenderTargetView::OnControlChanged));
+  }
+  // Under the fields, without a visible caption.
+  resolution = AddPopupRow(" ", {QVText(kProjectResolution), QVText(kProjectResolution2),
+                                 QVText(kCustom)});
+  resolution->SetSelectedIndex(0);
+  resolution->selectionChangedEvent.AddHandler(
+      TargetHandler(this, &QVRenderPassRenderTargetView::OnControlChanged));
+
+  attachments = new v::GUIPanelList(1);
+  attachments->name = "attachments";
+  attachments->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::WRAP, 1.0f, 1.0f});
+  AddView(attachments);
+  attachments->Release();
+  colorPage = new QVRenderTargetAttachmentColorView;
+  attachments->AddPanel(QVText(kColor), colorPage);
+  colorPage->Release();
+  depthPage = new QVRenderTargetAttachmentDepthView;
+  attachments->AddPanel(QVText(kDepth), depthPage);
+  depthPage->Release();
+  for (std::size_t index : {0u, 1u})
+    QVRenderPassPanelList::TintHeader(*attachments, index);
+  attachments->panelToggledEvent.AddHandler(
+      TargetHandler(this, &QVRenderPassRenderTargetView::OnPanelToggled));
+  Refresh();
+}
+
+QVRenderPassRenderTargetView::~QVRenderPassRenderTargetView() = default;
+
+void QVRenderPassRenderTargetView::Refresh() {
+  QVRenderPass *pass = GetRenderPass();
+  colorPage->SetRenderPass(pass);
+  depthPage->SetRenderPass(pass);
+  if (pass == nullptr)
+    return;
+  for (auto [title, flag] : {std::pair{kColor, QVPass::kExpandedTargetColor},
+                             std::pair{kDepth, QVPass::kExpandedTargetDepth}}) {
+    const std::int64_t index = attachments->IndexOfPanel(QVText(title));
+    if (index >= 0)
+      attachments->SetPanelExpanded(static_cast<std::size_t>(index), pass->uiExpanded[flag] != 0,
+                                    false);
+  }
+  resolution->SetSelectedIndex(pass->GetResolutionMode());
+  const bool custom = pass->GetResolutionMode() == QVRenderPass::CUSTOM;
+  width->SetEnabledRecursive(custom);
+  height->SetEnabledRecursive(custom);
+  width->SetText(Poco::NumberFormatter::format(static_cast<unsigned>(pass->GetWidth())));
+  height->SetText(Poco::NumberFormatter::format(static_cast<unsigned>(pass->GetHeight())));
+}
+
+bool QVRenderPassRenderTargetView::OnControlChanged(void *sender, v::VoidEventArg &) {
+  QVRenderPass *pass = GetRenderPass();
+  if (pass == nullptr)
+    return true;
+  if (sender == width || sender == height) {
+    // Both fields are read: a size changes only when both hold one.
+    std::int32_t w = pass->GetWidth();
+    std::int32_t h = pass->GetHeight();
+    if (ParseSide(width->GetText(), w) && ParseSide(height->GetText(), h))
+      pass->SetResolution(w, h);
+    Refresh();
+  } else if (sender == resolution && resolution->selectedIndex >= 0) {
+    pass->SetResolutionMode(static_cast<QVRenderPass::ResolutionMode>(resolution->selectedIndex));
+  }
+  return true;
+}
+
+bool QVRenderPassRenderTargetView::OnPanelToggled(void *, v::VoidEventArg &) {
+  QVRenderPass *pass = GetRenderPass();
+  if (GetDocument() == nullptr || pass == nullptr)
+    return true;
+  const std::size_t index = attachments->lastToggledIndex;
+  if (index == 0)
+    pass->uiExpanded[QVPass::kExpandedTargetColor] = attachments->IsPanelExpanded(0) ? 1 : 0;
+  else if (index == 1)
+    pass->uiExpanded[QVPass::kExpandedTargetDepth] = attachments->IsPanelExpanded(1) ? 1 : 0;
+  return true;
+}
