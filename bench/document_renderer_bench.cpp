@@ -4,16 +4,19 @@
 // library and OpenGL alone, and against the renderer's former frame (two
 // clears and four draws) in bare OpenGL, in the same run. Also the GL calls of a steady
 // frame by entry point, printed once. Needs an X server (run under
-// xvfb-run); without one the benchmarks skip.
+// xvfb-run); without one the benchmarks skip. Also a size preset of the
+// document page: 3840 x 2160 in RGBA32F against 640 x 360.
 
 #include "v_renderer_gl3/v_GL3.h"
 
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVRenderPass.h"
 #include "QVRenderer.h"
 #include "Quorvane.h"
 
+#include "v/v_GUIMenu.h"
 #include "v/v_Graphics2D.h"
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -439,5 +443,43 @@ void BM_DefaultDocumentFrameCalls(benchmark::State &state) {
       static_cast<double>(calls) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DefaultDocumentFrameCalls)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A size preset chosen in the Dialbay panel's document page: the output
+// textures made anew at 3840 x 2160 in RGBA32F and the first frame drawn
+// into them, against the same for the smallest preset, 640 x 360, in the
+// same run (each iteration does both, timed apart).
+void BM_PresetChangeTo2160p(benchmark::State &state) {
+  DocumentScene &s = GetDocumentScene();
+  if (!s.ready) {
+    state.SkipWithError("no GL 3 context (run under xvfb-run)");
+    return;
+  }
+  s.MakeCurrent();
+  QVDocumentPropertiesView *page = new QVDocumentPropertiesView;
+  page->SetDocument(s.document.get());
+  s.document->format = v::TextureFormat::RGBA32F;
+  s.document->UpdateTextures();
+  const auto choose = [&](std::int32_t preset) {
+    const auto start = std::chrono::steady_clock::now();
+    page->presetsMenu->highlightedIndex = preset;
+    page->presetsMenu->itemChosenEvent.Notify(page->presetsMenu);
+    s.renderer->Render(*s.context, *s.document);
+    gl::Finish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  double large = 0.0, small = 0.0;
+  for (auto _ : state) {
+    large += choose(0);
+    small += choose(8);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["2160p_ms"] = large / n;
+  state.counters["360p_ms"] = small / n;
+  state.counters["2160p/360p"] = large / std::max(small, 1e-9);
+  page->SetDocument(nullptr);
+  page->Release();
+  s.document->SetSize(kWidth, kHeight);
+}
+BENCHMARK(BM_PresetChangeTo2160p)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace

@@ -39,6 +39,11 @@ foreach(m ${QV_JUCE_MODULES})
   list(APPEND qv_juce_defs JUCE_MODULE_AVAILABLE_${m}=1)
 endforeach()
 target_compile_definitions(qv_juce PUBLIC ${qv_juce_defs})
+# The ALSA sequencer client carries the product's name, so other programs
+# list the program's virtual MIDI ports under it (JUCE's fallback without an
+# application object is "JUCE"). Only the MIDI code reads it.
+set_source_files_properties(${QV_JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+  PROPERTIES COMPILE_DEFINITIONS "JUCE_ALSA_MIDI_NAME=\"${CMAKE_PROJECT_NAME}\"")
 # Third-party code: no warnings of ours, and optimised even in Debug builds so
 # audio analysis stays usable.
 target_compile_options(qv_juce PRIVATE -w -O2)

@@ -19,6 +19,8 @@ packages=(
   libavformat-dev
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool xclip zenity xdg-utils imagemagick
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libfontconfig-dev
+  libfftw3-dev libkissfft-dev
+  alsa-utils
   fonts-noto-cjk fonts-symbola
   python3-fonttools
   liblo-tools libavahi-client-dev avahi-daemon avahi-utils dbus-daemon iproute2

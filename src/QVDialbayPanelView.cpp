@@ -2,7 +2,9 @@
 // flags and titles; handlers; preview heights.
 #include "QVDialbayPanelView.h"
 
+#include "QVAudioPlayerView.h"
 #include "QVDocument.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVParameterPanel.h"
 #include "QVParameter.h"
 #include "QVParameterFactory.h"
@@ -13,6 +15,7 @@
 #include "QVPreviewViewMaster.h"
 #include "QVPreviewViewRenderPass.h"
 #include "QVProjectEnums.h"
+#include "QVRecorderView.h"
 #include "QVRenderPassRenderStateView.h"
 #include "QVRenderPassRenderTargetView.h"
 #include "QVRenderPassTransformView.h"
@@ -144,6 +147,12 @@ QVDialbayPanelView::QVDialbayPanelView() {
   AddPlaceholder(*mProjectList, QVText(kAudio));
   AddPlaceholder(*mProjectList, "Recorder");
   mDocumentParameters = AddParameterPanel(*this, *mProjectList);
+  mDocumentProperties = PutPage(*mProjectList, PROJECT_PROPERTIES, new QVDocumentPropertiesView);
+  mAudioPlayer = PutPage(*mProjectList, PROJECT_AUDIO, new QVAudioPlayerView);
+  // The recorder's page is built, its panel stays hidden.
+  mRecorder = new QVRecorderView;
+  mProjectList->SetPanelContent(PROJECT_RECORDER, mRecorder);
+  mRecorder->Release();
 
   // 4. Pass and Shader Stage.
   AddPlaceholder(*mPassList, QVText(kPreview));
@@ -396,15 +405,17 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
     document->parameterRemoved.AddHandler(
         VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
   }
-  // 4. The pages follow the document's selection themselves.
+  // 4. The pages, in their tabs' order; each follows the document's
+  // selection itself.
+  mDocumentProperties->SetDocument(document);
+  mAudioPlayer->SetDocument(document);
   mPassesView->SetDocument(document);
   mPassProperties->SetDocument(document);
-  mShaderStagesView->SetDocument(document);
-  mShaderStageProperties->SetDocument(document);
-  // 4. The inspector pages follow the document's selection themselves.
   mRenderStateView->SetDocument(document);
   mTransformView->SetDocument(document);
   mRenderTargetView->SetDocument(document);
+  mShaderStagesView->SetDocument(document);
+  mShaderStageProperties->SetDocument(document);
   // 5-7. The document's own parameters, flags and counts.
   const std::vector<QVParameter *> &parameters =
       document != nullptr ? document->GetParameters() : kNoParameters;

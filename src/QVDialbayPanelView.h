@@ -14,13 +14,16 @@ class GUIMenu;
 class GUIPanelList;
 } // namespace v
 
+class QVAudioPlayerView;
 class QVDocument;
+class QVDocumentPropertiesView;
 class QVParameter;
 class QVParameterPanel;
 class QVPass;
 class QVPassPropertiesView;
 class QVPassesView;
 class QVPreviewView;
+class QVRecorderView;
 class QVRenderPassRenderStateView;
 class QVRenderPassRenderTargetView;
 class QVRenderPassTransformView;
@@ -134,6 +137,10 @@ public:
   v::GUIPanelList *mProjectList = nullptr;
   v::GUIPanelList *mPassList = nullptr;
   v::GUIPanelList *mShaderStageList = nullptr;
+  // The Project tab's pages; the Recorder panel stays hidden.
+  QVDocumentPropertiesView *mDocumentProperties = nullptr;
+  QVAudioPlayerView *mAudioPlayer = nullptr;
+  QVRecorderView *mRecorder = nullptr;
   QVParameterPanel *mDocumentParameters = nullptr;
   QVParameterPanel *mPassParameters = nullptr;
   QVParameterPanel *mShaderStageParameters = nullptr;

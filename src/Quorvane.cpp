@@ -326,10 +326,7 @@ void Quorvane::OnInit() {
 
   // 20. The document renderer with its recorder: after the built-in shaders,
   // since it takes its anti-aliasing and copy shaders from them.
-  auto recorder = std::make_unique<QVRecorderIMG>();
-  recorder->settings["fmt"] = 0;
-  recorder->settings["max"] = 1;
-  recorder_ = std::move(recorder);
+  recorder_ = MakeSnapshotRecorder();
   mRenderer = std::make_unique<QVRenderer>();
   mRenderer->SetRecorder(recorder_.get());
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ class QVOptionsView;
 class QVOutputView;
 class QVRootView;
 class QVFindNotification;
+class QVSetRendererNotification;
 class QVToggleDialbayPanelNotification;
 class QVSharingServers;
 class QVToggleEditorNotification;
@@ -297,6 +299,19 @@ public:
   static std::string ExportText(const std::string &documentXML, const std::string &rendererName);
   // Starts the renderer's image-sequence recording, or stops it.
   void OnExportImage(QVExportImageNotification *notification);
+  // The recorder page's sequence: StartRecording gives the renderer a new
+  // PNG recorder (from recorderFactory when set) that records every frame
+  // and starts it; StopRecording stops the renderer's recording and puts
+  // back the snapshot recorder of start-up. The application owns every
+  // recorder; the one replaced goes once the renderer has let go of it.
+  // Nothing without a renderer.
+  void StartRecording();
+  void StopRecording();
+  std::function<std::unique_ptr<QVRecorder>()> recorderFactory;
+  // The recorder of File > Export > Image: one PNG snapshot per recording.
+  static std::unique_ptr<QVRecorder> MakeSnapshotRecorder();
+  // A view chose a back-end: SetRenderer, from the main loop.
+  void OnSetRenderer(QVSetRendererNotification *notification);
 
   // The save question, made on first use and kept; its creation reference
   // is held until the process ends.

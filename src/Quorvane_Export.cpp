@@ -8,6 +8,7 @@
 #include "QVExportProjectXMLNotification.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
+#include "QVRecorderIMG.h"
 #include "QVRenderer.h"
 
 #include <Poco/Format.h>
@@ -47,4 +48,35 @@ bool Quorvane::ExportProject(const std::string &path) {
 void Quorvane::OnExportImage(QVExportImageNotification *) {
   if (mRenderer)
     mRenderer->SetRecording(!mRenderer->IsRecording());
+}
+
+std::unique_ptr<QVRecorder> Quorvane::MakeSnapshotRecorder() {
+  auto recorder = std::make_unique<QVRecorderIMG>();
+  recorder->settings["fmt"] = 0;
+  recorder->settings["max"] = 1;
+  return recorder;
+}
+
+void Quorvane::StartRecording() {
+  if (!mRenderer)
+    return;
+  std::unique_ptr<QVRecorder> recorder =
+      recorderFactory ? recorderFactory() : std::make_unique<QVRecorderIMG>();
+  if (!recorder)
+    return;
+  recorder->settings["fmt"] = 0;
+  // The renderer lets go of the previous one (stopping it) before it goes.
+  mRenderer->SetRecording(false);
+  mRenderer->SetRecorder(recorder.get());
+  recorder_ = std::move(recorder);
+  mRenderer->SetRecording(true);
+}
+
+void Quorvane::StopRecording() {
+  if (!mRenderer)
+    return;
+  mRenderer->SetRecording(false);
+  std::unique_ptr<QVRecorder> snapshot = MakeSnapshotRecorder();
+  mRenderer->SetRecorder(snapshot.get());
+  recorder_ = std::move(snapshot);
 }

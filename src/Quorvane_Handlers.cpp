@@ -5,6 +5,7 @@
 
 #include "QVAboutView.h"
 #include "QVCommentsDialogNotification.h"
+#include "QVSetRendererNotification.h"
 #include "QVDialogComments.h"
 #include "QVDialogRendererInfo.h"
 #include "QVDocument.h"
@@ -123,6 +124,11 @@ void Quorvane::ObserveNotifications(bool add) {
   Observe(queue, add, this, &Quorvane::OnFileWatcher);
   Observe(queue, add, this, &Quorvane::OnFind);
   Observe(queue, add, this, &Quorvane::OnCommentsDialog);
+  Observe(queue, add, this, &Quorvane::OnSetRenderer);
+}
+
+void Quorvane::OnSetRenderer(QVSetRendererNotification *notification) {
+  SetRenderer(notification->name);
 }
 
 void Quorvane::RegisterNotificationHandlers() {

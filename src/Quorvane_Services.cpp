@@ -82,6 +82,7 @@ v::Audio *Quorvane::GetAudio(bool create) {
   v::Audio *audio = v::Audio::GetInstance();
   if (audio != nullptr && !audioTaken_) {
     audioTaken_ = true;
+    audio->SetLooping(true);
     audio->SetSpectrumEnabled(true);
   }
   return audio;

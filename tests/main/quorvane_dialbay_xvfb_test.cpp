@@ -28,6 +28,9 @@ std::string DataProject(const std::string &name) {
 // The Project tab starts with its preview: the parameters' rows begin this
 // far below the tab bar.
 constexpr int kBelowPreview = kDialbayBelowPreview;
+// The preview is followed by the Properties and Audio panels, folded in
+// these projects: the parameters' rows begin this far below the tab bar.
+constexpr int kBelowPages = kBelowPreview + 2 * kDialbayHeader;
 
 // Points of the output (the overlay mode shows it behind the code) away
 // from the code's text.
@@ -57,7 +60,7 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
 
   // The name field of the first parameter of the Project tab: right of the
   // type field, in the first row under the parameter's header.
-  const int fieldX = 1225, fieldY = 114 + kBelowPreview;
+  const int fieldX = 1225, fieldY = 114 + kBelowPages;
   const auto rename = [&] {
     if (!ClickInto(window, fieldX, fieldY))
       return false;
@@ -99,7 +102,7 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
 
   // The track of the value's slider, under the "Value" row, left of the
   // range button.
-  const int left = 1054, right = 1254, y = 165 + kBelowPreview;
+  const int left = 1054, right = 1254, y = 165 + kBelowPages;
   const int start = left + (right - left) / 4;
   ASSERT_TRUE(TakeKeyboard(window));
   Xdotool({"mousemove", "--window", window, std::to_string(start), std::to_string(y)});
@@ -116,8 +119,8 @@ TEST_F(Program, DraggingAValueSliderDrivesItsUniform) {
   after = Grab(window, "after");
   EXPECT_TRUE(red) << after.At(700, 500);
   // The value field's text changed with it.
-  EXPECT_NE(Pixels(before, 1180, 130 + kBelowPreview, 1278, 150 + kBelowPreview),
-            Pixels(after, 1180, 130 + kBelowPreview, 1278, 150 + kBelowPreview));
+  EXPECT_NE(Pixels(before, 1180, 130 + kBelowPages, 1278, 150 + kBelowPages),
+            Pixels(after, 1180, 130 + kBelowPages, 1278, 150 + kBelowPages));
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -137,7 +140,7 @@ TEST_F(Program, TheTexturesFileButtonLoadsTheChosenImage) {
   AnswerFileDialogs({image});
 
   // "..." at the right end of the "File" row, under the parameter's name.
-  ASSERT_TRUE(ClickOn(window, 1267, 139 + kBelowPreview));
+  ASSERT_TRUE(ClickOn(window, 1267, 139 + kBelowPages));
   const bool shown = WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255); }, 30);
   shot = Grab(window, "red");
   EXPECT_TRUE(shown) << shot.At(700, 500) << "\n" << ZenityArguments();
@@ -177,7 +180,7 @@ TEST_F(Program, TheNoiseInvertBoxInvertsTheOutput) {
 
   // The "Invert" row: third under the parameter's header ("Variable",
   // "Resolution", "Invert"); a click anywhere on its box's frame ticks it.
-  ASSERT_TRUE(ClickOn(window, 1180, 164 + kBelowPreview));
+  ASSERT_TRUE(ClickOn(window, 1180, 164 + kBelowPages));
   const bool inverted = WaitFor([&] {
     if (!TakeRaised(shot, window))
       return false;
@@ -397,9 +400,12 @@ TEST_F(Program, TheProjectTabsPlusAddsAParameterAndThePreviewKeepsItsHeight) {
   })) << shot.At(previewX, previewY) << " " << shot.At(outputX, outputY);
   Grab(window, "preview");
 
-  // The default document's parameter views reach below the window: "▲"
-  // left of "+" collapses them all, so that one more fits under them.
-  const int headerY = 240;
+  // The default document's pages and parameter views reach below the
+  // window: its Properties and Audio panels are folded, then "▲" left of
+  // "+" collapses the parameters, so that one more fits under them.
+  ASSERT_TRUE(FoldDialbayDocumentPages(window));
+  ASSERT_TRUE(TakeRaised(shot, window));
+  const int headerY = 63 + kBelowPreview + 2 * kDialbayHeader;
   // Half the "+" (25 wide), the 5 between them, half the "▲" (12.5 wide).
   const int collapseX = AddButtonX(shot, headerY) - 24;
   ASSERT_GT(collapseX, 1100) << "no \"+\" on the Parameters header";
@@ -420,8 +426,9 @@ TEST_F(Program, TheProjectTabsPlusAddsAParameterAndThePreviewKeepsItsHeight) {
   // they open leftwards from it: "Constant", "Float", "Float 2".
   const int plusX = AddButtonX(shot, headerY);
   ASSERT_GT(plusX, 1100);
-  for (const auto &[x, y] : {std::pair{plusX, headerY}, std::pair{plusX - 107, 291},
-                             std::pair{plusX - 257, 316}, std::pair{plusX - 112, 341}}) {
+  for (const auto &[x, y] :
+       {std::pair{plusX, headerY}, std::pair{plusX - 107, headerY + 51},
+        std::pair{plusX - 257, headerY + 76}, std::pair{plusX - 112, headerY + 101}}) {
     ASSERT_TRUE(ClickOn(window, x, y)) << x << ", " << y;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }

@@ -120,17 +120,19 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
 // A resized window: the interface is laid out for the new size at the next
 // frame. The panel beside the code takes the right quarter, so it now
 // begins left of where the old layout had it and still reaches the new
-// right edge. The default document's parameter list, whose views reach far
-// down the panel, is collapsed first: below its header (under the preview)
-// the panel shows its background, where the probes look.
+// right edge. The default document's pages and parameter list, whose views
+// reach far down the panel, are folded first: below their headers (under
+// the preview) the panel shows its background, where the probes look.
 TEST_F(Program, TheInterfaceFillsAResizedWindow) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window =
       StartOnOwnServer({"--shader.eval=0", "--general.ui.dialbaypanel=true"});
   ASSERT_FALSE(window.empty()) << Log();
-  // The "Parameters" header of the Project tab.
-  ASSERT_TRUE(ClickOn(window, 1100, 63 + kDialbayBelowPreview));
-  const int underHeader = 90 + kDialbayBelowPreview;
+  ASSERT_TRUE(FoldDialbayDocumentPages(window));
+  // The "Parameters" header of the Project tab, under the folded pages.
+  const int parameters = 63 + kDialbayBelowPreview + 2 * kDialbayHeader;
+  ASSERT_TRUE(ClickOn(window, 1100, parameters));
+  const int underHeader = parameters + 27;
   Screenshot before;
   ASSERT_TRUE(WaitFor([&] {
     return before.Take(window) && Near(before.At(1000, underHeader), before.At(1277, 690), 8) &&

@@ -8,13 +8,6 @@ namespace {
 
 class ProgramState : public Program {
 protected:
-  std::string ConfFile(const std::string &name) const {
-    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/" + name;
-  }
-  void WriteConf(const std::string &name, const std::string &text) {
-    Poco::File(ConfFile("")).createDirectories();
-    qvtest::WriteFile(ConfFile(name), text);
-  }
   // A start whose log is its own (the wait for its start-up line must not
   // find the previous run's).
   void StartAfresh(const std::vector<std::string> &args) {
@@ -66,6 +59,31 @@ TEST_F(ProgramState, AudioSwitchedOffLeavesItsSetUpAsItWas) {
   EXPECT_THAT(written, HasSubstr("audioOutputDeviceName=\"Gone out\""));
   EXPECT_THAT(written, HasSubstr("audioInputDeviceName=\"Gone in\""));
   EXPECT_FALSE(Poco::File(ConfFile("audio.cfg.tmp")).exists());
+}
+
+// A first start (no saved set-up) of a project that listens to the audio
+// input: the engine tries the library's default device (the tests' sound
+// configuration has none) and says what it can play.
+TEST_F(ProgramState, AFirstStartWithASpectrumParameterInitialisesTheAudioDevice) {
+  const std::string project = std::string(std::getenv("HOME")) + "spectrum.qvproj";
+  qvtest::WriteFile(project,
+                    "<?xml version='1.0' encoding='UTF-8'?><qvxml v='18'><document><params>"
+                    "<param type='AUDIO_SPECTRUM_FULL'><displayName><![CDATA[Audio Spectrum]]></displayName>"
+                    "<variableName><![CDATA[fft]]></variableName></param>"
+                    "</params></document></qvxml>");
+  ASSERT_FALSE(Poco::File(ConfFile("audio.cfg")).exists());
+  StartAfresh({project});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_TRUE(WaitForLog("[I][v.Audio] Initializing audio device... DONE!")) << Log();
+  ASSERT_TRUE(WaitForLog("[I][v.Audio] Supported formats: WAV file, AIFF file, FLAC file, Ogg-Vorbis file"))
+      << Log();
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "[N][v.Audio] Init... DONE!"), 1) << "one engine, made once";
+  EXPECT_LT(log.find("Initializing audio device with i/o (2, 2) ..."), log.find("Initializing audio device... DONE!"));
 }
 
 TEST_F(ProgramState, TheVirtualMIDIInputPreferenceTakesTheServiceWhichSavesItsSetUp) {

@@ -205,9 +205,9 @@ TEST_F(Sharing, APickedSenderReachesTheOutput) {
   Grab(window, "none");
 
   // The popup of the "Server" row, under the parameter's "Variable" row
-  // (under the Project tab's preview); its menu lists "None", then the
-  // sender.
-  const int serverRow = 139 + kDialbayBelowPreview;
+  // (under the Project tab's preview and its Properties and Audio panels,
+  // folded in this project); its menu lists "None", then the sender.
+  const int serverRow = 139 + kDialbayBelowPreview + 2 * kDialbayHeader;
   ASSERT_TRUE(ClickOn(window, 1180, serverRow));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Grab(window, "menu");

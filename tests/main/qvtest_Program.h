@@ -226,6 +226,13 @@ inline bool SendKeys(const std::string &window, const std::vector<std::string> &
 // (header, picture at its default height, resize handle): the panels under
 // it begin this many rows lower than right under the tab bar.
 inline constexpr int kDialbayBelowPreview = 177;
+// A folded panel of the Dialbay panel's lists is its header alone: a
+// separator row and the header's band, this many rows in all.
+inline constexpr int kDialbayHeader = 26;
+// The header bands' grey (hovered a little lighter).
+inline bool IsDialbayHeaderGrey(const Rgb &p) {
+  return p.r >= 88 && p.r <= 106 && p.r == p.g && p.g == p.b;
+}
 
 // A grab of the window as the screen shows it, raised first.
 inline bool TakeRaised(Screenshot &shot, const std::string &window) {
@@ -453,6 +460,36 @@ protected:
       return -1;
     RequestClose(window);
     return WaitForExit();
+  }
+  // A file of the program's configuration folder, and writing one there
+  // before a start.
+  static std::string ConfFile(const std::string &name) {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvane/" + name;
+  }
+  static void WriteConf(const std::string &name, const std::string &text) {
+    Poco::File(ConfFile("")).createDirectories();
+    qvtest::WriteFile(ConfFile(name), text);
+  }
+  // A new document opens the Project tab's Properties and Audio panels
+  // under the preview, and they push its parameters towards the window's
+  // bottom. A click on each header, the upper one first, folds them; true
+  // once the next header has moved up under each, so that the "Parameters"
+  // header begins kDialbayBelowPreview + 2 * kDialbayHeader rows under the
+  // tab bar.
+  bool FoldDialbayDocumentPages(const std::string &window) {
+    constexpr int tabBar = 50;
+    for (int i = 0; i < 2; ++i) {
+      const int middle = tabBar + kDialbayBelowPreview + i * kDialbayHeader + kDialbayHeader / 2;
+      if (!ClickOn(window, 1100, middle))
+        return false;
+      Screenshot shot;
+      if (!WaitFor([&] {
+            return TakeRaised(shot, window) &&
+                   IsDialbayHeaderGrey(shot.At(1150, middle + kDialbayHeader));
+          }, 10))
+        return false;
+    }
+    return true;
   }
   std::string ZenityArguments() const {
     return Poco::File(zenityArgsPath).exists() ? qvtest::ReadFile(zenityArgsPath) : std::string();

@@ -5,7 +5,9 @@
 
 #include "QVDialbayPanelView.h"
 
+#include "QVAudioPlayerView.h"
 #include "QVComputePass.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVParameterFactory.h"
 #include "QVParameterPanel.h"
 #include "QVParameterView.h"
@@ -15,6 +17,7 @@
 #include "QVPreviewViewMaster.h"
 #include "QVPreviewViewRenderPass.h"
 #include "QVProjectEnums.h"
+#include "QVRecorderView.h"
 #include "QVRenderPassRenderStateView.h"
 #include "QVRenderPassRenderTargetView.h"
 #include "QVRenderPassTransformView.h"
@@ -141,25 +144,33 @@ TEST_F(DialbayPanel, BuildsThreeTabsWithEveryPanelInItsPlace) {
   EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_PARAMETERS),
             panel->mShaderStageParameters);
   EXPECT_EQ(panel->mDocumentParameters->indentLevel, 1);
-  // The pass and stage pages are in.
+  // Every page is in.
+  EXPECT_EQ(panel->mProjectList->GetPanelContent(D::PROJECT_PROPERTIES),
+            panel->mDocumentProperties);
+  EXPECT_EQ(panel->mProjectList->GetPanelContent(D::PROJECT_AUDIO), panel->mAudioPlayer);
+  EXPECT_EQ(panel->mProjectList->GetPanelContent(D::PROJECT_RECORDER), panel->mRecorder);
   EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_PASSES), panel->mPassesView);
   EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_PROPERTIES), panel->mPassProperties);
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_RENDER_STATE), panel->mRenderStateView);
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_TRANSFORM), panel->mTransformView);
+  EXPECT_EQ(panel->mPassList->GetPanelContent(D::PASS_RENDER_TARGET), panel->mRenderTargetView);
   EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_SHADER_STAGES),
             panel->mShaderStagesView);
   EXPECT_EQ(panel->mShaderStageList->GetPanelContent(D::STAGE_PROPERTIES),
             panel->mShaderStageProperties);
-  // Only the previews, the parameter lists and those pages show until the
-  // other pages are put in (the render pass pages wait for a render pass).
-  const auto hasPage = [&](const v::GUIView *content) {
-    return dynamic_cast<const QVParameterPanel *>(content) != nullptr ||
-           content == panel->mPassesView || content == panel->mPassProperties ||
-           content == panel->mShaderStagesView || content == panel->mShaderStageProperties;
+  // Every panel shows but the Recorder, which stays hidden, and the render
+  // pass pages, which wait for a render pass.
+  const auto hidden = [&](const v::GUIPanelList *list, std::size_t i) {
+    if (list == panel->mProjectList)
+      return i == D::PROJECT_RECORDER;
+    return list == panel->mPassList &&
+           (i == D::PASS_RENDER_STATE || i == D::PASS_TRANSFORM || i == D::PASS_RENDER_TARGET);
   };
   for (const v::GUIPanelList *list :
        {panel->mProjectList, panel->mPassList, panel->mShaderStageList})
     for (std::size_t i = 0; i < list->GetPanelCount(); ++i) {
-      const bool preview = list != panel->mShaderStageList && i == 0;
-      EXPECT_EQ(Shown(list, i), preview || hasPage(list->GetPanelContent(i))) << i;
+      EXPECT_FALSE(list->GetPanelContent(i)->tags.Contains("placeholder")) << i;
+      EXPECT_EQ(Shown(list, i), !hidden(list, i)) << i;
     }
   EXPECT_EQ(Title(panel->mProjectList, D::PROJECT_RECORDER), "Recorder");
   EXPECT_EQ(Title(panel->mPassList, D::PASS_RENDER_STATE), "Render State");

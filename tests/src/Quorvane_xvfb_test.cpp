@@ -263,8 +263,10 @@ TEST_F(QuorvaneDocuments, SelectPassActsOnTheCurrentDocument) {
 using QuorvaneServices = modeltest::ModelTest;
 
 TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
-  // An earlier test of this process may have made the default engine (an
-  // audio parameter asks for one); it goes as at the application's exit.
+  // The default engine lives until the process ends; an earlier test of
+  // this process (any default document, with its spectrum parameter) may
+  // have made it. Ended as the application's exit ends it, the process is
+  // as at its start.
   juce::DeletedAtShutdown::deleteAll();
   EXPECT_EQ(app->GetAudio(false), nullptr);
   app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
@@ -276,7 +278,9 @@ TEST_F(QuorvaneServices, TheAudioEngineIsMadeOnlyWhenAskedForAndEnabled) {
   ASSERT_NE(audio, nullptr);
   EXPECT_EQ(app->GetAudio(false), audio);
   EXPECT_EQ(app->GetAudio(true), audio);
-  EXPECT_EQ(audio->deviceManager->getCurrentAudioDevice(), nullptr) << "silent until a device is chosen";
+  EXPECT_EQ(audio->deviceManager->getCurrentAudioDevice(), nullptr) << "the tests' sound system has no device";
+  EXPECT_TRUE(audio->IsLooping()) << "the first take switches looping on";
+  EXPECT_TRUE(audio->IsSpectrumEnabled()) << "and the analysis";
   app->GetConfig().SetBool(v::Pref::GeneralAudioEnable, false);
   EXPECT_EQ(app->GetAudio(false), audio) << "made once, it stays";
   juce::DeletedAtShutdown::deleteAll(); // as the application's exit does

@@ -33,6 +33,12 @@ public:
     SetSpectrumEnabled(true);
   }
   double GetSampleRate() const override { return sampleRate_; }
+  // Counted, then as the engine does it (the engine drives no device).
+  void UnloadFile() override {
+    ++unloads;
+    v::Audio::UnloadFile();
+  }
+  int unloads = 0;
   // A new device set-up: the rate changes and the device event fires.
   void ChangeDevice(double sampleRate) {
     sampleRate_ = sampleRate;

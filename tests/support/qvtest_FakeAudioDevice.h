@@ -45,29 +45,41 @@ public:
     return {};
   }
   void close() override {
-    open_ = playing_ = false;
-    callback_ = nullptr;
+    stop();
+    open_ = false;
   }
   bool isOpen() override { return open_; }
+  // As a sound card's device does, the callback hears of the start and the
+  // stop.
   void start(juce::AudioIODeviceCallback *callback) override {
+    if (callback != nullptr)
+      callback->audioDeviceAboutToStart(this);
     callback_ = callback;
     playing_ = true;
   }
   void stop() override {
+    juce::AudioIODeviceCallback *callback = callback_;
     playing_ = false;
     callback_ = nullptr;
+    if (callback != nullptr)
+      callback->audioDeviceStopped();
   }
 
   // One block of `samples` through the callback of the started device: every
   // input channel holds `input`, the outputs start silent. The loudest
   // output sample (absolute), or -1 when the device is not started.
   float RunBlock(int samples, float input = 0.0f) {
+    return RunBlock(std::vector<float>(static_cast<std::size_t>(samples), input));
+  }
+  // The same with every input channel holding `input`, one block of its
+  // size.
+  float RunBlock(const std::vector<float> &input) {
     if (!playing_ || callback_ == nullptr)
       return -1.0f;
+    const int samples = static_cast<int>(input.size());
     const int ins = static_cast<int>(spec_.inputChannels.size());
     const int outs = static_cast<int>(spec_.outputChannels.size());
-    std::vector<std::vector<float>> inData(static_cast<std::size_t>(ins),
-                                           std::vector<float>(static_cast<std::size_t>(samples), input));
+    std::vector<std::vector<float>> inData(static_cast<std::size_t>(ins), input);
     std::vector<std::vector<float>> outData(static_cast<std::size_t>(outs),
                                             std::vector<float>(static_cast<std::size_t>(samples), 0.0f));
     std::vector<const float *> inPointers;

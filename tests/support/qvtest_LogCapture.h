@@ -63,6 +63,16 @@ public:
     return false;
   }
 
+  // The captured lines without their "[time][priority][channel] " prefix.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (const std::string &line : Lines()) {
+      const std::size_t end = line.find("] "); // the groups of the prefix touch: "][".
+      out.push_back(end == std::string::npos ? line : line.substr(end + 2));
+    }
+    return out;
+  }
+
 private:
   std::mutex mutex_;
   std::vector<std::string> lines_;

@@ -75,6 +75,9 @@ int main(int argc, char **argv) {
   // thread ending at that moment can make it fail. One thread, none to race.
   setenv("LP_NUM_THREADS", "0", 0);
 #endif
+  // No test opens the machine's sound card: the sound system sees a
+  // configuration without devices (a developer may point it elsewhere).
+  setenv("ALSA_CONFIG_PATH", QV_TEST_FIXTURES_DIR "alsa/no-devices.conf", 0);
   // Window-library failures (no display, no context) say why in the test log.
   // Tests that install their own callback replace this one.
   glfwSetErrorCallback([](int code, const char *text) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -99,6 +100,19 @@ private:
   int deliveryDepth_ = 0;
   bool hasRemoved_ = false;
 };
+
+// Adds the handler to each event, or removes it from each: a view that
+// follows several events of one model object moves them all at once.
+template <class T>
+void SetHandler(std::initializer_list<Event<T> *> events, const AbstractEventHandler<T> &handler,
+                bool add) {
+  for (Event<T> *event : events) {
+    if (add)
+      event->AddHandler(handler);
+    else
+      event->RemoveHandler(handler);
+  }
+}
 
 template <class T> Event<T>::~Event() {
   Poco::Mutex::ScopedLock lock(handlerLock_);

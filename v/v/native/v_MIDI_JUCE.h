@@ -70,6 +70,17 @@ std::unique_ptr<MIDIPortLibrary> CreateJUCEMIDIPortLibrary();
 // Without a reachable MIDI layer (no sequencer) the service logs one
 // warning, lists no ports and starts no thread. Log channel
 // "v.juce.PdrMIDI".
+//
+// Hot-plug is found by the periodic refresh alone: the audio engine's
+// device event is not followed, because JUCE's ALSA device type reports no
+// MIDI change through it, and taking the engine here would open an audio
+// device even when audio is switched off in the preferences.
+//
+// Virtual ports are the library's own (on Linux, ports of the program's
+// ALSA sequencer client, named after the product): no port object of ours
+// stands between, and there is nothing to clean up from an earlier run or
+// wait for, since the sequencer deletes a client's ports when its process
+// ends and publishes a new port at once.
 class PdrMIDI : public MIDI {
 public:
   explicit PdrMIDI(std::unique_ptr<MIDIPortLibrary> library,

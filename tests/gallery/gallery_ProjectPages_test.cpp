@@ -1,0 +1,68 @@
+// The Dialbay panel's document and audio pages drawn for real: row labels,
+// the chosen values and the button texts read against their backgrounds.
+
+#include "gallery_Support.h"
+
+#include "QVAudioPlayerView.h"
+#include "QVDocument.h"
+#include "QVDocumentPropertiesView.h"
+#include "QVStrings.h"
+
+#include "v/v_GUIButton.h"
+#include "v/v_GUILabel.h"
+#include "v/v_GUIPopup.h"
+#include "v/v_GUITextField.h"
+
+#include <memory>
+
+namespace {
+
+using gallery::LumaSpread;
+using gallery::RootRect;
+
+class ProjectPagesGallery : public gallery::GalleryTest {};
+
+// The caption of the row named by the text.
+const v::GUIView &Caption(v::GUIView &page, QVStringId row) {
+  return *page.FindView(QVText(row))->FindView("label");
+}
+
+TEST_F(ProjectPagesGallery, TheDocumentPageReadsItsRowsAndValues) {
+  auto document = std::make_unique<QVDocument>();
+  document->SetSize(1920, 1080);
+  document->comment = "a note";
+  auto *page = Place(new QVDocumentPropertiesView, {0, 0, kWidth, 0});
+  page->SetDocument(document.get());
+  const qvtest::ViewSnapshot shot = Frame("document_properties");
+  ASSERT_TRUE(shot.IsValid());
+  for (QVStringId row : {kRenderer, kEnabled, kResolution, kTextureFormat, kClearColor, kComments}) {
+    SCOPED_TRACE(QVText(row));
+    EXPECT_GT(LumaSpread(shot, RootRect(Caption(*page, row))), 0.4f);
+  }
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->widthField)), 0.5f) << "1920";
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->heightField)), 0.5f) << "1080";
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->formatPopup->titleLabel)), 0.5f) << "RGBA32F";
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->commentsButton->label)), 0.5f) << "Show";
+  page->SetDocument(nullptr);
+}
+
+TEST_F(ProjectPagesGallery, TheAudioPageReadsItsSourceAndFileRows) {
+  auto document = std::make_unique<QVDocument>();
+  document->SetAudioSourceType(1);
+  document->SetAudioFilePath("/music/loop.wav");
+  auto *page = Place(new QVAudioPlayerView, {0, 0, kWidth, 0});
+  page->SetDocument(document.get());
+  const qvtest::ViewSnapshot shot = Frame("audio_player");
+  ASSERT_TRUE(shot.IsValid());
+  for (QVStringId row : {kSource, kFile, kControl, kPosition}) {
+    SCOPED_TRACE(QVText(row));
+    EXPECT_GT(LumaSpread(shot, RootRect(Caption(*page, row))), 0.4f);
+  }
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->sourcePopup->titleLabel)), 0.5f) << "File Player";
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->pathField)), 0.5f) << "the path";
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->elapsedLabel)), 0.3f) << "00:00, dimmed";
+  EXPECT_GT(LumaSpread(shot, RootRect(*page->browseButton->label)), 0.5f) << "...";
+  page->SetDocument(nullptr);
+}
+
+} // namespace

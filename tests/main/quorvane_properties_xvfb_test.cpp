@@ -1,0 +1,102 @@
+// The Dialbay panel's document page in the real program: the back-end
+// chosen in its renderer popup takes over after the popup has closed, the
+// output keeps rendering, and the choice is what the next start uses.
+#include "qvtest_Program.h"
+
+using namespace qvtest;
+
+namespace {
+
+// A project whose output is green on OpenGL 3 and OpenGL ES 3, its preview
+// panel (when the Dialbay panel shows one) collapsed.
+std::string GreenProject() {
+  const auto stage = [](const char *type, const char *gl3, const char *es3) {
+    return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" + gl3 +
+           "]]></source><source profile='ES3'><![CDATA[" + es3 + "]]></source></shader></stage>";
+  };
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
+         "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
+         "<pass type='RENDER'><properties/><stages>" +
+         stage("VERTEX",
+               "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+               "#version 300 es\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n") +
+         stage("FRAGMENT",
+               "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+               "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
+               "void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n") +
+         "</stages></pass></passes></document></qvxml>";
+}
+
+// The Properties panel's header in the Dialbay column: the panel headers are
+// the grey bands there; a collapsed panel's band is followed by the next one
+// at once, the Properties panel's by its six rows. The header's last row, or
+// -1.
+int PropertiesHeaderBottom(const Screenshot &shot) {
+  constexpr int x = 1220; // right of the rows' labels, left of any glyph button
+  std::vector<std::pair<int, int>> bands;
+  int start = -1;
+  for (int y = 52; y < shot.height; ++y) {
+    const Rgb p = shot.At(x, y);
+    const bool grey = IsDialbayHeaderGrey(p);
+    if (grey && start < 0)
+      start = y;
+    if (!grey && start >= 0) {
+      if (y - start >= 15)
+        bands.emplace_back(start, y - 1);
+      start = -1;
+    }
+  }
+  for (std::size_t i = 0; i + 1 < bands.size(); ++i)
+    if (bands[i + 1].first - bands[i].second > 100)
+      return bands[i].second;
+  return -1;
+}
+
+int GreenPoints(const Screenshot &shot) {
+  int count = 0;
+  for (const auto &[x, y] : {std::pair{400, 300}, {600, 400}, {300, 500}, {800, 250}}) {
+    const Rgb p = shot.At(x, y);
+    count += p.r < 40 && p.g > 200 && p.b < 40 ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
+  const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
+  qvtest::WriteFile(project, GreenProject());
+  // Every back-end registers unprobed: the popup lists DX9, ES2, ES3, GL2
+  // and GL3.
+  const std::string window = StartOnOwnServer(
+      {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false", project});
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  int header = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    header = TakeRaised(shot, window) && GreenPoints(shot) == 4 ? PropertiesHeaderBottom(shot) : -1;
+    return header > 0;
+  })) << Log();
+  Grab(window, "gl3");
+
+  // The renderer popup is the page's first row; "OpenGL ES 3" the third
+  // item of its menu, which opens below it, a row per item.
+  const int popupY = header + 13;
+  ASSERT_TRUE(ClickOn(window, 1150, popupY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "menu");
+  ASSERT_TRUE(ClickOn(window, 1150, popupY + 3 * 25));
+  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
+  EXPECT_THAT(Log(), HasSubstr("SetRenderer: Switching from 'GL3' to 'ES3'..."));
+
+  // The windows came back on the new device and show the output.
+  const std::string after = WaitForWindow();
+  ASSERT_FALSE(after.empty());
+  const bool rendered = WaitFor([&] { return TakeRaised(shot, after) && GreenPoints(shot) == 4; });
+  Grab(after, "es3");
+  EXPECT_TRUE(rendered) << Log();
+
+  RequestClose(after);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: ES3\r\n"));
+}
+
+} // namespace
