@@ -334,6 +334,9 @@ void QVDialbayPanelView::BuildAddParameterMenus() {
   const VoidHandler chosen(this, &QVDialbayPanelView::OnAddParameterChosen);
   const auto makeMenu = [&chosen] {
     auto *menu = new v::GUIMenu;
+    // The menu's usual width, widened where a title needs more room
+    // ("Previous Render Pass").
+    menu->FitWidthToItems(menu->frame.z);
     menu->itemChosenEvent.AddHandler(chosen);
     return menu;
   };

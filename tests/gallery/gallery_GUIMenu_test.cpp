@@ -84,6 +84,38 @@ TEST_F(GalleryTest, OpenMenuShowsCheckShortcutSeparatorArrowAndTheHighlightedRow
   }
 }
 
+// A disabled menu (a submenu whose choices need what is not there) still
+// covers what lies under it: its own fill stays as opaque as an enabled
+// one's over a white view, only its titles dim.
+TEST_F(GalleryTest, ADisabledMenuStillCoversTheViewsUnderIt) {
+  auto *white = Place(new v::GUIView, {20, 20, 200, 120});
+  white->backgroundColor = {1, 1, 1, 1};
+  auto *menu = new v::GUIMenu();
+  menu->AddItem("Model", "", "model");   // rows from y 40: 40..65
+  menu->AddItem("Normal", "", "normal"); // 65..90
+  menu->SetEnabledRecursive(false);
+  GUI().ShowPopup(menu, nullptr, {40, 40, 0, 0}, v::GUI::kPlaceBelow, false);
+  menu->Release();
+  Frame("menu_disabled_settle");
+  const qvtest::ViewSnapshot shot = Frame("menu_disabled");
+  ASSERT_TRUE(shot.IsValid());
+  ASSERT_EQ(menu->frame, glm::vec4(40, 40, 150, 50));
+
+  // Right of the short titles: the menu's fill (and its faint shade) over
+  // white, far darker than white through a half-transparent fill.
+  const glm::vec4 panel = Over(white->backgroundColor, menu->backgroundColor);
+  for (const float y : {52.0f, 77.0f}) {
+    const glm::vec4 at = shot.At(160, y);
+    EXPECT_NEAR(at.r, panel.r, 0.06f) << y;
+    EXPECT_LT(at.r, 0.3f) << y << ": the white view shows through";
+  }
+  EXPECT_TRUE(shot.Probe(200, 130, white->backgroundColor)) << "beside the menu";
+  // The titles are drawn dimmer than an enabled menu's but still read.
+  const glm::vec4 title = gallery::RootRect(*menu->items[0].titleLabel);
+  EXPECT_TRUE(gallery::LegibleText(shot, title, shot.At(title.x + title.z - 3, title.y + title.w / 2),
+                                   2, 4));
+}
+
 // A menu of titles from data widens to its longest title (a sample link
 // with its arrow, a long group name with its submenu arrow) and the arrow
 // column; a menu of short titles keeps its least width.

@@ -13,9 +13,11 @@
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUILabel.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUIPanelHeader.h"
 #include "v/v_GUIPanelList.h"
 #include "v/v_GUITheme.h"
+#include "v/v_Graphics2D.h"
 
 #include <array>
 #include <string>
@@ -98,6 +100,30 @@ TEST_F(RenderPassGallery, TheDialbayPlusButtonsAndThePreviewHandleShow) {
   const glm::vec4 beside = shot.At(strip.x + 10, strip.y + strip.w / 2);
   EXPECT_NEAR(beside.r, 0.21f, 0.02f);
   EXPECT_GT(dot.r, beside.r + 0.08f);
+}
+
+// Every add-parameter menu is wide enough for its titles: shown, each row's
+// title label holds its whole text ("Previous Render Pass" was cut).
+TEST_F(RenderPassGallery, TheAddParameterMenusShowTheirTitlesWhole) {
+  auto *panel = Place(new QVDialbayPanelView, {0, 0, 320, kHeight});
+  Frame("dialbay_menus_settle");
+  v::Graphics2D &g = *GUI().GetGraphics();
+  for (v::GUIMenu *menu : {panel->mAddParameterMenu, panel->mBuiltInMenu, panel->mFrameMenu,
+                           panel->mTransformMenu, panel->mAudioMenu, panel->mInputMenu,
+                           panel->mConstantMenu, panel->mIntegerMenu, panel->mFloatMenu}) {
+    GUI().ShowPopup(menu, nullptr, {10, 10, 0, 0}, v::GUI::kPlaceBelow, false);
+    Frame("dialbay_menu");
+    for (const v::GUIMenuItem &item : menu->items) {
+      if (item.separator)
+        continue;
+      const v::GUILabel &title = *item.titleLabel;
+      const float need = title.padding.left +
+                         g.MeasureText(title.textSize, title.text, title.font) +
+                         title.padding.right;
+      EXPECT_GE(title.frame.z + 0.5f, need) << title.text;
+    }
+    GUI().ClosePopups();
+  }
 }
 
 } // namespace

@@ -168,7 +168,9 @@ void GUIView::Render(Graphics2D &g) {
   glm::vec4 fill = backgroundColor;
   if (hoveredView == this && GetFlag(GUIViewFlag::HoverHighlight))
     fill = hoverColor;
-  else if (!GetFlag(GUIViewFlag::Enabled))
+  else if (!GetFlag(GUIViewFlag::Enabled) && !IsPopup())
+    // A disabled view dims its fill; a popup lies over other views, which
+    // would show through a dimmed one, so it dims only its contents.
     fill.a *= 0.5f;
   if (fill.a > 0.0f) {
     if (rounded)
