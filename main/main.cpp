@@ -4,6 +4,7 @@
 #include "NotificationHelperImpl.h"
 #include "QVFileNotification.h"
 #include "QVHandOff.h"
+#include "QVRenderersProbedNotification.h"
 #include "QVOutsideServices.h"
 #include "Quorvane.h"
 
@@ -199,6 +200,7 @@ int main(int argc, char **argv) {
         // The first frame is on the screen: now the other back-ends.
         probed = true;
         v::RenderDevice::ProbePendingFactories();
+        app->GetNotificationQueue().Post(new QVRenderersProbedNotification);
       }
     } else if (!paused) {
       paused = true;

@@ -189,6 +189,15 @@ std::vector<std::string> RenderDevice::GetFactoryNames() {
   return GetRegistry().order;
 }
 
+std::vector<std::string> RenderDevice::GetProbedFactoryNames() {
+  const Registry &registry = GetRegistry();
+  std::vector<std::string> names;
+  for (const std::string &name : registry.order)
+    if (registry.pending.count(name) == 0)
+      names.push_back(name);
+  return names;
+}
+
 void RenderDevice::RegisterFactoryToProbe(const std::string &name,
                                           FactoryBase<RenderDevice> *factory,
                                           std::function<bool()> probe) {

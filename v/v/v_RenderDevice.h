@@ -167,6 +167,11 @@ public:
   // place). This order decides the fallback among back-ends that are not
   // preferred.
   static std::vector<std::string> GetFactoryNames();
+  // The names whose back-ends need no probe or have passed theirs, in
+  // registration order; runs no probe. For a view that lists the back-ends
+  // while start-up still defers the probes: it lists these and fills in the
+  // rest once ProbePendingFactories has run.
+  static std::vector<std::string> GetProbedFactoryNames();
   // Registers a factory under a name, replacing an earlier one.
   static void RegisterFactory(const std::string &name, FactoryBase<RenderDevice> *factory);
   // Registers a factory whose back-end still has to prove that it works: the
