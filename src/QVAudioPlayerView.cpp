@@ -204,25 +204,19 @@ QVAudioPlayerView::QVAudioPlayerView() {
 QVAudioPlayerView::~QVAudioPlayerView() {
   volumeSlider->valueChangedEvent.RemoveHandler(ValueHandler(this, &QVAudioPlayerView::OnValue));
   volumePopup->Release();
-  Subscribe(document_.Get(), false);
-  document_.Set(nullptr);
+  v::Relink(document_, nullptr, &QVAudioPlayerView::Subscribe, this);
 }
 
 // --- document -----------------------------------------------------------------------------
 
-void QVAudioPlayerView::Subscribe(QVDocument *document, bool add) {
-  if (document != nullptr)
-    v::SetHandler({&document->audioSourceTypeChanged, &document->audioFilePathChanged},
-                  ValueHandler(this, &QVAudioPlayerView::OnDocumentChanged), add);
+void QVAudioPlayerView::Subscribe(QVDocument &document, bool add) {
+  v::SetHandler({&document.audioSourceTypeChanged, &document.audioFilePathChanged},
+                ValueHandler(this, &QVAudioPlayerView::OnDocumentChanged), add);
 }
 
 void QVAudioPlayerView::SetDocument(QVDocument *document) {
-  if (document == document_.Get())
-    return;
-  Subscribe(document_.Get(), false);
-  document_.Set(document);
-  Subscribe(document, true);
-  Refresh();
+  if (v::Relink(document_, document, &QVAudioPlayerView::Subscribe, this))
+    Refresh();
 }
 
 void QVAudioPlayerView::Refresh() {

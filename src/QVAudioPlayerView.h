@@ -73,7 +73,7 @@ public:
   v::GUILabel *lengthLabel = nullptr;
 
 private:
-  void Subscribe(QVDocument *document, bool add);
+  void Subscribe(QVDocument &document, bool add);
   // The engine, made on first use when `create`; none while audio is off.
   static v::Audio *Engine(bool create);
 

@@ -191,27 +191,21 @@ QVDocumentPropertiesView::~QVDocumentPropertiesView() {
   if (Quorvane *app = App())
     app->GetNotificationQueue().RemoveObserver(
         ConfigHandler(this, &QVDocumentPropertiesView::OnConfig));
-  Subscribe(document_.Get(), false);
-  document_.Set(nullptr);
+  v::Relink(document_, nullptr, &QVDocumentPropertiesView::Subscribe, this);
   presetsMenu->itemChosenEvent.RemoveHandler(ValueHandler(this, &QVDocumentPropertiesView::OnChanged));
   presetsMenu->Release();
 }
 
 // --- document -----------------------------------------------------------------------------
 
-void QVDocumentPropertiesView::Subscribe(QVDocument *document, bool add) {
-  if (document != nullptr)
-    v::SetHandler({&document->enabledChanged, &document->sizeChanged, &document->commentsChanged},
-                  ValueHandler(this, &QVDocumentPropertiesView::OnDocumentChanged), add);
+void QVDocumentPropertiesView::Subscribe(QVDocument &document, bool add) {
+  v::SetHandler({&document.enabledChanged, &document.sizeChanged, &document.commentsChanged},
+                ValueHandler(this, &QVDocumentPropertiesView::OnDocumentChanged), add);
 }
 
 void QVDocumentPropertiesView::SetDocument(QVDocument *document) {
-  if (document == document_.Get())
-    return;
-  Subscribe(document_.Get(), false);
-  document_.Set(document);
-  Subscribe(document, true);
-  Refresh();
+  if (v::Relink(document_, document, &QVDocumentPropertiesView::Subscribe, this))
+    Refresh();
 }
 
 void QVDocumentPropertiesView::Refresh() {

@@ -87,7 +87,7 @@ public:
   v::GUIButton *commentsButton = nullptr;
 
 private:
-  void Subscribe(QVDocument *document, bool add);
+  void Subscribe(QVDocument &document, bool add);
   void ApplySize(QVDocument &document, std::uint32_t width, std::uint32_t height);
 
   v::Link<QVDocument> document_;

@@ -19,23 +19,19 @@ QVRenderPassPage::QVRenderPassPage(v::Event<v::VoidEventArg> QVRenderPass::*pass
 QVRenderPassPage::~QVRenderPassPage() {
   // No handler of a page that is gone may stay on the model.
   FollowPass(nullptr);
-  if (QVDocument *old = document.Get())
-    old->selectedPassChanged.RemoveHandler(
-        PageHandler(this, &QVRenderPassPage::OnSelectedPassChanged));
+  v::Relink(document, nullptr, &QVRenderPassPage::FollowDocument, this);
 }
 
 void QVRenderPassPage::SetDocument(QVDocument *newDocument) {
-  if (newDocument == document.Get())
+  if (!v::Relink(document, newDocument, &QVRenderPassPage::FollowDocument, this))
     return;
-  if (QVDocument *old = document.Get())
-    old->selectedPassChanged.RemoveHandler(
-        PageHandler(this, &QVRenderPassPage::OnSelectedPassChanged));
-  document.Set(newDocument);
-  if (newDocument != nullptr)
-    newDocument->selectedPassChanged.AddHandler(
-        PageHandler(this, &QVRenderPassPage::OnSelectedPassChanged));
   v::VoidEventArg arg;
   OnSelectedPassChanged(newDocument, arg);
+}
+
+void QVRenderPassPage::FollowDocument(QVDocument &shown, bool add) {
+  v::SetHandler({&shown.selectedPassChanged},
+                PageHandler(this, &QVRenderPassPage::OnSelectedPassChanged), add);
 }
 
 void QVRenderPassPage::FollowPass(QVRenderPass *pass) {

@@ -45,6 +45,7 @@ protected:
   explicit QVRenderPassPage(v::Event<v::VoidEventArg> QVRenderPass::*passEvent);
 
 private:
+  void FollowDocument(QVDocument &shown, bool add);
   void FollowPass(QVRenderPass *pass);
 
   v::Event<v::VoidEventArg> QVRenderPass::*const passEvent_;

@@ -27,37 +27,18 @@ namespace {
 
 using viewtest::Commit;
 using viewtest::EventCount;
-using viewtest::Held;
 using viewtest::Pick;
 
-class RenderTargetView : public rendertest::RenderModelTest {
+// The document is 1280 x 720.
+class RenderTargetView : public rendertest::InspectorTest<QVRenderPassRenderTargetView> {
 protected:
-  void SetUp() override {
-    rendertest::RenderModelTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    device->Caps().MAX_TEXTURE_SIZE = 16384;
-    doc = std::make_unique<QVDocument>(); // 1280 x 720
-    pass = static_cast<QVRenderPass *>(doc->AddRenderPass());
-    doc->AddComputePass();
-    view.reset(new QVRenderPassRenderTargetView);
-    view->SetDocument(doc.get());
-  }
-  void TearDown() override {
-    view.reset();
-    doc.reset();
-    rendertest::RenderModelTest::TearDown();
-  }
+  void SetUpDevice() override { device->Caps().MAX_TEXTURE_SIZE = 16384; }
   std::string Width() const { return view->width->GetText(); }
   std::string Height() const { return view->height->GetText(); }
   bool Editable() const {
     return view->width->GetFlag(v::GUIViewFlag::Enabled) &&
            view->height->GetFlag(v::GUIViewFlag::Enabled);
   }
-
-  std::unique_ptr<QVDocument> doc;
-  QVRenderPass *pass = nullptr;
-  Held<QVRenderPassRenderTargetView> view;
 };
 
 TEST_F(RenderTargetView, ModesFollowTheDocumentAndOnlyCustomTakesTypedSizes) {

@@ -35,7 +35,6 @@ namespace {
 
 using viewtest::Commit;
 using viewtest::EventCount;
-using viewtest::Held;
 using viewtest::Pick;
 
 bool RowShown(const v::GUIView &page, const std::string &caption) {
@@ -48,30 +47,11 @@ void Release(v::GUIButton &button) {
   button.clickedEvent.Notify(&button, released);
 }
 
-class TransformView : public rendertest::RenderModelTest {
+class TransformView : public rendertest::InspectorTest<QVRenderPassTransformView> {
 protected:
-  void SetUp() override {
-    rendertest::RenderModelTest::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-      return;
-    doc = std::make_unique<QVDocument>();
-    pass = static_cast<QVRenderPass *>(doc->AddRenderPass());
-    doc->AddComputePass();
-    view.reset(new QVRenderPassTransformView);
-    view->SetDocument(doc.get());
-  }
-  void TearDown() override {
-    view.reset();
-    doc.reset();
-    rendertest::RenderModelTest::TearDown();
-  }
   QVRenderPassTransformProjectionView &Projection() { return *view->projectionPage; }
   QVRenderPassTransformModelView &Model() { return *view->modelPage; }
   QVRenderPassTransformViewView &View() { return *view->viewPage; }
-
-  std::unique_ptr<QVDocument> doc;
-  QVRenderPass *pass = nullptr;
-  Held<QVRenderPassTransformView> view;
 };
 
 TEST_F(TransformView, ProjectionRowsAndTheNearFarPairFollowTheType) {

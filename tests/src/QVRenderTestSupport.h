@@ -2,13 +2,15 @@
 
 // Shared by the tests of render passes, compute passes and the texture
 // copier: a render context that records what reaches it, the full-screen
-// quad the document renderer hands to passes, and a fixture with the
+// quad the document renderer hands to passes, a fixture with the
 // application object, its built-in shaders and a fake default device whose
-// capabilities a test chooses.
+// capabilities a test chooses, and one that adds an inspector of a
+// document's render pass.
 
 #include "QVBuiltInResources.h"
 #include "QVModelTestSupport.h"
 #include "QVRenderPass.h"
+#include "QVViewTestSupport.h"
 
 #include "../v/v/v_RenderTestSupport.h"
 
@@ -177,6 +179,35 @@ protected:
   std::unique_ptr<RecordingContext> context;
   std::unique_ptr<rdtest::CurrentContext> current;
   std::unique_ptr<QVDocument> document;
+};
+
+// A document of a render pass (selected) and a compute pass, shown by a new
+// inspector `View` linked to it. A test that needs other device
+// capabilities sets them in SetUpDevice, before the passes are made.
+template <class View> class InspectorTest : public RenderModelTest {
+protected:
+  void SetUp() override {
+    RenderModelTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) {
+      return;
+    }
+    SetUpDevice();
+    doc = std::make_unique<QVDocument>();
+    pass = static_cast<QVRenderPass *>(doc->AddRenderPass());
+    doc->AddComputePass();
+    view.reset(new View);
+    view->SetDocument(doc.get());
+  }
+  void TearDown() override {
+    view.reset();
+    doc.reset();
+    RenderModelTest::TearDown();
+  }
+  virtual void SetUpDevice() {}
+
+  std::unique_ptr<QVDocument> doc;
+  QVRenderPass *pass = nullptr;
+  viewtest::Held<View> view;
 };
 
 } // namespace rendertest

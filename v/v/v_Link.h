@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <type_traits>
 
 namespace v {
 
@@ -77,6 +79,26 @@ private:
   friend class LinkTarget<T>;
   std::atomic<T *> target_{nullptr};
 };
+
+// Points the link at a new target (or none) and moves the holder's
+// subscriptions with it: `follow` (a callable, or a member function and its
+// object) is invoked with (old target, false) before the move and with
+// (new target, true) after it. The same target changes nothing and returns
+// false, so the caller refreshes only on a real change.
+template <class T, class... Follow>
+bool Relink(Link<T> &link, std::type_identity_t<T> *target, Follow &&...follow) {
+  if (link.Get() == target) {
+    return false;
+  }
+  if (T *old = link.Get()) {
+    std::invoke(follow..., *old, false);
+  }
+  link.Set(target);
+  if (target != nullptr) {
+    std::invoke(follow..., *target, true);
+  }
+  return true;
+}
 
 template <class T> LinkTarget<T>::~LinkTarget() {
   Poco::Mutex::ScopedLock lock(links_.GetLock());

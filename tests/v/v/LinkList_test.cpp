@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -250,6 +251,37 @@ TEST(Link, CopyJoinsTheTargetAndDiesAlone) {
   EXPECT_EQ(t.GetLinks().Count(), 1u);
   EXPECT_EQ(source.Get(), &t);
   EXPECT_EQ(t.GetLinks().GetHead(), &source);
+}
+
+// Relink calls the follower on the old target (off) and the new one (on),
+// in that order, with the link already moved when the new one is told.
+TEST(Link, RelinkMovesTheFollowerAndSkipsTheSameTarget) {
+  Target first, second;
+  v::Link<Target> link;
+  std::vector<std::pair<const Target *, bool>> calls;
+  auto follow = [&](Target &t, bool add) {
+    if (add) {
+      EXPECT_EQ(link.Get(), &t);
+    }
+    calls.emplace_back(&t, add);
+  };
+  using Calls = std::vector<std::pair<const Target *, bool>>;
+
+  EXPECT_TRUE(v::Relink(link, &first, follow));
+  EXPECT_EQ(calls, (Calls{{&first, true}}));
+  calls.clear();
+  EXPECT_FALSE(v::Relink(link, &first, follow));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(v::Relink(link, &second, follow));
+  EXPECT_EQ(calls, (Calls{{&first, false}, {&second, true}}));
+  EXPECT_EQ(first.GetLinks().Count(), 0u);
+  calls.clear();
+  EXPECT_TRUE(v::Relink(link, nullptr, follow));
+  EXPECT_EQ(calls, (Calls{{&second, false}}));
+  EXPECT_TRUE(link.IsEmpty());
+  calls.clear();
+  EXPECT_FALSE(v::Relink(link, nullptr, follow));
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST(Link, GrowingContainerOfLinksKeepsTheListExact) {
