@@ -211,6 +211,13 @@ public:
   // and the line its first error names is marked (as "editor.line.error"
   // was at start-up). The editor shows the log either way. Main thread.
   void EvaluateShaders();
+  // Gives every compute stage of the document its work-group size as
+  // EvaluateShaders does, but from the stored source: a compute pass that
+  // was loaded and not yet edited would otherwise not compile on the
+  // OpenGL family (LOCAL_SIZE_X undefined) and store nothing. Only for an
+  // OpenGL or OpenGL ES default device; a source that already defines the
+  // size is left as it is. Main thread.
+  void DefineComputeLocalSizes(QVDocument &document);
   // Raises mLastEditTime to the newest edit of the current document's
   // enabled, supported stages.
   void CollectLastEditTime();

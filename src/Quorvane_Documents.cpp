@@ -103,6 +103,8 @@ void Quorvane::AddDocument(QVDocument *document) {
       mRootView->mEditorTabPanel->SelectTab(0);
   }
   RelinkStages(document);
+  // After the editors took the stored text: they show what the user wrote.
+  DefineComputeLocalSizes(*document);
   UpdateWindowTitle();
   poco_debug(mLogger, "AddDocument... DONE!");
 }

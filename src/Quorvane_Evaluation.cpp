@@ -140,3 +140,26 @@ void Quorvane::EvaluateShaders() {
     }
   }
 }
+
+void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
+  const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+  if (device == nullptr || !IsOpenGLFamily(device->GetName()))
+    return;
+  v::Resources &resources = v::Resources::GetInstance();
+  for (QVPass *pass : document.GetPasses()) {
+    const auto *compute = dynamic_cast<const QVComputePass *>(pass);
+    const QVShaderStage *stage =
+        compute != nullptr ? pass->GetShaderStage(v::ShaderStage::Compute) : nullptr;
+    v::ShaderResource *shader =
+        stage != nullptr ? resources.GetShaderResource(stage->GetShaderId()) : nullptr;
+    if (shader == nullptr)
+      continue;
+    const std::string text = shader->GetSource("");
+    if (text.find("#define LOCAL_SIZE_X") != std::string::npos)
+      continue;
+    const std::array<std::uint32_t, 3> &size = compute->GetThreads();
+    const std::string defined = QVShaderEvaluation::InsertLocalSize(text, size[0], size[1], size[2]);
+    if (defined != text)
+      shader->SetSource(defined, "");
+  }
+}

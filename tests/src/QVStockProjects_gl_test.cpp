@@ -1,12 +1,16 @@
 // Every sample's programs on the real driver: each pass's enabled stages,
-// as the OpenGL 3 and OpenGL ES 3 back-ends get them, compile and link.
+// as the OpenGL 3 and OpenGL ES 3 back-ends get them, compile and link; and
+// every sample with a compute pass, opened as the menu opens it, renders
+// its picture.
 #include "QVStockProjects.h"
 
+#include "QVAppGLTestSupport.h"
 #include "QVBuiltInResources.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVLoader.h"
 #include "QVPass.h"
+#include "QVRenderer.h"
 #include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
@@ -14,9 +18,11 @@
 #include "../v/v/v_BuiltInShadersOnDriverSupport.h"
 #include "qvtest_Env.h"
 #include "qvtest_GLShaderApi.h"
+#include "qvtest_ReadBack.h"
 
 #include "v/v_Resource.h"
 #include "v/v_ShaderTypes.h"
+#include "v/v_Texture.h"
 
 #include <Poco/InflatingStream.h>
 #include <Poco/MemoryStream.h>
@@ -25,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,5 +131,81 @@ INSTANTIATE_TEST_SUITE_P(
         Backend{"GL3", GLFW_OPENGL_API, 4, 5, GLFW_OPENGL_CORE_PROFILE, Backend::kDriver, 0},
         Backend{"ES3", GLFW_OPENGL_ES_API, 3, 2, 0, Backend::kDriver, 0}),
     [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.device); });
+
+// A compute sample opened from the menu draws straight away, before any of
+// its stages was edited.
+class StockComputeSamples : public rendertest::AppGLTest,
+                            public ::testing::WithParamInterface<const char *> {
+protected:
+  std::string BackEnd() const override { return GetParam(); }
+  void BeforeTearDown() override { renderer.reset(); }
+
+  std::unique_ptr<QVRenderer> renderer;
+};
+
+// Pixels whose colour a sample's first frames are known to have (top row
+// first); a sample with a compute pass but no row here is only checked for
+// drawing something.
+struct Probe {
+  const char *file;
+  int x, y;
+  std::array<int, 3> rgb;
+};
+constexpr Probe kProbes[] = {
+    // Left of the set at the start of the zoom, and inside its main cardioid.
+    {"QV - Compute Mandelbrot.qvproj", 100, 360, {32, 96, 171}},
+    {"QV - Compute Mandelbrot.qvproj", 902, 306, {0, 0, 0}},
+};
+
+TEST_P(StockComputeSamples, EverySampleWithAComputePassDrawsItsPicture) {
+  int rendered = 0;
+  for (const StockProjectEntry &row : GetStockProjects()) {
+    if (IsStockLink(row.file) || IsStockSeparator(row.file))
+      continue;
+    SCOPED_TRACE(row.file);
+    app->LoadStock(row.file);
+    QVDocument *document = app->GetCurrentDocument();
+    ASSERT_NE(document, nullptr);
+    bool compute = false;
+    bool runs = true;
+    for (QVPass *pass : document->GetPasses()) {
+      if (pass->GetType() != QVPass::COMPUTE)
+        continue;
+      compute = true;
+      const QVShaderStage *stage = pass->GetShaderStage(v::ShaderStage::Compute);
+      runs = runs && stage != nullptr &&
+             !v::Resources::GetInstance().GetShaderSource(stage->GetShaderId(), BackEnd()).empty();
+    }
+    if (!compute || !runs)
+      continue;
+
+    renderer = std::make_unique<QVRenderer>();
+    renderer->Render(*context, *document);
+    renderer->Render(*context, *document);
+    v::Texture2D *master = document->GetMasterTexture();
+    ASSERT_NE(master, nullptr);
+    const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(*context, master->GetResource());
+    const auto width = static_cast<std::size_t>(master->GetWidth());
+    ASSERT_EQ(bytes.size(), width * static_cast<std::size_t>(master->GetHeight()) * 4u);
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+      lit += (bytes[i] | bytes[i + 1] | bytes[i + 2]) != 0;
+    EXPECT_GT(lit, 0u) << "the picture is all black";
+    for (const Probe &probe : kProbes) {
+      if (row.file != probe.file)
+        continue;
+      const std::size_t at = (static_cast<std::size_t>(probe.y) * width +
+                              static_cast<std::size_t>(probe.x)) * 4u;
+      for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_LE(std::abs(bytes[at + c] - probe.rgb[c]), 6)
+            << "channel " << c << " of pixel " << probe.x << "," << probe.y;
+      }
+    }
+    ++rendered;
+  }
+  EXPECT_GE(rendered, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, StockComputeSamples, ::testing::Values("GL3", "ES3"));
 
 } // namespace
