@@ -24,6 +24,16 @@
 
 namespace {
 
+// A compute pass's source as the OpenGL family compiles it: its work-group
+// size defined after the version line. Any other pass's text as it is.
+std::string WithLocalSize(const QVPass &pass, const std::string &text) {
+  const auto *compute = dynamic_cast<const QVComputePass *>(&pass);
+  if (compute == nullptr)
+    return text;
+  const std::array<std::uint32_t, 3> &size = compute->GetThreads();
+  return QVShaderEvaluation::InsertLocalSize(text, size[0], size[1], size[2]);
+}
+
 std::int64_t NowMicroseconds() {
   return static_cast<std::int64_t>(v::GetElapsedMilliseconds() * 1000.0);
 }
@@ -90,11 +100,8 @@ void Quorvane::EvaluateShaders() {
       std::string text = view->GetText();
       view->SetModified(false);
       // 7.2
-      if (const auto *compute = dynamic_cast<const QVComputePass *>(pass);
-          compute != nullptr && openGL) {
-        const std::array<std::uint32_t, 3> &size = compute->GetThreads();
-        text = QVShaderEvaluation::InsertLocalSize(text, size[0], size[1], size[2]);
-      }
+      if (openGL)
+        text = WithLocalSize(*pass, text);
       // 7.3-7.5
       std::string log;
       bool compiled = true;
@@ -147,9 +154,7 @@ void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
     return;
   v::Resources &resources = v::Resources::GetInstance();
   for (QVPass *pass : document.GetPasses()) {
-    const auto *compute = dynamic_cast<const QVComputePass *>(pass);
-    const QVShaderStage *stage =
-        compute != nullptr ? pass->GetShaderStage(v::ShaderStage::Compute) : nullptr;
+    const QVShaderStage *stage = pass->GetShaderStage(v::ShaderStage::Compute);
     v::ShaderResource *shader =
         stage != nullptr ? resources.GetShaderResource(stage->GetShaderId()) : nullptr;
     if (shader == nullptr)
@@ -157,8 +162,7 @@ void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
     const std::string text = shader->GetSource("");
     if (text.find("#define LOCAL_SIZE_X") != std::string::npos)
       continue;
-    const std::array<std::uint32_t, 3> &size = compute->GetThreads();
-    const std::string defined = QVShaderEvaluation::InsertLocalSize(text, size[0], size[1], size[2]);
+    const std::string defined = WithLocalSize(*pass, text);
     if (defined != text)
       shader->SetSource(defined, "");
   }
