@@ -120,7 +120,17 @@ TEST_F(Program, BurstOfEditsInModeTwoIsEvaluatedOnceASecondAfterItsLastKey) {
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(ClickInto(window, 200, 200));
   ASSERT_TRUE(SendKeys(window, {"key", "ctrl+End"}));
-  const int before = Count(Log(), kEvaluated);
+  // The opened document's own evaluation can still be pending on a slow
+  // start: count from a second and a half without one.
+  int before = Count(Log(), kEvaluated);
+  for (auto quiet = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - quiet < std::chrono::milliseconds(1500);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (const int now = Count(Log(), kEvaluated); now != before) {
+      before = now;
+      quiet = std::chrono::steady_clock::now();
+    }
+  }
   // Eleven spaces at the end of the text, 300 ms apart: 3 s of typing.
   std::vector<std::string> keys = {"key", "--delay", "300"};
   keys.insert(keys.end(), 11, "space");
