@@ -183,6 +183,38 @@ TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// The back-end chosen is probed before its device is made; every other one
+// after the first frame is on the screen. Each logs its probe's two lines
+// once, and the chosen one is written back.
+TEST_F(Program, StartUpProbesTheChosenBackEndFirstAndTheOthersAfterTheFirstFrame) {
+  Start({"--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const char *const spaces[] = {"gl2", "gl3", "dx9", "es2", "es3"};
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string log = Log();
+    for (const char *space : spaces)
+      if (Count(log, std::string("v.") + space + ".CheckAndRegisterRenderDevice... SUCCESS!") != 1)
+        return false;
+    return true;
+  })) << Log();
+  const std::string log = Log();
+  const std::size_t device = log.find("[v.gl3.PdrRenderDevice] Init...");
+  const std::size_t ready = log.find("[N][v.App] Init... DONE!");
+  ASSERT_NE(device, std::string::npos);
+  for (const char *space : spaces) {
+    SCOPED_TRACE(space);
+    const std::string prefix = std::string("v.") + space + ".CheckAndRegisterRenderDevice...";
+    EXPECT_EQ(Count(log, prefix + "\r\n"), 1);
+    const std::size_t probed = log.find(prefix + " SUCCESS!");
+    if (std::string(space) == "gl3")
+      EXPECT_LT(probed, device);
+    else
+      EXPECT_GT(probed, ready);
+  }
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: GL3\r\n"));
+}
+
 TEST_F(Program, ChosenRendererIsUsedAndWrittenBack) {
   const struct {
     const char *name;
