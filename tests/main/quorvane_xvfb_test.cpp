@@ -215,6 +215,27 @@ TEST_F(Program, StartUpProbesTheChosenBackEndFirstAndTheOthersAfterTheFirstFrame
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: GL3\r\n"));
 }
 
+// The first frame on the screen is laid out as the frames after it: the
+// menu bar, which nothing moving shows through, is the same pixel for pixel
+// in the first grab that shows the output and in one a moment later. (Its
+// titles size themselves to their text while they draw.)
+TEST_F(Program, TheFirstFrameShownHasTheMenuBarOfTheFramesAfterIt) {
+  Screenshot first;
+  const std::string window = StartOnOwnServer({}, 700, 600, &first);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_GE(first.width, 900);
+  first.SavePng("Program.TheFirstFrameShownHasTheMenuBarOfTheFramesAfterIt-first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Screenshot later = Grab(window, "later");
+  ASSERT_GE(later.width, 900);
+  int differing = 0;
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 900; ++x)
+      differing += Near(first.At(x, y), later.At(x, y), 0) ? 0 : 1;
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(Stop(), 0);
+}
+
 TEST_F(Program, ChosenRendererIsUsedAndWrittenBack) {
   const struct {
     const char *name;
