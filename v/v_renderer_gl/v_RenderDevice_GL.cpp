@@ -528,12 +528,8 @@ constexpr std::size_t kKeptCheckedShaders = 8;
 } // namespace
 
 void PdrRenderDevice::KeepCheckedShader(GLenum type, const std::string &text, GLuint shader) {
-  auto same =
-      std::find_if(checkedShaders_.begin(), checkedShaders_.end(),
-                   [&](const CheckedShader &c) { return c.type == type && c.text == text; });
-  if (same != checkedShaders_.end()) {
-    gl::DeleteShader(same->name);
-    checkedShaders_.erase(same);
+  if (const GLuint same = TakeCheckedShader(type, text); same != 0) {
+    gl::DeleteShader(same);
   } else if (checkedShaders_.size() >= kKeptCheckedShaders) {
     gl::DeleteShader(checkedShaders_.front().name);
     checkedShaders_.erase(checkedShaders_.begin());
