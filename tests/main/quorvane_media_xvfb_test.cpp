@@ -34,15 +34,17 @@ protected:
                       << Log();
     return grey;
   }
-  // The FFmpeg libraries mapped into the running instance.
-  std::vector<std::string> VideoLibrariesMapped() const {
+  // Which of the libraries are mapped into the running instance.
+  std::vector<std::string> Mapped(std::initializer_list<const char *> libraries) const {
     std::vector<std::string> found;
     const std::string maps = ReadFile("/proc/" + std::to_string(running->id()) + "/maps");
-    for (const char *library : {"/libavutil.so", "/libavcodec.so", "/libavformat.so",
-                                "/libswscale.so"})
+    for (const char *library : libraries)
       if (maps.find(library) != std::string::npos)
         found.push_back(library);
     return found;
+  }
+  std::vector<std::string> VideoLibrariesMapped() const {
+    return Mapped({"/libavutil.so", "/libavcodec.so", "/libavformat.so", "/libswscale.so"});
   }
   // A grey video of ten frames and a project that shows it, in the home.
   std::string GreyVideoProject() {
@@ -99,8 +101,8 @@ TEST_F(Media, AProjectsVideoParameterShowsItsFileHeldOnTheFirstFrame) {
 
 namespace {
 
-// Starting the program maps none of FFmpeg's libraries; the first video
-// loads them and plays.
+// Starting the program maps none of FFmpeg's libraries (nor libcurl, which
+// the first download loads); the first video loads them and plays.
 TEST_F(Media, TheVideoLibrariesAreLoadedByTheFirstVideoNotAtStart) {
   const std::string project = GreyVideoProject();
   Start({"--general.renderer=GL3", "--general.ui.dialbaypanel=false"});
@@ -109,6 +111,7 @@ TEST_F(Media, TheVideoLibrariesAreLoadedByTheFirstVideoNotAtStart) {
   ASSERT_FALSE(window.empty());
   WaitForFirstFrame(window, 900, 400);
   EXPECT_THAT(VideoLibrariesMapped(), ::testing::IsEmpty());
+  EXPECT_THAT(Mapped({"/libcurl"}), ::testing::IsEmpty());
   EXPECT_THAT(Log(), Not(HasSubstr("Loaded libavutil")));
 
   // Leave the first passes time to bind the hand-off socket.
