@@ -61,8 +61,7 @@ std::string FFmpegFunctions::GetError() {
   return LoadOnce().error;
 }
 
-bool FFmpegFunctions::Load(const char *const names[4], FFmpegFunctions &table,
-                           std::string &error) {
+bool FFmpegFunctions::Load(const char *const names[4], FFmpegFunctions &table, std::string &error) {
   void *handles[4] = {};
   auto fail = [&](std::string why) {
     for (void *handle : handles) {
@@ -83,10 +82,10 @@ bool FFmpegFunctions::Load(const char *const names[4], FFmpegFunctions &table,
       return fail(why ? why : std::string(names[i]) + " does not open");
     }
   }
-#define V_FFMPEG_LOOKUP(library, name)                                                          \
-  table.name = reinterpret_cast<decltype(table.name)>(dlsym(handles[library], #name));          \
-  if (!table.name) {                                                                            \
-    return fail(std::string(names[library]) + " has no " #name);                                \
+#define V_FFMPEG_LOOKUP(library, name)                                                             \
+  table.name = reinterpret_cast<decltype(table.name)>(dlsym(handles[library], #name));             \
+  if (!table.name) {                                                                               \
+    return fail(std::string(names[library]) + " has no " #name);                                   \
   }
   V_FFMPEG_FUNCTIONS(V_FFMPEG_LOOKUP)
 #undef V_FFMPEG_LOOKUP

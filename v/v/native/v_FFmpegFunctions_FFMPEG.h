@@ -16,42 +16,42 @@ namespace v::native {
 
 // The FFmpeg entry points the video decoder and the camera converter call,
 // each with the library that exports it.
-#define V_FFMPEG_FUNCTIONS(X)                                                                     \
-  X(avutil, av_malloc)                                                                            \
-  X(avutil, av_free)                                                                              \
-  X(avutil, av_freep)                                                                             \
-  X(avutil, av_strerror)                                                                          \
-  X(avutil, av_rescale_q)                                                                         \
-  X(avutil, av_dict_set)                                                                          \
-  X(avutil, av_dict_free)                                                                         \
-  X(avutil, av_frame_alloc)                                                                       \
-  X(avutil, av_frame_free)                                                                        \
-  X(avutil, av_frame_unref)                                                                       \
-  X(avutil, av_image_get_linesize)                                                                \
-  X(avutil, av_pix_fmt_desc_get)                                                                  \
-  X(avcodec, av_packet_alloc)                                                                     \
-  X(avcodec, av_packet_free)                                                                      \
-  X(avcodec, av_packet_unref)                                                                     \
-  X(avcodec, avcodec_find_decoder)                                                                \
-  X(avcodec, avcodec_alloc_context3)                                                              \
-  X(avcodec, avcodec_free_context)                                                                \
-  X(avcodec, avcodec_parameters_to_context)                                                       \
-  X(avcodec, avcodec_open2)                                                                       \
-  X(avcodec, avcodec_send_packet)                                                                 \
-  X(avcodec, avcodec_receive_frame)                                                               \
-  X(avcodec, avcodec_flush_buffers)                                                               \
-  X(avformat, avio_alloc_context)                                                                 \
-  X(avformat, avio_context_free)                                                                  \
-  X(avformat, avformat_alloc_context)                                                             \
-  X(avformat, avformat_open_input)                                                                \
-  X(avformat, avformat_find_stream_info)                                                          \
-  X(avformat, avformat_close_input)                                                               \
-  X(avformat, av_read_frame)                                                                      \
-  X(avformat, av_seek_frame)                                                                      \
-  X(swscale, sws_getContext)                                                                      \
-  X(swscale, sws_freeContext)                                                                     \
-  X(swscale, sws_scale)                                                                           \
-  X(swscale, sws_getColorspaceDetails)                                                            \
+#define V_FFMPEG_FUNCTIONS(X)                                                                      \
+  X(avutil, av_malloc)                                                                             \
+  X(avutil, av_free)                                                                               \
+  X(avutil, av_freep)                                                                              \
+  X(avutil, av_strerror)                                                                           \
+  X(avutil, av_rescale_q)                                                                          \
+  X(avutil, av_dict_set)                                                                           \
+  X(avutil, av_dict_free)                                                                          \
+  X(avutil, av_frame_alloc)                                                                        \
+  X(avutil, av_frame_free)                                                                         \
+  X(avutil, av_frame_unref)                                                                        \
+  X(avutil, av_image_get_linesize)                                                                 \
+  X(avutil, av_pix_fmt_desc_get)                                                                   \
+  X(avcodec, av_packet_alloc)                                                                      \
+  X(avcodec, av_packet_free)                                                                       \
+  X(avcodec, av_packet_unref)                                                                      \
+  X(avcodec, avcodec_find_decoder)                                                                 \
+  X(avcodec, avcodec_alloc_context3)                                                               \
+  X(avcodec, avcodec_free_context)                                                                 \
+  X(avcodec, avcodec_parameters_to_context)                                                        \
+  X(avcodec, avcodec_open2)                                                                        \
+  X(avcodec, avcodec_send_packet)                                                                  \
+  X(avcodec, avcodec_receive_frame)                                                                \
+  X(avcodec, avcodec_flush_buffers)                                                                \
+  X(avformat, avio_alloc_context)                                                                  \
+  X(avformat, avio_context_free)                                                                   \
+  X(avformat, avformat_alloc_context)                                                              \
+  X(avformat, avformat_open_input)                                                                 \
+  X(avformat, avformat_find_stream_info)                                                           \
+  X(avformat, avformat_close_input)                                                                \
+  X(avformat, av_read_frame)                                                                       \
+  X(avformat, av_seek_frame)                                                                       \
+  X(swscale, sws_getContext)                                                                       \
+  X(swscale, sws_freeContext)                                                                      \
+  X(swscale, sws_scale)                                                                            \
+  X(swscale, sws_getColorspaceDetails)                                                             \
   X(swscale, sws_setColorspaceDetails)
 
 // FFmpeg's libraries, opened the first time a video file or a camera frame

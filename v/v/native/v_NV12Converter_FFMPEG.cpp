@@ -78,7 +78,7 @@ bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const 
       scaler.width != width || scaler.height != height) {
     ff.sws_freeContext(scaler.context);
     scaler.context = ff.sws_getContext(width, height, source, width, height, AV_PIX_FMT_NV12,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler.format = source;
     scaler.fullRange = fullRange;
     scaler.width = width;
@@ -94,14 +94,14 @@ bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const 
     int contrast = 0;
     int saturation = 0;
     ff.sws_getColorspaceDetails(scaler.context, &inverse, &sourceRange, &table, &targetRange,
-                             &brightness, &contrast, &saturation);
+                                &brightness, &contrast, &saturation);
     const AVPixFmtDescriptor *description = ff.av_pix_fmt_desc_get(source);
     const bool rgb = description && (description->flags & AV_PIX_FMT_FLAG_RGB) != 0;
     sourceRange = fullRange ? 1 : sourceRange;
     // YUV keeps its values; RGB becomes full-range YUV.
     targetRange = rgb ? 1 : sourceRange;
-    ff.sws_setColorspaceDetails(scaler.context, inverse, sourceRange, table, targetRange, brightness,
-                             contrast, saturation);
+    ff.sws_setColorspaceDetails(scaler.context, inverse, sourceRange, table, targetRange,
+                                brightness, contrast, saturation);
   }
   std::uint8_t *const targets[4] = {target, target + static_cast<std::size_t>(pitch) * rows,
                                     nullptr, nullptr};

@@ -169,7 +169,8 @@ int VideoDecoder_FFMPEG::OpenVideoStream(std::string &reason) {
   const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
                               ? stream->avg_frame_rate
                               : stream->r_frame_rate;
-  frameDuration_ = rate.num > 0 && rate.den > 0 ? ff_->av_rescale_q(1, av_inv_q(rate), k100ns) : 333333;
+  frameDuration_ =
+      rate.num > 0 && rate.den > 0 ? ff_->av_rescale_q(1, av_inv_q(rate), k100ns) : 333333;
   if (duration_ <= 0 && stream->duration != AV_NOPTS_VALUE) {
     duration_ = ff_->av_rescale_q(stream->duration, stream->time_base, k100ns);
   }
@@ -206,7 +207,8 @@ int VideoDecoder_FFMPEG::DecodeNext(std::vector<std::uint8_t> &nv12, std::int32_
     int result = ff_->avcodec_receive_frame(decoder_, frame_);
     if (result == 0) {
       const std::int64_t stamp = frame_->best_effort_timestamp;
-      time = stamp != AV_NOPTS_VALUE ? ff_->av_rescale_q(stamp - start, stream->time_base, k100ns) : 0;
+      time =
+          stamp != AV_NOPTS_VALUE ? ff_->av_rescale_q(stamp - start, stream->time_base, k100ns) : 0;
       result = Convert(nv12, pitch, rows);
       ff_->av_frame_unref(frame_);
       return result == 0 ? 1 : result;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using v::native::FFmpegFunctions;
 using ::testing::HasSubstr;
+using v::native::FFmpegFunctions;
 
 #define ONE(library, name) +1
 constexpr int kFunctions = 0 V_FFMPEG_FUNCTIONS(ONE);
