@@ -4,11 +4,13 @@
 #include "NotificationHelperImpl.h"
 #include "QVFileNotification.h"
 #include "QVHandOff.h"
+#include "QVRenderersProbedNotification.h"
 #include "QVOutsideServices.h"
 #include "Quorvane.h"
 
 #include "v/native/v_AVPlayer_FFMPEG.h"
 #include "v/native/v_Display_GLFW.h"
+#include "v/native/v_GLFWWindowTheme_LINUX.h"
 #include "v/native/v_Webcam_V4L2.h"
 #include "v/v_AVPlayer.h"
 #include "v/v_Log.h"
@@ -91,6 +93,9 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  // The desktop's dark-theme preference is read by running a program: it
+  // runs while the back-end is probed, and the main window finds it ready.
+  v::GLFWWindowTheme::PrefetchDesktopPreference();
   DecodeWindowIcon();
   auto *app = new Quorvane; // lives until the process ends
   QVOutsideServices::SetUpCrashReporter(QV_PRODUCT_NAME, app->GetAppName(), app->GetAppVersion());
@@ -195,6 +200,7 @@ int main(int argc, char **argv) {
         // The first frame is on the screen: now the other back-ends.
         probed = true;
         v::RenderDevice::ProbePendingFactories();
+        app->GetNotificationQueue().Post(new QVRenderersProbedNotification);
       }
     } else if (!paused) {
       paused = true;

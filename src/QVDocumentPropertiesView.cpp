@@ -2,6 +2,7 @@
 
 #include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
+#include "QVRenderersProbedNotification.h"
 #include "QVSetRendererNotification.h"
 #include "QVStrings.h"
 #include "Quorvane.h"
@@ -34,6 +35,8 @@ namespace {
 using ValueHandler = v::EventHandler<QVDocumentPropertiesView, v::VoidEventArg>;
 using ButtonHandler = v::EventHandler<QVDocumentPropertiesView, bool>;
 using ConfigHandler = v::NotificationHandler<QVDocumentPropertiesView, v::ConfigNotification>;
+using ProbedHandler =
+    v::NotificationHandler<QVDocumentPropertiesView, QVRenderersProbedNotification>;
 
 const glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const char *const kInfoGlyph = "\xE2\x84\xB9";     // U+2139
@@ -108,10 +111,6 @@ QVDocumentPropertiesView::QVDocumentPropertiesView() {
   rendererPopup = new v::GUIPopup;
   rendererPopup->name = "renderer";
   rendererPopup->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
-  rendererNames = v::RenderDevice::GetFactoryNames();
-  std::sort(rendererNames.begin(), rendererNames.end());
-  for (const std::string &backend : rendererNames)
-    rendererPopup->AddItem(GetRendererDisplayName(backend), "");
   rendererRow->AddView(rendererPopup);
   rendererPopup->Release();
   rendererInfoButton = GlyphButton(kInfoGlyph, "renderer_info");
@@ -181,16 +180,22 @@ QVDocumentPropertiesView::QVDocumentPropertiesView() {
   for (v::GUIButton *button : {rendererInfoButton, presetsButton, commentsButton})
     button->clickedEvent.AddHandler(ButtonHandler(this, &QVDocumentPropertiesView::OnButton));
 
-  SelectCurrentRenderer();
+  FillRendererPopup();
   Refresh();
-  if (app != nullptr)
+  if (app != nullptr) {
     app->GetNotificationQueue().AddObserver(ConfigHandler(this, &QVDocumentPropertiesView::OnConfig));
+    app->GetNotificationQueue().AddObserver(
+        ProbedHandler(this, &QVDocumentPropertiesView::OnRenderersProbed));
+  }
 }
 
 QVDocumentPropertiesView::~QVDocumentPropertiesView() {
-  if (Quorvane *app = App())
+  if (Quorvane *app = App()) {
     app->GetNotificationQueue().RemoveObserver(
         ConfigHandler(this, &QVDocumentPropertiesView::OnConfig));
+    app->GetNotificationQueue().RemoveObserver(
+        ProbedHandler(this, &QVDocumentPropertiesView::OnRenderersProbed));
+  }
   v::Relink(document_, nullptr, &QVDocumentPropertiesView::Subscribe, this);
   presetsMenu->itemChosenEvent.RemoveHandler(ValueHandler(this, &QVDocumentPropertiesView::OnChanged));
   presetsMenu->Release();
@@ -227,6 +232,17 @@ void QVDocumentPropertiesView::Refresh() {
   clearColorChooser->SetColor({c[0], c[1], c[2], c[3]});
   const bool hasComments = !document->author.empty() || !document->comment.empty();
   commentsButton->label->SetText(std::string(QVText(kShow)) + (hasComments ? kDimStar : ""));
+}
+
+void QVDocumentPropertiesView::FillRendererPopup() {
+  // Reading the whole registry would run the probes start-up leaves until
+  // after the first frame; the rest arrive with OnRenderersProbed.
+  rendererNames = v::RenderDevice::GetProbedFactoryNames();
+  std::sort(rendererNames.begin(), rendererNames.end());
+  rendererPopup->RemoveAllItems();
+  for (const std::string &backend : rendererNames)
+    rendererPopup->AddItem(GetRendererDisplayName(backend), "");
+  SelectCurrentRenderer();
 }
 
 void QVDocumentPropertiesView::SelectCurrentRenderer() {
@@ -329,4 +345,8 @@ bool QVDocumentPropertiesView::OnDocumentChanged(void *, v::VoidEventArg &) {
 void QVDocumentPropertiesView::OnConfig(v::ConfigNotification *notification) {
   if (notification != nullptr && notification->GetKey() == "general.renderer")
     SelectCurrentRenderer();
+}
+
+void QVDocumentPropertiesView::OnRenderersProbed(QVRenderersProbedNotification *) {
+  FillRendererPopup();
 }

@@ -21,6 +21,7 @@ class GUITextField;
 } // namespace v
 
 class QVDocument;
+class QVRenderersProbedNotification;
 
 // The Dialbay panel's page of the document: rows for the render back-end
 // (with the renderer information button), whether the document renders
@@ -60,6 +61,9 @@ public:
   // values without one).
   void Refresh();
   // Selects the back-end in use in the renderer popup.
+  // Lists the back-ends that have proved they work (the others are listed
+  // once their deferred probes ran) and selects the current one.
+  void FillRendererPopup();
   void SelectCurrentRenderer();
 
   // Each frame: ShowFrameRate.
@@ -71,6 +75,7 @@ public:
   bool OnButton(void *sender, bool &pressed);
   bool OnDocumentChanged(void *sender, v::VoidEventArg &arg);
   void OnConfig(v::ConfigNotification *notification);
+  void OnRenderersProbed(QVRenderersProbedNotification *notification);
 
   // The registered back-ends, sorted: item i of the renderer popup.
   std::vector<std::string> rendererNames;

@@ -35,9 +35,9 @@ v::GUITabPanel *ThreeTabs() {
 
 TEST_F(GalleryTest, TheSelectedTabHasItsColourAndItsPageIsShown) {
   Place(ThreeTabs(), {0, 0, 480, 200});
-  // The bar learns its width in the first frame and drops its scroll
-  // buttons; the second frame shows the settled row.
-  Frame("tab_panel_top_first");
+  // The bar learns its width and drops its scroll buttons before the first
+  // frame is drawn: that frame shows the settled row. (The next one shows
+  // the first tab hovered: the pointer rests at the window's corner.)
   const qvtest::ViewSnapshot shot = Frame("tab_panel_top");
   ASSERT_TRUE(shot.IsValid());
   // Tabs are 110 wide with a 1-unit gap, 25 high; probed near their left
@@ -53,7 +53,6 @@ TEST_F(GalleryTest, TheSelectedTabHasItsColourAndItsPageIsShown) {
 TEST_F(GalleryTest, ABarOnTheLeftStacksTheTabs) {
   v::GUITabPanel *panel = Place(ThreeTabs(), {0, 0, 480, 200});
   panel->SetTabPosition(v::GUITabPosition::LEFT);
-  Frame("tab_panel_left_first");
   const qvtest::ViewSnapshot shot = Frame("tab_panel_left");
   ASSERT_TRUE(shot.IsValid());
   // 110 wide, 30 high tabs one below the other.

@@ -183,6 +183,59 @@ TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// The back-end chosen is probed before its device is made; every other one
+// after the first frame is on the screen. Each logs its probe's two lines
+// once, and the chosen one is written back.
+TEST_F(Program, StartUpProbesTheChosenBackEndFirstAndTheOthersAfterTheFirstFrame) {
+  Start({"--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const char *const spaces[] = {"gl2", "gl3", "dx9", "es2", "es3"};
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string log = Log();
+    for (const char *space : spaces)
+      if (Count(log, std::string("v.") + space + ".CheckAndRegisterRenderDevice... SUCCESS!") != 1)
+        return false;
+    return true;
+  })) << Log();
+  const std::string log = Log();
+  const std::size_t device = log.find("[v.gl3.PdrRenderDevice] Init...");
+  const std::size_t ready = log.find("[N][v.App] Init... DONE!");
+  ASSERT_NE(device, std::string::npos);
+  for (const char *space : spaces) {
+    SCOPED_TRACE(space);
+    const std::string prefix = std::string("v.") + space + ".CheckAndRegisterRenderDevice...";
+    EXPECT_EQ(Count(log, prefix + "\r\n"), 1);
+    const std::size_t probed = log.find(prefix + " SUCCESS!");
+    if (std::string(space) == "gl3")
+      EXPECT_LT(probed, device);
+    else
+      EXPECT_GT(probed, ready);
+  }
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: GL3\r\n"));
+}
+
+// The first frame on the screen is laid out as the frames after it: the
+// menu bar, which nothing moving shows through, is the same pixel for pixel
+// in the first grab that shows the output and in one a moment later. (Its
+// titles size themselves to their text while they draw.)
+TEST_F(Program, TheFirstFrameShownHasTheMenuBarOfTheFramesAfterIt) {
+  Screenshot first;
+  const std::string window = StartOnOwnServer({}, 700, 600, &first);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_GE(first.width, 900);
+  first.SavePng("Program.TheFirstFrameShownHasTheMenuBarOfTheFramesAfterIt-first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Screenshot later = Grab(window, "later");
+  ASSERT_GE(later.width, 900);
+  int differing = 0;
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 900; ++x)
+      differing += Near(first.At(x, y), later.At(x, y), 0) ? 0 : 1;
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(Stop(), 0);
+}
+
 TEST_F(Program, ChosenRendererIsUsedAndWrittenBack) {
   const struct {
     const char *name;

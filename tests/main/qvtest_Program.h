@@ -436,8 +436,10 @@ protected:
   // Starts the program on an X server of the test's own (there clicks and
   // keys reach only it), with time limits on the helper programs, and waits
   // for its window and for its first frame at the point: the window, empty
-  // when it did not come up. The server lives as long as the test.
-  std::string StartOnOwnServer(const std::vector<std::string> &args, int x = 700, int y = 600) {
+  // when it did not come up. The server lives as long as the test. The
+  // first grab that showed the frame goes to `firstFrame` when given.
+  std::string StartOnOwnServer(const std::vector<std::string> &args, int x = 700, int y = 600,
+                               Screenshot *firstFrame = nullptr) {
     ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
     if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
       return {};
@@ -445,8 +447,11 @@ protected:
     if (!WaitForLog("[N][v.App] Init... DONE!"))
       return {};
     const std::string window = WaitForWindow();
-    if (!window.empty())
-      WaitForFirstFrame(window, x, y);
+    if (!window.empty()) {
+      Screenshot shot = WaitForFirstFrame(window, x, y);
+      if (firstFrame != nullptr)
+        *firstFrame = std::move(shot);
+    }
     return window;
   }
   // Starts the program with the arguments, waits for its window and asks

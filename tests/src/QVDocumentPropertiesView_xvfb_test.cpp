@@ -7,6 +7,7 @@
 #include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
 #include "QVRenderTestSupport.h"
+#include "QVRenderersProbedNotification.h"
 #include "QVSetRendererNotification.h"
 #include "QVViewTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include "v/v_GUIMenu.h"
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_RenderDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,25 @@ TEST_F(DocumentPropertiesPage, TheRendererPopupOffersTheRegisteredBackEndsSorted
   app->GetConfig().SetString("general.renderer", "DX9");
   app->GetNotificationQueue().Dispatch();
   EXPECT_EQ(fresh->rendererPopup->GetSelectedTitle(), "DirectX 9");
+}
+
+TEST_F(DocumentPropertiesPage, BackEndsStillToBeProbedJoinThePopupOnceTheirProbesRan) {
+  // Start-up leaves these probes until after the first frame: a page made
+  // before then must not run them, and lists what passed once they ran.
+  rdtest::FakeFactory es3("ES3"), es2("ES2");
+  int probes = 0;
+  v::RenderDevice::RegisterFactoryToProbe("ES3", &es3, [&] { ++probes; return true; });
+  v::RenderDevice::RegisterFactoryToProbe("ES2", &es2, [&] { ++probes; return false; });
+  Held<QVDocumentPropertiesView> fresh(new QVDocumentPropertiesView);
+  EXPECT_EQ(probes, 0);
+  EXPECT_EQ(fresh->rendererNames, (std::vector<std::string>{"FAKE"}));
+
+  v::RenderDevice::ProbePendingFactories();
+  app->GetNotificationQueue().Post(new QVRenderersProbedNotification);
+  app->GetNotificationQueue().Dispatch();
+  EXPECT_EQ(probes, 2);
+  EXPECT_EQ(fresh->rendererNames, (std::vector<std::string>{"ES3", "FAKE"})) << "ES2 failed its probe";
+  EXPECT_EQ(Titles(*fresh->rendererPopup), (std::vector<std::string>{"OpenGL ES 3", "FAKE"}));
 }
 
 TEST_F(DocumentPropertiesPage, TypedSizesApplyOnlyWhenBothParseAndFit) {

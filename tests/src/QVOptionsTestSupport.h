@@ -21,6 +21,7 @@
 #include "v/v_BuiltInResources.h"
 #include "v/v_GUI.h"
 #include "v/v_GUIAudioPreferences.h"
+#include "v/v_GUIScrollPanel.h"
 #include "v/v_GUITabPanel.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationHandler.h"
@@ -172,8 +173,24 @@ protected:
     return view->ConvertPointToRoot(
         {view->frame.x + view->frame.z * 0.5f, view->frame.y + view->frame.w * 0.5f});
   }
-  // A click of the first button on the view's centre, delivered.
+  // Scrolls the page's panel the least that shows the view's bottom edge,
+  // as a user scrolls to a control before clicking it.
+  static void Reveal(const v::GUIView *view) {
+    float bottom = view->frame.y + view->frame.w;
+    for (const v::GUIView *a = view; a->parent != nullptr; a = a->parent) {
+      if (a->parent->parent != nullptr)
+        if (auto *panel = dynamic_cast<v::GUIScrollPanel *>(a->parent->parent))
+          if (panel->contentView == a) {
+            panel->ScrollToPoint({0.0f, bottom - a->frame.y});
+            return;
+          }
+      bottom += a->parent->frame.y;
+    }
+  }
+  // A click of the first button on the view's centre, delivered; the view
+  // is scrolled into sight first.
   void Click(const v::GUIView *view) {
+    Reveal(view);
     const glm::vec2 p = Centre(view);
     display->Press(p.x, p.y);
     display->Release(p.x, p.y);

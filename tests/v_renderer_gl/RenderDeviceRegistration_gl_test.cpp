@@ -9,6 +9,8 @@
 #include "qvtest_LogCapture.h"
 
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,49 @@ int CountLines(const std::string &text) {
   return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&text](const std::string &l) {
     return l.ends_with("[v] " + text);
   }));
+}
+
+// Counts the windows created on the X server from its construction on,
+// through a connection of its own that watches the root window. Tests run
+// side by side on one server: only the windows of the client that created
+// a given window count (one client's identifiers differ in the low bits).
+class WindowCreations {
+public:
+  WindowCreations() : display_(XOpenDisplay(nullptr)) {
+    if (display_ != nullptr) {
+      XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+      XSync(display_, False);
+    }
+  }
+  ~WindowCreations() {
+    if (display_ != nullptr)
+      XCloseDisplay(display_);
+  }
+  WindowCreations(const WindowCreations &) = delete;
+  WindowCreations &operator=(const WindowCreations &) = delete;
+
+  bool IsOpen() const { return display_ != nullptr; }
+  // Windows created since construction or the previous call by the client
+  // that created `window`.
+  int Take(GLFWwindow *window) {
+    const XID own = window != nullptr ? glfwGetX11Window(window) : 0;
+    XSync(display_, False);
+    int created = 0;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == CreateNotify && ((event.xcreatewindow.window ^ own) >> 16) == 0)
+        ++created;
+    }
+    return created;
+  }
+
+private:
+  ::Display *display_;
+};
+
+GLFWwindow *DeviceWindow(const v::RenderDevice &device) {
+  return reinterpret_cast<GLFWwindow *>(device.GetProperties().GetPointer("window", 0));
 }
 
 // Takes the four back-ends out of the registry, so each test registers
@@ -101,6 +146,44 @@ TEST_F(GLRegistration, DeferredProbesLogTheLinesOfAProbingRegistration) {
   }
   EXPECT_EQ(v::RenderDevice::GetFactoryNames(),
             (std::vector<std::string>{"GL2", "GL3", "ES2", "ES3"}));
+}
+
+// The probe that runs because its back-end makes the device next opens the
+// window the device's context would open and leaves it to the device: one
+// window proves the back-end and serves the device. (A first context of the
+// process is made before counting: it may also try versions the driver
+// lacks.)
+TEST_F(GLRegistration, TheProbeBeforeTheDeviceLeavesItsWindowToTheDevice) {
+  for (const Backend &b : kBackends) {
+    ASSERT_TRUE(b.registration(true)) << b.name;
+    ASSERT_NE(v::RenderDevice::CreateDefaultRenderDevice(b.name), nullptr) << b.name;
+    v::RenderDevice::DestroyDefaultRenderDevice();
+  }
+  WindowCreations windows;
+  ASSERT_TRUE(windows.IsOpen());
+  for (const Backend &b : kBackends) {
+    b.registrationToProbe();
+    qvtest::LogCapture::Get().Clear();
+    v::RenderDevice *device = v::RenderDevice::CreateDefaultRenderDevice(b.name);
+    ASSERT_NE(device, nullptr) << b.name;
+    EXPECT_EQ(windows.Take(DeviceWindow(*device)), 1) << b.name;
+    const std::string prefix = std::string("v.") + b.space + ".CheckAndRegisterRenderDevice...";
+    EXPECT_EQ(CountLines(prefix), 1) << b.name;
+    EXPECT_EQ(CountLines(prefix + " SUCCESS!"), 1) << b.name;
+    // The window it took is a working context of the back-end.
+    EXPECT_EQ(device->GetProperties().GetString("api", ""), b.api) << b.name;
+    EXPECT_GT(device->GetProperties().GetInt("majorversion", 0), 1) << b.name;
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    EXPECT_EQ(glfwGetCurrentContext(), nullptr) << b.name;
+  }
+  // The registry's readers make no device: their probes keep no window.
+  for (const Backend &b : kBackends)
+    b.registrationToProbe();
+  v::RenderDevice::ProbePendingFactories();
+  v::RenderDevice *device = v::RenderDevice::CreateDefaultRenderDevice("GL3");
+  ASSERT_NE(device, nullptr);
+  // The four probe windows and the device's own.
+  EXPECT_EQ(windows.Take(DeviceWindow(*device)), 5);
 }
 
 // Each factory makes a complete device of its own back-end.

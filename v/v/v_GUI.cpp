@@ -30,6 +30,20 @@ bool Inside(const glm::vec4 &rect, const glm::vec2 &p) {
   return rect.x <= p.x && p.x <= rect.x + rect.z && rect.y <= p.y && p.y <= rect.y + rect.w;
 }
 
+// Drawings thrown away before a first frame; one or two settle the views
+// seen so far, the rest bounds a view that changes the layout every time.
+constexpr int kSettleRounds = 4;
+
+// Whether the view or a visible view below it waits for its layout.
+bool AwaitsLayout(const GUIView &view) {
+  if (!view.GetFlag(GUIViewFlag::Visible))
+    return false;
+  if (!view.layout->valid)
+    return true;
+  return std::any_of(view.children.begin(), view.children.end(),
+                     [](const GUIView *child) { return AwaitsLayout(*child); });
+}
+
 bool IsFocusCandidate(const GUIView *view) {
   return view->GetFlag(GUIViewFlag::AcceptsKeys) && view->GetFlag(GUIViewFlag::Enabled) &&
          view->IsVisibleInTree();
@@ -123,7 +137,30 @@ GUI::~GUI() {
 void GUI::RenderFrame() {
   if (!GetFlag(GUIViewFlag::Visible))
     return;
+  if (!settled)
+    Settle();
   LayoutIfNeeded();
+  DrawViews();
+  if (display->IsFocused())
+    UpdateHover();
+  graphics->Flush();
+}
+
+void GUI::Settle() {
+  settled = true;
+  graphics->SetDiscarding(true);
+  for (int round = 0; round < kSettleRounds; ++round) {
+    LayoutIfNeeded();
+    DrawViews();
+    if (!AwaitsLayout(*this) && !AwaitsLayout(*popupLayer) &&
+        (modalView == nullptr || !AwaitsLayout(*modalView)))
+      break;
+  }
+  graphics->Reset();
+  graphics->SetDiscarding(false);
+}
+
+void GUI::DrawViews() {
   graphics->Reset();
   Render(*graphics);
   if (modalView) {
@@ -133,9 +170,6 @@ void GUI::RenderFrame() {
     modalView->Render(*graphics);
   }
   popupLayer->Render(*graphics);
-  if (display->IsFocused())
-    UpdateHover();
-  graphics->Flush();
 }
 
 void GUI::CenterModal(bool fromFrameChange) {

@@ -76,7 +76,8 @@ public:
 
   // One frame: layout, the tree, the backdrop and the modal view centred,
   // the popups, hover tracking (only while the window has the input focus),
-  // then a flush. Nothing while the GUI is hidden.
+  // then a flush. Nothing while the GUI is hidden. The first frame is drawn
+  // once the layout holds still (see Settle).
   void RenderFrame();
   // Scales the tree and the popup layer; the GUI keeps its own frame. The
   // shown modal view takes the scale when presented.
@@ -175,6 +176,14 @@ private:
   bool OnScrollEvent(void *sender, Display::ScrollEventData &scroll);
   bool OnPointerEvent(void *sender, std::vector<Pointer> &pointers);
 
+  // Views that measure themselves while they draw (a label sized to its
+  // text) change the layout only after their first drawing, so a first
+  // frame would show them at their default sizes. Lays out and draws,
+  // flushing nothing, until the layout holds still (a few rounds at most).
+  void Settle();
+  // The tree, the backdrop and the modal view centred, and the popups, into
+  // the renderer's pending commands.
+  void DrawViews();
   // Shows a request as the modal view; takes over its reference.
   void ShowModal(const ModalRequest &request);
   // Sizes and centres the modal view inside the GUI.
@@ -190,6 +199,7 @@ private:
 
   Display *display;                  // not owned
   std::unique_ptr<Graphics2D> graphics;
+  bool settled = false; // a frame has been drawn
   bool pickMode = false;
   std::string pickTag;
   std::deque<ModalRequest> modalQueue;

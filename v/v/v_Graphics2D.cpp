@@ -220,7 +220,7 @@ void Graphics2D::AddBatch(std::int32_t vertexCount, std::int32_t indexCount, Tex
 void Graphics2D::Flush() {
   if (commands_.empty())
     return;
-  RenderContext *context = RenderContext::GetCurrent();
+  RenderContext *context = discarding_ ? nullptr : RenderContext::GetCurrent();
   if (context) {
     context->viewport = {viewport_.x, viewport_.y, viewport_.z, viewport_.w};
     for (const Command &command : commands_) {

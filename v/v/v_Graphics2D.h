@@ -126,6 +126,9 @@ public:
   // does nothing (the counts stay). Without a current render context the
   // pending commands are dropped.
   void Flush();
+  // While set, Flush drops the pending commands undrawn: a pass that only
+  // lets the views measure themselves draws nothing.
+  void SetDiscarding(bool discard) { discarding_ = discard; }
 
   // Records a written primitive of V vertices and I indices: merges it into
   // the last command when clip, shader and texture are the same, else
@@ -423,6 +426,7 @@ private:
   glm::vec2 origin_{0.0f, 0.0f};
   std::deque<glm::vec2> originStack_;
   bool clipEnabled_ = false;
+  bool discarding_ = false;
   glm::ivec4 clipRect_{0};
   std::deque<glm::ivec4> clipStack_;
   float conversionFactor_ = 0.5f;

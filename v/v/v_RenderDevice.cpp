@@ -21,7 +21,7 @@ namespace {
 struct Registry {
   RenderDevice::FactoryMap factories;
   std::vector<std::string> order;
-  std::unordered_map<std::string, std::function<bool()>> pending;
+  std::unordered_map<std::string, std::function<bool(bool)>> pending;
 };
 
 Registry &GetRegistry() {
@@ -56,16 +56,17 @@ ReleaseHandlers &GetReleaseHandlers() {
 
 // Lets the named factory make the default device; false when the name is not
 // registered or its factory gives nothing. Called under the default lock.
-// Runs the name's pending probe, if any; a failure unregisters the factory.
-void Probe(const std::string &name) {
+// Runs the name's pending probe, if any, telling it whether the factory
+// makes the default device next; a failure unregisters the factory.
+void Probe(const std::string &name, bool creating) {
   Registry &registry = GetRegistry();
   const auto found = registry.pending.find(name);
   if (found == registry.pending.end()) {
     return;
   }
-  const std::function<bool()> probe = std::move(found->second);
+  const std::function<bool(bool)> probe = std::move(found->second);
   registry.pending.erase(found);
-  if (!probe()) {
+  if (!probe(creating)) {
     const auto factory = registry.factories.find(name);
     if (factory != registry.factories.end()) {
       RenderDevice::UnregisterFactory(name, factory->second);
@@ -74,7 +75,7 @@ void Probe(const std::string &name) {
 }
 
 bool TryCreate(DefaultDevice &state, const std::string &name) {
-  Probe(name);
+  Probe(name, true);
   const auto &factories = GetRegistry().factories;
   auto it = factories.find(name);
   if (it == factories.end() || !it->second) {
@@ -188,9 +189,25 @@ std::vector<std::string> RenderDevice::GetFactoryNames() {
   return GetRegistry().order;
 }
 
+std::vector<std::string> RenderDevice::GetProbedFactoryNames() {
+  const Registry &registry = GetRegistry();
+  std::vector<std::string> names;
+  for (const std::string &name : registry.order)
+    if (registry.pending.count(name) == 0)
+      names.push_back(name);
+  return names;
+}
+
 void RenderDevice::RegisterFactoryToProbe(const std::string &name,
                                           FactoryBase<RenderDevice> *factory,
                                           std::function<bool()> probe) {
+  RegisterFactoryToProbe(name, factory,
+                         [probe = std::move(probe)](bool) { return probe(); });
+}
+
+void RenderDevice::RegisterFactoryToProbe(const std::string &name,
+                                          FactoryBase<RenderDevice> *factory,
+                                          std::function<bool(bool)> probe) {
   RegisterFactory(name, factory);
   GetRegistry().pending[name] = std::move(probe);
 }
@@ -199,7 +216,7 @@ void RenderDevice::ProbePendingFactories() {
   // By name in registration order; a failed probe shortens the list.
   const std::vector<std::string> names = GetRegistry().order;
   for (const std::string &name : names) {
-    Probe(name);
+    Probe(name, false);
   }
 }
 

@@ -167,6 +167,11 @@ public:
   // place). This order decides the fallback among back-ends that are not
   // preferred.
   static std::vector<std::string> GetFactoryNames();
+  // The names whose back-ends need no probe or have passed theirs, in
+  // registration order; runs no probe. For a view that lists the back-ends
+  // while start-up still defers the probes: it lists these and fills in the
+  // rest once ProbePendingFactories has run.
+  static std::vector<std::string> GetProbedFactoryNames();
   // Registers a factory under a name, replacing an earlier one.
   static void RegisterFactory(const std::string &name, FactoryBase<RenderDevice> *factory);
   // Registers a factory whose back-end still has to prove that it works: the
@@ -176,6 +181,12 @@ public:
   // so that only the back-end it chooses is probed before the first frame.
   static void RegisterFactoryToProbe(const std::string &name, FactoryBase<RenderDevice> *factory,
                                      std::function<bool()> probe);
+  // The same with a probe told whether the factory makes the default device
+  // right after it (`creating`): such a probe may leave what it opened (a
+  // window and its context) for the device to take over, so that the device
+  // does not open its own.
+  static void RegisterFactoryToProbe(const std::string &name, FactoryBase<RenderDevice> *factory,
+                                     std::function<bool(bool creating)> probe);
   // Runs every pending probe, in registration order. Main thread only: the
   // probes open windows.
   static void ProbePendingFactories();

@@ -6,6 +6,7 @@
 #include <Poco/Format.h>
 #include <Poco/Types.h>
 
+#include <atomic>
 #include <string>
 
 namespace v::VGL_NAMESPACE {
@@ -16,12 +17,17 @@ Poco::Int64 Identity(const void *object) {
   return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
 }
 
+// The first of the back-end's versions that opened in this process. The
+// versions above it failed with this driver and would fail again: each
+// failed attempt costs a whole window, so later contexts start here.
+std::atomic<std::size_t> gFirstOpenedVersion{0};
+
 // Creates the window with each of the back-end's versions in turn. Only the
 // last attempt may report its failure through the window library's error
 // callback: a newer version that the driver lacks is expected, not an error.
 GLFWwindow *CreateWindow(const std::string &title, GLFWwindow *share) {
   const auto versions = kBackend.contextVersions;
-  for (std::size_t i = 0; i < versions.size(); ++i) {
+  for (std::size_t i = gFirstOpenedVersion.load(); i < versions.size(); ++i) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, versions[i].major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, versions[i].minor);
     const bool last = i + 1 == versions.size();
@@ -29,13 +35,54 @@ GLFWwindow *CreateWindow(const std::string &title, GLFWwindow *share) {
     GLFWwindow *window = glfwCreateWindow(2, 2, title.c_str(), nullptr, share);
     if (!last)
       glfwSetErrorCallback(previous);
-    if (window != nullptr)
+    if (window != nullptr) {
+      gFirstOpenedVersion.store(i);
       return window;
+    }
   }
   return nullptr;
 }
 
+// What a native context's options ask of its window.
+struct WindowOptions {
+  bool undecorated = false;
+  int stencil = 0;
+  int depth = 0;
+  int samples = 0;
+
+  bool operator==(const WindowOptions &) const = default;
+};
+
+// The hidden window of a native context with those options, sharing objects
+// with `share` (or none).
+GLFWwindow *OpenWindow(const WindowOptions &options, GLFWwindow *share) {
+  // The application's name until a display that takes the window over gives
+  // it a title of its own; empty without an application.
+  const App *app = App::GetInstance();
+  const std::string title = app != nullptr ? app->GetAppName() : std::string();
+
+  ResetContextHints();
+  glfwWindowHint(GLFW_DECORATED, options.undecorated ? GLFW_FALSE : GLFW_TRUE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_STENCIL_BITS, options.stencil);
+  glfwWindowHint(GLFW_DEPTH_BITS, options.depth);
+  glfwWindowHint(GLFW_SAMPLES, options.samples);
+  glfwWindowHint(GLFW_CLIENT_API, kBackend.clientApi);
+  if (kBackend.profile >= 0)
+    glfwWindowHint(GLFW_OPENGL_PROFILE, kBackend.profile);
+  return CreateWindow(title, share);
+}
+
+// The window OpenForDevice opened and no native context has taken yet.
+GLFWwindow *gOpenedForDevice = nullptr;
+
 } // namespace
+
+bool PdrNativeRenderContext::OpenForDevice() {
+  if (gOpenedForDevice == nullptr)
+    gOpenedForDevice = OpenWindow(WindowOptions{}, nullptr);
+  return gOpenedForDevice != nullptr;
+}
 
 PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options,
                                                const PdrNativeRenderContext *share)
@@ -43,26 +90,14 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options,
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
   poco_notice(logger_, "Init...");
 
-  // The application's name until a display that takes the window over gives
-  // it a title of its own; empty without an application.
-  const App *app = App::GetInstance();
-  const std::string title = app != nullptr ? app->GetAppName() : std::string();
-  const bool undecorated = options.GetBool("undecorated", false);
-  const int stencil = options.GetInt("stencil", 0);
-  const int depth = options.GetInt("depth", 0);
-  const int samples = options.GetInt("multisample", 0);
-
-  ResetContextHints();
-  glfwWindowHint(GLFW_DECORATED, undecorated ? GLFW_FALSE : GLFW_TRUE);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_STENCIL_BITS, stencil);
-  glfwWindowHint(GLFW_DEPTH_BITS, depth);
-  glfwWindowHint(GLFW_SAMPLES, samples);
-  glfwWindowHint(GLFW_CLIENT_API, kBackend.clientApi);
-  if (kBackend.profile >= 0)
-    glfwWindowHint(GLFW_OPENGL_PROFILE, kBackend.profile);
-
-  window_ = CreateWindow(title, share != nullptr ? share->window_ : nullptr);
+  const WindowOptions wanted{options.GetBool("undecorated", false), options.GetInt("stencil", 0),
+                             options.GetInt("depth", 0), options.GetInt("multisample", 0)};
+  if (share == nullptr && wanted == WindowOptions{} && gOpenedForDevice != nullptr) {
+    window_ = gOpenedForDevice;
+    gOpenedForDevice = nullptr;
+  } else {
+    window_ = OpenWindow(wanted, share != nullptr ? share->window_ : nullptr);
+  }
   if (window_ == nullptr) {
     poco_error(logger_, "ERROR: glfwCreateWindow() failed!");
   }

@@ -33,6 +33,14 @@ public:
   // Makes the context current on the calling thread (none for a null window).
   void MakeCurrent() const;
 
+  // Opens, hidden, the window and context that a native context with the
+  // default options and no share would open, and keeps them for the next such
+  // context (a device's), which takes them over instead of opening its own:
+  // the probe of the back-end that is about to make the device calls it, so
+  // that one window proves the back-end and serves the device. False when no
+  // window opens. Main thread only.
+  static bool OpenForDevice();
+
   GLFWwindow *GetWindow() const { return window_; }
   std::uint32_t GetDefaultFramebuffer() const { return defaultFramebuffer_; }
 

@@ -1,4 +1,5 @@
 #include "v/v_Log.h"
+#include "v_renderer_gl/v_NativeRenderContext_GLFW_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 
 #include <string>
@@ -12,11 +13,19 @@ std::string LogPrefix() {
 }
 
 // Whether a context of the back-end opens at all, in a hidden 2 × 2 window;
-// the device checks the rest. Logs the probe's start and, on success, its
+// the device checks the rest. When the device is made next (`creating`), the
+// window is the one the device's own context would open, and it stays open
+// for the device to take over. Logs the probe's start and, on success, its
 // end.
-bool Probe() {
+bool Probe(bool creating) {
   Poco::Logger &logger = GetFrameworkLogger();
   poco_information(logger, LogPrefix());
+  if (creating) {
+    if (!PdrNativeRenderContext::OpenForDevice())
+      return false;
+    poco_information(logger, LogPrefix() + " SUCCESS!");
+    return true;
+  }
   ResetContextHints();
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   glfwWindowHint(GLFW_CLIENT_API, kBackend.clientApi);
@@ -40,7 +49,7 @@ bool CheckAndRegisterRenderDevice(bool noProbe) {
     poco_information(logger, LogPrefix());
     poco_information(logger, LogPrefix() + " Not probing!");
     poco_information(logger, LogPrefix() + " SUCCESS!");
-  } else if (!Probe()) {
+  } else if (!Probe(false)) {
     return false;
   }
   // Entered again on every success, so that true always means "registered"

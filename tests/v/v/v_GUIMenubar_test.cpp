@@ -33,6 +33,13 @@ private:
   int *destroyed_;
 };
 
+// Draws its fill at once, as views drawing a pattern or an image do.
+class FlushingView : public GUIView {
+public:
+  FlushingView() : GUIView({0, 30, 100, 20}, {0.5f, 0.5f, 0.5f, 1.0f}) {}
+  void Draw(v::Graphics2D &g) override { g.Flush(); }
+};
+
 class MenubarTest : public g2dtest::Graphics2DTest {
 protected:
   // A bar with "File", "Edit" and "View" at x 20, y 10 inside a parent at
@@ -111,6 +118,47 @@ TEST_F(MenubarTest, TitlesAreTheirTextPaddedTwentyOnEachSideAndFillTheBarsHeight
   Draw();
   EXPECT_FLOAT_EQ(bar->GetTitle(3)->frame.z, 40 + TextWidth("Window"));
   EXPECT_FLOAT_EQ(bar->GetTitle(3)->frame.x, x);
+}
+
+// A window's first frame draws the titles where the frames after it do:
+// each title measures its text while it draws, and before that it has the
+// width every view starts with. The drawings that let them measure reach
+// the screen neither at their end nor where a view draws at once.
+TEST_F(MenubarTest, AWindowsFirstFrameDrawsTheTitlesWhereItsNextFrameDoes) {
+  qvtest::FakeDisplay window(800, 600);
+  window.SetCurrent();
+  GUI *fresh = window.GetGUI();
+  auto *freshBar = new GUIMenubar();
+  freshBar->SetFrame({0, 0, 600, 25});
+  fresh->AddView(freshBar);
+  freshBar->Release();
+  auto *flushing = new FlushingView();
+  fresh->AddView(flushing);
+  flushing->Release();
+  const char *const titles[] = {"File", "Edit", "View"};
+  for (std::size_t i = 0; i < menus.size(); ++i)
+    freshBar->AddMenu(titles[i], menus[i]);
+  // Each frame's drawn triangles, as the positions of their corners.
+  const auto drawFrame = [&] {
+    const std::size_t before = context.draws.size();
+    fresh->RenderFrame();
+    const v::Graphics2D::Vertex *vertices = fresh->GetGraphics()->GetVertices();
+    const std::uint16_t *indices = fresh->GetGraphics()->GetIndices();
+    std::vector<std::pair<float, float>> corners;
+    for (std::size_t d = before; d < context.draws.size(); ++d)
+      for (std::uint32_t i = 0; i < context.draws[d].count; ++i) {
+        const v::Graphics2D::Vertex &p = vertices[indices[context.draws[d].first + i]];
+        corners.emplace_back(p.x, p.y);
+      }
+    return std::make_pair(context.draws.size() - before, corners);
+  };
+  const auto first = drawFrame();
+  const auto second = drawFrame();
+  ASSERT_GT(first.second.size(), 0u);
+  EXPECT_EQ(first.first, second.first);
+  EXPECT_EQ(first.second, second.second);
+  EXPECT_FLOAT_EQ(freshBar->GetTitle(1)->frame.x, 40 + TextWidth("File"));
+  display->SetCurrent();
 }
 
 TEST_F(MenubarTest, GetMenuIndexAtFindsTheTitleSpanningXWithEdgesInclusive) {

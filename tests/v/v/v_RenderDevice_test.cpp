@@ -90,14 +90,18 @@ TEST_F(RenderDeviceRegistry, ChoosesThePreferredThenAnyRegisteredBackEnd) {
 }
 
 // Factories registered to probe: the one chosen is probed just before it
-// makes the device, the others only when the registry is read or told to
-// probe; each probe runs once, and a failed one takes its factory out.
+// makes the device (and its probe is told so), the others only when the
+// registry is read or told to probe; each probe runs once, and a failed one
+// takes its factory out.
 TEST_F(RenderDeviceRegistry, PendingProbesRunWhenTheirFactoryIsNeededOrTheRegistryRead) {
   FakeFactory gl2("GL2"), gl3("GL3"), es2("ES2"), es3("ES3");
   std::vector<std::string> probed;
-  const auto probe = [&probed](const std::string &name, bool works) {
-    return [&probed, name, works] {
+  std::vector<std::string> probedForTheDevice;
+  const auto probe = [&probed, &probedForTheDevice](const std::string &name, bool works) {
+    return [&probed, &probedForTheDevice, name, works](bool creating) {
       probed.push_back(name);
+      if (creating)
+        probedForTheDevice.push_back(name);
       return works;
     };
   };
@@ -111,6 +115,7 @@ TEST_F(RenderDeviceRegistry, PendingProbesRunWhenTheirFactoryIsNeededOrTheRegist
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->GetName(), "GL3");
   EXPECT_EQ(probed, std::vector<std::string>{"GL3"});
+  EXPECT_EQ(probedForTheDevice, std::vector<std::string>{"GL3"});
 
   // Reading the registry completes it first.
   EXPECT_EQ(RenderDevice::GetFactoryNames(), (std::vector<std::string>{"GL2", "GL3", "ES3"}));
@@ -118,6 +123,8 @@ TEST_F(RenderDeviceRegistry, PendingProbesRunWhenTheirFactoryIsNeededOrTheRegist
   EXPECT_EQ(RenderDevice::GetFactories().count("ES2"), 0u);
   RenderDevice::ProbePendingFactories();
   EXPECT_EQ(probed.size(), 4u) << "each probe runs once";
+  EXPECT_EQ(probedForTheDevice, std::vector<std::string>{"GL3"})
+      << "the registry's readers make no device";
   EXPECT_EQ(gl3.created, 1);
   EXPECT_EQ(gl2.created, 0);
 }

@@ -144,6 +144,16 @@ void PdrDisplay::SetSwapInterval(int interval) {
 
 void PdrDisplay::Show() {
   SetCurrent();
+  // Drivers that size a window's buffers only at a swap (llvmpipe's among
+  // them) still hold the 2 x 2 buffers the context was made with: the first
+  // frame would be drawn at that size and never be seen, and the window would
+  // stay black until the second. One swap while the window is hidden shows
+  // nothing and lets the first frame fill the window.
+  // The window's own swap, not the render context's present: nothing of the
+  // back-end's frame state moves.
+  if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) == GLFW_FALSE &&
+      glfwGetWindowAttrib(window_, GLFW_CLIENT_API) != GLFW_NO_API)
+    glfwSwapBuffers(window_);
   glfwShowWindow(window_);
   glfwFocusWindow(window_);
 }

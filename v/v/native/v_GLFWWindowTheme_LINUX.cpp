@@ -13,6 +13,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,28 @@ std::string ReadColorScheme() {
   }
 }
 
+// The answer PrefetchDesktopPreference is reading, until ApplyTitleBar takes
+// it; guarded by its lock.
+std::mutex gPrefetchLock;
+std::future<bool> gPrefetched;
+
+// The prefetched answer when there is one (waiting for it), else a fresh one.
+bool TakeDesktopPreference() {
+  std::future<bool> prefetched;
+  {
+    const std::lock_guard<std::mutex> lock(gPrefetchLock);
+    prefetched = std::move(gPrefetched);
+  }
+  return prefetched.valid() ? prefetched.get() : GLFWWindowTheme::DesktopPrefersDark();
+}
+
 } // namespace
+
+void GLFWWindowTheme::PrefetchDesktopPreference() {
+  const std::lock_guard<std::mutex> lock(gPrefetchLock);
+  if (!gPrefetched.valid())
+    gPrefetched = std::async(std::launch::async, &GLFWWindowTheme::DesktopPrefersDark);
+}
 
 bool GLFWWindowTheme::DesktopPrefersDark() {
   if (Poco::endsWith(Poco::Environment::get("GTK_THEME", ""), std::string(":dark")))
@@ -60,7 +83,7 @@ bool GLFWWindowTheme::DesktopPrefersDark() {
 }
 
 void GLFWWindowTheme::ApplyTitleBar(GLFWwindow *window) {
-  if (window == nullptr || !DesktopPrefersDark())
+  if (window == nullptr || !TakeDesktopPreference())
     return;
   ::Display *display = glfwGetX11Display();
   const ::Window xid = glfwGetX11Window(window);

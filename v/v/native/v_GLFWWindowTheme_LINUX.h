@@ -13,6 +13,14 @@ public:
   // failing or hanging gsettings counts as no preference.
   static bool DesktopPrefersDark();
 
+  // Starts reading DesktopPrefersDark on a thread of its own for the next
+  // ApplyTitleBar, which then takes that answer instead of reading it itself:
+  // the read runs a program and waits for it (tens of milliseconds), which
+  // the start would otherwise spend opening its main window. The calls after
+  // that one read again. A second call before the answer is taken does
+  // nothing.
+  static void PrefetchDesktopPreference();
+
   // Asks the window manager for a dark title bar (the X11 window property
   // _GTK_THEME_VARIANT = "dark") when the desktop prefers dark; otherwise,
   // and on any failure, does nothing and says nothing.

@@ -123,6 +123,31 @@ TEST_F(WindowTheme, HangingGSettingsIsGivenUpOn) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// The answer read ahead serves the next window; the one after reads again.
+// The desktop here prefers dark when first asked and not afterwards.
+TEST_F(WindowTheme, APrefetchedPreferenceServesTheNextWindowOnly) {
+  const std::string bin = home_.Path() + "bin/";
+  qvtest::WriteFile(bin + "gsettings", "#!/bin/sh\n"
+                                       "if [ -e \"$0.asked\" ]; then echo \"'default'\"; else\n"
+                                       "  : > \"$0.asked\"; echo \"'prefer-dark'\"; fi\n");
+  Poco::File(bin + "gsettings").setExecutable(true);
+  setenv("PATH", bin.c_str(), 1);
+  unsetenv("GTK_THEME");
+
+  v::GLFWWindowTheme::PrefetchDesktopPreference();
+  v::GLFWWindowTheme::PrefetchDesktopPreference(); // one read ahead, not two
+  GLFWwindow *first = glfwCreateWindow(32, 32, "theme", nullptr, nullptr);
+  GLFWwindow *second = glfwCreateWindow(32, 32, "theme", nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  v::GLFWWindowTheme::ApplyTitleBar(first);
+  v::GLFWWindowTheme::ApplyTitleBar(second);
+  EXPECT_EQ(ThemeVariant(first), std::optional<std::string>("dark"));
+  EXPECT_EQ(ThemeVariant(second), std::nullopt);
+  glfwDestroyWindow(first);
+  glfwDestroyWindow(second);
+}
+
 TEST_F(WindowTheme, NoWindowDoesNothing) {
   setenv("GTK_THEME", "Adwaita:dark", 1);
   v::GLFWWindowTheme::ApplyTitleBar(nullptr);
