@@ -148,7 +148,7 @@ void Quorvane::EvaluateShaders() {
   }
 }
 
-void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
+void Quorvane::DefineComputeLocalSizes(QVDocument &document, bool defined) {
   const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
   if (device == nullptr || !IsOpenGLFamily(device->GetName()))
     return;
@@ -159,11 +159,13 @@ void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
         stage != nullptr ? resources.GetShaderResource(stage->GetShaderId()) : nullptr;
     if (shader == nullptr)
       continue;
+    // The size defined earlier goes first: it may be another pass size's,
+    // and it is never there twice.
     const std::string text = shader->GetSource("");
-    if (text.find("#define LOCAL_SIZE_X") != std::string::npos)
-      continue;
-    const std::string defined = WithLocalSize(*pass, text);
-    if (defined != text)
-      shader->SetSource(defined, "");
+    std::string wanted = QVShaderEvaluation::RemoveLocalSize(text);
+    if (defined && wanted.find("#define LOCAL_SIZE_X") == std::string::npos)
+      wanted = WithLocalSize(*pass, wanted);
+    if (wanted != text)
+      shader->SetSource(wanted, "");
   }
 }
