@@ -708,9 +708,11 @@ void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
 
 // A texture released while a target's framebuffer has it attached leaves no
 // record there: a new texture that takes its place in memory, sampled once
-// before it is drawn into, is still attached and receives the clear. Forty
-// rounds of clear into A, release A, make B, sample B, clear into B, read
-// B: memory is reused on the way, and every clear must arrive.
+// before it is drawn into, is still attached and receives the clear. Rounds
+// of clear into A, release A, make B, sample B, clear into B, read B: at
+// least forty, and on until one reused A's memory (the allocator, shared
+// with the driver's threads, may take a while on a busy machine); every
+// clear must arrive.
 void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   SmallTarget sampled;
   TriangleScene scene(kTwoSamplerFragment,
@@ -720,9 +722,9 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   v::RenderTarget target;
   v::ClearState clear;
   clear.flags = v::ClearState::COLOR;
-  int reused = 0, lost = 0;
+  int reused = 0, lost = 0, rounds = 0;
   ASSERT_TRUE(context.BeginFrame());
-  for (int round = 0; round < 40; ++round) {
+  for (; rounds < 40 || (reused == 0 && rounds < 2000); ++rounds) {
     auto a = std::make_unique<v::Texture2D>(MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4));
     target.SetColorAttachment(0, a.get(), true);
     context.renderTarget = &target;
@@ -758,7 +760,7 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   }
   context.EndFrame();
   EXPECT_GT(reused, 0) << "no round reused the released texture's memory";
-  EXPECT_EQ(lost, 0) << "clears lost of 40, " << reused << " rounds reused memory";
+  EXPECT_EQ(lost, 0) << "clears lost of " << rounds << ", " << reused << " rounds reused memory";
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
