@@ -708,11 +708,13 @@ void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
 
 // A texture released while a target's framebuffer has it attached leaves no
 // record there: a new texture that takes its place in memory, sampled once
-// before it is drawn into, is still attached and receives the clear. Rounds
-// of clear into A, release A, make B, sample B, clear into B, read B: at
-// least forty, and on until one reused A's memory (the allocator, shared
-// with the driver's threads, may take a while on a busy machine); every
-// clear must arrive.
+// before it is drawn into, is still attached and receives the clear. Forty
+// rounds of clear into A, release A, make B, sample B, clear into B, read
+// B: memory is reused on the way, and every clear must arrive. Whether B's
+// native texture lands on A's memory depends on what else allocates that
+// size in between, which differs from process to process; blocks of that
+// size freed right after A (none to three, by round) are taken first by
+// such allocations, so some round reuses A's memory whatever they are.
 void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   SmallTarget sampled;
   TriangleScene scene(kTwoSamplerFragment,
@@ -722,9 +724,12 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   v::RenderTarget target;
   v::ClearState clear;
   clear.flags = v::ClearState::COLOR;
-  int reused = 0, lost = 0, rounds = 0;
+  int reused = 0, lost = 0;
   ASSERT_TRUE(context.BeginFrame());
-  for (; rounds < 40 || (reused == 0 && rounds < 2000); ++rounds) {
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::unique_ptr<char[]>> spacers;
+    for (int i = 0; i < round % 4; ++i)
+      spacers.emplace_back(new char[sizeof(vgl::PdrTexture2D)]);
     auto a = std::make_unique<v::Texture2D>(MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4));
     target.SetColorAttachment(0, a.get(), true);
     context.renderTarget = &target;
@@ -735,6 +740,7 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
     target.SetColorAttachment(0, nullptr, false);
     a.reset();
     R().RemoveResource("reuse");
+    spacers.clear();
 
     v::TextureResource *resourceB = MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4);
     v::Texture2D b(resourceB);
@@ -760,7 +766,7 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   }
   context.EndFrame();
   EXPECT_GT(reused, 0) << "no round reused the released texture's memory";
-  EXPECT_EQ(lost, 0) << "clears lost of " << rounds << ", " << reused << " rounds reused memory";
+  EXPECT_EQ(lost, 0) << "clears lost of 40, " << reused << " rounds reused memory";
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
