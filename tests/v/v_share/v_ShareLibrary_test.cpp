@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/wait.h>
 
 namespace {
@@ -357,11 +358,28 @@ TEST_F(ShareLibraryTest, SilentSenderLeavesWithinThreeSecondsAndComesBack) {
   ASSERT_EQ(receiver.GetSenderCount(), 1);
 
   // Stopped, the process still exists but its heartbeat ages. Once the
-  // child is seen stopped, its last heartbeat is final.
-  child.Kill(SIGSTOP);
-  int status = 0;
-  ASSERT_EQ(waitpid(child.Pid(), &status, WUNTRACED), child.Pid());
-  ASSERT_TRUE(WIFSTOPPED(status));
+  // child is seen stopped, its last heartbeat is final. A frame holds the
+  // sender list's lock for a moment; stopped inside one, the child would
+  // keep every reader from the list, so it is stopped again until it is
+  // stopped outside.
+  qvtest::share::RawMapping list(registry.Name());
+  ASSERT_TRUE(list.IsValid());
+  pthread_mutex_t &lock = list.As<v::share::RegistryHeader>().mutex;
+  bool between = false;
+  for (int attempt = 0; attempt < 100 && !between; ++attempt) {
+    if (attempt > 0) {
+      child.Kill(SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child.Kill(SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.Pid(), &status, WUNTRACED), child.Pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+    between = pthread_mutex_trylock(&lock) == 0;
+    if (between)
+      pthread_mutex_unlock(&lock);
+  }
+  ASSERT_TRUE(between) << "the child was always stopped holding the list's lock";
   const std::uint64_t beat = Heartbeat(registry.Name(), "sleepy");
   ASSERT_NE(beat, 0u);
 
