@@ -164,8 +164,8 @@ void Quorvane::DefineComputeLocalSizes(QVDocument &document, bool defined) {
         stage != nullptr ? resources.GetShaderResource(stage->GetShaderId()) : nullptr;
     if (shader == nullptr)
       continue;
-    // The size defined earlier goes first: it may be another pass size's,
-    // and it is never there twice.
+    // A size defined earlier goes first: the pass's size may have changed
+    // since, and the defines must never stand twice.
     const std::string text = shader->GetSource("");
     std::string wanted = QVShaderEvaluation::RemoveLocalSize(text);
     if (defined && wanted.find("#define LOCAL_SIZE_X") == std::string::npos)
