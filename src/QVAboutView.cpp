@@ -174,13 +174,13 @@ QVAboutView::QVAboutView() {
   Quorvane *app = Quorvane::GetInstance();
   const std::int32_t iconFont = app != nullptr ? app->mFontIcons : -1;
 
-  // 1, 2. The pictures.
+  // The pictures.
   headerTexture_.reset(
       LoadPicture("about_header", qv_data_about_header_png, qv_data_about_header_png_size, 4));
   iconTexture_.reset(
       LoadPicture("about_icon", qv_data_about_icon_png, qv_data_about_icon_png_size, 0));
 
-  // 3. The header picture, under everything else in the header.
+  // The header picture, under everything else in the header.
   v::GUIView *root = FindView("root");
   v::GUIView *header = root->FindView("header");
   headerImage = new v::GUIImage;
@@ -191,7 +191,7 @@ QVAboutView::QVAboutView() {
   header->AddViewFirst(headerImage);
   headerImage->Release();
 
-  // 4. Icon and name, version, notice and link.
+  // Icon and name, version, notice and link.
   v::GUIView *headerContent = header->FindView("headerContent");
   v::GUIView *left = headerContent->FindView("headerContentLeft");
   auto *nameRow = new v::GUIView;
@@ -232,7 +232,7 @@ QVAboutView::QVAboutView() {
   link->url = kWebAddress;
   Add(left, link);
 
-  // 5. The build line and the copy button, bottom right.
+  // The build line and the copy button, bottom right.
   v::GUIView *right = headerContent->FindView("headerContentRight");
   auto *stack = new v::GUILayoutStack;
   stack->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -273,7 +273,7 @@ QVAboutView::QVAboutView() {
       v::EventHandler<QVAboutView, bool>(this, &QVAboutView::OnCopyClicked));
   Add(buildRow, copyButton);
 
-  // 6. The pages.
+  // The pages.
   v::GUIView *content = root->FindView("content");
   tabPanel = new v::GUITabPanel;
   tabPanel->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -321,7 +321,6 @@ QVAboutView::QVAboutView() {
     pages[i]->Release();
   }
 
-  // 7.
   tabPanel->SelectTab(CREDITS);
 }
 

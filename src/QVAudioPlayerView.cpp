@@ -106,7 +106,7 @@ QVAudioPlayerView::QVAudioPlayerView() {
   name = "audio_player";
   MakeRowContainer();
 
-  // 1. Source, with the audio settings.
+  // Source, with the audio settings.
   v::GUIView *source = Across();
   sourcePopup = new v::GUIPopup;
   sourcePopup->name = "source";
@@ -122,7 +122,7 @@ QVAudioPlayerView::QVAudioPlayerView() {
   AddRow(QVText(kSource), source);
   source->Release();
 
-  // 2. File.
+  // File.
   v::GUIView *file = Across();
   pathField = new v::GUITextField;
   pathField->name = "path";
@@ -136,7 +136,7 @@ QVAudioPlayerView::QVAudioPlayerView() {
   AddRow(QVText(kFile), file);
   file->Release();
 
-  // 3. Control: three buttons sharing the width.
+  // Control: three buttons sharing the width.
   v::GUIView *control = Across();
   control->layout->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   playButton = Button(kPlayGlyph, "play", true);
@@ -152,7 +152,7 @@ QVAudioPlayerView::QVAudioPlayerView() {
   AddRow(QVText(kControl), control);
   control->Release();
 
-  // 4. Position: elapsed, the bar, the length.
+  // Position: elapsed, the bar, the length.
   v::GUIView *position = Across();
   elapsedLabel = TimeLabel("elapsed", 51.5f);
   position->AddView(elapsedLabel);
@@ -172,7 +172,7 @@ QVAudioPlayerView::QVAudioPlayerView() {
     if (v::GUIView *view = FindView(row))
       view->SetVisible(false);
 
-  // 5. The volume popup, not part of the tree.
+  // The volume popup, not part of the tree.
   volumePopup = new v::GUIView;
   volumePopup->name = "volume_popup";
   volumePopup->backgroundColor = {0.3f, 0.3f, 0.3f, 1.0f};
@@ -220,13 +220,12 @@ void QVAudioPlayerView::SetDocument(QVDocument *document) {
 }
 
 void QVAudioPlayerView::Refresh() {
-  // 1. Whatever plays stops: nothing plays without an engine.
+  // Whatever plays stops: nothing plays without an engine.
   if (v::Audio *audio = Engine(false))
     audio->UnloadFile();
   QVDocument *document = document_.Get();
   if (document == nullptr)
     return;
-  // 3-4.
   const bool filePlayer = document->GetAudioSourceType() > 0;
   sourcePopup->SetSelectedIndex(filePlayer ? 1 : 0);
   for (const char *row : {QVText(kFile), QVText(kControl), QVText(kPosition)})

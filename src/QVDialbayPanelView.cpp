@@ -117,7 +117,7 @@ QVParameterPanel *AddParameterPanel(QVDialbayPanelView &owner, v::GUIPanelList &
 QVDialbayPanelView::QVDialbayPanelView() {
   name = "dialbay";
 
-  // 1. Frame and theme. The list colours go into the theme before the first
+  // Frame and theme. The list colours go into the theme before the first
   // list exists: every panel list of the program takes them.
   backgroundColor = {0.21f, 0.21f, 0.21f, 1.0f};
   SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -135,12 +135,12 @@ QVDialbayPanelView::QVDialbayPanelView() {
   theme.SetColor("panelList.header.hover",
                  {header.r * 1.1f, header.g * 1.1f, header.b * 1.1f, header.a});
 
-  // 2. The three tabs.
+  // The three tabs.
   mProjectList = AddListTab(*this, QVText(kProject));
   mPassList = AddListTab(*this, QVText(kPass));
   mShaderStageList = AddListTab(*this, QVText(kShaderStage));
 
-  // 3. Project: preview, properties, audio player, recorder (never shown
+  // Project: preview, properties, audio player, recorder (never shown
   // here), parameters.
   AddPlaceholder(*mProjectList, QVText(kPreview));
   AddPlaceholder(*mProjectList, QVText(kProperties));
@@ -154,7 +154,7 @@ QVDialbayPanelView::QVDialbayPanelView() {
   mProjectList->SetPanelContent(PROJECT_RECORDER, mRecorder);
   mRecorder->Release();
 
-  // 4. Pass and Shader Stage.
+  // Pass and Shader Stage.
   AddPlaceholder(*mPassList, QVText(kPreview));
   AddPlaceholder(*mPassList, QVText(kPasses));
   AddPlaceholder(*mPassList, QVText(kProperties));
@@ -183,13 +183,13 @@ QVDialbayPanelView::QVDialbayPanelView() {
   mShaderStagesView = PutPage(*mShaderStageList, STAGE_SHADER_STAGES, new QVShaderStagesView);
   mShaderStageProperties =
       PutPage(*mShaderStageList, STAGE_PROPERTIES, new QVShaderStagePropertiesView);
-  // 3-4. The previews, each over its drag handle.
+  // The previews, each over its drag handle.
   mProjectPreview = PutPreview(mProjectList, PROJECT_PREVIEW, new QVPreviewViewMaster,
                                v::Pref::GeneralUiDialbaypanelProjectPreviewHeight);
   mPassPreview = PutPreview(mPassList, PASS_PREVIEW, new QVPreviewViewRenderPass,
                             v::Pref::GeneralUiDialbaypanelPassPreviewHeight);
 
-  // 5. Header buttons; 6. the add-parameter menus.
+  // Header buttons, then the add-parameter menus.
   AddParameterButtons(mProjectList, PROJECT_PARAMETERS, "document");
   AddParameterButtons(mPassList, PASS_PARAMETERS, "pass");
   AddParameterButtons(mShaderStageList, STAGE_PARAMETERS, "shaderstage");
@@ -387,9 +387,9 @@ void QVDialbayPanelView::BuildAddParameterMenus() {
 void QVDialbayPanelView::SetDocument(QVDocument *document) {
   if (document == mDocument.Get())
     return;
-  // 1-3. The subscriptions move with the link.
+  // The subscriptions move with the link.
   v::Relink(mDocument, document, &QVDialbayPanelView::FollowDocument, this);
-  // 4. The pages, in their tabs' order; each follows the document's
+  // The pages, in their tabs' order; each follows the document's
   // selection itself.
   mDocumentProperties->SetDocument(document);
   mAudioPlayer->SetDocument(document);
@@ -400,7 +400,7 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
   mRenderTargetView->SetDocument(document);
   mShaderStagesView->SetDocument(document);
   mShaderStageProperties->SetDocument(document);
-  // 5-7. The document's own parameters, flags and counts.
+  // The document's own parameters, flags and counts.
   const std::vector<QVParameter *> &parameters =
       document != nullptr ? document->GetParameters() : kNoParameters;
   mDocumentParameters->SetParameters(parameters);
@@ -413,7 +413,7 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
   SetCountedTitle(mProjectList, PROJECT_PARAMETERS, QVText(kParameters), parameters.size());
   SetCountedTitle(mPassList, PASS_PASSES, QVText(kPasses),
                   document != nullptr ? document->GetPasses().size() : 0);
-  // 8. The selected pass and stage follow.
+  // The selected pass and stage follow.
   RelinkPass();
 }
 

@@ -34,14 +34,14 @@ void Add(v::GUIView *parent, v::GUIView *child) {
 } // namespace
 
 QVDialogComments::QVDialogComments() {
-  // 1. The box.
+  // The box.
   SetSizeMode({v::GUISizeMode::NONE, v::GUISizeMode::FIXED, 1.0f, 1.0f});
   SetSize({400.0f, 305.0f});
   contentView->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   static_cast<v::GUILayoutVertical *>(layout)->SetSpacing({0.0f, 15.0f});
   SetTitle(QVText(kComments));
 
-  // 2. The title bar's icon.
+  // The title bar's icon.
   auto *icon = new v::GUILabel("\xEE\xA4\xA2"); // U+E922
   icon->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   icon->autoWidth = true;
@@ -51,11 +51,11 @@ QVDialogComments::QVDialogComments() {
   headerView->AddViewFirst(icon);
   icon->Release();
 
-  // 3. Only OK.
+  // Only OK.
   cancelButton->SetVisible(false);
   otherButton->SetVisible(false);
 
-  // 4. The fields.
+  // The fields.
   auto *container = new v::GUIView;
   container->name = "container";
   container->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -79,7 +79,7 @@ QVDialogComments::QVDialogComments() {
   commentArea->SetWordWrap(false);
   Add(container, commentArea);
 
-  // 5. The check box, left of OK.
+  // The check box, left of OK.
   showCheckbox = new v::GUICheckbox;
   showCheckbox->name = "show";
   showCheckbox->title = QVText(kShowAfterLoading);

@@ -31,15 +31,15 @@ const std::string kNormalColour = "\x1b"
 
 QVDialogRendererInfo::QVDialogRendererInfo() {
   const Quorvane *app = Quorvane::GetInstance();
-  // 1. The box.
+  // The box.
   SetWidth(400.0f);
   contentView->SetHeight(240.0f);
   SetTitle(QVText(kRenderer));
-  // 2. Only OK.
+  // Only OK.
   otherButton->SetVisible(false);
   cancelButton->SetVisible(false);
 
-  // 3. The title bar's icon.
+  // The title bar's icon.
   auto *icon = new v::GUILabel("\xE2\x84\xB9"); // U+2139
   icon->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   icon->autoWidth = true;
@@ -48,7 +48,7 @@ QVDialogRendererInfo::QVDialogRendererInfo() {
   headerView->AddViewFirst(icon);
   icon->Release();
 
-  // 4. The buttons bar reads: copy, a spacer, OK.
+  // The buttons bar reads: copy, a spacer, OK.
   auto *spacer = new v::GUIView;
   spacer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   spacer->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -67,7 +67,7 @@ QVDialogRendererInfo::QVDialogRendererInfo() {
   buttonsView->AddViewFirst(copyButton);
   copyButton->Release();
 
-  // 5. The text.
+  // The text.
   textArea = new v::GUITextArea;
   textArea->name = "info";
   textArea->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -78,7 +78,7 @@ QVDialogRendererInfo::QVDialogRendererInfo() {
   SetContentView(textArea);
   textArea->Release();
 
-  // 6, 7. Made now and at every switch of back-end.
+  // Made now and at every switch of back-end.
   UpdateText();
   if (Quorvane *own = Quorvane::GetInstance()) {
     queue_ = &own->GetNotificationQueue();

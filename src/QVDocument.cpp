@@ -362,8 +362,8 @@ bool QVDocument::IsVariableNameUsed(const std::string &name) const {
 // Frame update -------------------------------------------------------------
 
 void QVDocument::Update() {
-  // 1.-3. Frame rate over windows of at least half a second; a pause of two
-  //       seconds or more starts the measurement over.
+  // Frame rate over windows of at least half a second; a pause of two
+  // seconds or more starts the measurement over.
   const std::int64_t now = Now();
   if (now - lastFrameTime_ >= 2000000) {
     framesPerSecond_ = 0.0f;
@@ -380,18 +380,18 @@ void QVDocument::Update() {
     windowStart_ = now;
   }
 
-  // 4. Last frame's output becomes the previous frame.
+  // Last frame's output becomes the previous frame.
   if (previousFrames_) {
     previousFrames_->Advance();
   }
 
-  // 5. New declarations after a structural change.
+  // New declarations after a structural change.
   if (parametersDirty_) {
     parametersDirty_ = false;
     RebuildShaderParameters();
   }
 
-  // 6. Document-level values reach every pass, enabled or not.
+  // Document-level values reach every pass, enabled or not.
   for (QVParameter *parameter : parameters_) {
     parameter->Update();
     for (std::size_t i = 0; i < parameter->GetUniformCount(); ++i) {

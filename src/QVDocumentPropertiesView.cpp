@@ -99,7 +99,7 @@ QVDocumentPropertiesView::QVDocumentPropertiesView() {
   Quorvane *app = App();
   const std::int32_t mono = app != nullptr ? app->mFontMono : -1;
 
-  // 1. Renderer: the registered back-ends by name, titled for people.
+  // Renderer: the registered back-ends by name, titled for people.
   auto *rendererRow = new v::GUIView;
   auto *across = new v::GUILayoutHorizontal;
   across->SetSpacing({1.0f, 0.0f});
@@ -120,7 +120,7 @@ QVDocumentPropertiesView::QVDocumentPropertiesView() {
   AddRow(QVText(kRenderer), rendererRow);
   rendererRow->Release();
 
-  // 2. Enabled, with the frame rate beside the box.
+  // Enabled, with the frame rate beside the box.
   enabledCheckbox = AddCheckboxRow(QVText(kEnabled));
   enabledCheckbox->SetSizeMode({v::GUISizeMode::NONE, v::GUISizeMode::NONE, 1.0f, 1.0f});
   enabledCheckbox->SetWidth(24.0f);
@@ -135,7 +135,7 @@ QVDocumentPropertiesView::QVDocumentPropertiesView() {
     row->AddView(fpsLabel);
   fpsLabel->Release();
 
-  // 3. Resolution: width, height and the presets.
+  // Resolution: width, height and the presets.
   const std::vector<v::GUITextField *> size = AddTextFieldPairRow(QVText(kResolution));
   widthField = size[0];
   heightField = size[1];
@@ -144,15 +144,15 @@ QVDocumentPropertiesView::QVDocumentPropertiesView() {
     row->AddView(presetsButton);
   presetsButton->Release();
 
-  // 4. Format.
+  // Format.
   formatPopup = AddPopupRow(QVText(kTextureFormat), {});
   for (const auto &[title, code] : kFormats)
     formatPopup->AddItem(title, code);
 
-  // 5. Clear colour.
+  // Clear colour.
   clearColorChooser = AddColorChooserRow(QVText(kClearColor));
 
-  // 6. Comments. The white of the page's other buttons: the label colour
+  // Comments. The white of the page's other buttons: the label colour
   // given for it lies outside the 0..1 range of colours.
   commentsButton = AddButtonRow(QVText(kComments));
   commentsButton->name = "comments";

@@ -48,20 +48,18 @@ v::GUIMenu *AddPassMenu() {
 // --- construction ----------------------------------------------------------------------------
 
 QVEditorDocumentView::QVEditorDocumentView(QVDocument *document) : mDocument(document) {
-  // 1.-2.
   name = "documentEditor";
   QVEditorTabs::Style(*this);
   if (document == nullptr)
     return;
 
-  // 3.-4. A tab per pass, the selected pass's selected.
+  // A tab per pass, the selected pass's selected.
   for (QVPass *pass : document->GetPasses()) {
     AddPassTab(pass);
     SubscribePass(*pass, true);
   }
   SelectTab(static_cast<std::int32_t>(document->GetSelectedPassIndex()));
 
-  // 5.
   SubscribeDocument(*document, true);
   tabChangedEvent.AddHandler(VoidHandler(this, &QVEditorDocumentView::OnTabChanged));
   if (Quorvane *app = App())
@@ -103,18 +101,17 @@ void QVEditorDocumentView::SubscribePass(QVPass &pass, bool add) {
 void QVEditorDocumentView::AddPassTab(QVPass *pass) {
   if (pass == nullptr)
     return;
-  // 1. The "+" of the previous call goes; the new tab takes its place.
+  // The "+" of the previous call goes; the new tab takes its place.
   if (mAddButton != nullptr) {
     tabBar->tabStrip->RemoveView(mAddButton);
     mAddButton = nullptr;
   }
 
-  // 2.
   auto *page = new QVEditorPassView(pass);
   AddTab(pass->GetName(), page);
   page->Release();
 
-  // 3. The pass's enabled box in its tab, a target of the learn mode.
+  // The pass's enabled box in its tab, a target of the learn mode.
   v::GUICheckbox *box = QVEditorTabs::MakeBox("check", pass, kEnabledFunction);
   box->SetChecked(pass->IsEnabled());
   box->tags["pass"] = box->tags["tag_map_target"];
@@ -122,7 +119,7 @@ void QVEditorDocumentView::AddPassTab(QVPass *pass) {
   tabBar->GetTabButtons().back()->AddView(box);
   box->Release();
 
-  // 4. A new "+" at the end of the row: a button of the bar's kind, so the
+  // A new "+" at the end of the row: a button of the bar's kind, so the
   // bar can style every button in its row alike, but no tab of its own.
   auto *add = new v::GUITabBarButton;
   add->name = "addPass";

@@ -41,11 +41,10 @@ bool IsOptionalStage(int type) {
 // --- construction ----------------------------------------------------------------------------
 
 QVEditorPassView::QVEditorPassView(QVPass *pass) : mPass(pass) {
-  // 1.-2.
   name = "passEditor";
   QVEditorTabs::Style(*this);
 
-  // 3. Six tabs, one per stage slot, with their boxes and padlocks.
+  // Six tabs, one per stage slot, with their boxes and padlocks.
   for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
     QVShaderStage *stage =
         pass != nullptr ? pass->GetShaderStage(static_cast<std::size_t>(type)) : nullptr;
@@ -71,7 +70,6 @@ QVEditorPassView::QVEditorPassView(QVPass *pass) : mPass(pass) {
     padlock->Release();
   }
 
-  // 4.-6.
   if (pass != nullptr)
     Subscribe(*pass, true);
   tabChangedEvent.AddHandler(VoidHandler(this, &QVEditorPassView::OnTabChanged));

@@ -105,7 +105,7 @@ template <class Read> void Guarded(const std::string &key, Read read) {
 
 QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
     : QVEditorShaderStageView(stage) {
-  // 1. One child at a time, filling the view.
+  // One child at a time, filling the view.
   name = "stageEditor";
   backgroundColor = kTransparent;
   auto *stack = new v::GUILayoutStack;
@@ -113,7 +113,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
   SetLayout(stack);
   Quorvane *app = App();
 
-  // 2. The code area: fixed settings, then the preferences read once.
+  // The code area: fixed settings, then the preferences read once.
   mCodeArea = new v::GUITextArea;
   mCodeArea->name = "code";
   mCodeArea->mCursorWidth = 2.0f;
@@ -143,7 +143,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
   if (fontSize > 0)
     mCodeArea->SetFontSize(fontSize);
 
-  // 3. The find bar under the code.
+  // The find bar under the code.
   mSearchBar = new v::GUITextAreaSearchView(mCodeArea);
   mSearchBar->backgroundColor = {0.0f, 0.0f, 0.0f, 0.25f};
   mCodeContainer = new v::GUIView;
@@ -156,7 +156,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
   mCodeContainer->AddView(mSearchBar);
   mSearchBar->Release();
 
-  // 4. The message panel: read-only, without undo, the code's font.
+  // The message panel: read-only, without undo, the code's font.
   mMessagePanel = new v::GUITextArea;
   mMessagePanel->name = "messages";
   mMessagePanel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.75f};
@@ -168,14 +168,14 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
   if (fontSize > 0)
     mMessagePanel->SetFontSize(fontSize);
 
-  // 5. The split view: code above, messages below.
+  // The split view: code above, messages below.
   mSplitView = new v::GUISplitView;
   mSplitView->name = "split";
   mSplitView->SetVertical(1);
   mSplitView->SetSplitPosition(kSplitPosition);
   mSplitView->secondPane->AddView(mMessagePanel);
 
-  // 6. The panel's flags decide what shows first.
+  // The panel's flags decide what shows first.
   if (app != nullptr) {
     Guarded(v::Pref::EditorMessagepanel, [&] {
       mMessagePanelEnabled = app->GetConfig().GetBool(v::Pref::EditorMessagepanel, false);
@@ -186,7 +186,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
   }
   ShowMessagePanel(mMessagePanelEnabled && !mMessagePanelAuto);
 
-  // 7. The stage's lock and text. Loading is no edit.
+  // The stage's lock and text. Loading is no edit.
   if (stage != nullptr) {
     mCodeArea->mEditable = !stage->locked;
     if (v::ShaderResource *shader = ShaderOf(stage))
@@ -194,7 +194,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
     mCodeArea->mModified = false;
   }
 
-  // 8. A compute stage recompiles with a new work-group size.
+  // A compute stage recompiles with a new work-group size.
   if (stage != nullptr && stage->GetPass() != nullptr &&
       stage->GetPass()->GetType() == QVPass::COMPUTE) {
     if (auto *compute = dynamic_cast<QVComputePass *>(stage->GetPass())) {
@@ -204,7 +204,6 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
     }
   }
 
-  // 9.
   if (app != nullptr)
     app->GetNotificationQueue().AddObserver(
         ConfigHandler(this, &QVEditorShaderStageTextView::OnConfigNotification));

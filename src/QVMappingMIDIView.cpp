@@ -59,11 +59,10 @@ v::GUIView *NewMessageCell(const v::MIDIMessage &message) {
 QVMappingMIDIView::QVMappingMIDIView()
     : QVMappingPage(GetEngine() == nullptr || GetEngine()->midiEnabled, true) {
   name = "midi";
-  // 8. The monitor listens to the MIDI service once switched on.
+  // The monitor listens to the MIDI service once switched on.
   mMonitor = new v::GUIMIDILogView(true);
   SetMonitor(mMonitor, mMonitor->mLog);
   mMonitor->Release();
-  // 10.
   if (QVMapping *engine = GetEngine())
     engine->MIDIMappingsChanged.AddHandler(
         v::EventHandler<QVMappingPage, v::VoidEventArg>(this, &QVMappingPage::OnMappingsChanged));

@@ -100,13 +100,13 @@ template <class View> View *AddOwned(v::GUIView *parent, View *view) {
 
 QVMappingPage::QVMappingPage(bool enabled, bool sortable, const char *sourceTitle,
                              const char *inputTitle) {
-  // 1. Stacked panes, the table above the monitor.
+  // Stacked panes, the table above the monitor.
   SetFlag(v::GUIViewFlag::ClipChildren, true);
   SetVertical(1);
   SetSplitPosition(0.65f);
   SetSizeMode(kFillBoth);
 
-  // 2-4. The list pane: toolbar over the table.
+  // The list pane: toolbar over the table.
   mListPane = new v::GUIView;
   auto *column = new v::GUILayoutVertical;
   column->SetDefaultSizeMode(kFillBoth);
@@ -127,18 +127,16 @@ QVMappingPage::QVMappingPage(bool enabled, bool sortable, const char *sourceTitl
       v::EventHandler<Page, v::Display::KeyEventData>(this, &Page::OnListKey));
   AddOwned(mListPane, mList);
 
-  // 5.
   firstPane->RemoveAllViews();
   AddOwned(firstPane, mListPane);
 
-  // 6-7. The monitor pane: its toolbar; the monitor follows (SetMonitor).
+  // The monitor pane: its toolbar; the monitor follows (SetMonitor).
   monitorPane_ = new v::GUIView;
   auto *stack = new v::GUILayoutVertical;
   stack->SetDefaultSizeMode(kFillBoth);
   monitorPane_->SetLayout(stack);
   AddOwned(monitorPane_, NewMonitorToolbar());
 
-  // 9.
   secondPane->RemoveAllViews();
   AddOwned(secondPane, monitorPane_);
 

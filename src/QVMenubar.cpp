@@ -102,19 +102,19 @@ void PostRequest(v::Notification *notification) {
 
 QVMenubar::QVMenubar() {
   name = "menubar";
-  // 2. Shortcut codes.
+  // Shortcut codes.
   BuildShortcuts();
   Quorvane *app = Quorvane::GetInstance();
-  // 3. Check marks follow the preferences.
+  // Check marks follow the preferences.
   if (app != nullptr)
     app->GetNotificationQueue().AddObserver(ConfigHandler(this, &QVMenubar::OnConfig));
-  // 4. Shortcuts on the main display.
+  // Shortcuts on the main display.
   if (app != nullptr && app->mMainDisplay != nullptr) {
     mShortcutDisplay = app->mMainDisplay;
     for (v::Shortcut code : RegisteredShortcuts())
       mShortcutDisplay->AddShortcutHandler(code, ShortcutHandler(this, &QVMenubar::OnShortcut));
   }
-  // 5.-7. The menus, their check marks, the bar's titles.
+  // The menus, their check marks, the bar's titles.
   BuildMenus();
   SetInitialCheckMarks();
   AddMenu(Text(kFile), mFileMenu);
@@ -122,13 +122,12 @@ QVMenubar::QVMenubar() {
   AddMenu(Text(kFormat), mFormatMenu);
   AddMenu(Text(kView), mViewMenu);
   AddMenu(Text(kHelp), mHelpMenu);
-  // 8. A filler pushes the update button to the right end.
+  // A filler pushes the update button to the right end.
   auto *filler = new v::GUIView;
   filler->name = "filler";
   filler->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   AddView(filler);
   filler->Release();
-  // 9.
   AddUpdateButton();
 }
 

@@ -11,10 +11,10 @@
 using namespace QVOptionsPage;
 
 QVOptionsAudioView::QVOptionsAudioView() {
-  // 1. The page frame.
+  // The page frame.
   SetUpFrame(*this);
 
-  // 2. The panel's captions in the interface language; English stays as
+  // The panel's captions in the interface language; English stays as
   // the program started.
   if (QVLanguage.load() > 0) {
     const std::pair<const char *, QVStringId> labels[] = {
@@ -35,7 +35,7 @@ QVOptionsAudioView::QVOptionsAudioView() {
       table[key] = QVText(id);
   }
 
-  // 3. The panel, in a section without a title.
+  // The panel, in a section without a title.
   auto *section = Add(*this, new v::GUISection());
   section->titleLabel->SetVisible(false);
   section->contentView->layout->SetDefaultSizeMode(

@@ -62,7 +62,7 @@ QVOptionsEditorView::QVOptionsEditorView() {
   // The Japanese pop-up texts are wider.
   const float fitWidth = QVLanguage.load() != 0 ? 75.0f : 50.0f;
 
-  // 1. Font and tab size, untitled.
+  // Font and tab size, untitled.
   v::GUISection *section = AddSection(*this, "");
   v::GUIView *row = NewRow(*section->contentView);
   AddLabel(*row, Colon(kFontSize), 90.0f, 20.0f, kRightMiddle);
@@ -71,7 +71,7 @@ QVOptionsEditorView::QVOptionsEditorView() {
   AddLabel(*row, Colon(kTabSize), 90.0f, 20.0f, kRightMiddle);
   mControls.Bind(v::Pref::EditorTabSize, Binding::IntStepper, NewStepper(*row, 1, 16));
 
-  // 2. Appearance: a check box and its colour per row; the background's
+  // Appearance: a check box and its colour per row; the background's
   // alpha is not editable.
   section = AddSection(*this, QVText(kAppearance));
   v::GUIView *box = section->contentView;
@@ -132,7 +132,7 @@ QVOptionsEditorView::QVOptionsEditorView() {
   for (const auto &entry : switches)
     mControls.Bind(entry.key, Binding::Checkbox, NewLoneCheckbox(*box, entry.title, entry.indent));
 
-  // 3. Behaviour.
+  // Behaviour.
   section = AddSection(*this, QVText(kBehaviour));
   const std::pair<QVStringId, const std::string &> behaviour[] = {
       {kWordWrap, v::Pref::EditorWordWrap},
@@ -143,7 +143,7 @@ QVOptionsEditorView::QVOptionsEditorView() {
     mControls.Bind(entry.second, Binding::Checkbox,
                    NewLoneCheckbox(*section->contentView, entry.first, 0.0f));
 
-  // 4. Text padding.
+  // Text padding.
   section = AddSection(*this, QVText(kTextPadding));
   const std::pair<QVStringId, const std::string &> padding[] = {
       {kTop, v::Pref::EditorPaddingTop},
@@ -157,7 +157,7 @@ QVOptionsEditorView::QVOptionsEditorView() {
     mControls.Bind(entry.second, Binding::IntStepper, NewStepper(*row, 0, 10000));
   }
 
-  // 5. Scroll bars.
+  // Scroll bars.
   section = AddSection(*this, QVText(kScrollbars));
   const std::pair<QVStringId, const std::string &> scrollbars[] = {
       {kVertical, v::Pref::EditorScrollV},
@@ -173,7 +173,7 @@ QVOptionsEditorView::QVOptionsEditorView() {
     mControls.Bind(entry.second, Binding::IndexPopup, popup);
   }
 
-  // 6. Handlers last: filling the controls wrote nothing.
+  // Handlers last: filling the controls wrote nothing.
   mControls.Attach(ChangeHandler(this, &View::OnChange));
   if (v::NotificationQueue *queue = Queue())
     queue->AddObserver(ConfigHandler(this, &View::OnConfig));

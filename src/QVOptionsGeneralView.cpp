@@ -52,7 +52,7 @@ v::GUIView *NewWrapRow(v::GUIView &parent) {
 QVOptionsGeneralView::QVOptionsGeneralView() {
   SetUpFrame(*this);
 
-  // 1. Language: the two item texts are the languages' own names.
+  // Language: the two item texts are the languages' own names.
   v::GUISection *section =
       AddSection(*this, NoteTitle(QVText(kLanguage), QVText(kRequiresRestart)));
   mLanguagePopup = AddPopup(*section->contentView, 200.0f, 25.0f);
@@ -60,7 +60,7 @@ QVOptionsGeneralView::QVOptionsGeneralView() {
   mLanguagePopup->AddItem("日本語", "");
   mControls.Bind(v::Pref::GeneralLang, Binding::IndexPopup, mLanguagePopup);
 
-  // 2. Interface scale, shown clamped to 1..5.
+  // Interface scale, shown clamped to 1..5.
   section = AddSection(*this, NoteTitle(QVText(kUserInterfaceScale), QVText(kRequiresRestart)));
   mScaleStepper = Add(*section->contentView, new v::GUIStepper<double>());
   SetFixedSize(*mScaleStepper, 100.0f, 22.0f);
@@ -71,14 +71,14 @@ QVOptionsGeneralView::QVOptionsGeneralView() {
   mScaleStepper->mDecimals = 2;
   mControls.Bind(v::Pref::GeneralUiScale, Binding::DoubleStepper, mScaleStepper);
 
-  // 3. Window layout.
+  // Window layout.
   section = AddSection(*this, QVText(kWindowLayout));
   mLayoutPopup = AddPopup(*section->contentView, 200.0f, 25.0f);
   for (QVStringId item : {kStack, kSplitVertical, kSplitHorizontal})
     mLayoutPopup->AddItem(QVText(item), "");
   mControls.Bind(v::Pref::GeneralDisplayMode, Binding::IndexPopup, mLayoutPopup);
 
-  // 4. Updates: the automatic check, then the channel and the check-now
+  // Updates: the automatic check, then the channel and the check-now
   // button in one row.
   section = AddSection(*this, QVText(kUpdates));
   mUpdateCheckbox =
@@ -101,7 +101,7 @@ QVOptionsGeneralView::QVOptionsGeneralView() {
   icon->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   icon->insets = {2.5f, 2.5f, 2.5f, 2.5f};
 
-  // 5. Usage statistics and debug logging, each with its link.
+  // Usage statistics and debug logging, each with its link.
   section = AddSection(*this, "");
   row = NewWrapRow(*section->contentView);
   mUsageCheckbox = AddCheckbox(*row, QVText(kSendAnonymousUsageStatistics), 235.0f, 18.0f);
@@ -113,7 +113,7 @@ QVOptionsGeneralView::QVOptionsGeneralView() {
   v::App *app = v::App::GetInstance();
   mLogsLink = NewLink(*row, QVText(kShowLogs), app != nullptr ? app->GetLogPath() : "");
 
-  // 6. Handlers last: filling the controls wrote nothing.
+  // Handlers last: filling the controls wrote nothing.
   const ChangeHandler change(this, &View::OnChange);
   mControls.Attach(change);
   mPrivacyLink->clickedEvent.AddHandler(change);

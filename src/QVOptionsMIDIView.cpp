@@ -56,7 +56,7 @@ v::GUIView *AddPortList(v::GUIView &row, QVStringId title, v::GUISection *&secti
 } // namespace
 
 QVOptionsMIDIView::QVOptionsMIDIView() {
-  // 1, 2. The frame and the program's own virtual input.
+  // The frame and the program's own virtual input.
   SetUpFrame(*this);
   v::GUISection *section = AddSection(*this, QVText(kVirtualPorts));
   mVirtualInputCheckbox =
@@ -64,7 +64,7 @@ QVOptionsMIDIView::QVOptionsMIDIView() {
   mVirtualInputCheckbox->isChecked = ReadBool(v::Pref::MappingMidiInputPort);
   mVirtualInputCheckbox->toggledEvent.AddHandler(ChangeHandler(this, &View::OnChange));
 
-  // 3. Inputs and outputs side by side; only the inputs show.
+  // Inputs and outputs side by side; only the inputs show.
   v::GUIView *row =
       AddRowView(*this, {v::GUISizeMode::FILL, v::GUISizeMode::WRAP, 1.0f, 1.0f}, {2.0f, 0.0f});
   row->layout->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::WRAP, 1.0f, 1.0f});
@@ -72,7 +72,7 @@ QVOptionsMIDIView::QVOptionsMIDIView() {
   mOutputsList = AddPortList(*row, kOutputs, section);
   section->SetVisible(false);
 
-  // 4-6. The ports now, and whenever they change.
+  // The ports now, and whenever they change.
   UpdateEndpoints();
   if (v::MIDI *midi = Service(true)) {
     const EndpointHandler changed(this, &View::OnEndpointsChanged);

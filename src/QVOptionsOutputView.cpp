@@ -55,7 +55,7 @@ v::GUIPopup *NewScalingPopup(v::GUIView &row) {
 QVOptionsOutputView::QVOptionsOutputView() {
   SetUpFrame(*this);
 
-  // 1. The program's own window.
+  // The program's own window.
   v::GUISection *section = AddSection(*this, QVText(kInternalDisplay));
   v::GUIView *box = section->contentView;
   v::GUIView *row = NewRow(*box, std::string(QVText(kScaling)) + ":");
@@ -74,7 +74,7 @@ QVOptionsOutputView::QVOptionsOutputView() {
   row = NewRow(*box, std::string(QVText(kBackground)) + ":");
   mControls.Bind(v::Pref::OutputBackground, Binding::Swatch, AddSwatch(*row, 50.0f, 20.0f, false));
 
-  // 2. The output window.
+  // The output window.
   section = AddSection(*this, QVText(kExternalDisplay));
   box = section->contentView;
   row = NewRow(*box, std::string(QVText(kImage)) + ":");
@@ -87,7 +87,7 @@ QVOptionsOutputView::QVOptionsOutputView() {
   mControls.Bind(v::Pref::OutputExtBackground, Binding::Swatch,
                  AddSwatch(*row, 50.0f, 20.0f, false));
 
-  // 3. Texture sharing: the master switch, then the images it offers,
+  // Texture sharing: the master switch, then the images it offers,
   // usable only while it is on.
   section = AddSection(*this, QVText(kLocalSharing));
   box = section->contentView;
@@ -107,7 +107,7 @@ QVOptionsOutputView::QVOptionsOutputView() {
     image->SetEnabledRecursive(sharing);
   }
 
-  // 4. Handlers last: filling the controls wrote nothing.
+  // Handlers last: filling the controls wrote nothing.
   mControls.Attach(ChangeHandler(this, &View::OnChange));
   if (v::NotificationQueue *queue = Queue())
     queue->AddObserver(ConfigHandler(this, &View::OnConfig));

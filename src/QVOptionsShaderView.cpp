@@ -34,14 +34,14 @@ std::string QVOptionsShaderView::Description(std::int32_t eval) {
 }
 
 QVOptionsShaderView::QVOptionsShaderView() {
-  // 1. The descriptions in today's language.
+  // The descriptions in today's language.
   sDescriptions = {
       Poco::format(QVText(kKeyTriggersReCompilation), std::string("Ctrl") + "+R / F5"),
       QVText(kChangesTriggerReCompilationImmediately),
       Poco::format(QVText(kChangesTriggerReCompilationAfter), std::to_string(1)),
   };
 
-  // 2, 3. Evaluation: the choice and its description under it.
+  // Evaluation: the choice and its description under it.
   SetUpFrame(*this);
   v::GUISection *section = AddSection(*this, QVText(kEvaluation));
   auto *column = Add(*section->contentView, new v::GUIView());
@@ -58,7 +58,7 @@ QVOptionsShaderView::QVOptionsShaderView() {
   mDescriptionLabel->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1.0f, 1.0f});
   mDescriptionLabel->SetHeight(25.0f);
 
-  // 4. Validation, marked experimental.
+  // Validation, marked experimental.
   section = AddSection(*this, QVText(kValidation));
   mControls.Bind(v::Pref::ShaderValidatePre, Binding::IntFlagCheckbox,
                  AddCheckbox(*section->contentView,

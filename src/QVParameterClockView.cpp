@@ -55,12 +55,12 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
   const v::EventHandler<QVParameterClockView, bool> click(this,
                                                            &QVParameterClockView::OnButtonClicked);
 
-  // 2. Value.
+  // Value.
   mValueField = AddTextFieldRow(QVText(kValue));
   mValueField->SetText("0");
   mValueField->mEditEndedEvent.AddHandler(commit);
 
-  // 3. Control: backward, pause, forward.
+  // Control: backward, pause, forward.
   const QVTransportButtons transport = QVAddTransportRow(*this, QVText(kControl));
   mBackwardButton = transport.backward;
   mPauseButton = transport.pause;
@@ -69,7 +69,7 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
   TagForMapping(*mPauseButton, kPauseFunction, QVMappingMode::TOGGLE);
   TagForMapping(*mForwardButton, kForwardFunction, QVMappingMode::TOGGLE);
 
-  // 4. Loop: start, the switch, end.
+  // Loop: start, the switch, end.
   AddRow(QVText(kLoop), nullptr);
   v::GUIView *loop = FindView(QVText(kLoop));
   mLoopStartField = Append(*loop, NewLoopField());
@@ -81,7 +81,7 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
   for (v::GUIButton *button : {mBackwardButton, mPauseButton, mForwardButton, mLoopButton})
     button->clickedEvent.AddHandler(click);
 
-  // 5. Speed: the slider between the caption and the number.
+  // Speed: the slider between the caption and the number.
   mSpeedField = AddTextFieldRow(QVText(kSpeed));
   mSpeedSlider = QVInsertRowSlider(*this, QVText(kSpeed), 0.1f);
   TagForMapping(*mSpeedSlider, kSpeedFunction);
@@ -89,7 +89,6 @@ QVParameterClockView::QVParameterClockView(QVParameter *parameter) : QVParameter
   mSpeedField->SetText(v::FloatToText(1.0f));
   mSpeedField->mEditEndedEvent.AddHandler(commit);
 
-  // 6, 7.
   ShowValue();
   if (mClock != nullptr) {
     v::VoidEventArg none;

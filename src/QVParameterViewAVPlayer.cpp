@@ -41,13 +41,13 @@ QVParameterViewAVPlayer::QVParameterViewAVPlayer(QVParameter *parameter)
   const CommitHandler commit(this, &Self::OnEditCommitted);
   const v::EventHandler<Self, bool> click(this, &Self::OnButtonClicked);
 
-  // 2. File.
+  // File.
   const QVFileRow file = QVAddFileRow(*this, QVText(kFile));
   mPathField = file.path;
   mBrowseButton = file.browse;
   mPathField->mEditEndedEvent.AddHandler(commit);
 
-  // 3. Control.
+  // Control.
   const QVTransportButtons transport = QVAddTransportRow(*this, QVText(kControl));
   mBackwardButton = transport.backward;
   mPauseButton = transport.pause;
@@ -55,7 +55,7 @@ QVParameterViewAVPlayer::QVParameterViewAVPlayer(QVParameter *parameter)
   for (v::GUIButton *button : {mBrowseButton, mBackwardButton, mPauseButton, mForwardButton})
     button->clickedEvent.AddHandler(click);
 
-  // 4. Speed, 5. Position: a ticked slider between the caption and the
+  // Speed and position: a ticked slider between the caption and the
   // number.
   mSpeedField = AddTextFieldRow(QVText(kSpeed));
   mSpeedSlider = QVInsertRowSlider(*this, QVText(kSpeed), 0.5f);
@@ -70,10 +70,9 @@ QVParameterViewAVPlayer::QVParameterViewAVPlayer(QVParameter *parameter)
   for (v::GUITextField *field : {mSpeedField, mPositionField})
     field->mEditEndedEvent.AddHandler(commit);
 
-  // 6. The texture.
+  // The texture.
   mTextureView = AddTextureView(false);
 
-  // 7, 8.
   v::VoidEventArg none;
   OnValueChanged(nullptr, none);
   OnPlayerChanged(nullptr, none);

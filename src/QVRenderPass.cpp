@@ -215,11 +215,11 @@ void QVRenderPass::Update() {
 }
 
 void QVRenderPass::Render(v::RenderContext &context) {
-  // 1. Parameters, through the virtual slot so that a subclass's update runs.
+  // Parameters, through the virtual slot so that a subclass's update runs.
   Update();
 
-  // 2. Only stages that are switched on and that the device can run; the
-  //    context refuses a draw without vertex and fragment entries itself.
+  // Only stages that are switched on and that the device can run; the
+  // context refuses a draw without vertex and fragment entries itself.
   const std::uint32_t supported = GetSupportedStages(context.GetCaps());
   for (int type = v::ShaderStage::Vertex; type <= v::ShaderStage::Fragment; ++type) {
     QVShaderStage *stage = GetShaderStage(static_cast<std::size_t>(type));
@@ -228,13 +228,13 @@ void QVRenderPass::Render(v::RenderContext &context) {
   }
   renderState_.parameters[v::ShaderStage::Compute] = nullptr;
 
-  // 3. Draw into the next texture of the ring.
+  // Draw into the next texture of the ring.
   frames_->Advance();
   v::Texture2D *frame = frames_->GetCurrent();
   renderTarget_->SetColorAttachment(0, frame, true);
   renderTarget_->SetDepthAttachment(depthTexture_.get());
 
-  // 4.-6. Target, viewport, clear.
+  // Target, viewport, clear.
   const v::RenderContext::Viewport savedViewport = context.viewport;
   context.PushRenderTarget(renderTarget_.get());
   context.viewport = {0, 0, size_[0], size_[1]};
@@ -242,7 +242,7 @@ void QVRenderPass::Render(v::RenderContext &context) {
   clearState_.depth = depthClear;
   context.Clear(clearState_);
 
-  // 7. The mesh's buffers, or the renderer's full-screen quad.
+  // The mesh's buffers, or the renderer's full-screen quad.
   v::Buffer *counted = nullptr;
   if (mesh_) {
     renderState_.vertexFormat = mesh_->vertexFormat;
@@ -257,7 +257,7 @@ void QVRenderPass::Render(v::RenderContext &context) {
     counted = gQuad;
   }
 
-  // 8. Patches whenever tessellation takes part.
+  // Patches whenever tessellation takes part.
   if (renderState_.vertexFormat && counted) {
     const v::PrimitiveType mode = renderState_.parameters[v::ShaderStage::TessEval]
                                       ? v::PrimitiveType::PATCHES
@@ -266,11 +266,11 @@ void QVRenderPass::Render(v::RenderContext &context) {
     context.Draw(mode, 0, count, renderState_, static_cast<std::uint32_t>(instanceCount_));
   }
 
-  // 9. Back to the caller's target and viewport.
+  // Back to the caller's target and viewport.
   context.PopRenderTarget();
   context.viewport = savedViewport;
 
-  // 10. The pass's output.
+  // The pass's output.
   QVTextureCopy::GetInstance().Copy(frame, colorTexture_.get(), false, nullptr, v::BlendState{});
 }
 

@@ -74,7 +74,7 @@ bool HasEnabledRenderPass(const QVDocument &document) {
 QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
   poco_notice(logger_, "Init...");
 
-  // 1. The layout of the quad and of every mesh-less draw.
+  // The layout of the quad and of every mesh-less draw.
   vertexFormat_ = std::make_unique<v::VertexFormat>();
   vertexFormat_->AddAttribute("a_position", v::VertexElementType::FLOAT2,
                               v::VertexSemantic::POSITION, 0, false);
@@ -84,7 +84,7 @@ QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
                               v::VertexSemantic::TEXCOORD, 0, false);
   vertexFormat_->Finalize();
 
-  // 2. Two triangles over clip space: position, normal, texture coordinate.
+  // Two triangles over clip space: position, normal, texture coordinate.
   static const float kQuad[6][7] = {
       {-1, -1, 0, 0, 1, 0, 0}, {1, -1, 0, 0, 1, 1, 0}, {-1, 1, 0, 0, 1, 0, 1},
       {-1, 1, 0, 0, 1, 0, 1},  {1, -1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 1, 1},
@@ -96,7 +96,7 @@ QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
   quad_->Unlock();
   QVRenderPass::SetFullScreenQuad(vertexFormat_.get(), quad_.get());
 
-  // 3.-4. The anti-aliasing pass and its switch.
+  // The anti-aliasing pass and its switch.
   fxaaParameters_.reset(v::Resources::GetInstance().CreateShaderParameters(kFXAAShader));
   if (!fxaaParameters_) {
     poco_error(logger_, Poco::format("Shader '%s' is missing: the output is not anti-aliased!",
@@ -112,9 +112,9 @@ QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
   overlay_.colorEquation = v::BlendEquation::ADD;
   overlay_.alphaEquation = v::BlendEquation::ADD;
 
-  // 5. The off-screen copy of the code editor: the output's size, nothing
-  //    behind the text, drawn as focused so that the cursor shows, and the
-  //    editor's look (the font size as stored, unclamped, here only).
+  // The off-screen copy of the code editor: the output's size, nothing
+  // behind the text, drawn as focused so that the cursor shows, and the
+  // editor's look (the font size as stored, unclamped, here only).
   editorTextArea_ = v::RefPtr<v::GUITextArea>(new v::GUITextArea);
   editorTextArea_->SetSize({1280.0f, 720.0f});
   editorTextArea_->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -136,7 +136,7 @@ QVRenderer::QVRenderer() : logger_(v::Log::GetLogger("qv.QVRenderer")) {
     }
   }
 
-  // 6. Preference changes.
+  // Preference changes.
   if (v::App *app = v::App::GetInstance()) {
     configQueue_ = app->GetMainNotificationQueue();
     if (configQueue_) {
@@ -214,24 +214,24 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
   QVTextureCopy &copier = QVTextureCopy::GetInstance();
   v::Texture2D *master = document.GetMasterTexture();
 
-  // 1. The output size.
+  // The output size.
   const float size[2] = {master ? static_cast<float>(master->GetWidth()) : 0.0f,
                          master ? static_cast<float>(master->GetHeight()) : 0.0f};
 
-  // 2. Frame timing, the ring advance and the document's parameter values.
+  // Frame timing, the ring advance and the document's parameter values.
   document.Update();
   v::TextureBuffer *ring = document.GetPreviousFrames();
   v::Texture2D *output = ring ? ring->GetCurrent() : nullptr;
 
-  // 3. This frame's slot of the ring starts as the clear colour, unless a
-  //    render pass will draw: its output then covers the whole slot (step
-  //    5), and nothing reads the slot before that.
+  // This frame's slot of the ring starts as the clear colour, unless a
+  // render pass will draw: its output, copied in below, then covers the
+  // whole slot, and nothing reads the slot before that.
   if (!HasEnabledRenderPass(document)) {
     copier.Clear(output, document.clearColor);
   }
 
-  // 4. The enabled passes in order; the output of each render pass feeds the
-  //    previous-pass parameters of the passes after it.
+  // The enabled passes in order; the output of each render pass feeds the
+  // previous-pass parameters of the passes after it.
   QVPass *last = nullptr;
   for (QVPass *pass : document.GetPasses()) {
     if (!pass->IsEnabled()) {
@@ -244,9 +244,9 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
     }
   }
 
-  // 5. The output: the last render pass's colour into the ring (through the
-  //    anti-aliasing shader when it is on) and from there into the master
-  //    image; both the clear colour when no render pass drew.
+  // The output: the last render pass's colour into the ring (through the
+  // anti-aliasing shader when it is on) and from there into the master
+  // image; both the clear colour when no render pass drew.
   if (last) {
     auto *renderPass = static_cast<QVRenderPass *>(last);
     v::ShaderParameters *shader = nullptr;
@@ -261,8 +261,8 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
     copier.Clear(master, document.clearColor);
   }
 
-  // 6. Images asked for this frame: the code, and the output with the code
-  //    over it.
+  // Images asked for this frame: the code, and the output with the code
+  // over it.
   const bool combined = document.combinedImageFrame == document.frameNumber;
   if (combined || document.editorImageFrame == document.frameNumber) {
     RenderEditorImage(context, document, size[0], size[1]);
@@ -273,13 +273,13 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
                 overlay_);
   }
 
-  // 7. The recorder's frame; a refusal ends the recording.
+  // The recorder's frame; a refusal ends the recording.
   if (recording_ && recorder_ && !recorder_->AddFrame(master)) {
     recording_ = false;
     recorder_->Stop();
   }
 
-  // 8.-9. The next frame, with every value seen.
+  // The next frame, with every value seen.
   ++document.frameNumber;
   ClearDirtyFlags(document);
 }

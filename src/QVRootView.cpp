@@ -76,20 +76,20 @@ v::GUISplitView *NewSplit(const std::string &key, double fallback) {
 
 QVRootView::QVRootView() {
   name = "root";
-  // 2. A column; the menu bar keeps the height it gives itself.
+  // A column; the menu bar keeps the height it gives itself.
   auto *column = new v::GUILayoutVertical;
   column->SetSpacing({0.0f, 1.0f});
   column->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::NONE, 1.0f, 1.0f});
   SetLayout(column);
 
-  // 3. The menu bar first, held by the tree only.
+  // The menu bar first, held by the tree only.
   mMenubar = new QVMenubar;
   mMenubar->LoadRecentFiles();
   mMenubar->SetHeight(24.0f);
   AddView(mMenubar);
   mMenubar->Release();
 
-  // 4-6. Output, Dialbay panel, mapping panel, the two hidden browsers.
+  // Output, Dialbay panel, mapping panel, the two hidden browsers.
   mEditorOutputView = new QVOutputView(false);
   mDialbayPanel = new QVDialbayPanelView;
   mMappingView = new QVMappingView;
@@ -109,7 +109,7 @@ QVRootView::QVRootView() {
   };
   mStockBrowser->Rebuild();
 
-  // 7. The output shows through the pages: the editors are drawn over it.
+  // The output shows through the pages: the editors are drawn over it.
   mEditorTabPanel = new v::GUITabPanel;
   mEditorTabPanel->name = "documents";
   mEditorTabPanel->pageContainer->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -120,7 +120,7 @@ QVRootView::QVRootView() {
   // Documents are not switched by tabs.
   mEditorTabPanel->tabBar->SetVisible(false);
 
-  // 8. The editor area: mode 0.
+  // The editor area: mode 0.
   mEditorArea = new v::GUIView;
   mEditorArea->name = "editorArea";
   auto *stack = new v::GUILayoutStack;
@@ -131,12 +131,12 @@ QVRootView::QVRootView() {
   mEditorArea->AddView(mEditorTabPanel);
   mEditorArea->SetFlag(v::GUIViewFlag::ClipChildren, true);
 
-  // 9-11. The stored positions; the fallbacks apply only to a removed key.
+  // The stored positions; the fallbacks apply only to a removed key.
   mEditorSplit = NewSplit(v::Pref::GeneralUiWindowSplit1, 0.5);
   mMainSplit = NewSplit(v::Pref::GeneralUiWindowSplit2, 0.75);
   mSpareSplit = NewSplit(v::Pref::GeneralUiWindowSplit3, 0.75);
 
-  // 12. The browsers wait hidden in the Dialbay panel's pane.
+  // The browsers wait hidden in the Dialbay panel's pane.
   mMainSplit->firstPane->RemoveAllViews();
   mMainSplit->firstPane->AddView(mEditorArea);
   mMainSplit->secondPane->RemoveAllViews();
@@ -149,7 +149,7 @@ QVRootView::QVRootView() {
   mMappingView->SetVisible(false);
   AddView(mMainSplit);
 
-  // 13. The mapping engine writes what it sends into the mapping panel.
+  // The mapping engine writes what it sends into the mapping panel.
   if (Quorvane *app = Quorvane::GetInstance()) {
     if (app->GetMapping() != nullptr)
       app->GetMapping()->SetMappingView(mMappingView);

@@ -66,7 +66,7 @@ void QVSharingClient::Stop() {
 }
 
 void QVSharingClient::run() {
-  // 1. Only the OpenGL 2 and 3 back-ends receive.
+  // Only the OpenGL 2 and 3 back-ends receive.
   const std::string renderer = RendererName();
   if (renderer.size() < 2 || renderer.compare(0, 2, "GL") != 0)
     return;
@@ -139,7 +139,7 @@ void QVSharingClient::Receive() {
   std::lock_guard<std::mutex> guard(mLock);
   if (mPixels.empty() || mWidth <= 0 || mHeight <= 0)
     return;
-  // 1. A new image goes to the GPU into the received texture.
+  // A new image goes to the GPU into the received texture.
   if (mPixelsFresh) {
     if (mReceivedTexture == nullptr || mReceivedTexture->GetWidth() != mWidth ||
         mReceivedTexture->GetHeight() != mHeight) {
@@ -151,13 +151,13 @@ void QVSharingClient::Receive() {
     mPixelsFresh = false;
     mCopyPending = true;
   }
-  // 2. The parameters' texture follows the size.
+  // The parameters' texture follows the size.
   if (mTexture == nullptr || mTexture->GetWidth() != mWidth || mTexture->GetHeight() != mHeight) {
     delete mTexture;
     mTexture = MakeTexture(mId, mWidth, mHeight, false);
     mCopyPending = true;
   }
-  // 3. Upright: the received rows are top row first. An image already
+  // Upright: the received rows are top row first. An image already
   // copied is not copied again (two parameters may ask in one frame).
   if (!mCopyPending)
     return;

@@ -59,14 +59,14 @@ QVSharingClients::QVSharingClients(Inert)
 
 QVSharingClients::QVSharingClients()
     : mThread("QVSharingClients"), mLogger(v::Log::GetLogger("qv.QVSharingClients")) {
-  // 1.-2. The application's name marks its own senders; the events go
+  // The application's name marks its own senders; the events go
   // through the application's queue.
   if (v::App *app = v::App::GetInstance())
     mApplicationName = app->GetAppName();
   AttachEvents();
-  // 3. The registry's library object.
+  // The registry's library object.
   mLibrary = std::make_unique<v::ShareLibrary>();
-  // 4.-5. The polling thread, and one poll now.
+  // The polling thread, and one poll now.
   mRunning = 1;
   mThread.start(*this);
   UpdateServers();
@@ -149,9 +149,9 @@ void QVSharingClients::run() {
 void QVSharingClients::UpdateServers() {
   if (!mLibrary)
     return;
-  // 1. The senders known before this poll.
+  // The senders known before this poll.
   std::vector<QVSharingClientServerInfo *> before = GetServers();
-  // 2.-3. Under the lock for the whole poll.
+  // Under the lock for the whole poll.
   std::lock_guard<std::recursive_mutex> guard(mLock);
   const int count = mLibrary->GetSenderCount();
   for (int i = 0; i < count; ++i) {
@@ -177,7 +177,7 @@ void QVSharingClients::UpdateServers() {
       std::erase(before, known->second);
     }
   }
-  // 4. The senders no longer announced.
+  // The senders no longer announced.
   for (QVSharingClientServerInfo *info : before) {
     mServers.erase(info->mName);
     mServerRemovedEvent.Notify(this, info);

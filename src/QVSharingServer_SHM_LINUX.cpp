@@ -31,14 +31,14 @@ QVSharingServer::~QVSharingServer() {
 }
 
 void QVSharingServer::Start() {
-  // 1.-2. Only the OpenGL 2 and 3 back-ends share; a running sender stays.
+  // Only the OpenGL 2 and 3 back-ends share; a running sender stays.
   const std::string device = DeviceName();
   if (device != "GL2" && device != "GL3")
     return;
   if (IsRunning())
     return;
   poco_information(mLogger, "Starting...");
-  // 3. The texture and its size, fixed until Stop.
+  // The texture and its size, fixed until Stop.
   mTexture = v::Resources::GetInstance().GetTexture2D(mTextureId);
   mWidth = mTexture != nullptr ? static_cast<std::uint32_t>(mTexture->GetWidth()) : 0;
   mHeight = mTexture != nullptr ? static_cast<std::uint32_t>(mTexture->GetHeight()) : 0;
@@ -49,7 +49,7 @@ void QVSharingServer::Start() {
     mFrameFresh = false;
   }
   mLastReadFailure.clear();
-  // 4. The thread.
+  // The thread.
   mRunning = 1;
   mThread.start(*this);
 }
@@ -107,14 +107,14 @@ void QVSharingServer::ReadBack() {
 }
 
 void QVSharingServer::run() {
-  // 1.-4. The library object of this thread and the sender, at the size
+  // The library object of this thread and the sender, at the size
   // fixed by Start.
   v::ShareLibrary library;
   library.CreateSender(mName, mWidth, mHeight, 0);
   // The three buffers that change hands all have the image's size.
   std::vector<std::uint8_t> sending(std::size_t(mWidth) * mHeight * 4);
   bool haveImage = false;
-  // 5. The newest image every 15 ms; rows leave the GPU bottom row first,
+  // The newest image every 15 ms; rows leave the GPU bottom row first,
   // so they are turned over on the way.
   while (mRunning.load() > 0) {
     {
@@ -129,7 +129,6 @@ void QVSharingServer::run() {
       library.SendPixels(sending.data(), mWidth, mHeight, true);
     Poco::Thread::sleep(15);
   }
-  // 6.-7.
   library.ReleaseSender();
   library.Release();
   poco_information(mLogger, "Server thread exiting");

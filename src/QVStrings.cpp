@@ -5,7 +5,7 @@ std::atomic<std::int32_t> QVLanguage{0};
 // Rows without a Japanese wording of their own keep the English text in
 // both places.
 const QVLocalizedString QVStrings[kStringCount] = {
-    // 1. Menus, menu bar, layout and general
+    // Menus, menu bar, layout and general
     {"Language", "言語"},
     {"File", "ファイル"},
     {"New", "新規プロジェクト"},
@@ -71,7 +71,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"User interface scale", "ユーザインターフェイススケール"},
     {"Graphics API", "Graphics API"},
     {"Renderer", "レンダラー"},
-    // 2. Project, passes, stages, transforms, render state, targets and properties
+    // Project, passes, stages, transforms, render state, targets and properties
     {"Name", "Name"},
     {"Project", "プロジェクト"},
     {"Pass", "パース"},
@@ -142,7 +142,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Disabled", "オフ"},
     {"Locked", "Locked"},
     {"Watch File", "Watch File"},
-    // 3. Displays, sharing, output and view toggles
+    // Displays, sharing, output and view toggles
     {"Internal Display", "内部ディスプレイ"},
     {"External Display", "外部ディスプレイ"},
     {"Output", "最終画像"},
@@ -160,7 +160,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Toggle Interface", "インタフェースを切替"},
     {"Toggle Mapping Panel", "Toggle Mapping Panel"},
     {"Toggle Full Screen", "フルスクリーンを切替"},
-    // 4. Preferences and About pages
+    // Preferences and About pages
     {"Settings", "Settings"},
     {"Preferences", "環境設定"},
     {"General", "一般"},
@@ -238,7 +238,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Send anonymous usage statistics", "匿名で使用状況統計を送信"},
     {"Enable debug logging", "デバッグログ"},
     {"Show logs", "ログファイルを表示"},
-    // 5. Alerts and dialog buttons
+    // Alerts and dialog buttons
     {"The project has been modified!\nDo you want to save your changes?", "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
     {"Warning", "警告"},
     {"Save", "保存"},
@@ -249,7 +249,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"OK", "OK"},
     {"Back", "Back"},
     {"Import", "Import"},
-    // 6. Audio gains
+    // Audio gains
     {"Gain", "Gain"},
     {"Low", "Low"},
     {"Mid", "Mid"},
@@ -257,7 +257,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Low Gain", "Low Gain"},
     {"Mid Gain", "Mid Gain"},
     {"High Gain", "High Gain"},
-    // 7. Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise, audio sources, re-compilation, comments, updates, confirmations and devices
+    // Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise, audio sources, re-compilation, comments, updates, confirmations and devices
     {"Year", "年"},
     {"Month", "月"},
     {"Day", "日"},

@@ -19,7 +19,7 @@ extern std::atomic<std::int32_t> QVLanguage;
 // and a texture format, "Output" the image, the preferences page and the
 // audio output, ...).
 enum QVStringId : std::size_t {
-  // 1. Menus, menu bar, layout and general
+  // Menus, menu bar, layout and general
   kLanguage,
   kFile,
   kNew,
@@ -85,7 +85,7 @@ enum QVStringId : std::size_t {
   kUserInterfaceScale,
   kGraphicsAPI,
   kRenderer,
-  // 2. Project, passes, stages, transforms, render state, targets and properties
+  // Project, passes, stages, transforms, render state, targets and properties
   kName,
   kProject,
   kPass,
@@ -156,7 +156,7 @@ enum QVStringId : std::size_t {
   kDisabled,
   kLocked,
   kWatchFile,
-  // 3. Displays, sharing, output and view toggles
+  // Displays, sharing, output and view toggles
   kInternalDisplay,
   kExternalDisplay,
   kOutputImage,
@@ -174,7 +174,7 @@ enum QVStringId : std::size_t {
   kToggleInterface,
   kToggleMappingPanel,
   kToggleFullScreen,
-  // 4. Preferences and About pages
+  // Preferences and About pages
   kSettings,
   kPreferences,
   kGeneral,
@@ -252,7 +252,7 @@ enum QVStringId : std::size_t {
   kSendAnonymousUsageStatistics,
   kEnableDebugLogging,
   kShowLogs,
-  // 5. Alerts and dialog buttons
+  // Alerts and dialog buttons
   kProjectModifiedQuestion,
   kWarning,
   kSaveButton,
@@ -263,7 +263,7 @@ enum QVStringId : std::size_t {
   kOK,
   kBack,
   kImport,
-  // 6. Audio gains
+  // Audio gains
   kGain,
   kLow,
   kMid,
@@ -271,7 +271,7 @@ enum QVStringId : std::size_t {
   kLowGain,
   kMidGain,
   kHighGain,
-  // 7. Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise, audio sources, re-compilation, comments, updates, confirmations and devices
+  // Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise, audio sources, re-compilation, comments, updates, confirmations and devices
   kYear,
   kMonth,
   kDay,

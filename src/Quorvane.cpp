@@ -259,7 +259,7 @@ const v::KeyMigrationTable &Quorvane::GetKeyMigrationTable() {
 // window or font, the GUI takes the fonts, and the first document comes once
 // the views are there to show it.
 void Quorvane::OnInit() {
-  // 1-7. Preferences (with the older keys' names), the command line, debug
+  // Preferences (with the older keys' names), the command line, debug
   // logging.
   poco_notice(mLogger, "Init...");
   v::Config &config = GetConfig();
@@ -272,33 +272,33 @@ void Quorvane::OnInit() {
   }
   config.SetBool(v::Pref::GeneralFirstRun, false);
 
-  // 8. The interface language, once: views read it when they build labels.
+  // The interface language, once: views read it when they build labels.
   const int language = config.GetInt(v::Pref::GeneralLang, 0);
   if (language == 0 || language == 1)
     SetLanguage(language);
 
-  // 9-11. The render device; the process ends here when none can be made.
+  // The render device; the process ends here when none can be made.
   ChooseRenderDevice();
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_renderpipeline_cache", false);
   v::RenderDevice::defaultContextOptions.SetBool("mtl_enable_computepipeline_cache", false);
 
-  // 12. The templates of new passes and the output shaders; the framework's
+  // The templates of new passes and the output shaders; the framework's
   // own set is already loaded by App::Init.
   QVBuiltInResources::Load();
 
-  // 13. Notification handlers on the application's own queue, in the order
+  // Notification handlers on the application's own queue, in the order
   // they are listed for the menus and views that post them.
   RegisterNotificationHandlers();
 
-  // 14. The mapping engine and the file watcher exist since construction;
+  // The mapping engine and the file watcher exist since construction;
   // the devices' controls reach the engine from now on.
   AttachMappingInputs();
-  // 15. Evaluation settings.
+  // Evaluation settings.
   mShaderEvalMode = config.GetInt(v::Pref::ShaderEval, 1);
   mPreValidate = config.GetBool(v::Pref::ShaderValidatePre, false);
   mMarkErrorLine = config.GetBool(v::Pref::EditorLineError, true);
 
-  // 16. Highlighters and completion word sources, then the image-flip
+  // Highlighters and completion word sources, then the image-flip
   // switch of the GUI's images.
   mHighlighterGLSL = std::make_unique<v::SyntaxHighlightingGLSL>();
   mHighlighterHLSL = std::make_unique<v::SyntaxHighlightingHLSL>();
@@ -312,7 +312,7 @@ void Quorvane::OnInit() {
   SelectCompletion();
   v::GUIImage::FlipVertically.store(1);
 
-  // 17-19. The main window, its fonts and its shortcuts.
+  // The main window, its fonts and its shortcuts.
   CreateMainWindow();
   LoadFonts();
   const v::EventHandler<Quorvane, v::Shortcut> shortcutHandler(this, &Quorvane::OnShortcut);
@@ -324,25 +324,25 @@ void Quorvane::OnInit() {
     mMainDisplay->AddShortcutHandler(v::Shortcut(true, true, true, key), shortcutHandler);
   }
 
-  // 20. The document renderer with its recorder: after the built-in shaders,
+  // The document renderer with its recorder: after the built-in shaders,
   // since it takes its anti-aliasing and copy shaders from them.
   recorder_ = MakeSnapshotRecorder();
   mRenderer = std::make_unique<QVRenderer>();
   mRenderer->SetRecorder(recorder_.get());
 
-  // 21-25. Supported stages, the GUI with the output and root views, the
+  // Supported stages, the GUI with the output and root views, the
   // popup menus.
   UpdateSupportedStages();
   CreateGUI();
   CreatePopupMenus();
 
-  // 26. Texture sharing: the senders and the receivers' registry.
+  // Texture sharing: the senders and the receivers' registry.
   CreateSharing();
 
-  // 27. Interface scale.
+  // Interface scale.
   ApplyInterfaceScale();
 
-  // 28-31. Opened projects arrive later through the notification queue;
+  // Opened projects arrive later through the notification queue;
   // until one does, the default document is shown.
   if (mDocuments.empty())
     AddDocument(QVDocument::CreateDefault());
@@ -355,10 +355,10 @@ void Quorvane::OnInit() {
   if (!config.GetBool(v::Pref::GeneralUiEditor, true))
     ToggleEditor();
 
-  // 32. Read once: rendering stays on or off for the whole run.
+  // Read once: rendering stays on or off for the whole run.
   mRenderingEnabled = config.GetBool(v::Pref::GeneralRendererEnable, true);
 
-  // 33. The updater, last: its start-up check stores the time it ran.
+  // The updater, last: its start-up check stores the time it ran.
   mUpdater = std::make_unique<QVUpdater>();
   mUpdater->AddHandler(v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnUpdateEvent));
   poco_notice(mLogger, "Init... DONE!");
@@ -698,13 +698,13 @@ void Quorvane::OnRender(v::Display *display) {
   v::RenderContext *context = display->GetRenderContext();
   if (context == nullptr)
     return;
-  // 1. Colour, depth and stencil, the colour dark grey.
+  // Colour, depth and stencil, the colour dark grey.
   v::ClearState clear;
   clear.flags = v::ClearState::COLOR | v::ClearState::DEPTH | v::ClearState::STENCIL;
   clear.color = {0.1f, 0.1f, 0.1f, 1.0f};
   context->Clear(clear);
 
-  // 2. Evaluation and the document, once a loop: in the main window's frame.
+  // Evaluation and the document, once a loop: in the main window's frame.
   if (mRenderingEnabled && display == mMainDisplay) {
     EvaluateForFrame();
     QVDocument *document = GetCurrentDocument();
@@ -713,7 +713,7 @@ void Quorvane::OnRender(v::Display *display) {
     if (mSharingServers)
       mSharingServers->Update();
   }
-  // 3. The output views show the image just rendered; the code lies over it.
+  // The output views show the image just rendered; the code lies over it.
   display->GetGUI()->RenderFrame();
 }
 

@@ -496,7 +496,7 @@ public:
   // application ends. Stop them before the render device goes and at exit;
   // Start them again once a new device is up.
   std::unique_ptr<QVSharingServers> mSharingServers;
-  // Makes the senders and the receivers' registry (start-up step 26).
+  // Makes the senders and the receivers' registry, once at start-up.
   void CreateSharing();
 
   // --- members -----------------------------------------------------------------------

@@ -12,10 +12,9 @@
 #include "v/v_Preferences.h"
 
 void Quorvane::OnExit() {
-  // 1.
   poco_notice(mLogger, "Exit...");
 
-  // 2. Debug logging and full screen are for this run only. No
+  // Debug logging and full screen are for this run only. No
   // notification is posted, so the log level stays as it is to the end.
   v::Config &config = GetConfig();
   config.SetNotifying(false);
@@ -23,10 +22,10 @@ void Quorvane::OnExit() {
   config.SetBool(v::Pref::GeneralUiFullscreen, false);
   config.SetNotifying(true);
 
-  // 3. Autosave path, device set-ups, splits, windows, "app.cfg".
+  // Autosave path, device set-ups, splits, windows, "app.cfg".
   SaveState();
 
-  // 4. The application's references to its popup menus.
+  // The application's references to its popup menus.
   for (v::GUIMenu **menu : {&mConfirmMenu, &mAddPassMenu}) {
     if (*menu != nullptr) {
       (*menu)->Release();
@@ -34,20 +33,19 @@ void Quorvane::OnExit() {
     }
   }
 
-  // 5. No sender thread outlives the hook, and the receivers go with their
+  // No sender thread outlives the hook, and the receivers go with their
   // textures while the render device still takes them back.
   StopSharingSenders();
   QVSharingClients::DestroyInstance();
 
-  // 6. Controllers should not keep showing values of a program that has
+  // Controllers should not keep showing values of a program that has
   // gone: every mapped MIDI and OSC output is sent 0.
   if (mMapping)
     mMapping->ResetOutputs();
 
-  // 7. No device reaches the engine once the services begin to end.
+  // No device reaches the engine once the services begin to end.
   DetachMappingInputs();
 
-  // 8.
   poco_notice(mLogger, "Exit... DONE!");
 }
 

@@ -142,14 +142,14 @@ void Quorvane::UnregisterNotificationHandlers() {
 void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
   if (notification->kind != QVFileWatcherNotification::TEXT)
     return;
-  // 1. The document, by serial: an address may belong to a newer one by now.
+  // The document, by serial: an address may belong to a newer one by now.
   const auto document =
       std::find_if(mDocuments.begin(), mDocuments.end(), [notification](const QVDocument *d) {
         return d->GetSerial() == notification->document;
       });
   if (document == mDocuments.end())
     return;
-  // 2. Its pass, the same way.
+  // Its pass, the same way.
   const std::vector<QVPass *> &passes = (*document)->GetPasses();
   const auto pass = std::find_if(passes.begin(), passes.end(), [notification](const QVPass *p) {
     return p->GetSerial() == notification->pass;
@@ -160,7 +160,7 @@ void Quorvane::OnFileWatcher(QVFileWatcherNotification *notification) {
     poco_warning(mLogger, Poco::format("OnFileWatcher: no stage %d", notification->stage));
     return;
   }
-  // 3. The stage's code editor: the document's tab, its pass's tab, the
+  // The stage's code editor: the document's tab, its pass's tab, the
   // stage's tab (found by type: a pass shows tabs only for the stages it has).
   if (mRootView == nullptr)
     return;

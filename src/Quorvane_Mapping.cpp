@@ -32,7 +32,7 @@ void Quorvane::AttachMappingInputs() {
   mappingInputsAttached_ = true;
   QVMapping *engine = mMapping.get();
 
-  // 1. MIDI: endpoints that arrive later announce themselves; the ones
+  // MIDI: endpoints that arrive later announce themselves; the ones
   // present now are handed over here (announcing them again through the
   // service would repeat them to every other listener).
   if (v::MIDI *midi = GetMIDI(true)) {
@@ -44,7 +44,7 @@ void Quorvane::AttachMappingInputs() {
       engine->OnMIDIEndpoint(midi, endpoint);
   }
 
-  // 2. Game pads: one adapter per slot of the service in use. The service
+  // Game pads: one adapter per slot of the service in use. The service
   // registered its poll first, so the adapters see each frame's values.
   if (v::GamePads *pads = GetGamePads(true)) {
     for (int slot = 0; slot < v::GamePadSlot::COUNT; ++slot) {
@@ -57,7 +57,7 @@ void Quorvane::AttachMappingInputs() {
     }
   }
 
-  // 3. OSC, as the preferences ask.
+  // OSC, as the preferences ask.
   ApplyOSCInput();
 }
 

@@ -25,7 +25,7 @@ void Quorvane::UpdateOutputWindow() {
 void Quorvane::OpenOutputWindow() {
   if (mOutputDisplay != nullptr || mMainDisplay == nullptr)
     return;
-  // 1.-3. The remembered rectangle, clamped, when some monitor shows it.
+  // The remembered rectangle, clamped, when some monitor shows it.
   v::Config &config = GetConfig();
   int x = config.GetInt(v::Pref::GeneralUiWindowOutputPositionX, 0);
   int y = config.GetInt(v::Pref::GeneralUiWindowOutputPositionY, 0);
@@ -38,7 +38,7 @@ void Quorvane::OpenOutputWindow() {
     w = 640;
     h = 320;
   }
-  // 4.-5. Its close request only switches the preference off (which lands
+  // Its close request only switches the preference off (which lands
   // in CloseOutputWindow); the full-screen key of the menu bar is
   // registered on it once the menu bar exists.
   mOutputDisplay = CreateDisplay(w, h);
@@ -56,7 +56,7 @@ void Quorvane::OpenOutputWindow() {
       v::EventHandler<Quorvane, v::VoidEventArg>(this, &Quorvane::OnDisplayClose));
   if (mRootView != nullptr && mRootView->mMenubar != nullptr)
     mRootView->mMenubar->AddFullscreenShortcut(mOutputDisplay);
-  // 6. The output view fills the window.
+  // The output view fills the window.
   v::GUI *gui = mOutputDisplay->GetGUI();
   auto *stack = new v::GUILayoutStack;
   stack->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
@@ -64,7 +64,6 @@ void Quorvane::OpenOutputWindow() {
   auto *view = new QVOutputView(true);
   gui->AddView(view);
   view->Release();
-  // 7.
   mOutputDisplay->Show();
 }
 

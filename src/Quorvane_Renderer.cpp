@@ -36,11 +36,11 @@ QVEditorDocumentView *FindEditor(const QVRootView *rootView, const QVDocument *d
 } // namespace
 
 bool Quorvane::SetRenderer(const std::string &name) {
-  // 1. The back-end in use: no window flickers, nothing is written.
+  // The back-end in use: no window flickers, nothing is written.
   if (name == mRendererName)
     return true;
 
-  // 2-3. Only registered back-ends. OpenGL 2 is registered only when its
+  // Only registered back-ends. OpenGL 2 is registered only when its
   // probe succeeded at start-up; OpenGL ES 2 takes the same shaders.
   if (v::RenderDevice::GetFactories().count(name) == 0) {
     if (name == "GL2")
@@ -52,7 +52,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
   poco_notice(mLogger,
               Poco::format("SetRenderer: Switching from '%s' to '%s'...", mRendererName, name));
 
-  // 4. Unsaved editor texts become the sources of the old back-end's
+  // Unsaved editor texts become the sources of the old back-end's
   // profile while its device is still the default one; the editors keep
   // showing them. The old profile's compute sources lose their work-group
   // size: saved, they hold what the user wrote.
@@ -69,10 +69,10 @@ bool Quorvane::SetRenderer(const std::string &name) {
     }
   }
 
-  // 5. No sharing thread may touch the device that goes.
+  // No sharing thread may touch the device that goes.
   StopTextureSharing();
 
-  // 6-7. Windows hidden, the old device gone (the contexts of the windows
+  // Windows hidden, the old device gone (the contexts of the windows
   // outlive it without reaching back into it).
   if (mMainDisplay != nullptr)
     mMainDisplay->Hide();
@@ -80,7 +80,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
     mOutputDisplay->Hide();
   v::RenderDevice::DestroyDefaultRenderDevice();
 
-  // 8-9. The windows come back on a device made from this name alone; the
+  // The windows come back on a device made from this name alone; the
   // first window to open creates it.
   v::RenderDevice::SetPreferredNames({name});
   for (v::Display *display : {mMainDisplay, mOutputDisplay}) {
@@ -92,7 +92,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
       poco_error(mLogger, "SetRenderer: A window could not be opened on the new renderer.");
   }
 
-  // 10. The device actually made: when the named back-end cannot start, the
+  // The device actually made: when the named back-end cannot start, the
   // device layer has fallen back to another registered one.
   v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
   if (device == nullptr) {
@@ -107,13 +107,13 @@ bool Quorvane::SetRenderer(const std::string &name) {
                                        name, mRendererName));
   }
 
-  // 11-12. Language tools and device-dependent state.
+  // Language tools and device-dependent state.
   SelectHighlighter();
   SelectCompletion();
   mDeviceCaps = device->GetCaps();
   UpdateSupportedStages();
 
-  // 13. A pass showing a stage the new back-end cannot run shows its vertex
+  // A pass showing a stage the new back-end cannot run shows its vertex
   // stage. Each back-end compiles its own profile's compute source, which
   // needs the work-group size as well.
   for (QVDocument *document : mDocuments) {
@@ -124,7 +124,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
     DefineComputeLocalSizes(*document);
   }
 
-  // 14-15. Sharing again, and the next start picks this back-end first.
+  // Sharing again, and the next start picks this back-end first.
   StartTextureSharing();
   GetConfig().SetString(v::Pref::GeneralRenderer, mRendererName);
   poco_notice(mLogger, Poco::format("SetRenderer: Now using '%s'.", mRendererName));

@@ -136,24 +136,24 @@ void Quorvane::ApplyMIDIInputPort(v::MIDI *midi, bool onlyCreate) {
 
 void Quorvane::SaveState() {
   v::Config &config = GetConfig();
-  // 1. The project to open at the next start.
+  // The project to open at the next start.
   if (config.GetBool(v::Pref::GeneralAutosaveload, true)) {
     if (const QVDocument *document = GetCurrentDocument())
       config.SetString(v::Pref::GeneralAutosaveloadPath, document->path);
   }
 
-  // 2-3. The device set-ups of the services that exist; a service never
+  // The device set-ups of the services that exist; a service never
   // asked for leaves its file as it was.
   if (v::Audio *audio = GetAudio(false))
     WriteSetup(GetConfPath() + "audio.cfg", audio->GetDeviceSetupXML(), mLogger);
   if (v::MIDI *midi = GetMIDI(false))
     WriteSetup(GetConfPath() + "midi.cfg", midi->GetDeviceSetupXML(), mLogger);
 
-  // 4. Split positions, panel heights and recent files.
+  // Split positions, panel heights and recent files.
   if (mRootView != nullptr)
     mRootView->SaveSplitPositions();
 
-  // 5-6. Window rectangles, windowed even while full screen.
+  // Window rectangles, windowed even while full screen.
   if (mMainDisplay != nullptr) {
     const v::Display::Frame &frame = mMainDisplay->GetWindowedFrame();
     config.SetInt(v::Pref::GeneralUiWindowPositionX, frame.x);
@@ -169,6 +169,6 @@ void Quorvane::SaveState() {
     config.SetInt(v::Pref::GeneralUiWindowOutputSizeHeight, frame.height);
   }
 
-  // 7. The preference file.
+  // The preference file.
   config.Save(GetConfPath() + "app.cfg");
 }

@@ -118,7 +118,7 @@ void Device::ApplyConstants(Program &program) {
 }
 
 HRESULT Device::PrepareDraw(const char *call, bool indexed) {
-  // 1. What a draw cannot go without.
+  // What a draw cannot go without.
   if (vertexShader_ == nullptr || pixelShader_ == nullptr)
     return Refuse(call, "no vertex or pixel shader (the fixed-function pipeline is not realised)");
   if (declaration_ == nullptr)
@@ -136,7 +136,7 @@ HRESULT Device::PrepareDraw(const char *call, bool indexed) {
       return Refuse(call, Poco::format("stream %d feeds the shader but has no buffer", s));
   }
 
-  // 2. Framebuffer, fixed-function state, program, constants, textures.
+  // Framebuffer, fixed-function state, program, constants, textures.
   ApplyFramebuffer();
   ApplyState(kAll);
   if (program_ != program) {
@@ -146,7 +146,7 @@ HRESULT Device::PrepareDraw(const char *call, bool indexed) {
   ApplyConstants(*program);
   ApplyTextures();
 
-  // 3. The vertex array and what it reads.
+  // The vertex array and what it reads.
   if (boundArraySerial_ != array.serial) {
     gl::BindVertexArray(array.name);
     boundArraySerial_ = array.serial;

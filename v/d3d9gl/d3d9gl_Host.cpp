@@ -43,17 +43,17 @@ Host::Host() : logger_(Log::GetLogger("v.d3d9gl")) {}
 Host::~Host() {
   if (window_ != nullptr)
     MakeCurrent();
-  // 1. Devices let go of what they have bound, which frees what nothing
-  //    else held.
-  //    What was freed leaves the registry on the way.
+  // Devices let go of what they have bound, which frees what nothing
+  // else held.
+  // What was freed leaves the registry on the way.
   for (Object *object : std::vector<Object *>(objects_.begin(), objects_.end())) {
     if (objects_.count(object) == 0)
       continue;
     if (auto *device = dynamic_cast<Device *>(object))
       device->DropBindings();
   }
-  // 2. Resources (they may still tell their device), then devices, then the
-  //    interface objects.
+  // Resources (they may still tell their device), then devices, then the
+  // interface objects.
   const auto rank = [](Object *object) {
     if (dynamic_cast<Direct3D *>(object) != nullptr)
       return 2;

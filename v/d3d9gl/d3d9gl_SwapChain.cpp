@@ -65,8 +65,8 @@ HRESULT SwapChain::Present(const RECT *pSourceRect, const RECT *pDestRect, HWND 
   if (window == nullptr)
     return Refuse("Present", "no window to present in");
 
-  // 1. What the device drew reaches GL before the window's context reads it;
-  //    a multisampled back buffer is resolved in the drawing context.
+  // What the device drew reaches GL before the window's context reads it;
+  // a multisampled back buffer is resolved in the drawing context.
   host.MakeCurrent();
   const auto width = static_cast<GLint>(parameters_.BackBufferWidth);
   const auto height = static_cast<GLint>(parameters_.BackBufferHeight);
@@ -78,9 +78,9 @@ HRESULT SwapChain::Present(const RECT *pSourceRect, const RECT *pDestRect, HWND 
   }
   device_.FlushForPresent();
 
-  // 2. In the window's context (framebuffers are not shared between
-  //    contexts: one is made for the copy), bottom row first as the window
-  //    shows it, scaled to the window when their sizes differ.
+  // In the window's context (framebuffers are not shared between
+  // contexts: one is made for the copy), bottom row first as the window
+  // shows it, scaled to the window when their sizes differ.
   glfwMakeContextCurrent(window);
   int windowWidth = 0;
   int windowHeight = 0;

@@ -89,21 +89,20 @@ Audio::Audio(OpenDevice) : logger_(Log::GetLogger("v.Audio")) {
 }
 
 void Audio::Construct(bool openDevice) {
-  // 1. The members are built; the transform and the format manager here.
+  // The members are built; the transform and the format manager here.
   formatManager_ = std::make_unique<juce::AudioFormatManager>();
   fft_ = std::make_unique<juce::dsp::FFT>(static_cast<int>(FFT_ORDER));
 
-  // 2.
   poco_notice(logger_, kSlashes);
   poco_notice(logger_, "Init...");
 
-  // 3. Device changes reach the main thread through the application's queue.
+  // Device changes reach the main thread through the application's queue.
   if (App *app = App::GetInstance())
     deviceChangedEvent.SetEventQueue(&app->GetEventQueue());
   std::fill(work_.begin(), work_.end(), 0.0f);
   magnitudeScale_ = 2.0f / static_cast<float>(FFT_SIZE);
 
-  // 4. The broadcaster wants its listeners added under the message lock.
+  // The broadcaster wants its listeners added under the message lock.
   deviceManager = std::make_unique<juce::AudioDeviceManager>();
   if (juce::MessageManager::getInstanceWithoutCreating() != nullptr) {
     const juce::MessageManagerLock lock;
@@ -112,26 +111,24 @@ void Audio::Construct(bool openDevice) {
     deviceManager->addChangeListener(this);
   }
 
-  // 5-7. Only the default engine opens a device.
+  // Only the default engine opens a device.
   if (openDevice) {
     InitialiseDevice();
     LogDeviceTypes();
   }
 
-  // 8.
   formatManager_->registerBasicFormats();
   poco_information(logger_, "Supported formats: " + GetFormatNames());
 
-  // 9. device -> source player -> engine -> mixer -> transport.
+  // Device -> source player -> engine -> mixer -> transport.
   deviceManager->addAudioCallback(&sourcePlayer_);
   playerAttached_ = true;
   sourcePlayer_.setSource(this);
   mixer_.addInputSource(&transport, false);
 
-  // 10. Started by the first load.
+  // Started by the first load.
   bufferingThread_ = std::make_unique<juce::TimeSliceThread>("Audio Buffering Thread");
 
-  // 11.
   poco_notice(logger_, "Init... DONE!");
   poco_notice(logger_, kSlashes);
 }

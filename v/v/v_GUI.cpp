@@ -477,7 +477,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
   const int phase = pointer.phase;
   const glm::vec2 p{pointer.x, pointer.y};
 
-  // 1. A captured pointer goes to its view; its release or cancel ends the
+  // A captured pointer goes to its view; its release or cancel ends the
   // capture.
   auto captured = pointerCaptures.find(id);
   if (captured != pointerCaptures.end()) {
@@ -489,7 +489,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
     return;
   }
 
-  // 3. Open popups see every pointer first.
+  // Open popups see every pointer first.
   if (!popupStack.empty()) {
     if (phase == 1)
       popupPressed = true;
@@ -517,7 +517,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
     if (forwardToOwner && popupOwner)
       DeliverPointer(popupOwner, phase, pointer);
     if (phase != 2 && !popupStack.empty()) {
-      // 2. The tree that takes pointers: the modal view when one is shown.
+      // The tree that takes pointers: the modal view when one is shown.
       GUIView *root = modalView ? modalView : this;
       if (root->HitTest(p, GUIViewFlag::AcceptsPointer) != popupOwner || popupPressed)
         ClosePopups();
@@ -526,7 +526,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
     return;
   }
 
-  // 4. A press reaches the view under it, which takes the pointer.
+  // A press reaches the view under it, which takes the pointer.
   if (phase == 1) {
     GUIView *root = modalView ? modalView : this;
     if (GUIView *hit = root->HitTest(p, GUIViewFlag::AcceptsPointer)) {
@@ -548,7 +548,7 @@ void GUI::DispatchPointer(const Pointer &pointer) {
       DismissModal(nullptr);
     }
   }
-  // 5. Anything else clears the focus.
+  // Anything else clears the focus.
   SetFocus(nullptr);
 }
 

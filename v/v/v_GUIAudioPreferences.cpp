@@ -128,17 +128,17 @@ int ChannelIndex(const GUIView &box) {
 } // namespace
 
 GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
-  // 1. The panel: rows stacked, its height following them.
+  // The panel: rows stacked, its height following them.
   SetSizeMode({GUISizeMode::NONE, GUISizeMode::WRAP, 1.0f, 1.0f});
   auto *column = new GUILayoutVertical();
   column->SetSpacing({10.0f, 10.0f});
   SetLayout(column);
 
-  // 2. Driver.
+  // Driver.
   GUIView *row = AddPreferenceRow(*this, 25.0f, Label("driver"), false);
   driverPopup = AddOwned(row, new GUIPopup());
 
-  // 3. Output device and the test tone.
+  // Output device and the test tone.
   row = AddPreferenceRow(*this, 25.0f, Label("output"), false);
   outputPopup = AddOwned(row, new GUIPopup());
   outputPopup->AddItem(noneText_, "");
@@ -150,7 +150,7 @@ GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
   testButton->SetFlag(GUIViewFlag::RoundedCorners, true);
   testButton->clickedEvent.AddHandler(TestHandler(this, &GUIAudioPreferences::OnTestClicked));
 
-  // 4. Input device and its level.
+  // Input device and its level.
   row = AddPreferenceRow(*this, 25.0f, Label("input"), false);
   inputPopup = AddOwned(row, new GUIPopup());
   inputPopup->AddItem(noneText_, "");
@@ -162,7 +162,7 @@ GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
   inputLevelSlider->SetEnabledRecursive(false);
   inputLevelSlider->SetValue(0.1f);
 
-  // 5. Channel lists, each in a scroll panel.
+  // Channel lists, each in a scroll panel.
   GUIView **lists[] = {&outputChannelList, &inputChannelList};
   const std::string listLabels[] = {Label("output_channels"), Label("input_channels")};
   for (int k = 0; k < 2; ++k) {
@@ -185,7 +185,7 @@ GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
     *lists[k] = list;
   }
 
-  // 6. Sample rate and latency: the advanced rows.
+  // Sample rate and latency: the advanced rows.
   row = AddPreferenceRow(*this, 25.0f, Label("sample_rate"), false);
   row->SetMargins({20.0f, 0.0f, 0.0f, 0.0f});
   row->tags.SetBool("advanced", true);
@@ -215,7 +215,7 @@ GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
         ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
   }
 
-  // 7. The engine, and its input level meter held while the panel lives.
+  // The engine, and its input level meter held while the panel lives.
   audio = Audio::GetInstance();
   if (audio != nullptr)
     inputLevelMeter_ = std::make_unique<LevelMeterReference>(

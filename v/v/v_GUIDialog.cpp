@@ -22,7 +22,7 @@ constexpr float kShadowRadius = 3.0f;
 } // namespace
 
 GUIDialog::GUIDialog() {
-  // 1. The box: its width follows the parent's layout, its height wraps the
+  // The box: its width follows the parent's layout, its height wraps the
   // header, the content and the buttons.
   backgroundColor = {0.3f, 0.3f, 0.3f, 1.0f};
   SetFlag(GUIViewFlag::DrawOutline, true);
@@ -33,7 +33,7 @@ GUIDialog::GUIDialog() {
   column->SetSpacing({0.0f, 20.0f});
   SetLayout(column);
 
-  // 2. The title bar.
+  // The title bar.
   headerView = new GUIView;
   headerView->backgroundColor = GUITheme::Instance().GetColor("label.background");
   headerView->SetHeight(30.0f);
@@ -47,7 +47,7 @@ GUIDialog::GUIDialog() {
   AddView(headerView);
   headerView->Release();
 
-  // 3. The icon, hidden until a kind is set.
+  // The icon, hidden until a kind is set.
   icon = new GUIStandardIcon(GUIStandardIcon::NONE);
   icon->SetSizeMode({GUISizeMode::FIXED, GUISizeMode::FIXED, 1.0f, 1.0f});
   icon->SetSize({20.0f, 20.0f});
@@ -55,7 +55,7 @@ GUIDialog::GUIDialog() {
   headerView->AddView(icon);
   icon->Release();
 
-  // 4. The title.
+  // The title.
   titleLabel = new GUILabel;
   titleLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   titleLabel->autoWidth = true;
@@ -65,7 +65,7 @@ GUIDialog::GUIDialog() {
   headerView->AddView(titleLabel);
   titleLabel->Release();
 
-  // 5. The content holder.
+  // The content holder.
   contentView = new GUIView;
   auto *stack = new GUILayoutStack;
   stack->SetDefaultAlignment({GUIAlignment::CENTER, GUIAlignment::MIDDLE});
@@ -77,7 +77,7 @@ GUIDialog::GUIDialog() {
   AddView(contentView);
   contentView->Release();
 
-  // 6. The buttons bar.
+  // The buttons bar.
   buttonsView = new GUIView;
   buttonsView->SetMargins({0.0f, 15.0f, 0.0f, 0.0f});
   buttonsView->SetHeight(25.0f);
@@ -90,7 +90,7 @@ GUIDialog::GUIDialog() {
   AddView(buttonsView);
   buttonsView->Release();
 
-  // 7. The buttons, added in reading order so OK ends at the right edge.
+  // The buttons, added in reading order so OK ends at the right edge.
   auto makeButton = [this](const char *title, const char *viewName) {
     auto *button = new GUIButton;
     button->SetSize({65.0f, 25.0f});

@@ -14,28 +14,28 @@ const glm::vec4 kDarkGrey{0.17f, 0.17f, 0.17f, 1.0f};
 } // namespace
 
 GUIDialogPreferences::GUIDialogPreferences() {
-  // 1. Fixed size, whatever the parent's layout says.
+  // Fixed size, whatever the parent's layout says.
   SetSize({550.0f, 500.0f});
   SetSizeMode({GUISizeMode::NONE, GUISizeMode::NONE, 1.0f, 1.0f});
   SetTitle("Preferences");
 
-  // 2. The title centred in the header.
+  // The title centred in the header.
   auto *headerStack = new GUILayoutStack;
   headerStack->SetDefaultSizeMode({GUISizeMode::NONE, GUISizeMode::FILL, 1.0f, 1.0f});
   headerStack->SetDefaultAlignment({GUIAlignment::CENTER, GUIAlignment::MIDDLE});
   headerView->SetLayout(headerStack);
 
-  // 3. One button.
+  // One button.
   cancelButton->SetVisible(false);
   otherButton->SetVisible(false);
   SetButtonTitle(GUIDialogButton::OK, "Done");
 
-  // 4. The content starts right under the header: its top margin takes back
+  // The content starts right under the header: its top margin takes back
   // the spacing the dialog's column puts between them.
   contentView->SetSizeMode({GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f});
   contentView->SetMargins({-layout->spacing.y, 0.0f, 0.0f, 0.0f});
 
-  // 5. A separator line over the tab panel.
+  // A separator line over the tab panel.
   auto *pages = new GUIView;
   auto *column = new GUILayoutVertical;
   pages->SetLayout(column);

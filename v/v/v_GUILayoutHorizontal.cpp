@@ -28,7 +28,7 @@ void GUILayoutHorizontal::LayoutViews(GUIView &view) {
   float R = view.frame.z - p.left - p.right; // width left for FILL children
   float H = view.frame.w - p.top - p.bottom;
 
-  // 1. What the children use; FILL children count only their margins.
+  // What the children use; FILL children count only their margins.
   int n = 0;
   int fillCount = 0;
   float totalWeight = 0.0f;
@@ -54,7 +54,7 @@ void GUILayoutHorizontal::LayoutViews(GUIView &view) {
   const float gaps = n > 0 ? static_cast<float>(n - 1) * spacing.x : 0.0f;
   R -= gaps;
 
-  // 2. The view's own size when it wraps, and where the row starts.
+  // The view's own size when it wraps, and where the row starts.
   if (wrapHeight) {
     view.SetHeight(p.top + maxH + p.bottom);
     H = view.frame.w - p.top - p.bottom;
@@ -69,7 +69,7 @@ void GUILayoutHorizontal::LayoutViews(GUIView &view) {
       x += R;
   }
 
-  // 3. Place and size; a FILL child of a wrapping row (no weight counted)
+  // Place and size; a FILL child of a wrapping row (no weight counted)
   // gets width 0, never NaN.
   const bool sizeFill = defaultSizeMode.h != GUISizeMode::WRAP;
   for (std::size_t i = 0; i < view.children.size(); ++i) {

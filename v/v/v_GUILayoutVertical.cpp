@@ -28,7 +28,7 @@ void GUILayoutVertical::LayoutViews(GUIView &view) {
   float R = view.frame.w - p.top - p.bottom; // height left for FILL children
   float W = view.frame.z - p.left - p.right;
 
-  // 1. What the children use; FILL children count only their margins.
+  // What the children use; FILL children count only their margins.
   int n = 0;
   int fillCount = 0;
   float totalWeight = 0.0f;
@@ -54,7 +54,7 @@ void GUILayoutVertical::LayoutViews(GUIView &view) {
   const float gaps = n > 0 ? static_cast<float>(n - 1) * spacing.y : 0.0f;
   R -= gaps;
 
-  // 2. The view's own size when it wraps, and where the column starts.
+  // The view's own size when it wraps, and where the column starts.
   if (wrapWidth) {
     view.SetWidth(p.left + maxW + p.right);
     W = view.frame.z - p.left - p.right;
@@ -69,7 +69,7 @@ void GUILayoutVertical::LayoutViews(GUIView &view) {
       y += R;
   }
 
-  // 3. Place and size. Inside a wrapping column no weight was counted (or
+  // Place and size. Inside a wrapping column no weight was counted (or
   // all weights are 0): a FILL child then gets height 0 rather than the NaN
   // or infinity of a division by zero.
   const bool sizeFill = defaultSizeMode.v != GUISizeMode::WRAP;

@@ -46,7 +46,7 @@ const GUISizeMode kFillFill{GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f};
 const glm::vec4 GUIList::kSortIndicatorColor{1.0f, 1.0f, 1.0f, 1.0f};
 
 GUIList::GUIList() : fontSize(GUIDefaultFontSize), rowHeight(GUIDefaultFontSize + 10) {
-  // 1. The list: header above the scrolling rows.
+  // The list: header above the scrolling rows.
   foregroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
   SetFlag(GUIViewFlag::AcceptsPointer, true);
   SetFlag(GUIViewFlag::Focusable, true);
@@ -55,7 +55,7 @@ GUIList::GUIList() : fontSize(GUIDefaultFontSize), rowHeight(GUIDefaultFontSize 
   column->SetDefaultSizeMode({GUISizeMode::FILL, GUISizeMode::FIXED, 1.0f, 1.0f});
   SetLayout(column);
 
-  // 2. The header: its width follows the columns; no visible hover fill.
+  // The header: its width follows the columns; no visible hover fill.
   headerView = new GUIListViewHeaderView();
   headerView->SetFlag(GUIViewFlag::TracksHover, true);
   headerView->SetFlag(GUIViewFlag::DrawShade, true);
@@ -69,7 +69,7 @@ GUIList::GUIList() : fontSize(GUIDefaultFontSize), rowHeight(GUIDefaultFontSize 
   AddView(headerView);
   headerView->Release();
 
-  // 3. The scroll panel and the rows inside it.
+  // The scroll panel and the rows inside it.
   scrollPanel = new GUIScrollPanel();
   scrollPanel->SetSizeMode(kFillFill);
   AddView(scrollPanel);
@@ -198,7 +198,7 @@ void GUIList::SetSorter(GUIListModelSorter *newSorter) {
 }
 
 void GUIList::Sort() {
-  // 1. The indicator shows on the sort column only, pointing the sort's way.
+  // The indicator shows on the sort column only, pointing the sort's way.
   for (std::size_t i = 0; i < headerView->children.size(); ++i) {
     GUIView *button = headerView->children[i]->FindView("button");
     auto *icon = button != nullptr ? dynamic_cast<GUIStandardIcon *>(button->FindView("icon")) : nullptr;
@@ -208,7 +208,7 @@ void GUIList::Sort() {
     icon->kind = sortAscending ? GUIStandardIcon::TRIANGLE_UP : GUIStandardIcon::TRIANGLE_DOWN;
   }
 
-  // 2. Reorder, following the selected row through a tag.
+  // Reorder, following the selected row through a tag.
   if (sortEnabled && sorter != nullptr) {
     GUIView *selected = GetRow(selectedIndex);
     if (selected != nullptr)
@@ -232,7 +232,6 @@ void GUIList::Sort() {
     }
   }
 
-  // 3.
   ApplyColumnWidths();
 }
 

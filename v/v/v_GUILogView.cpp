@@ -25,33 +25,33 @@ GUILogView::GUILogView() {
 GUILogView::~GUILogView() = default;
 
 void GUILogView::AddLine(const std::string &line, const Poco::Timestamp &time) {
-  // 1. Whatever the user selected goes.
+  // Whatever the user selected goes.
   ClearSelection();
 
-  // 2. Room for the new line.
+  // Room for the new line.
   ++mLineCount;
   if (mLineCount > mMaxLines) {
     mLineCount = mMaxLines;
     RemoveFirstLine();
   }
 
-  // 3. and 4. At the end, on a line of its own unless it is the only one.
+  // At the end, on a line of its own unless it is the only one.
   MoveToDocumentEnd();
   if (mLineCount > 1)
     InsertNewline();
 
-  // 5. The local time in force at that moment (daylight saving included).
+  // The local time in force at that moment (daylight saving included).
   if (mShowTimestamps)
     InsertText(Poco::DateTimeFormatter::format(Poco::LocalDateTime(Poco::DateTime(time)),
                                                "%H:%M:%S.%i | "));
 
-  // 6. The line itself; bytes that are not UTF-8 must not reach the rows.
+  // The line itself; bytes that are not UTF-8 must not reach the rows.
   if (utf8::is_valid(line.begin(), line.end()))
     InsertText(line);
   else
     InsertText(Utf8ReplaceInvalid(line));
 
-  // 7. Queued: the handlers run at the next delivery of the queue.
+  // Queued: the handlers run at the next delivery of the queue.
   mLineAddedEvent.Notify(this);
 }
 

@@ -56,20 +56,20 @@ GUIMenu::GUIMenu() : font(GUIDefaultFont), fontSize(GUIDefaultFontSize) {
   separatorColor = theme.GetColor("menu.item.separator");
   SetFlag(GUIViewFlag::AcceptsPointer, true);
 
-  // 2. The panel's look.
+  // The panel's look.
   backgroundColor = theme.GetColor("menu.background");
   SetFlag(GUIViewFlag::RoundedCorners, true);
   SetFlag(GUIViewFlag::DrawShade, true);
   SetFlag(GUIViewFlag::DrawOutline, true);
   outlineColor = {0.5f, 0.5f, 0.5f, 0.5f};
 
-  // 3-4. Vertical bar only while needed; the height wraps the content.
+  // Vertical bar only while needed; the height wraps the content.
   SetScrollbarModes(GUIScrollbarMode::AUTO, GUIScrollbarMode::NEVER);
   SetSizeMode({GUISizeMode::NONE, GUISizeMode::WRAP, 1.0f, 1.0f});
   containerView->SetSizeMode({GUISizeMode::FILL, GUISizeMode::WRAP, 1.0f, 1.0f});
   SetWidth(150.0f);
 
-  // 5. The column of rows: each fills the width and keeps its own height.
+  // The column of rows: each fills the width and keeps its own height.
   itemContainer = new GUIView();
   itemContainer->SetSizeMode({GUISizeMode::FILL, GUISizeMode::WRAP, 1.0f, 1.0f});
   auto *column = new GUILayoutVertical();

@@ -64,7 +64,7 @@ std::int32_t GUIMenubar::GetMenuIndexAt(float x) const {
 }
 
 void GUIMenubar::OpenMenuAt(float x, float y) {
-  // 1-3. The title under the pointer, if any.
+  // The title under the pointer, if any.
   if (entries.empty())
     return;
   const glm::vec2 p = ConvertPointFromRoot({x, y});
@@ -77,12 +77,12 @@ void GUIMenubar::OpenMenuAt(float x, float y) {
   if (!display)
     return;
 
-  // 4. Below the title, as wide as it, across the bar's height.
+  // Below the title, as wide as it, across the bar's height.
   const auto &[label, menu] = entries[static_cast<std::size_t>(index)];
   const glm::vec2 origin = ConvertPointToRoot({frame.x + label->frame.x, frame.y});
   const glm::vec4 anchor{origin.x, origin.y, label->frame.z, frame.w};
 
-  // 5. One menu at a time; the pointer outside it keeps reaching the bar.
+  // One menu at a time; the pointer outside it keeps reaching the bar.
   GUI *gui = display->GetGUI();
   gui->ClosePopups();
   gui->ShowPopup(menu, this, anchor, GUI::kPlaceBelow, true);

@@ -49,7 +49,7 @@ GUIPopup::GUIPopup() {
   line->SetSpacing({4.0f, 0.0f});
   SetLayout(line);
 
-  // 1. The selected item's title.
+  // The selected item's title.
   titleLabel = new GUILabel();
   titleLabel->name = "title";
   titleLabel->SetSizeMode({GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f});
@@ -59,7 +59,7 @@ GUIPopup::GUIPopup() {
   AddView(titleLabel);
   titleLabel->Release();
 
-  // 2. The drop-down arrow in the title's colour.
+  // The drop-down arrow in the title's colour.
   arrowIcon = new GUIStandardIcon(GUIStandardIcon::TRIANGLE_DOWN);
   arrowIcon->name = "arrow";
   arrowIcon->SetSizeMode({GUISizeMode::FIXED, GUISizeMode::FIXED, 1.0f, 1.0f});
@@ -68,7 +68,7 @@ GUIPopup::GUIPopup() {
   AddView(arrowIcon);
   arrowIcon->Release();
 
-  // 3. The choices.
+  // The choices.
   menu = new GUIMenu();
   menu->SetFontSize(GUIDefaultFontSize);
   menu->itemChosenEvent.AddHandler(MenuHandler(this, &GUIPopup::OnMenuSelected));

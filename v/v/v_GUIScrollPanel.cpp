@@ -115,26 +115,26 @@ void GUIScrollPanel::SetScrollbarModes(std::int32_t vertical, std::int32_t horiz
 }
 
 void GUIScrollPanel::UpdateScrollbars() {
-  // 1-2. Sizes and strict overflow.
+  // Sizes and strict overflow.
   const glm::vec4 C = contentView ? contentView->frame : glm::vec4(0.0f);
   const glm::vec4 V = containerView->frame;
   const bool tall = C.w > V.w;
   const bool wide = C.z > V.z;
 
-  // 3. Visibility by mode.
+  // Visibility by mode.
   const bool showV = Shown(verticalMode, tall);
   const bool showH = Shown(horizontalMode, wide);
   verticalScrollbar->SetVisible(showV);
   horizontalScrollbar->SetVisible(showH);
 
-  // 4-5. The corner and the bars' far ends.
+  // The corner and the bars' far ends.
   const float bar = cornerView->frame.z;
   const bool both = showV && showH;
   cornerView->SetVisible(both);
   verticalScrollbar->SetMargins({0.0f, both ? bar : 0.0f, 0.0f, 0.0f});
   horizontalScrollbar->SetMargins({0.0f, 0.0f, 0.0f, both ? bar : 0.0f});
 
-  // 6-7. Content position follows the overflow, whatever the visibility.
+  // Content position follows the overflow, whatever the visibility.
   if (contentView) {
     if (tall) {
       verticalScrollbar->SetProportion(V.w / C.w);
@@ -159,15 +159,15 @@ void GUIScrollPanel::UpdateScrollbars() {
     horizontalScrollbar->SetProportion(0.0f);
   }
 
-  // 8. Room for the shown bars.
+  // Room for the shown bars.
   containerView->SetMargins({0.0f, showH ? bar : 0.0f, 0.0f, showV ? bar : 0.0f});
 
-  // 9. Clip and take the wheel only while something overflows.
+  // Clip and take the wheel only while something overflows.
   const bool overflow = wide || tall;
   containerView->SetFlag(GUIViewFlag::ClipChildren, overflow);
   SetFlag(GUIViewFlag::AcceptsScroll, overflow);
 
-  // 10. Lay out again on the next pass.
+  // Lay out again on the next pass.
   layout->valid = false;
   if (parent)
     parent->layout->valid = false;

@@ -19,13 +19,13 @@ sectionViewFactory gSectionFactory("section");
 } // namespace
 
 GUISection::GUISection() {
-  // 1. The section: as tall as header and box.
+  // The section: as tall as header and box.
   SetSizeMode({GUISizeMode::NONE, GUISizeMode::WRAP, 1.0f, 1.0f});
   auto *column = new GUILayoutVertical();
   column->SetSpacing({0.0f, 3.0f});
   SetLayout(column);
 
-  // 2. The header row.
+  // The header row.
   headerView = new GUIView();
   headerView->SetSizeMode({GUISizeMode::FILL, GUISizeMode::WRAP, 1.0f, 1.0f});
   auto *row = new GUILayoutHorizontal();
@@ -36,7 +36,7 @@ GUISection::GUISection() {
   AddView(headerView);
   headerView->Release();
 
-  // 3. The title.
+  // The title.
   titleLabel = new GUILabel();
   titleLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   titleLabel->shadow = true;
@@ -47,7 +47,7 @@ GUISection::GUISection() {
   headerView->AddView(titleLabel);
   titleLabel->Release();
 
-  // 4. The box for the owner's rows.
+  // The box for the owner's rows.
   contentView = new GUIView();
   const glm::vec4 grey{0.33f, 0.33f, 0.33f, 1.0f};
   contentView->backgroundColor = grey;

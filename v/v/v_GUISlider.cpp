@@ -100,7 +100,7 @@ void GUISlider::Draw(Graphics2D &g) {
   const float h = frame.w;
   const GUIInsets &in = insets;
 
-  // 1. The value rectangle.
+  // The value rectangle.
   glm::vec4 r;
   if (showKnob) {
     const float s = std::min(h - in.left - in.right, h - in.top - in.bottom);
@@ -109,7 +109,7 @@ void GUISlider::Draw(Graphics2D &g) {
     r = {in.left, in.top, std::max(0.0f, w * value - in.left - in.right), h - in.top - in.bottom};
   }
 
-  // 2-3. The value in the foreground colour.
+  // The value in the foreground colour.
   glm::vec4 color = foregroundColor;
   if (!GetFlag(GUIViewFlag::Enabled))
     color.a *= 0.5f;
@@ -118,12 +118,12 @@ void GUISlider::Draw(Graphics2D &g) {
   else
     g.FillRect(r, color);
 
-  // 4. Gloss.
+  // Gloss.
   const glm::vec4 gloss{1.0f, 1.0f, 1.0f, 0.05f};
   const glm::vec4 clear{0.0f, 0.0f, 0.0f, 0.0f};
   g.FillRectGradient(r, gloss, gloss, clear, clear);
 
-  // 5. Tick marks. The position is summed in floating point, as the marks'
+  // Tick marks. The position is summed in floating point, as the marks'
   // count at the far end depends on it. A step that cannot advance draws
   // none rather than looping for ever.
   if (showTicks && tickStep > 0.0f) {

@@ -68,12 +68,12 @@ GUITextArea::GUITextArea()
       mTextColor(GUITheme::Instance().GetColor("textArea.text")),
       mCursorColor(GUITheme::Instance().GetColor("textArea.cursor")),
       mSelectionColor(GUITheme::Instance().GetColor("textField.selection")) {
-  // 1. The view part keeps its default frame; the background is the area's.
+  // The view part keeps its default frame; the background is the area's.
   backgroundColor = GUITheme::Instance().GetColor("textArea.background");
   mModifiedTime = NowMicroseconds();
   mCursorTime = mModifiedTime;
 
-  // 2. Input: scroll-wheel input only once the content overflows.
+  // Input: scroll-wheel input only once the content overflows.
   SetFlag(GUIViewFlag::AcceptsPointer, true);
   SetFlag(GUIViewFlag::AcceptsScroll, !mScrollOnlyWhenOverflowing);
   SetFlag(GUIViewFlag::Focusable, true);
@@ -81,10 +81,10 @@ GUITextArea::GUITextArea()
   SetFlag(GUIViewFlag::TracksHover, true);
   SetFlag(GUIViewFlag::HoverHighlight, false);
 
-  // 3. The bars and the corner overlap the text.
+  // The bars and the corner overlap the text.
   SetLayout(new GUILayoutStack());
 
-  // 4. The bars; a drag only marks the scroll offsets for the next pass.
+  // The bars; a drag only marks the scroll offsets for the next pass.
   mScrollbarV = new GUIScrollbar();
   mScrollbarV->name = "scrollV";
   mScrollbarV->SetSizeMode({GUISizeMode::NONE, GUISizeMode::FILL, 1.0f, 1.0f});
@@ -108,7 +108,7 @@ GUITextArea::GUITextArea()
   AddView(mScrollbarH);
   mScrollbarH->Release();
 
-  // 5. The corner where both bars meet.
+  // The corner where both bars meet.
   mScrollCorner = new GUIView();
   mScrollCorner->backgroundColor = mScrollbarV->backgroundColor;
   mScrollCorner->SetAlignment({GUIAlignment::RIGHT, GUIAlignment::BOTTOM});
@@ -117,7 +117,7 @@ GUITextArea::GUITextArea()
   AddView(mScrollCorner);
   mScrollCorner->Release();
 
-  // 6. The viewport from the frame and the padding.
+  // The viewport from the frame and the padding.
   const glm::vec4 rect{frame.x + mPadding.left, frame.y + mPadding.top,
                        frame.z - mPadding.left - mPadding.right,
                        frame.w - mPadding.top - mPadding.bottom};
@@ -127,10 +127,10 @@ GUITextArea::GUITextArea()
     mScrollbarsDirty = true;
   }
 
-  // 7. One empty row.
+  // One empty row.
   mLines.push_back(Line{});
 
-  // 8. The completion menu, shown by word completion.
+  // The completion menu, shown by word completion.
   mCompletionMenu = new GUIMenu();
   mCompletionMenu->name = "completionMenu";
   mCompletionMenu->SetFlag(GUIViewFlag::Focusable, false);
@@ -175,13 +175,13 @@ std::string GUITextArea::GetText() const {
 }
 
 void GUITextArea::SetText(const std::string &newText) {
-  // 1. A new history, selection and cursor back to the start.
+  // A new history, selection and cursor back to the start.
   HideCompletionMenu();
   mUndoStack.Clear();
   ClearSelection();
   SetCursorPosition({0, 0}, false);
 
-  // 2. to 5. The rows, one per line; a trailing line feed adds no row. Bytes
+  // The rows, one per line; a trailing line feed adds no row. Bytes
   // that are not UTF-8 (a Latin-1 file) would make rows of length 0 that
   // every position then miscounts, so they become U+FFFD first.
   mLines.clear();
@@ -206,7 +206,7 @@ void GUITextArea::SetText(const std::string &newText) {
   if (mLines.empty())
     mLines.push_back(Line{});
 
-  // 6. Everything derived is redone at the next pass, all rows.
+  // Everything derived is redone at the next pass, all rows.
   mEditedRowsValid = false;
   mPendingRowsValid = false;
   mScrollbarsDirty = true;

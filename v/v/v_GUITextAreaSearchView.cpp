@@ -73,7 +73,7 @@ GUIButton *MakeTextButton(const std::string &title, float width) {
 } // namespace
 
 GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea *area) : mTextArea(area) {
-  // 1. The bar: hidden, its rows stacked, filling the owner's width.
+  // The bar: hidden, its rows stacked, filling the owner's width.
   glm::vec4 background = GUITheme::Instance().GetColor("panelList.header.background");
   background.a = 1.0f;
   backgroundColor = background;
@@ -85,7 +85,7 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea *area) : mTextArea(area
   SetLayout(layout);
   SetSizeMode({GUISizeMode::FILL, GUISizeMode::WRAP, 1.0f, 1.0f});
 
-  // 2. The find row: field, buttons and check box, close button.
+  // The find row: field, buttons and check box, close button.
   mFindRow = Add(*this, MakeRow());
   mFindRow->name = "findRow";
   mFindField = Add(*mFindRow, new GUITextAreaSearchViewTextField(area, true));
@@ -109,7 +109,7 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea *area) : mTextArea(area
   mCloseButton->name = "close";
   mCloseButton->SetSizeMode({GUISizeMode::FIXED, GUISizeMode::FILL, 1.0f, 1.0f});
 
-  // 3. The replace row, ending where the find row ends.
+  // The replace row, ending where the find row ends.
   mReplaceRow = Add(*this, MakeRow());
   mReplaceRow->name = "replaceRow";
   mReplaceField = Add(*mReplaceRow, new GUITextAreaSearchViewTextField(area, false));
@@ -123,7 +123,7 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea *area) : mTextArea(area
   spacer->SetSizeMode({GUISizeMode::FIXED, GUISizeMode::FILL, 1.0f, 1.0f});
   spacer->SetWidth(17.0f);
 
-  // 4. Subscriptions.
+  // Subscriptions.
   if (area) {
     mAreaAlive = &area->mSearchDismissedEvent;
     area->mSearchRequestedEvent.AddHandler(
@@ -158,7 +158,6 @@ bool GUITextAreaSearchView::OnSearchRequested(void *, bool &replace) {
   GUITextArea *area = GetTextArea();
   if (!area)
     return false;
-  // 1. to 3.
   SetVisible(true);
   mReplaceRow->SetVisible(replace);
   area->mSearchAnchor = area->GetCursorOffset();
@@ -167,7 +166,7 @@ bool GUITextAreaSearchView::OnSearchRequested(void *, bool &replace) {
     mFindField->SetText(selected);
     area->SetSearchText(selected);
   }
-  // 4. The GUI root that holds the bar: the editor's window.
+  // The GUI root that holds the bar: the editor's window.
   if (GUI *gui = GetGUI())
     gui->SetFocus(mFindField);
   mFindField->SelectAll();

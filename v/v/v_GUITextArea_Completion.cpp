@@ -53,7 +53,7 @@ TextRange GUITextArea::GetCompletionRange() const {
 }
 
 void GUITextArea::UpdateCompletions() {
-  // 1. and 2. Only for a word being typed, with a source, outside undo.
+  // Only for a word being typed, with a source, outside undo.
   if (mCompletion == nullptr || mSuppressUndo || HasSelection()) {
     HideCompletionMenu();
     return;
@@ -70,12 +70,12 @@ void GUITextArea::UpdateCompletions() {
     return;
   }
 
-  // 3. The source's words beginning with it; a complete word is among them.
+  // The source's words beginning with it; a complete word is among them.
   mCompletion->mPrefix = word;
   mCompletion->mSuggestions.clear();
   mCompletion->Complete(word, mCompletion->mSuggestions);
 
-  // 4. The menu, first item highlighted; long lists scroll at a fixed height.
+  // The menu, first item highlighted; long lists scroll at a fixed height.
   const std::vector<std::string> &suggestions = mCompletion->mSuggestions;
   if (suggestions.empty()) {
     HideCompletionMenu();

@@ -31,18 +31,18 @@ using textarea::PrefixBytes;
 // --- view operations -------------------------------------------------------------------
 
 void GUITextArea::Draw(Graphics2D &g) {
-  // 1. The layout pass, each step only when flagged.
+  // The layout pass, each step only when flagged.
   UpdateLayout(g);
   if (mLines.empty())
     return;
 
-  // 2. Overflow, focus highlight and the selection.
+  // Overflow, focus highlight and the selection.
   const bool overflowH = mContentSize.x > mTextRect.z;
   const bool overflowV = mContentSize.y > mTextRect.w;
   const bool focusHighlight = mFocused && mLineHighlight;
   const TextRange selection = GetSelection();
 
-  // 3. and 4. Steady for 0.6 s after any input, then pulsing.
+  // Steady for 0.6 s after any input, then pulsing.
   float cursorStrength = 1.0f;
   float highlightStrength = 1.0f;
   const double idle = static_cast<double>(NowMicroseconds() - mCursorTime);
@@ -55,11 +55,11 @@ void GUITextArea::Draw(Graphics2D &g) {
           std::abs(std::cos((idle - kSteadyMicroseconds) * 0.0000015)) * 0.2 + 0.8);
   }
 
-  // 5. Gutter.
+  // Gutter.
   if (mShowGutter || mShowErrorLine || (mTextBackground && mTextBackgroundType == 1))
     DrawGutter(g, focusHighlight);
 
-  // 6. Text, clipped to the viewport when something overflows.
+  // Text, clipped to the viewport when something overflows.
   const bool clip = overflowH || overflowV;
   if (clip)
     g.PushClipLocal({static_cast<std::int32_t>(mTextRect.x), static_cast<std::int32_t>(mTextRect.y),
@@ -67,11 +67,10 @@ void GUITextArea::Draw(Graphics2D &g) {
                      static_cast<std::int32_t>(mTextRect.w)});
   DrawRows(g, selection, focusHighlight, highlightStrength);
 
-  // 7. Cursor and completion menu.
+  // Cursor and completion menu.
   if (mFocused && mEditable)
     DrawCursor(g, cursorStrength);
 
-  // 8.
   if (clip)
     g.PopClip();
 }

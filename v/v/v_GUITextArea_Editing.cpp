@@ -49,12 +49,12 @@ std::uint64_t LeadingSpaces(const std::string &text) {
 // --- editing ------------------------------------------------------------------------
 
 void GUITextArea::InsertText(const std::string &text) {
-  // 1. Typing over a selection deletes it first, as an undo step of its own.
+  // Typing over a selection deletes it first, as an undo step of its own.
   ClampCursor();
   if (HasSelection())
     DeleteBackward();
 
-  // 2. Tabs to spaces from the cursor's column, after mending invalid UTF-8
+  // Tabs to spaces from the cursor's column, after mending invalid UTF-8
   // (rows must stay valid for their code-point lengths to hold).
   const std::string expanded =
       ExpandTabsByCharacter(utf8::is_valid(text.begin(), text.end()) ? text : Utf8ReplaceInvalid(text),
@@ -67,10 +67,8 @@ void GUITextArea::InsertText(const std::string &text) {
   }
   const std::uint64_t length = Utf8Length(expanded);
 
-  // 3.
   RecordUndo(MakeRef<GUITextUndoInsertText>(this, expanded, GetCursorOffset(), length));
 
-  // 4. and 5.
   if (expanded.find('\n') != std::string::npos) {
     InsertLines(expanded);
   } else {
@@ -82,7 +80,6 @@ void GUITextArea::InsertText(const std::string &text) {
       MoveRight();
   }
 
-  // 6.
   FinishEdit();
   UpdateCompletions();
 }
@@ -138,18 +135,16 @@ void GUITextArea::InsertLines(const std::string &text) {
 }
 
 void GUITextArea::InsertNewline() {
-  // 1.
   HideCompletionMenu();
   ClampCursor();
   if (HasSelection())
     DeleteBackward();
 
-  // 2.
   const std::uint64_t c = mCursor.column;
   const std::uint64_t r = mCursor.line;
   RecordUndo(MakeRef<GUITextUndoInsertNewline>(this, GetCursorOffset()));
 
-  // 3. Break the row. The cursor lands at column 0 of the next row, scrolled
+  // Break the row. The cursor lands at column 0 of the next row, scrolled
   // into view, whatever mSmartHome says.
   const auto below = static_cast<std::ptrdiff_t>(r + 1);
   if (c > 0 && c == mLines[r].length) {
@@ -184,10 +179,9 @@ void GUITextArea::InsertNewline() {
     SetCursorPosition({0, r + 1}, true);
   }
 
-  // 4.
   FinishEdit();
 
-  // 5. The new line takes the indentation of the broken one, as a second
+  // The new line takes the indentation of the broken one, as a second
   // undo step. Replaying (mSuppressUndo) leaves it to that step's own redo.
   if (c == 0 || !mAutoIndent || mSuppressUndo)
     return;
@@ -250,19 +244,18 @@ void GUITextArea::RemoveSelection(const TextRange &range) {
 }
 
 void GUITextArea::DeleteBackward() {
-  // 1.
   ClampCursor();
   const std::size_t step = std::max<std::size_t>(mTabSize, 1);
 
   if (HasSelection()) {
-    // 2. The selection, restored selected by its undo.
+    // The selection, restored selected by its undo.
     const TextRange range = GetSelection();
     const std::uint64_t start = GetOffsetFromPos(range.start);
     const std::uint64_t end = GetOffsetFromPos(range.end);
     RecordUndo(MakeRef<GUITextUndoDeleteBackward>(this, GetSelectedText(), start, end - start));
     RemoveSelection(range);
   } else if (mCursor.column == 0) {
-    // 3. The break before the row.
+    // The break before the row.
     const std::uint64_t r = mCursor.line;
     if (r == 0) {
       // The start of the text: nothing changes, nothing is recorded.
@@ -297,7 +290,7 @@ void GUITextArea::DeleteBackward() {
       RecordUndo(MakeRef<GUITextUndoDeleteNewline>(this, GetCursorOffset()));
     }
   } else {
-    // 4. A character, or a whole indentation step at its end.
+    // A character, or a whole indentation step at its end.
     const std::uint64_t c = mCursor.column;
     Line &row = mLines[mCursor.line];
     if (mAutoIndent && c % step == 0 && LeadingSpaces(row.text) == c) {
@@ -317,7 +310,6 @@ void GUITextArea::DeleteBackward() {
     }
   }
 
-  // 5.
   mAnchor = mCursor;
   mSelectionEmpty = true;
   FinishEdit();
@@ -325,14 +317,14 @@ void GUITextArea::DeleteBackward() {
 }
 
 void GUITextArea::DeleteForward() {
-  // 1. The selection.
+  // The selection.
   if (HasSelection()) {
     DeleteBackward();
     UpdateCompletions();
     return;
   }
 
-  // 2. The end of the text: nothing.
+  // The end of the text: nothing.
   ClampCursor();
   const std::uint64_t r = mCursor.line;
   const std::uint64_t c = mCursor.column;
@@ -342,7 +334,7 @@ void GUITextArea::DeleteForward() {
     return;
   }
 
-  // 3. Smart delete: a whole step of spaces from a tab stop.
+  // Smart delete: a whole step of spaces from a tab stop.
   const std::size_t step = std::max<std::size_t>(mTabSize, 1);
   const std::size_t at = PrefixBytes(row.text, c);
   if (mAutoIndent && c % step == 0 && row.length >= c + step &&
@@ -359,7 +351,7 @@ void GUITextArea::DeleteForward() {
     return;
   }
 
-  // 4. The character after the cursor; at a soft row end that is the first
+  // The character after the cursor; at a soft row end that is the first
   // character of the next row (stepping right there passes none).
   if (c == row.length && row.soft)
     SetCursorPosition({0, r + 1}, false);

@@ -47,12 +47,12 @@ void Tokenize(const std::string &line, std::vector<std::string> &tokens) {
 // --- layout pass ---------------------------------------------------------------------
 
 void GUITextArea::UpdateLayout(Graphics2D &g) {
-  // 1. Font metrics first: everything below measures with them.
+  // Font metrics first: everything below measures with them.
   if (mFontDirty) {
     UpdateFontMetrics(g);
     mEditedRowsValid = false;
   }
-  // 2. Rows for the current viewport width. When only edits changed rows
+  // Rows for the current viewport width. When only edits changed rows
   // since the last pass, at the same width and wrap mode, only their logical
   // lines are laid out again: a keystroke costs one line, not the text.
   if (mLayoutDirty) {
@@ -66,10 +66,10 @@ void GUITextArea::UpdateLayout(Graphics2D &g) {
     mLaidOutWrap = mWordWrap;
     mLaidOutWidth = mTextRect.z;
   }
-  // 3. Bars and scroll offsets for the new content size.
+  // Bars and scroll offsets for the new content size.
   if (mScrollbarsDirty)
     UpdateScrollbars();
-  // 4. The cursor on the final rows.
+  // The cursor on the final rows.
   if (mCursorDirty || mScrollToCursor || mUpdatePreferredX)
     UpdateCursor(g);
 }
@@ -88,14 +88,13 @@ void GUITextArea::UpdateFontMetrics(Graphics2D &g) {
 }
 
 void GUITextArea::WrapLines(Graphics2D &g) {
-  // 1. Cursor and anchor survive as offsets.
+  // Cursor and anchor survive as offsets.
   const std::uint64_t cursorOffset = GetOffsetFromPos(mCursor);
   const std::uint64_t anchorOffset = GetOffsetFromPos(mAnchor);
-  // 2. Each logical line (a run of soft rows and the hard row ending it).
+  // Each logical line (a run of soft rows and the hard row ending it).
   std::vector<Line> rows;
   rows.reserve(mLines.size());
   WrapRows(g, 0, mLines.size(), rows);
-  // 3. to 5.
   const float contentHeight = static_cast<float>(rows.size()) * mRowHeight;
   ReplaceRows(rows, cursorOffset, anchorOffset, {mTextRect.z, contentHeight});
 }
@@ -200,7 +199,7 @@ float GUITextArea::UnwrapRows(Graphics2D &g, std::size_t begin, std::size_t end,
 }
 
 void GUITextArea::RelayoutEditedRows(Graphics2D &g) {
-  // 1. The edited rows, widened to whole logical lines. Rows after them are
+  // The edited rows, widened to whole logical lines. Rows after them are
   // counted from the end, which rows inserted or removed before them leave
   // unchanged.
   // A range that does not fit the rows gets a full pass.
@@ -219,7 +218,7 @@ void GUITextArea::RelayoutEditedRows(Graphics2D &g) {
   while (last + 1 < size && mLines[last].soft)
     ++last;
 
-  // 2. Those lines laid out again; the rest of the rows stay as they are.
+  // Those lines laid out again; the rest of the rows stay as they are.
   const std::uint64_t cursorOffset = GetOffsetFromPos(mCursor);
   const std::uint64_t anchorOffset = GetOffsetFromPos(mAnchor);
   std::vector<Line> laidOut;
@@ -270,7 +269,7 @@ void GUITextArea::UpdateScrollbars() {
   const glm::vec2 view{mTextRect.z, mTextRect.w};
   const glm::vec2 content = mContentSize;
 
-  // 1. Which bars show.
+  // Which bars show.
   mScrollbarsDirty = false;
   const auto shown = [](std::int32_t mode, bool overflow) {
     return mode == 1 || (mode == 0 && overflow);
@@ -282,7 +281,7 @@ void GUITextArea::UpdateScrollbars() {
   if (mScrollbarH->GetFlag(GUIViewFlag::Visible) != showH)
     mScrollbarH->SetVisible(showH);
 
-  // 2. The corner, and the bars keeping clear of each other.
+  // The corner, and the bars keeping clear of each other.
   const bool both = showV && showH;
   if (mScrollCorner->GetFlag(GUIViewFlag::Visible) != both)
     mScrollCorner->SetVisible(both);
@@ -295,7 +294,7 @@ void GUITextArea::UpdateScrollbars() {
     mScrollbarH->SetMargins({});
   }
 
-  // 3. Vertical overflow narrows the viewport by the bar (when it shows).
+  // Vertical overflow narrows the viewport by the bar (when it shows).
   float width = FreeWidth();
   if (view.y < content.y) {
     if (showV)
@@ -308,7 +307,7 @@ void GUITextArea::UpdateScrollbars() {
     mScrollbarV->SetProportion(0.0f);
   }
 
-  // 4. Horizontal overflow lowers it.
+  // Horizontal overflow lowers it.
   float height = FreeHeight();
   if (view.x < content.x) {
     if (showH)
@@ -321,7 +320,7 @@ void GUITextArea::UpdateScrollbars() {
     mScrollbarH->SetProportion(0.0f);
   }
 
-  // 5. A new viewport re-wraps and re-checks at the next pass.
+  // A new viewport re-wraps and re-checks at the next pass.
   if (width != mTextRect.z || height != mTextRect.w) {
     mTextRect.z = width;
     mTextRect.w = height;
@@ -329,13 +328,13 @@ void GUITextArea::UpdateScrollbars() {
     mScrollbarsDirty = true;
   }
 
-  // 6. The wheel only while there is something to scroll.
+  // The wheel only while there is something to scroll.
   SetFlag(GUIViewFlag::AcceptsScroll,
           !mScrollOnlyWhenOverflowing || content.y > view.y || content.x > view.x);
 }
 
 void GUITextArea::UpdateCursor(Graphics2D &g) {
-  // 1. and 2. Repair what edits may have left.
+  // Repair what edits may have left.
   mCursorDirty = false;
   if (mLines.empty()) {
     LogDebug("GUITextArea::UpdateCursor: mLines is empty");
@@ -347,19 +346,19 @@ void GUITextArea::UpdateCursor(Graphics2D &g) {
     mCursor.line = mLines.size() - 1;
   }
 
-  // 3. The pixel location in text space.
+  // The pixel location in text space.
   const Line &line = mLines[mCursor.line];
   mCursorPixel.y = static_cast<float>(mCursor.line) * mRowHeight;
   mCursorPixel.x = g.MeasureText(
       mFontSize, Utf8Substring(line.text, 0, std::min(mCursor.column, line.length)), mFontId);
 
-  // 4. The x that vertical moves aim at.
+  // The x that vertical moves aim at.
   if (mUpdatePreferredX) {
     mUpdatePreferredX = false;
     mPreferredX = mCursorPixel.x;
   }
 
-  // 5. Into view, through the bar values the next pass turns into offsets.
+  // Into view, through the bar values the next pass turns into offsets.
   if (!mScrollToCursor)
     return;
   mScrollToCursor = false;

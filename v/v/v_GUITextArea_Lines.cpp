@@ -161,11 +161,11 @@ void GUITextArea::ToggleComment() {
 }
 
 void GUITextArea::DuplicateLineOrSelection() {
-  // 1. Only where duplication is switched on and the text can change.
+  // Only where duplication is switched on and the text can change.
   if (!mComposition.empty() || !mEditable || !mDuplicateEnabled)
     return;
 
-  // 2. to 4. The text to copy: the selection, or the cursor's logical line.
+  // The text to copy: the selection, or the cursor's logical line.
   const bool selection = HasSelection();
   ClampCursor();
   const std::uint64_t cursorOffset = GetCursorOffset();
@@ -181,7 +181,7 @@ void GUITextArea::DuplicateLineOrSelection() {
   const std::uint64_t length = Utf8Length(text);
   MoveRight(); // collapses the selection to its end
 
-  // 5. and 6. A line's copy goes on a new line of its own, without the
+  // A line's copy goes on a new line of its own, without the
   // indentation a line break would otherwise bring.
   if (!selection) {
     const bool autoIndent = mAutoIndent;
@@ -192,7 +192,7 @@ void GUITextArea::DuplicateLineOrSelection() {
   if (!text.empty())
     InsertText(text);
 
-  // 7. The copy of a selection is selected; after a line's copy the cursor
+  // The copy of a selection is selected; after a line's copy the cursor
   // stands in it where it stood in the original. That place is taken by
   // offset: one row down is inside the original when the line wraps.
   if (selection)

@@ -703,7 +703,7 @@ float GUITextField::PrefixWidth(Graphics2D &g, std::uint64_t count) {
 }
 
 void GUITextField::Draw(Graphics2D &g) {
-  // 1. Font metrics.
+  // Font metrics.
   if (mFontDirty) {
     mFontDirty = false;
     mLineHeight = g.GetFontLineHeight(mFontSize, mFontId);
@@ -715,7 +715,7 @@ void GUITextField::Draw(Graphics2D &g) {
     mOffsetDirty = mCursorDirty = mTextDirty = true;
   }
 
-  // 2. The text's size.
+  // The text's size.
   if (mTextDirty) {
     mTextDirty = false;
     mTextHeight = mLineHeight;
@@ -723,7 +723,7 @@ void GUITextField::Draw(Graphics2D &g) {
     mTextLength = Utf8Length(mText);
   }
 
-  // 3. The text's place in the box: following the cursor while focused and
+  // The text's place in the box: following the cursor while focused and
   // wider than the box, else by the alignment.
   const float box = mTextRect.z;
   if (mOffsetDirty) {
@@ -744,7 +744,7 @@ void GUITextField::Draw(Graphics2D &g) {
       mTextOffset.y = mTextRect.w - mTextHeight;
   }
 
-  // 4. The cursor's x; scrolling it into view takes effect next frame.
+  // The cursor's x; scrolling it into view takes effect next frame.
   if (mCursorDirty || mScrollToCursor) {
     mCursorDirty = false;
     mCursorPixelX = PrefixWidth(g, CursorColumn());
@@ -760,7 +760,7 @@ void GUITextField::Draw(Graphics2D &g) {
     }
   }
 
-  // 5. Outline.
+  // Outline.
   if (mFocused && mEditable) {
     if (GetFlag(GUIViewFlag::RoundedCorners))
       g.DrawRoundedRect(frame, 1.0f, 3.0f, mOutlineColor);
@@ -768,7 +768,7 @@ void GUITextField::Draw(Graphics2D &g) {
       g.DrawRect(frame, 1.0f, mOutlineColor);
   }
 
-  // 6. Cursor strength: steady after input, then pulsing.
+  // Cursor strength: steady after input, then pulsing.
   float strength = 1.0f;
   if (mFocused && mCursorBlink) {
     const double idle = static_cast<double>(NowMicroseconds() - mCursorTime);
@@ -777,7 +777,7 @@ void GUITextField::Draw(Graphics2D &g) {
           std::abs(std::cos((idle - kSteadyMicroseconds) * 0.0000045)) * 0.66 + 0.33);
   }
 
-  // 7. Clip when the text overflows the box.
+  // Clip when the text overflows the box.
   const bool clip = mTextWidth > box || mTextHeight > mTextRect.w;
   if (clip)
     g.PushClipLocal({static_cast<std::int32_t>(std::floor(mTextRect.x)),
@@ -785,7 +785,7 @@ void GUITextField::Draw(Graphics2D &g) {
                      static_cast<std::int32_t>(std::ceil(mTextRect.z)),
                      static_cast<std::int32_t>(std::ceil(mTextRect.w))});
 
-  // 8. Selection.
+  // Selection.
   const float textX = mTextRect.x + mTextOffset.x;
   const float textY = mTextRect.y + mTextOffset.y;
   if (!mSelectionEmpty) {
@@ -795,7 +795,7 @@ void GUITextField::Draw(Graphics2D &g) {
     g.FillRect({textX + startX, textY, endX - startX, mLineHeight}, mSelectionColor);
   }
 
-  // 9. Placeholder.
+  // Placeholder.
   if (!mFocused && mText.empty() && !mPlaceholder.empty()) {
     glm::vec4 color = mTextColor;
     color.a *= 0.33f;
@@ -803,7 +803,7 @@ void GUITextField::Draw(Graphics2D &g) {
                mFontId, 0);
   }
 
-  // 10. Text.
+  // Text.
   if (!mText.empty()) {
     glm::vec4 color = mTextColor;
     if (!GetFlag(GUIViewFlag::Enabled))
@@ -812,11 +812,10 @@ void GUITextField::Draw(Graphics2D &g) {
                  std::abs(mTextOffset.x) + frame.z);
   }
 
-  // 11.
   if (clip)
     g.PopClip();
 
-  // 12. Cursor, only inside the frame.
+  // Cursor, only inside the frame.
   if (mFocused && mEditable) {
     const float x = textX + mCursorPixelX;
     const float y = textY;

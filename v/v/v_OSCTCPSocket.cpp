@@ -79,7 +79,7 @@ bool OSCTCPSocket::DecodeLengthPrefixed(Poco::FIFOBuffer &buffer,
   std::size_t pos = 0;
   bool ok = true;
   while (used - pos >= 8) {
-    // 1. The length, left in place until its packet is complete.
+    // The length, left in place until its packet is complete.
     const auto *p = reinterpret_cast<const unsigned char *>(data + pos);
     const std::uint32_t length =
         mode_ == kModeLengthBigEndian
@@ -93,13 +93,13 @@ bool OSCTCPSocket::DecodeLengthPrefixed(Poco::FIFOBuffer &buffer,
       ok = false;
       break;
     }
-    // 2. Wait for the rest.
+    // Wait for the rest.
     if (used - pos - 4 < length) {
       break;
     }
-    // 3.-4. Deliver in place.
+    // Deliver in place.
     DeliverPacket(data + pos + 4, length, sender, Poco::Timestamp(), kWhere);
-    // 5. A zero length was reported as the library's error; it says nothing
+    // A zero length was reported as the library's error; it says nothing
     // about where the next frame starts.
     if (length == 0) {
       pos = used;

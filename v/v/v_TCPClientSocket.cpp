@@ -60,10 +60,10 @@ void TCPClientSocket::Connect(const std::string &host, Poco::UInt16 port) {
 }
 
 void TCPClientSocket::Connect(const Poco::Net::SocketAddress &address) {
-  // 1. The old connection ends first, its thread with it.
+  // The old connection ends first, its thread with it.
   Disconnect();
   JoinFinishedThreads();
-  // 2.-3. A new socket (dual-stack for IPv6), connected within the time-out.
+  // A new socket (dual-stack for IPv6), connected within the time-out.
   bool connected = false;
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
@@ -85,13 +85,13 @@ void TCPClientSocket::Connect(const Poco::Net::SocketAddress &address) {
     disconnectedEvent.Notify(this);
     return;
   }
-  // 4. Connected, then receiving.
+  // Connected, then receiving.
   connectedEvent.Notify(this);
   try {
     thread_ = std::make_unique<Poco::Thread>("TCPClientSocket");
     thread_->start(*this);
   } catch (const Poco::Exception &) {
-    // 5. No thread: no connection either.
+    // No thread: no connection either.
     thread_.reset();
     Disconnect();
   }

@@ -19,13 +19,13 @@ constexpr int kBacklog = 64;
 
 TCPServerSocket::TCPServerSocket(std::uint16_t port, Poco::Net::AddressFamily::Family family)
     : buffer_(kTCPReceiveBufferSize), family_(family) {
-  // 1. Handlers run on the main thread unless the owner says otherwise.
+  // Handlers run on the main thread unless the owner says otherwise.
   if (App *app = App::GetInstance()) {
     clientConnectedEvent.SetEventQueue(&app->GetEventQueue());
     clientDisconnectedEvent.SetEventQueue(&app->GetEventQueue());
     dataEvent.SetEventQueue(&app->GetEventQueue());
   }
-  // 2. The listening socket. It listens before the constructor returns, so
+  // The listening socket. It listens before the constructor returns, so
   // a client may connect at once.
   try {
     auto listener = std::make_unique<Poco::Net::ServerSocket>();
@@ -37,11 +37,11 @@ TCPServerSocket::TCPServerSocket(std::uint16_t port, Poco::Net::AddressFamily::F
     }
     listener->listen(kBacklog);
     listener_ = std::move(listener);
-    // 3. The server thread.
+    // The server thread.
     thread_ = std::make_unique<Poco::Thread>("TCPServerSocket");
     thread_->start(*this);
   } catch (const Poco::Exception &e) {
-    // 4. Inert.
+    // A port that cannot be listened on leaves an inert object: no listener, no thread.
     poco_debug(GetFrameworkLogger(), Poco::format("v::TCPServerSocket: could not listen on %hu: '%s'",
                                                   port, e.displayText()));
     listener_.reset();
@@ -110,7 +110,7 @@ void TCPServerSocket::DropClient() {
 }
 
 void TCPServerSocket::run() {
-  // 2. Accept one client at a time until the listener is shut down.
+  // Accept one client at a time until the listener is shut down.
   while (!stopping_.load()) {
     std::shared_ptr<Poco::Net::StreamSocket> client;
     try {
@@ -143,11 +143,11 @@ void TCPServerSocket::run() {
 }
 
 void TCPServerSocket::Serve(const std::shared_ptr<Poco::Net::StreamSocket> &client) {
-  // 3. Receive until the client leaves or the connection fails.
+  // Receive until the client leaves or the connection fails.
   const auto keepWaiting = [this] { return !stopping_.load() && !dropping_.load(); };
   ReceiveUntilClosed(*client, buffer_, scratch_, keepWaiting, dataEvent, this,
                      "v::TCPServerSocket");
-  // 4. Gone: the next client may come.
+  // Gone: the next client may come.
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     client_.reset();

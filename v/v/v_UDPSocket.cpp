@@ -38,11 +38,11 @@ UDPSocket::UDPSocket(std::uint16_t port, Poco::Net::SocketAddress::Family family
     : UDPSocket(Poco::Net::SocketAddress(family, port)) {}
 
 UDPSocket::UDPSocket(const Poco::Net::SocketAddress &address) : family_(address.family()) {
-  // 1. Handlers run on the main thread unless the owner says otherwise.
+  // Handlers run on the main thread unless the owner says otherwise.
   if (App *app = App::GetInstance()) {
     packetEvent.SetEventQueue(&app->GetEventQueue());
   }
-  // 2. Socket: dual-stack for IPv6, broadcast on, no address or port reuse.
+  // Socket: dual-stack for IPv6, broadcast on, no address or port reuse.
   try {
     auto socket = std::make_unique<Poco::Net::MulticastSocket>(family_);
     if (family_ == Poco::Net::SocketAddress::IPv6) {
@@ -53,11 +53,11 @@ UDPSocket::UDPSocket(const Poco::Net::SocketAddress &address) : family_(address.
     }
     socket->setBroadcast(true);
     socket_ = std::move(socket);
-    // 3. The receive thread.
+    // The receive thread.
     thread_ = std::make_unique<Poco::Thread>("UDPSocket");
     thread_->start(*this);
   } catch (const Poco::Exception &e) {
-    // 4. An inert object: no socket, no thread.
+    // An inert object: no socket, no thread.
     poco_debug(GetFrameworkLogger(), Poco::format("v::UDPSocket: could not open %s: '%s'",
                                                   address.toString(), e.displayText()));
     socket_.reset();

@@ -64,8 +64,8 @@ IDirect3DDevice9 *PdrNativeRenderContext::GetDirect3DDevice() {
 
 PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
     : logger_(Log::GetLogger("v.dx9.PdrNativeRenderContext")) {
-  // 1. Options first: one that does not convert throws before anything
-  //    exists.
+  // Options first: one that does not convert throws before anything
+  // exists.
   const bool undecorated = options.GetBool("undecorated", false);
   const int samples = options.GetInt("multisample", 0);
   const bool noDevice = options.Contains("nodevice");
@@ -76,7 +76,7 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
   poco_notice(logger_, "Init...");
 
-  // 2. The window library.
+  // The window library.
   if (glfwInit() != GLFW_TRUE) {
     poco_fatal(logger_, "ERROR: glfwInit() failed!");
     Platform::ShowMessageBox("Error", std::string("Failed to initialize application!\n") +
@@ -84,8 +84,8 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
     std::exit(1);
   }
 
-  // 3. to 6. The hidden window, titled with the application's name until
-  //    its display names it.
+  // The hidden window, titled with the application's name until
+  // its display names it.
   App *app = App::GetInstance();
   const std::string title = app != nullptr ? app->GetProperties().GetString("appName", "") : "";
   glfwDefaultWindowHints();
@@ -105,7 +105,7 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
   width_ = 1024;
   height_ = 768;
 
-  // 7. The interface object, once per process.
+  // The interface object, once per process.
   ProcessObjects &process = GetProcessObjects();
   if (process.d3d == nullptr)
     process.d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -115,7 +115,7 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
     std::exit(1);
   }
 
-  // 8. Present parameters.
+  // Present parameters.
   presentParameters_.BackBufferWidth = 1024;
   presentParameters_.BackBufferHeight = 768;
   presentParameters_.BackBufferFormat = D3DFMT_UNKNOWN;
@@ -131,20 +131,20 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
   presentParameters_.FullScreen_RefreshRateInHz = 0;
   presentParameters_.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
 
-  // 9. Multisampling when the adapter has the count asked for.
+  // Multisampling when the adapter has the count asked for.
   if (samples > 0 && SUCCEEDED(process.d3d->CheckDeviceMultiSampleType(
                          D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 0,
                          static_cast<D3DMULTISAMPLE_TYPE>(samples), nullptr))) {
     presentParameters_.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(samples);
   }
 
-  // 10. The render device's own context stops here.
+  // The render device's own context stops here.
   if (noDevice) {
     poco_notice(logger_, "Init... DONE!");
     return;
   }
 
-  // 11. The device, once per process.
+  // The device, once per process.
   if (process.device == nullptr &&
       FAILED(process.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, ToHWND(window_),
                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentParameters_,
@@ -154,11 +154,11 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options)
     std::exit(1);
   }
 
-  // 12. and 13. This window's swap chain.
+  // This window's swap chain.
   presentParameters_.hDeviceWindow = ToHWND(window_);
   CreateSwapChain();
 
-  // 14. The depth-stencil surface, when asked for with a size above 0.
+  // The depth-stencil surface, when asked for with a size above 0.
   if (depthStencilAsked) {
     poco_information(logger_, "Creating DepthStencilSurface!");
     if (stencil > 0 || depth > 0) {

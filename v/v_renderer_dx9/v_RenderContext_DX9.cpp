@@ -153,21 +153,21 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
     return;
   }
 
-  // 1. and 2. Targets, viewport and the draw's state (the shaders are made,
-  //    and compiled, on their first draw).
+  // Targets, viewport and the draw's state (the shaders are made,
+  // and compiled, on their first draw).
   ApplyRenderTargets();
   ApplyViewport();
   ApplyDrawState(state);
 
-  // 3. Primitives.
+  // Primitives.
   const auto code = static_cast<std::size_t>(primitive);
   const PrimitiveMapping &mapping =
       code < std::size(kPrimitives) ? kPrimitives[code] : kPrimitives[std::size(kPrimitives) - 1];
   const std::uint32_t primitives =
       count > mapping.subtract ? (count - mapping.subtract) / mapping.divide : 0;
 
-  // 4. Indexed when the draw has indices; the vertex count is that of the
-  //    vertices of stream 0.
+  // Indexed when the draw has indices; the vertex count is that of the
+  // vertices of stream 0.
   if (indexBuffer_ != nullptr) {
     const VertexBuffer *stream0 = state.vertexBuffers[0];
     const auto vertices = static_cast<UINT>(stream0 != nullptr ? stream0->GetElementCount() : 0);
@@ -176,7 +176,6 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
     d3d->DrawPrimitive(mapping.type, first, primitives);
   }
 
-  // 5. Counters.
   elementsThisFrame_ += count;
   callsThisFrame_ += 1;
 }
@@ -185,11 +184,11 @@ void PdrRenderContext::ApplyDrawState(const RenderState &state) {
   PdrRenderDevice &device = *GetPdrDevice();
   IDirect3DDevice9 *d3d = PdrNativeRenderContext::GetDirect3DDevice();
 
-  // 1. Fixed-function state.
+  // Fixed-function state.
   ApplyRenderState(state);
 
-  // 2. and 3. Shaders (Draw checked the stages' types); the Direct3D
-  //    shader is none when a stage failed to compile.
+  // Shaders (Draw checked the stages' types); the Direct3D
+  // shader is none when a stage failed to compile.
   auto *vertex = static_cast<PdrVertexShader *>(
       device.GetPdrShader(state.parameters[ShaderStage::Vertex]->GetShader()));
   vertexShader_ = vertex;
@@ -199,7 +198,7 @@ void PdrRenderContext::ApplyDrawState(const RenderState &state) {
   pixelShader_ = fragment;
   d3d->SetPixelShader(fragment->GetNative());
 
-  // 4. and 5. Uniforms, and the fragment stage's samplers.
+  // Uniforms, and the fragment stage's samplers.
   SendVertexParameters(state, vertex);
   // Stages translated from GLSL correct for Direct3D's pixel centres.
   const float scale = RectangleScale();
@@ -207,7 +206,7 @@ void PdrRenderContext::ApplyDrawState(const RenderState &state) {
                         std::trunc(static_cast<float>(viewport.height) * scale));
   SendFragmentParameters(state, fragment);
 
-  // 6. Indices.
+  // Indices.
   IndexBuffer *indices = state.indexBuffer;
   if (indices != nullptr && indices->GetElementCount() > 0) {
     indexBuffer_ = device.GetPdrIndexBuffer(indices);
@@ -218,7 +217,7 @@ void PdrRenderContext::ApplyDrawState(const RenderState &state) {
     d3d->SetIndices(nullptr);
   }
 
-  // 7. Vertex streams.
+  // Vertex streams.
   for (int s = 0; s < RenderState::kVertexStreamCount; ++s) {
     VertexBuffer *buffer = state.vertexBuffers[static_cast<std::size_t>(s)];
     if (buffer != nullptr && buffer->GetElementCount() > 0) {
@@ -231,7 +230,7 @@ void PdrRenderContext::ApplyDrawState(const RenderState &state) {
     }
   }
 
-  // 8. Vertex declaration.
+  // Vertex declaration.
   vertexFormat_ = device.GetPdrVertexFormat(state.vertexFormat);
   d3d->SetVertexDeclaration(vertexFormat_->GetNative());
 }
@@ -287,12 +286,12 @@ void PdrRenderContext::Clear(const ClearState &clear) {
   IDirect3DDevice9 *d3d = PdrNativeRenderContext::GetDirect3DDevice();
   if (d3d == nullptr)
     return;
-  // 1. Targets, viewport, scissor.
+  // Targets, viewport, scissor.
   ApplyRenderTargets();
   ApplyViewport();
   ApplyScissor(clear.scissor);
 
-  // 2. The masks stay set for the next draw.
+  // The masks stay set for the next draw.
   applied_.colorWrite = clear.colorWrite;
   d3d->SetRenderState(D3DRS_COLORWRITEENABLE,
                       (clear.colorWrite.red ? D3DCOLORWRITEENABLE_RED : 0u) |
@@ -302,11 +301,11 @@ void PdrRenderContext::Clear(const ClearState &clear) {
   applied_.depthWrite = clear.depthWrite;
   d3d->SetRenderState(D3DRS_ZWRITEENABLE, clear.depthWrite ? 1u : 0u);
 
-  // 3. ARGB.
+  // Direct3D takes the clear colour packed as ARGB.
   const D3DCOLOR color = ChannelByte(clear.color[3]) << 24 | ChannelByte(clear.color[0]) << 16 |
                          ChannelByte(clear.color[1]) << 8 | ChannelByte(clear.color[2]);
 
-  // 4. What there is to clear: a render target's stencil never.
+  // What there is to clear: a render target's stencil never.
   DWORD flags = 0;
   if (renderTarget != nullptr) {
     if ((clear.flags & ClearState::COLOR) && renderTarget->HasColorAttachments())
@@ -323,12 +322,11 @@ void PdrRenderContext::Clear(const ClearState &clear) {
       flags |= D3DCLEAR_STENCIL;
   }
 
-  // 5. The whole viewport; nothing to do without a buffer to clear.
+  // The whole viewport; nothing to do without a buffer to clear.
   if (flags != 0)
     d3d->Clear(0, nullptr, flags, color, static_cast<float>(clear.depth),
                static_cast<DWORD>(clear.stencil));
 
-  // 6. Counter.
   callsThisFrame_ += 1;
 }
 

@@ -103,7 +103,7 @@ void PdrRenderContext::InitPipelineState() {
   if (d3d == nullptr)
     return;
 
-  // 1. and 2. Every unit empty, sampling linearly with clamped addresses.
+  // Every unit empty, sampling linearly with clamped addresses.
   for (DWORD i = 0; i < units; ++i) {
     d3d->SetTexture(i, nullptr);
     d3d->SetSamplerState(i, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
@@ -112,12 +112,12 @@ void PdrRenderContext::InitPipelineState() {
     d3d->SetSamplerState(i, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
   }
 
-  // 3. Fixed states of this back-end.
+  // Fixed states of this back-end.
   d3d->SetRenderState(D3DRS_POINTSIZE, FloatToDWORD(2.0f));
   d3d->SetRenderState(D3DRS_LIGHTING, 0);
   d3d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 1);
 
-  // 4. The record's (default) render state.
+  // The record's (default) render state.
   const RenderState &s = applied_;
   d3d->SetRenderState(D3DRS_ALPHABLENDENABLE, s.blend.enabled ? 1u : 0u);
   d3d->SetRenderState(D3DRS_SRCBLEND, SrcBlend(s.blend.srcColor));
@@ -136,12 +136,12 @@ void PdrRenderContext::InitPipelineState() {
   d3d->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS,
                       FloatToDWORD(s.polygonOffset ? s.polygonOffsetFactor : 0.0f));
 
-  // 5. Nothing bound.
+  // Nothing bound.
   d3d->SetVertexDeclaration(nullptr);
   d3d->SetVertexShader(nullptr);
   d3d->SetPixelShader(nullptr);
 
-  // 6. The viewport the device starts with.
+  // The viewport the device starts with.
   D3DVIEWPORT9 viewport{};
   d3d->GetViewport(&viewport);
   appliedViewport_ = Viewport{
@@ -154,7 +154,7 @@ void PdrRenderContext::InitPipelineState() {
 void PdrRenderContext::ApplyRenderState(const RenderState &state) {
   IDirect3DDevice9 *d3d = PdrNativeRenderContext::GetDirect3DDevice();
 
-  // 1. Blending; the factors only while it is on.
+  // Blending; the factors only while it is on.
   applied_.blend.enabled = state.blend.enabled;
   d3d->SetRenderState(D3DRS_ALPHABLENDENABLE, state.blend.enabled ? 1u : 0u);
   if (state.blend.enabled) {
@@ -168,7 +168,7 @@ void PdrRenderContext::ApplyRenderState(const RenderState &state) {
     d3d->SetRenderState(D3DRS_DESTBLENDALPHA, DstBlend(state.blend.dstAlpha));
   }
 
-  // 2. Depth test; the function only while it is on.
+  // Depth test; the function only while it is on.
   applied_.depthTest = state.depthTest;
   d3d->SetRenderState(D3DRS_ZENABLE, state.depthTest ? 1u : 0u);
   if (state.depthTest) {
@@ -176,14 +176,14 @@ void PdrRenderContext::ApplyRenderState(const RenderState &state) {
     d3d->SetRenderState(D3DRS_ZFUNC, Compare(state.depthFunc));
   }
 
-  // 3. Culling.
+  // Culling.
   applied_.cull = state.cull;
   d3d->SetRenderState(D3DRS_CULLMODE, CullMode(state.cull));
 
-  // 4. Scissor.
+  // Scissor.
   ApplyScissor(state.scissor);
 
-  // 5. Polygon offset: units as the depth bias, the factor as the slope.
+  // Polygon offset: units as the depth bias, the factor as the slope.
   applied_.polygonOffset = state.polygonOffset;
   applied_.polygonOffsetFactor = state.polygonOffsetFactor;
   applied_.polygonOffsetUnits = state.polygonOffsetUnits;
@@ -192,11 +192,11 @@ void PdrRenderContext::ApplyRenderState(const RenderState &state) {
   d3d->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS,
                       FloatToDWORD(state.polygonOffset ? state.polygonOffsetFactor : 0.0f));
 
-  // 6. Colour write mask.
+  // Colour write mask.
   applied_.colorWrite = state.colorWrite;
   d3d->SetRenderState(D3DRS_COLORWRITEENABLE, WriteMask(state.colorWrite));
 
-  // 7. Depth writes.
+  // Depth writes.
   applied_.depthWrite = state.depthWrite;
   d3d->SetRenderState(D3DRS_ZWRITEENABLE, state.depthWrite ? 1u : 0u);
 }
@@ -226,8 +226,8 @@ void PdrRenderContext::ApplyRenderTargets() {
   const DWORD slots = static_cast<DWORD>(std::max(caps_.MAX_DRAW_BUFFERS, 1));
   if (renderTarget != nullptr) {
     PdrRenderDevice &device = *GetPdrDevice();
-    // 1. Drawn attachments pack from target 0; one whose texture could not
-    //    be made binds nothing.
+    // Drawn attachments pack from target 0; one whose texture could not
+    // be made binds nothing.
     DWORD bound = 0;
     for (int j = 0; j < static_cast<int>(slots) && j < RenderTarget::kColorSlotCount; ++j) {
       Texture2D *attachment = renderTarget->GetColorAttachment(j);
@@ -241,10 +241,10 @@ void PdrRenderContext::ApplyRenderTargets() {
       d3d->SetRenderTarget(bound++, surface);
       surface->Release();
     }
-    // 2. The rest none.
+    // The rest none.
     for (DWORD i = bound; i < slots; ++i)
       d3d->SetRenderTarget(i, nullptr);
-    // 3. Depth.
+    // Depth.
     IDirect3DSurface9 *depth = nullptr;
     if (Texture2D *attachment = renderTarget->GetDepthAttachment()) {
       PdrTexture2D *texture = device.GetPdrTexture2D(attachment->GetResource());

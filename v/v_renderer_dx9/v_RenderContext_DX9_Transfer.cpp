@@ -23,7 +23,7 @@ Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resour
   if (resource == nullptr || device == nullptr || d3d == nullptr)
     return nullptr;
 
-  // 1. and 2. The texture's level 0.
+  // The texture's level 0.
   PdrTexture2D *texture = device->GetPdrTexture2D(resource);
   const D3DFORMAT format = ToD3DFormat(resource->GetFormat());
   IDirect3DSurface9 *level = nullptr;
@@ -33,7 +33,7 @@ Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resour
     return nullptr;
   }
 
-  // 3. and 4. A system-memory copy.
+  // A system-memory copy.
   const int width = resource->GetWidth();
   const int height = resource->GetHeight();
   IDirect3DSurface9 *copy = nullptr;
@@ -51,7 +51,7 @@ Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resour
     return nullptr;
   }
 
-  // 5. Locked for reading.
+  // Locked for reading.
   D3DLOCKED_RECT locked{};
   if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
     poco_error(logger_, "ReadPixels: LockRect failed!");
@@ -59,8 +59,8 @@ Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resour
     return nullptr;
   }
 
-  // 6. and 7. Rows top first in the resource's layout (3-byte RGB keeps
-  //    3 bytes a pixel, as its upload reads it); Direct3D's B, G, R, A
+  // Rows top first in the resource's layout (3-byte RGB keeps
+  // 3 bytes a pixel, as its upload reads it); Direct3D's B, G, R, A
   //    become R, G, B, A, with alpha 255 for X8R8G8B8.
   const int bytesPerPixel = SourceBytesPerPixel(resource->GetFormat(), resource->GetDepth());
   const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
@@ -83,7 +83,7 @@ Poco::Buffer<std::uint8_t> *PdrRenderContext::ReadPixels(TextureResource *resour
     }
   }
 
-  // 8. Given back.
+  // Given back.
   copy->UnlockRect();
   copy->Release();
   return result;

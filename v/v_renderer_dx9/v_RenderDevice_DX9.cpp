@@ -86,16 +86,16 @@ PdrRenderDevice::PdrRenderDevice()
 void PdrRenderDevice::Init() {
   poco_notice(logger_, "Init...");
 
-  // 1. The own context: the hidden window and the interface object only.
+  // The own context: the hidden window and the interface object only.
   native_ = std::make_unique<PdrNativeRenderContext>(VarMap{{"nodevice", true}});
 
-  // 2. Properties.
+  // Properties.
   properties_["api"] = std::string("DX");
   properties_["majorversion"] = 9;
   properties_["minorversion"] = 0;
   properties_["shadingversion"] = 30;
 
-  // 3. The adapter.
+  // The adapter.
   IDirect3D9 *d3d = PdrNativeRenderContext::GetDirect3D();
   D3DCAPS9 caps{};
   D3DADAPTER_IDENTIFIER9 identifier{};
@@ -113,7 +113,7 @@ void PdrRenderDevice::Init() {
   poco_notice(logger_, "PIXEL_SHADER_VERSION        : " + info_["PIXEL_SHADER_VERSION"]);
   poco_notice(logger_, kSeparator);
 
-  // 4. Capabilities; the rest stay as the base left them.
+  // Capabilities; the rest stay as the base left them.
   caps_.MAX_TEXTURE_SIZE = 4096;
   caps_.MAX_TEXTURE_UNITS = static_cast<std::int32_t>(caps.MaxSimultaneousTextures);
   caps_.MAX_DRAW_BUFFERS = static_cast<std::int32_t>(caps.NumSimultaneousRTs);

@@ -183,7 +183,7 @@ void WebcamCapture_V4L2::OpenCamera() {
   if (closed_ || !enabled_) {
     return;
   }
-  // 1. The camera.
+  // The camera.
   WebcamDevice camera;
   if (!monitor_->FindDevice(requestedID_, camera)) {
     if (!requestedID_.empty()) {
@@ -195,7 +195,7 @@ void WebcamCapture_V4L2::OpenCamera() {
     changed_.store(true);
     return;
   }
-  // 2. An open camera that already delivers what is asked stays as it is.
+  // An open camera that already delivers what is asked stays as it is.
   std::vector<WebcamFormat> formats;
   WebcamCaptureType chosen;
   if (device_ && camera.id == currentID_) {
@@ -206,7 +206,7 @@ void WebcamCapture_V4L2::OpenCamera() {
     formats.clear();
     chosen = {};
   }
-  // 3. to 5. Closed, then opened anew.
+  // Closed, then opened anew.
   CloseCamera();
   const bool another = camera.id != currentID_;
   if (another) {
@@ -226,7 +226,7 @@ void WebcamCapture_V4L2::OpenCamera() {
     ReadCameraLocation(*device);
   }
   device_ = std::move(device);
-  // 6. to 9. The media type.
+  // The media type.
   ChooseCaptureType(*device_, requestedFormat_, formats, chosen);
   if (!formats.empty()) {
     monitor_->StoreFormats(camera, formats);
@@ -256,7 +256,7 @@ void WebcamCapture_V4L2::OpenCamera() {
   }
   currentFormat_ = chosen.chosenFormat;
   currentSubtype_ = chosen.subtype;
-  // 10. The reader.
+  // The reader.
   if (result != 0 || !CreateReader()) {
     CloseCamera();
     changed_.store(true);

@@ -95,7 +95,7 @@ Texture2D *Webcam_V4L2::GetTexture() const {
 }
 
 void Webcam_V4L2::Update() {
-  // 1. and 2. What changed.
+  // What changed.
   const bool changed = worker_->TakeChanged();
   const std::int32_t rotation = GetRotation();
   if (rotation != lastRotation_) {
@@ -105,12 +105,12 @@ void Webcam_V4L2::Update() {
   } else if (changed) {
     owner_.Notify(&owner_);
   }
-  // 3. The newest frame.
+  // The newest frame.
   WebcamFrame frame;
   if (!worker_->TakeFrame(frame)) {
     return;
   }
-  // 4. Textures of its size.
+  // Textures of its size.
   if (frame.layout.width != frameWidth_ || frame.layout.height != frameHeight_ ||
       !textures_.Exist()) {
     frameWidth_ = frame.layout.width;
@@ -119,7 +119,7 @@ void Webcam_V4L2::Update() {
     textures_.Create(frameWidth_, frameHeight_);
     owner_.Notify(&owner_);
   }
-  // 5. Its planes, converted on the GPU.
+  // Its planes, converted on the GPU.
   if (CopyFrame(frame)) {
     textures_.Convert();
   }
