@@ -388,26 +388,7 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
   if (document == mDocument.Get())
     return;
   // The subscriptions move with the link.
-  if (QVDocument *old = mDocument.Get()) {
-    old->selectedPassChanged.RemoveHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnSelectedPassChanged));
-    old->passAdded.RemoveHandler(PassHandler(this, &QVDialbayPanelView::OnPassAdded));
-    old->passRemoved.RemoveHandler(PassHandler(this, &QVDialbayPanelView::OnPassRemoved));
-    old->parameterAdded.RemoveHandler(VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-    old->parameterRemoved.RemoveHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-  }
-  mDocument.Set(document);
-  if (document != nullptr) {
-    document->selectedPassChanged.AddHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnSelectedPassChanged));
-    document->passAdded.AddHandler(PassHandler(this, &QVDialbayPanelView::OnPassAdded));
-    document->passRemoved.AddHandler(PassHandler(this, &QVDialbayPanelView::OnPassRemoved));
-    document->parameterAdded.AddHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-    document->parameterRemoved.AddHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-  }
+  v::Relink(mDocument, document, &QVDialbayPanelView::FollowDocument, this);
   // The pages, in their tabs' order; each follows the document's
   // selection itself.
   mDocumentProperties->SetDocument(document);
@@ -436,23 +417,32 @@ void QVDialbayPanelView::SetDocument(QVDocument *document) {
   RelinkPass();
 }
 
+void QVDialbayPanelView::FollowDocument(QVDocument &document, bool follow) {
+  const VoidHandler parameters(this, &QVDialbayPanelView::OnParametersChanged);
+  v::SetHandler({&document.selectedPassChanged},
+                VoidHandler(this, &QVDialbayPanelView::OnSelectedPassChanged), follow);
+  v::SetHandler({&document.passAdded}, PassHandler(this, &QVDialbayPanelView::OnPassAdded), follow);
+  v::SetHandler({&document.passRemoved}, PassHandler(this, &QVDialbayPanelView::OnPassRemoved),
+                follow);
+  v::SetHandler({&document.parameterAdded, &document.parameterRemoved}, parameters, follow);
+}
+
+void QVDialbayPanelView::FollowPass(QVPass &pass, bool follow) {
+  v::SetHandler({&pass.selectionChanged},
+                VoidHandler(this, &QVDialbayPanelView::OnSelectedStageChanged), follow);
+  v::SetHandler({&pass.parameterAdded, &pass.parameterRemoved},
+                VoidHandler(this, &QVDialbayPanelView::OnParametersChanged), follow);
+}
+
+void QVDialbayPanelView::FollowStage(QVShaderStage &stage, bool follow) {
+  v::SetHandler({&stage.parameterAdded, &stage.parameterRemoved},
+                VoidHandler(this, &QVDialbayPanelView::OnParametersChanged), follow);
+}
+
 void QVDialbayPanelView::RelinkPass() {
-  if (QVPass *old = mPass.Get()) {
-    old->selectionChanged.RemoveHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnSelectedStageChanged));
-    old->parameterAdded.RemoveHandler(VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-    old->parameterRemoved.RemoveHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-  }
   QVDocument *document = mDocument.Get();
   QVPass *pass = document != nullptr ? document->GetSelectedPass() : nullptr;
-  mPass.Set(pass);
-  if (pass != nullptr) {
-    pass->selectionChanged.AddHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnSelectedStageChanged));
-    pass->parameterAdded.AddHandler(VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-    pass->parameterRemoved.AddHandler(VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-  }
+  v::Relink(mPass, pass, &QVDialbayPanelView::FollowPass, this);
   const std::vector<QVParameter *> &parameters =
       pass != nullptr ? pass->GetParameters() : kNoParameters;
   mPassParameters->SetParameters(parameters);
@@ -471,20 +461,10 @@ void QVDialbayPanelView::RelinkPass() {
 }
 
 void QVDialbayPanelView::RelinkStage() {
-  if (QVShaderStage *old = mShaderStage.Get()) {
-    old->parameterAdded.RemoveHandler(VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-    old->parameterRemoved.RemoveHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-  }
   QVPass *pass = mPass.Get();
   QVShaderStage *stage =
       pass != nullptr ? pass->GetShaderStage(pass->GetSelectedShaderStage()) : nullptr;
-  mShaderStage.Set(stage);
-  if (stage != nullptr) {
-    stage->parameterAdded.AddHandler(VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-    stage->parameterRemoved.AddHandler(
-        VoidHandler(this, &QVDialbayPanelView::OnParametersChanged));
-  }
+  v::Relink(mShaderStage, stage, &QVDialbayPanelView::FollowStage, this);
   const std::vector<QVParameter *> &parameters =
       stage != nullptr ? stage->GetParameters() : kNoParameters;
   mShaderStageParameters->SetParameters(parameters);

@@ -172,6 +172,11 @@ private:
   // Steps of re-targeting.
   void RelinkPass();
   void RelinkStage();
+  // Add (or remove) the panel's handlers on the linked model object's
+  // events; v::Relink moves them with the link.
+  void FollowDocument(QVDocument &document, bool follow);
+  void FollowPass(QVPass &pass, bool follow);
+  void FollowStage(QVShaderStage &stage, bool follow);
   // "<title> (<count>)" with the count dimmed, as every counting title.
   void SetCountedTitle(v::GUIPanelList *list, std::size_t index, const char *title,
                        std::size_t count);

@@ -3,6 +3,7 @@
 #include "QVComputePass.h"
 #include "QVEditorAppearance.h"
 #include "QVPass.h"
+#include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
 
@@ -78,6 +79,12 @@ v::ShaderResource *ShaderOf(const QVShaderStage *stage) {
   if (stage == nullptr || stage->GetShaderParameters() == nullptr)
     return nullptr;
   return stage->GetShaderParameters()->GetShader();
+}
+
+// The default device's source as the user wrote it: without the work-group
+// size the program defines in a compute stage's source.
+std::string UsersText(const v::ShaderResource &shader) {
+  return QVShaderEvaluation::RemoveLocalSize(shader.GetSource(""));
 }
 
 // Runs one preference read; a stored value the store cannot convert is
@@ -183,7 +190,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
   if (stage != nullptr) {
     mCodeArea->mEditable = !stage->locked;
     if (v::ShaderResource *shader = ShaderOf(stage))
-      SetText(shader->GetSource(""));
+      SetText(UsersText(*shader));
     mCodeArea->mModified = false;
   }
 
@@ -237,7 +244,7 @@ void QVEditorShaderStageTextView::LoadSource() {
     return;
   const bool modified = mCodeArea->mModified;
   const v::ShaderResource *shader = ShaderOf(stage);
-  SetText(shader != nullptr ? shader->GetSource("") : std::string());
+  SetText(shader != nullptr ? UsersText(*shader) : std::string());
   mCodeArea->mModified = modified;
 }
 

@@ -148,48 +148,36 @@ v::GUIView *QVPassesView::MakeRow() {
   return row;
 }
 
-void QVPassesView::AttachPasses(bool attach) {
+void QVPassesView::AttachPasses(const QVDocument &document, bool attach) {
+  // The passes attached before go first, also those of a document that was
+  // deleted while linked.
   const VoidHandler changed(this, &Self::OnPassChanged);
-  if (!attach) {
-    for (v::Link<QVPass> &link : passes_) {
-      if (QVPass *pass = link.Get()) {
-        pass->enabledChanged.RemoveHandler(changed);
-        pass->nameChanged.RemoveHandler(changed);
-      }
-    }
-    passes_.clear();
-    return;
+  for (v::Link<QVPass> &link : passes_) {
+    if (QVPass *pass = link.Get())
+      v::SetHandler({&pass->enabledChanged, &pass->nameChanged}, changed, false);
   }
-  const QVDocument *document = mDocument.Get();
-  if (document == nullptr)
+  passes_.clear();
+  if (!attach)
     return;
-  passes_.reserve(document->GetPasses().size());
-  for (QVPass *pass : document->GetPasses()) {
-    pass->enabledChanged.AddHandler(changed);
-    pass->nameChanged.AddHandler(changed);
+  passes_.reserve(document.GetPasses().size());
+  for (QVPass *pass : document.GetPasses()) {
+    v::SetHandler({&pass->enabledChanged, &pass->nameChanged}, changed, true);
     passes_.emplace_back(pass);
   }
 }
 
+void QVPassesView::FollowDocument(QVDocument &document, bool follow) {
+  v::SetHandler({&document.passAdded}, PassHandler(this, &Self::OnPassAdded), follow);
+  v::SetHandler({&document.passRemoved}, PassHandler(this, &Self::OnPassRemoved), follow);
+  v::SetHandler({&document.passesSwapped}, PairHandler(this, &Self::OnPassOrderChanged), follow);
+  v::SetHandler({&document.selectedPassChanged}, VoidHandler(this, &Self::OnSelectedPassChanged),
+                follow);
+  AttachPasses(document, follow);
+}
+
 void QVPassesView::SetDocument(QVDocument *document) {
-  if (document == mDocument.Get())
-    return;
-  if (QVDocument *old = mDocument.Get()) {
-    old->passAdded.RemoveHandler(PassHandler(this, &Self::OnPassAdded));
-    old->passRemoved.RemoveHandler(PassHandler(this, &Self::OnPassRemoved));
-    old->passesSwapped.RemoveHandler(PairHandler(this, &Self::OnPassOrderChanged));
-    old->selectedPassChanged.RemoveHandler(VoidHandler(this, &Self::OnSelectedPassChanged));
-  }
-  AttachPasses(false);
-  mDocument.Set(document);
-  if (document != nullptr) {
-    document->passAdded.AddHandler(PassHandler(this, &Self::OnPassAdded));
-    document->passRemoved.AddHandler(PassHandler(this, &Self::OnPassRemoved));
-    document->passesSwapped.AddHandler(PairHandler(this, &Self::OnPassOrderChanged));
-    document->selectedPassChanged.AddHandler(VoidHandler(this, &Self::OnSelectedPassChanged));
-    AttachPasses(true);
-  }
-  Refresh();
+  if (v::Relink(mDocument, document, &Self::FollowDocument, this))
+    Refresh();
 }
 
 void QVPassesView::Refresh() {

@@ -50,7 +50,12 @@ public:
 
 private:
   v::GUIView *MakeRow();
-  void AttachPasses(bool attach);
+  // Adds (or removes) the view's handlers on the document's events and its
+  // passes'.
+  void FollowDocument(QVDocument &document, bool follow);
+  // Detaches from the passes attached before; with `attach`, attaches to
+  // the document's.
+  void AttachPasses(const QVDocument &document, bool attach);
 
   // The passes whose events reach the view; links, so a pass deleted
   // before it was detached leaves nothing behind.

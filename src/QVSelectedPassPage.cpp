@@ -14,35 +14,26 @@ using VoidHandler = v::EventHandler<QVSelectedPassPage, v::VoidEventArg>;
 QVSelectedPassPage::~QVSelectedPassPage() = default;
 
 void QVSelectedPassPage::DetachAll() {
-  if (QVDocument *document = mDocument.Get())
-    document->selectedPassChanged.RemoveHandler(
-        VoidHandler(this, &QVSelectedPassPage::OnSelectionChanged));
-  if (QVPass *pass = mPass.Get())
-    AttachPass(*pass, false);
-  mPass.Set(nullptr);
-  mDocument.Set(nullptr);
+  v::Relink(mDocument, nullptr, &QVSelectedPassPage::FollowDocument, this);
+  v::Relink(mPass, nullptr, &QVSelectedPassPage::AttachPass, this);
 }
 
 void QVSelectedPassPage::SetDocument(QVDocument *document) {
-  if (document == mDocument.Get())
+  if (!v::Relink(mDocument, document, &QVSelectedPassPage::FollowDocument, this))
     return;
-  const VoidHandler selection(this, &QVSelectedPassPage::OnSelectionChanged);
-  if (QVDocument *old = mDocument.Get())
-    old->selectedPassChanged.RemoveHandler(selection);
-  mDocument.Set(document);
-  if (document != nullptr)
-    document->selectedPassChanged.AddHandler(selection);
   v::VoidEventArg none;
   OnSelectionChanged(nullptr, none);
 }
 
+void QVSelectedPassPage::FollowDocument(QVDocument &document, bool follow) {
+  v::SetHandler({&document.selectedPassChanged},
+                VoidHandler(this, &QVSelectedPassPage::OnSelectionChanged), follow);
+}
+
 bool QVSelectedPassPage::OnSelectionChanged(void *, v::VoidEventArg &) {
-  if (QVPass *old = mPass.Get())
-    AttachPass(*old, false);
   QVDocument *document = mDocument.Get();
-  mPass.Set(document != nullptr ? document->GetSelectedPass() : nullptr);
-  if (QVPass *pass = mPass.Get())
-    AttachPass(*pass, true);
+  v::Relink(mPass, document != nullptr ? document->GetSelectedPass() : nullptr,
+            &QVSelectedPassPage::AttachPass, this);
   OnPassLinked();
   Refresh();
   return false;
@@ -50,19 +41,12 @@ bool QVSelectedPassPage::OnSelectionChanged(void *, v::VoidEventArg &) {
 
 void QVSelectedPassPage::AttachStageEvents(
     QVPass &pass, std::initializer_list<v::Event<v::ShaderStage::Type> *> events, bool attach) {
-  const VoidHandler selection(this, &QVSelectedPassPage::OnPassChanged);
-  const v::EventHandler<QVSelectedPassPage, v::ShaderStage::Type> stage(
-      this, &QVSelectedPassPage::OnStageChanged);
-  if (attach)
-    pass.selectionChanged.AddHandler(selection);
-  else
-    pass.selectionChanged.RemoveHandler(selection);
-  for (v::Event<v::ShaderStage::Type> *event : events) {
-    if (attach)
-      event->AddHandler(stage);
-    else
-      event->RemoveHandler(stage);
-  }
+  v::SetHandler({&pass.selectionChanged}, VoidHandler(this, &QVSelectedPassPage::OnPassChanged),
+                attach);
+  v::SetHandler(events,
+                v::EventHandler<QVSelectedPassPage, v::ShaderStage::Type>(
+                    this, &QVSelectedPassPage::OnStageChanged),
+                attach);
 }
 
 bool QVSelectedPassPage::OnPassChanged(void *, v::VoidEventArg &) {

@@ -47,4 +47,8 @@ protected:
                          bool attach);
   // Detaches from the document and the pass and clears both links.
   void DetachAll();
+
+private:
+  // Adds (or removes) OnSelectionChanged on the document's selection event.
+  void FollowDocument(QVDocument &document, bool follow);
 };

@@ -22,6 +22,20 @@ bool ParseLine(const std::string &digits, std::int32_t &line) {
   return true;
 }
 
+// Reads `prefix` then one or more digits at `at`, moving `at` past them.
+bool Skip(const std::string &text, std::size_t &at, const char *prefix) {
+  if (text.compare(at, std::char_traits<char>::length(prefix), prefix) != 0)
+    return false;
+  std::size_t end = at + std::char_traits<char>::length(prefix);
+  const std::size_t digits = end;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+    ++end;
+  if (end == digits)
+    return false;
+  at = end;
+  return true;
+}
+
 } // namespace
 
 std::string InsertLocalSize(const std::string &text, std::uint32_t x, std::uint32_t y,
@@ -42,6 +56,31 @@ std::string InsertLocalSize(const std::string &text, std::uint32_t x, std::uint3
   result += "\n#define LOCAL_SIZE_Z " + std::to_string(z);
   result += "\n#line " + std::to_string(feeds + 2);
   result.append(text, end, std::string::npos);
+  return result;
+}
+
+std::string RemoveLocalSize(const std::string &text) {
+  const std::size_t version = text.find("#version");
+  if (version == std::string::npos)
+    return text;
+  const std::size_t end = text.find('\n', version);
+  if (end == std::string::npos)
+    return text;
+  std::size_t feeds = 0;
+  for (std::size_t i = 0; i < version; ++i)
+    feeds += text[i] == '\n' ? 1 : 0;
+  std::size_t at = end;
+  const std::size_t number = end;
+  if (!Skip(text, at, "\n#define LOCAL_SIZE_X ") || !Skip(text, at, "\n#define LOCAL_SIZE_Y ") ||
+      !Skip(text, at, "\n#define LOCAL_SIZE_Z ") || !Skip(text, at, "\n#line "))
+    return text;
+  // Only the directive that numbers the user's next line as it was.
+  const std::size_t digits = text.rfind(' ', at) + 1;
+  if (text.compare(digits, at - digits, std::to_string(feeds + 2)) != 0 ||
+      (at < text.size() && text[at] != '\n'))
+    return text;
+  std::string result = text.substr(0, number);
+  result.append(text, at, std::string::npos);
   return result;
 }
 

@@ -22,6 +22,12 @@ namespace QVShaderEvaluation {
 std::string InsertLocalSize(const std::string &text, std::uint32_t x, std::uint32_t y,
                             std::uint32_t z);
 
+// The text as it was before InsertLocalSize: the three defines and the
+// "#line" directive go when they stand, exactly as inserted, right after
+// the first "#version" line. Any other text, including one whose author
+// defines the size in another form, comes back unchanged.
+std::string RemoveLocalSize(const std::string &text);
+
 // What a compiler log says about the line to mark.
 struct ErrorLine {
   enum class Kind {

@@ -212,12 +212,14 @@ public:
   // was at start-up). The editor shows the log either way. Main thread.
   void EvaluateShaders();
   // Gives every compute stage of the document its work-group size as
-  // EvaluateShaders does, but from the stored source: a compute pass that
-  // was loaded and not yet edited would otherwise not compile on the
-  // OpenGL family (LOCAL_SIZE_X undefined) and store nothing. Only for an
-  // OpenGL or OpenGL ES default device; a source that already defines the
-  // size is left as it is. Main thread.
-  void DefineComputeLocalSizes(QVDocument &document);
+  // EvaluateShaders does, but in the default device's stored source: a
+  // compute pass that was loaded and not yet edited would otherwise not
+  // compile on the OpenGL family (LOCAL_SIZE_X undefined) and store nothing.
+  // A size defined earlier is replaced, never repeated; a source whose
+  // author defines LOCAL_SIZE_X is left as it is. With `defined` false the
+  // sizes are only taken out again, as a back-end that goes leaves its
+  // sources. Only for an OpenGL or OpenGL ES default device. Main thread.
+  void DefineComputeLocalSizes(QVDocument &document, bool defined = true);
   // Raises mLastEditTime to the newest edit of the current document's
   // enabled, supported stages.
   void CollectLastEditTime();

@@ -153,7 +153,7 @@ void Quorvane::EvaluateShaders() {
   }
 }
 
-void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
+void Quorvane::DefineComputeLocalSizes(QVDocument &document, bool defined) {
   const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
   if (device == nullptr || !IsOpenGLFamily(device->GetName()))
     return;
@@ -164,11 +164,13 @@ void Quorvane::DefineComputeLocalSizes(QVDocument &document) {
         stage != nullptr ? resources.GetShaderResource(stage->GetShaderId()) : nullptr;
     if (shader == nullptr)
       continue;
+    // A size defined earlier goes first: the pass's size may have changed
+    // since, and the defines must never stand twice.
     const std::string text = shader->GetSource("");
-    if (text.find("#define LOCAL_SIZE_X") != std::string::npos)
-      continue;
-    const std::string defined = WithLocalSize(*pass, text);
-    if (defined != text)
-      shader->SetSource(defined, "");
+    std::string wanted = QVShaderEvaluation::RemoveLocalSize(text);
+    if (defined && wanted.find("#define LOCAL_SIZE_X") == std::string::npos)
+      wanted = WithLocalSize(*pass, wanted);
+    if (wanted != text)
+      shader->SetSource(wanted, "");
   }
 }

@@ -54,7 +54,10 @@ bool Quorvane::SetRenderer(const std::string &name) {
 
   // Unsaved editor texts become the sources of the old back-end's
   // profile while its device is still the default one; the editors keep
-  // showing them.
+  // showing them. The old profile's compute sources lose their work-group
+  // size: saved, they hold what the user wrote.
+  for (QVDocument *document : mDocuments)
+    DefineComputeLocalSizes(*document, false);
   if (QVDocument *document = GetCurrentDocument()) {
     if (const QVEditorDocumentView *editor = FindEditor(mRootView, document)) {
       for (std::size_t pass = 0; pass < document->GetPasses().size(); ++pass) {
@@ -111,12 +114,14 @@ bool Quorvane::SetRenderer(const std::string &name) {
   UpdateSupportedStages();
 
   // A pass showing a stage the new back-end cannot run shows its vertex
-  // stage.
+  // stage. Each back-end compiles its own profile's compute source, which
+  // needs the work-group size as well.
   for (QVDocument *document : mDocuments) {
     for (QVPass *pass : document->GetPasses()) {
       if ((mSupportedStages & (1u << pass->GetSelectedShaderStage())) == 0)
         pass->SelectShaderStage(0);
     }
+    DefineComputeLocalSizes(*document);
   }
 
   // Sharing again, and the next start picks this back-end first.

@@ -61,11 +61,12 @@ TEST_F(Program, ARenamedParameterReachesItsUniform) {
   // The name field of the first parameter of the Project tab: right of the
   // type field, in the first row under the parameter's header.
   const int fieldX = 1225, fieldY = 114 + kBelowPages;
+  // The old name is selected with keys, not by a double click, which a
+  // loaded machine can deliver as two single clicks.
   const auto rename = [&] {
-    if (!ClickInto(window, fieldX, fieldY))
-      return false;
-    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    return SendKeys(window, {"type", "--delay", "30", "red"}) &&
+    return ClickInto(window, fieldX, fieldY) &&
+           SendKeys(window, {"key", "--delay", "50", "End", "shift+Home", "BackSpace"}) &&
+           SendKeys(window, {"type", "--delay", "30", "red"}) &&
            SendKeys(window, {"key", "Return"});
   };
   ASSERT_TRUE(rename()) << "the window did not keep the keyboard";

@@ -1,8 +1,8 @@
 // End-to-end tests of the menu bar and what its menus and shortcuts reach:
 // paste and save, the recent files kept across a start, an example opened
 // from the Help menu with its comments dialog and from the sample browser,
-// the manual opened in the browser, the About box and its copy button, F11
-// in the output window.
+// the compute example's picture, the manual opened in the browser, the
+// About box and its copy button, F11 in the output window.
 //
 // The tests that click or type run the program on an X server of their own
 // (see the fixture's notes on driving the window).
@@ -328,6 +328,64 @@ TEST_F(ProgramMenus, TheSamplesCommentsDialogStoresTheTrimmedAuthorThatCtrlSSave
       << Log() << ZenityArguments();
   const std::string xml = Inflate(qvtest::ReadFile(path));
   EXPECT_THAT(xml, HasSubstr("<author><![CDATA[Ann]]></author>")) << xml.substr(0, 600);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The first column right of x whose pixels from y - 8 to y + 8 are all a
+// menu border's grey: the edge between a menu and the submenu beside it (a
+// glyph's grey edge is never that tall). -1 when none is.
+int MenuEdgeRightOf(const Screenshot &shot, int x, int y) {
+  const auto border = [](const Rgb &p) {
+    return p.r >= 50 && p.r <= 90 && std::abs(p.r - p.g) <= 6 && std::abs(p.g - p.b) <= 6;
+  };
+  for (int column = x + 1; column < shot.width; ++column) {
+    bool edge = y >= 8 && y + 8 < shot.height;
+    for (int row = y - 8; edge && row <= y + 8; ++row)
+      edge = border(shot.At(column, row));
+    if (edge)
+      return column;
+  }
+  return -1;
+}
+
+// Help > Examples > Quorvane > "Compute Mandelbrot": the sample's compute
+// pass draws the set into the window's output from its first frames.
+TEST_F(ProgramMenus, TheComputeExampleFromTheMenuDrawsTheMandelbrotSet) {
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--general.comments.show=false"});
+  ASSERT_FALSE(window.empty()) << Log();
+
+  // The second group, and its fourth sample in the submenu that opens
+  // beside it, level with the group: the submenu is as wide as its titles,
+  // so its place is read from the grab.
+  const int groupY = kExamplesY + 25, sampleY = groupY + 3 * 25;
+  ASSERT_TRUE(
+      ClickThrough(window, {{kHelpX, kBarY}, {kHelpItemX, kExamplesY}, {kFirstGroupX, groupY}}));
+  const Screenshot menus = Grab(window, "samples");
+  const int edge = MenuEdgeRightOf(menus, kFirstGroupX, sampleY);
+  ASSERT_GT(edge, kFirstGroupX) << "no submenu beside the groups";
+  ASSERT_TRUE(ClickInto(window, edge + 40, sampleY));
+  ASSERT_TRUE(WaitForLog("LoadStock: 'QV - Compute Mandelbrot.qvproj'")) << Log();
+  ASSERT_TRUE(WaitForLog("QVLoader: Loading project: DONE!")) << Log();
+
+  // The output alone, at the project's 1280 x 720. Left of the set and
+  // inside its main cardioid as the first frames show them; the sample
+  // zooms in and out again every 10 pi seconds, so a machine too slow for
+  // the first frames sees them again then.
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+shift+i"}));
+  const Rgb outside{32, 96, 171}, inside{0, 0, 0};
+  Screenshot shot;
+  const bool drawn = WaitFor(
+      [&] {
+        if (!TakeRaised(shot, window) || shot.width < 1280 || shot.height < 720)
+          return false;
+        return Near(shot.At(100, 360), outside, 12) && Near(shot.At(902, 306), inside, 6);
+      },
+      40);
+  Grab(window, "picture");
+  EXPECT_TRUE(drawn) << "left of the set " << shot.At(100, 360) << ", inside " << shot.At(902, 306)
+                     << "\n"
+                     << Log();
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+// Last: the X headers it includes define names the headers above use.
+#include "qvtest_XServer.h"
+
 namespace {
 
 // Answers dialogs without a person and remembers what it was asked.
@@ -112,6 +115,8 @@ TEST_F(PlatformRequests, QuitFlagFollowsTheLastQuitRequest) {
 }
 
 TEST_F(PlatformRequests, ClipboardRequestsWithTextReachTheClipboard) {
+  const qvtest::OwnWindowServer server;
+  ASSERT_TRUE(server.IsReady());
   ASSERT_TRUE(v::Platform::SetClipboardText("before"));
   app->PostNotification(new v::ClipboardNotification(0, ""));
   platform.GetNotificationQueue().Dispatch();

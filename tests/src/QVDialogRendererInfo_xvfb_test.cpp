@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// Last: the X headers it includes define names the headers above use.
+#include "qvtest_XServer.h"
+
 #include <string>
 
 namespace {
@@ -66,6 +69,8 @@ TEST_F(RendererInfoInApp, FollowsTheRendererPreferenceAndIgnoresOtherKeys) {
 }
 
 TEST_F(RendererInfoInApp, TheCopyButtonPutsThePlainTextOnTheClipboardAndKeepsTheDialog) {
+  const qvtest::OwnWindowServer server;
+  ASSERT_TRUE(server.IsReady());
   device->Info() = {{"EXTENSIONS", "GL_A GL_B"}, {"VENDOR", "V"}};
   dialog = new QVDialogRendererInfo;
   ASSERT_TRUE(v::Platform::SetClipboardText("before"));

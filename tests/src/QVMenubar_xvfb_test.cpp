@@ -38,6 +38,9 @@
 #include <typeinfo>
 #include <vector>
 
+// Last: the X headers it includes define names the headers above use.
+#include "qvtest_XServer.h"
+
 namespace {
 
 using v::GUIMenu;
@@ -582,6 +585,8 @@ TEST_F(Menubar, ExamplesSubmenusListTheCatalogueAndPostTheChosenRow) {
 }
 
 TEST_F(Menubar, PastePostsTheClipboardTextAndNothingWhenItIsEmpty) {
+  const qvtest::OwnWindowServer server;
+  ASSERT_TRUE(server.IsReady());
   Build();
   v::Platform::SetClipboardText("vec3 q;");
   Choose(bar->mEditMenu, "paste");

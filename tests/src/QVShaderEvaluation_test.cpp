@@ -45,6 +45,45 @@ TEST(QVShaderEvaluation, LocalSizeWritesEachAxis) {
             "#define LOCAL_SIZE_Z 2\n#line 2\n");
 }
 
+TEST(QVShaderEvaluation, RemovingTheLocalSizeGivesBackTheUsersText) {
+  const char *texts[] = {
+      "#version 430\nvoid main() {}",
+      "// a\n\n#version 430 core\nvoid main() {}\n",
+      "#version 430\n#version 450\nx",
+      "#version 310 es",
+      "#version 430\n",
+      "void main() {}\n",
+      "",
+  };
+  for (const char *text : texts) {
+    const std::string inserted = QVShaderEvaluation::InsertLocalSize(text, 16, 4, 1);
+    EXPECT_EQ(QVShaderEvaluation::RemoveLocalSize(inserted), text) << text;
+    EXPECT_EQ(QVShaderEvaluation::RemoveLocalSize(text), text) << "nothing inserted: " << text;
+  }
+}
+
+TEST(QVShaderEvaluation, DefinesNotInTheInsertedFormStay) {
+  const char *texts[] = {
+      // The author's own defines.
+      "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+      "void main() {}",
+      // A directive that does not give the next line its own number.
+      "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+      "#line 7\nvoid main() {}",
+      // More on the directive's line.
+      "#version 430\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+      "#line 2 1\nvoid main() {}",
+      // Not right after the version line.
+      "#version 430\n\n#define LOCAL_SIZE_X 8\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+      "#line 2\nvoid main() {}",
+      // A size without digits.
+      "#version 430\n#define LOCAL_SIZE_X N\n#define LOCAL_SIZE_Y 8\n#define LOCAL_SIZE_Z 1\n"
+      "#line 2\nvoid main() {}",
+  };
+  for (const char *text : texts)
+    EXPECT_EQ(QVShaderEvaluation::RemoveLocalSize(text), text) << text;
+}
+
 TEST(QVShaderEvaluation, ErrorLineComesFromTheFirstErrorMessage) {
   const Poco::RegularExpression fallback("([1-9]\\d*)", 0, true);
   using Kind = ErrorLine::Kind;

@@ -9,6 +9,7 @@
 #include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVLoader.h"
+#include "QVParameterClock.h"
 #include "QVPass.h"
 #include "QVRenderer.h"
 #include "QVShaderEvaluation.h"
@@ -140,6 +141,10 @@ protected:
   std::string BackEnd() const override { return GetParam(); }
   void BeforeTearDown() override { renderer.reset(); }
 
+  // Draws the document's first frames with a new renderer and checks that
+  // the picture is not all black and has the sample's known colours.
+  void ExpectPicture(QVDocument &document, const std::string &file);
+
   std::unique_ptr<QVRenderer> renderer;
 };
 
@@ -156,6 +161,38 @@ constexpr Probe kProbes[] = {
     {"QV - Compute Mandelbrot.qvproj", 100, 360, {32, 96, 171}},
     {"QV - Compute Mandelbrot.qvproj", 902, 306, {0, 0, 0}},
 };
+
+void StockComputeSamples::ExpectPicture(QVDocument &document, const std::string &file) {
+  // Clocks held at 0: the first frame's picture however slow the machine.
+  for (QVParameter *parameter : document.GetParameters()) {
+    if (auto *clock = dynamic_cast<QVParameterClock *>(parameter)) {
+      clock->GetClock().SetRunning(false);
+      clock->GetClock().SetTime(0.0f);
+    }
+  }
+  renderer = std::make_unique<QVRenderer>();
+  renderer->Render(*context, document);
+  renderer->Render(*context, document);
+  v::Texture2D *master = document.GetMasterTexture();
+  ASSERT_NE(master, nullptr);
+  const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(*context, master->GetResource());
+  const auto width = static_cast<std::size_t>(master->GetWidth());
+  ASSERT_EQ(bytes.size(), width * static_cast<std::size_t>(master->GetHeight()) * 4u);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 4)
+    lit += (bytes[i] | bytes[i + 1] | bytes[i + 2]) != 0;
+  EXPECT_GT(lit, 0u) << "the picture is all black";
+  for (const Probe &probe : kProbes) {
+    if (file != probe.file)
+      continue;
+    const std::size_t at =
+        (static_cast<std::size_t>(probe.y) * width + static_cast<std::size_t>(probe.x)) * 4u;
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_LE(std::abs(bytes[at + c] - probe.rgb[c]), 6)
+          << "channel " << c << " of pixel " << probe.x << "," << probe.y;
+    }
+  }
+}
 
 TEST_P(StockComputeSamples, EverySampleWithAComputePassDrawsItsPicture) {
   int rendered = 0;
@@ -179,31 +216,43 @@ TEST_P(StockComputeSamples, EverySampleWithAComputePassDrawsItsPicture) {
     if (!compute || !runs)
       continue;
 
-    renderer = std::make_unique<QVRenderer>();
-    renderer->Render(*context, *document);
-    renderer->Render(*context, *document);
-    v::Texture2D *master = document->GetMasterTexture();
-    ASSERT_NE(master, nullptr);
-    const std::vector<std::uint8_t> bytes = qvtest::ReadTextureRGBA(*context, master->GetResource());
-    const auto width = static_cast<std::size_t>(master->GetWidth());
-    ASSERT_EQ(bytes.size(), width * static_cast<std::size_t>(master->GetHeight()) * 4u);
-    std::size_t lit = 0;
-    for (std::size_t i = 0; i < bytes.size(); i += 4)
-      lit += (bytes[i] | bytes[i + 1] | bytes[i + 2]) != 0;
-    EXPECT_GT(lit, 0u) << "the picture is all black";
-    for (const Probe &probe : kProbes) {
-      if (row.file != probe.file)
-        continue;
-      const std::size_t at = (static_cast<std::size_t>(probe.y) * width +
-                              static_cast<std::size_t>(probe.x)) * 4u;
-      for (std::size_t c = 0; c < 3; ++c) {
-        EXPECT_LE(std::abs(bytes[at + c] - probe.rgb[c]), 6)
-            << "channel " << c << " of pixel " << probe.x << "," << probe.y;
-      }
-    }
+    ExpectPicture(*document, row.file);
+    if (HasFatalFailure())
+      return;
     ++rendered;
   }
   EXPECT_GE(rendered, 1);
+}
+
+// Switched to the other back-end and back, an unedited compute pass still
+// draws: each back-end compiles its own source of the stage, and each
+// needs the work-group size.
+TEST_P(StockComputeSamples, TheComputeSampleDrawsAfterABackEndSwitchAndBack) {
+  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+  ASSERT_TRUE(v::es3::CheckAndRegisterRenderDevice(true));
+  const std::string file = "QV - Compute Mandelbrot.qvproj";
+  app->LoadStock(file);
+  QVDocument *document = app->GetCurrentDocument();
+  ASSERT_NE(document, nullptr);
+  const std::string other = BackEnd() == "GL3" ? "ES3" : "GL3";
+  const std::string order[] = {BackEnd(), other, BackEnd()};
+  for (const std::string &name : order) {
+    SCOPED_TRACE("on " + name);
+    if (&name != &order[0]) {
+      // The fixture's context goes with the device it was made on.
+      renderer.reset();
+      context.reset();
+      ASSERT_TRUE(app->SetRenderer(name));
+      device = v::RenderDevice::GetDefaultRenderDevice(false);
+      ASSERT_NE(device, nullptr);
+      context.reset(device->CreateRenderContext({}));
+      ASSERT_NE(context, nullptr);
+      ASSERT_TRUE(context->BeginGPUFrame());
+    }
+    ExpectPicture(*document, file);
+    if (HasFatalFailure())
+      return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, StockComputeSamples, ::testing::Values("GL3", "ES3"));

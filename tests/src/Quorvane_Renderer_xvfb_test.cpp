@@ -2,11 +2,13 @@
 // to unsaved editor texts, the windows, the selected stages and the stored
 // preference.
 #include "Quorvane.h"
+#include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageView.h"
 #include "QVModelTestSupport.h"
 #include "QVRootView.h"
+#include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
 
 #include "../v/v/v_RenderTestSupport.h"
@@ -135,6 +137,53 @@ TEST_F(SetRenderer, AnUnsavedEditIsStoredInTheOldProfileAndStaysShown) {
   app->GetNotificationQueue().Dispatch();
   EXPECT_EQ(fragment->GetText(), edit);
   EXPECT_EQ(Source(v::ShaderStage::Fragment, "ES3"), es3) << "nothing was typed under ES3";
+}
+
+// Each back-end compiles its own profile of a compute stage; every open
+// document's, current or not, gets the pass's work-group size in the new
+// back-end's source, while the editor shows and the old profile keeps what
+// the user wrote.
+TEST_F(SetRenderer, TheNewBackEndsComputeSourcesGetTheWorkGroupSizeOnce) {
+  auto *computeDoc = new QVDocument();
+  auto *compute = static_cast<QVComputePass *>(computeDoc->AddComputePass());
+  compute->SetThreads(16, 4, 1);
+  const std::string id = compute->GetShaderStage(v::ShaderStage::Compute)->GetShaderId();
+  const std::string gl3 = "#version 430\nvoid main() { /* GL3 */ }\n";
+  const std::string es3 = "#version 310 es\nvoid main() { /* ES3 */ }\n";
+  v::Resources &resources = v::Resources::GetInstance();
+  resources.SetShaderSource(id, gl3, "GL3");
+  resources.SetShaderSource(id, es3, "ES3");
+  app->AddDocument(computeDoc); // not made current: the first document stays
+  ASSERT_EQ(app->GetCurrentDocument(), doc);
+  auto *editor =
+      dynamic_cast<QVEditorDocumentView *>(app->mRootView->mEditorTabPanel->GetTabView(1));
+  ASSERT_NE(editor, nullptr);
+  QVEditorShaderStageView *view = editor->GetStageView(0, v::ShaderStage::Compute);
+  ASSERT_NE(view, nullptr);
+  const auto source = [&](const char *profile) { return resources.GetShaderSource(id, profile); };
+  const auto sized = [&](const std::string &text) {
+    const auto &size = compute->GetThreads();
+    return QVShaderEvaluation::InsertLocalSize(text, size[0], size[1], size[2]);
+  };
+  ASSERT_EQ(source("GL3"), sized(gl3)) << "defined when the document was added";
+
+  ASSERT_TRUE(app->SetRenderer("ES3"));
+  app->GetNotificationQueue().Dispatch();
+  EXPECT_EQ(source("ES3"), sized(es3));
+  EXPECT_EQ(source("GL3"), gl3);
+  EXPECT_EQ(view->GetText(), es3);
+
+  // Back again with another size: the new size, once.
+  compute->SetThreads(8, 8, 1);
+  ASSERT_TRUE(app->SetRenderer("GL3"));
+  app->GetNotificationQueue().Dispatch();
+  EXPECT_EQ(source("GL3"), sized(gl3));
+  EXPECT_EQ(source("ES3"), es3);
+  EXPECT_EQ(view->GetText(), gl3);
+
+  // A back-end outside the OpenGL family compiles its source as it stands.
+  ASSERT_TRUE(app->SetRenderer("DX9"));
+  EXPECT_EQ(source("GL3"), gl3);
 }
 
 TEST_F(SetRenderer, WindowsAreHiddenThenReopenedAndShownOnTheNewDevice) {

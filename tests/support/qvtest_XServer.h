@@ -9,6 +9,11 @@
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -61,6 +66,36 @@ private:
   std::unique_ptr<Poco::ProcessHandle> handle;
   std::string name;
   qvtest::ScopedEnv env;
+};
+
+// The window library on an X server of the test's own while the object
+// lives: the clipboard is one selection per server, so a copy and the read
+// that checks it cannot meet another test process's copy. Before, the
+// library is ended; after, it is started again on the shared server when
+// it ran before.
+class OwnWindowServer {
+public:
+  OwnWindowServer() {
+    wasRunning_ = glfwGetX11Display() != nullptr;
+    glfwGetError(nullptr);
+    glfwTerminate();
+    server_ = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+    ready_ = server_->IsRunning() && InitWindowLibrary();
+  }
+  ~OwnWindowServer() {
+    glfwTerminate();
+    server_.reset();
+    if (wasRunning_)
+      InitWindowLibrary();
+  }
+  OwnWindowServer(const OwnWindowServer &) = delete;
+  OwnWindowServer &operator=(const OwnWindowServer &) = delete;
+  bool IsReady() const { return ready_; }
+
+private:
+  std::unique_ptr<PrivateXServer> server_;
+  bool wasRunning_ = false;
+  bool ready_ = false;
 };
 
 } // namespace qvtest

@@ -710,7 +710,11 @@ void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
 // record there: a new texture that takes its place in memory, sampled once
 // before it is drawn into, is still attached and receives the clear. Forty
 // rounds of clear into A, release A, make B, sample B, clear into B, read
-// B: memory is reused on the way, and every clear must arrive.
+// B: memory is reused on the way, and every clear must arrive. Whether B's
+// native texture lands on A's memory depends on what else allocates that
+// size in between, which differs from process to process; blocks of that
+// size freed right after A (none to three, by round) are taken first by
+// such allocations, so some round reuses A's memory whatever they are.
 void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   SmallTarget sampled;
   TriangleScene scene(kTwoSamplerFragment,
@@ -723,6 +727,9 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
   int reused = 0, lost = 0;
   ASSERT_TRUE(context.BeginFrame());
   for (int round = 0; round < 40; ++round) {
+    std::vector<std::unique_ptr<char[]>> spacers;
+    for (int i = 0; i < round % 4; ++i)
+      spacers.emplace_back(new char[sizeof(vgl::PdrTexture2D)]);
     auto a = std::make_unique<v::Texture2D>(MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4));
     target.SetColorAttachment(0, a.get(), true);
     context.renderTarget = &target;
@@ -733,6 +740,7 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
     target.SetColorAttachment(0, nullptr, false);
     a.reset();
     R().RemoveResource("reuse");
+    spacers.clear();
 
     v::TextureResource *resourceB = MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4);
     v::Texture2D b(resourceB);

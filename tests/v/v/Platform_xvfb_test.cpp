@@ -12,6 +12,9 @@
 
 #include <string>
 
+// Last: the X headers it includes define names the headers above use.
+#include "qvtest_XServer.h"
+
 namespace {
 
 using v::Platform;
@@ -35,9 +38,11 @@ private:
   GLFWerrorfun previous_ = nullptr;
 };
 
-// One case for both directions: the clipboard is shared by every process on
-// the server, so two tests running side by side would take it from each other.
+// One case for both directions, on a server of its own: the clipboard is
+// shared by every process on a server, and other tests copy too.
 TEST_F(PlatformXTest, ClipboardLineEnds) {
+  const qvtest::OwnWindowServer server;
+  ASSERT_TRUE(server.IsReady());
   const struct {
     const char *onClipboard;
     const char *read;

@@ -208,12 +208,15 @@ TEST_F(ZeroConfAvahi, AnAdvertisementCarriesTheInstanceIdUntilItIsDestroyed) {
   EXPECT_TRUE(qvtest::WaitUntil([&] { return Browse().find(";9000;") == std::string::npos; }, 10000));
 }
 
+// The peer's name is probed and announced, and ours probed after the
+// collision, on the daemon's timers: a loaded machine stretches each step,
+// so the waits are long (each browse runs a program of its own).
 TEST_F(ZeroConfAvahi, ANameTakenOnTheNetworkGetsAnAlternative) {
   world.Spawn({"/usr/bin/avahi-publish", "-s", "peer", "_osc._udp", "9100", "IID=other"});
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return Browse().find(";peer;") != std::string::npos; }, 10000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return Browse().find(";peer;") != std::string::npos; }, 30000));
   v::ZeroConfAdvertiser advertiser("_osc._udp.", 9200, "peer", "", {});
   advertiser.Start();
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return advertiser.IsRegistered(); }, 10000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return advertiser.IsRegistered(); }, 30000));
   EXPECT_EQ(advertiser.GetRegisteredName(), "peer #2");
 }
 

@@ -1,6 +1,7 @@
 // The library as senders and receivers use it, within one process and
 // across forked ones.
 #include "v_share/v_ShareLibrary.h"
+#include "v_share/v_ShareLayout_LINUX.h"
 #include "v_share/v_ShareRegistry_LINUX.h"
 
 #include "qvtest_Share.h"
@@ -9,10 +10,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -332,28 +337,76 @@ TEST_F(ShareLibraryTest, KilledSenderLeavesTheListWithItsFrames) {
   EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Sender 'doomed' of process"));
 }
 
+// The heartbeat of the live sender of that name in the registry; 0 when none.
+std::uint64_t Heartbeat(const std::string &registry, const std::string &name) {
+  qvtest::share::RawMapping raw(registry);
+  if (!raw.IsValid())
+    return 0;
+  for (const v::share::RegistrySlot &slot : raw.As<v::share::RegistryHeader>().slots) {
+    if (slot.state == v::share::kSlotUsed &&
+        name == std::string(slot.name, strnlen(slot.name, sizeof slot.name)))
+      return slot.heartbeat;
+  }
+  return 0;
+}
+
 TEST_F(ShareLibraryTest, SilentSenderLeavesWithinThreeSecondsAndComesBack) {
+  using v::share::ShareRegistry;
   Child child;
   ASSERT_TRUE(child.Start([&](int fd) { RunSender(registry.Name(), "sleepy", fd); }));
   v::ShareLibrary receiver(registry.Name());
   ASSERT_EQ(receiver.GetSenderCount(), 1);
 
-  // Stopped, the process still exists but its heartbeat ages.
-  const auto stopped = std::chrono::steady_clock::now();
-  child.Kill(SIGSTOP);
-  EXPECT_TRUE(WaitFor([&] { return receiver.GetSenderCount() == 0; }, 4000));
-  const auto gone = std::chrono::steady_clock::now() - stopped;
-  EXPECT_GT(gone, std::chrono::milliseconds(2500));
-  // Three seconds after its last heartbeat, plus polling on a loaded machine.
-  EXPECT_LT(gone, std::chrono::milliseconds(3500));
+  // Stopped, the process still exists but its heartbeat ages. Once the
+  // child is seen stopped, its last heartbeat is final. A frame holds the
+  // sender list's lock for a moment; stopped inside one, the child would
+  // keep every reader from the list, so it is stopped again until it is
+  // stopped outside.
+  qvtest::share::RawMapping list(registry.Name());
+  ASSERT_TRUE(list.IsValid());
+  pthread_mutex_t &lock = list.As<v::share::RegistryHeader>().mutex;
+  bool between = false;
+  for (int attempt = 0; attempt < 100 && !between; ++attempt) {
+    if (attempt > 0) {
+      child.Kill(SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child.Kill(SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.Pid(), &status, WUNTRACED), child.Pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+    between = pthread_mutex_trylock(&lock) == 0;
+    if (between)
+      pthread_mutex_unlock(&lock);
+  }
+  ASSERT_TRUE(between) << "the child was always stopped holding the list's lock";
+  const std::uint64_t beat = Heartbeat(registry.Name(), "sleepy");
+  ASSERT_NE(beat, 0u);
+
+  // Each look is judged by the clock around it, so a slow machine cannot
+  // make a correct answer look early or late: listed while the heartbeat
+  // is under three seconds old, gone from then on.
+  bool gone = false;
+  const std::uint64_t deadline = ShareRegistry::NowMs() + 10000;
+  while (!gone && ShareRegistry::NowMs() < deadline) {
+    const std::uint64_t before = ShareRegistry::NowMs();
+    gone = receiver.GetSenderCount() == 0;
+    const std::uint64_t after = ShareRegistry::NowMs();
+    if (gone)
+      EXPECT_GE(after - beat, ShareRegistry::kHeartbeatTimeoutMs) << "gone too early";
+    else
+      EXPECT_LT(before - beat, ShareRegistry::kHeartbeatTimeoutMs) << "still listed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(gone);
 
   // Its next frame announces it again, with fresh frames to read.
   child.Kill(SIGCONT);
-  EXPECT_TRUE(WaitFor([&] { return receiver.GetSenderCount() == 1; }, 1000));
+  EXPECT_TRUE(WaitFor([&] { return receiver.GetSenderCount() == 1; }, 10000));
   std::vector<std::uint8_t> got(8 * 8 * 4);
   unsigned w = 8, h = 8;
   EXPECT_TRUE(
-      WaitFor([&] { return receiver.ReceivePixels("sleepy", got.data(), w, h, false); }, 1000));
+      WaitFor([&] { return receiver.ReceivePixels("sleepy", got.data(), w, h, false); }, 10000));
   EXPECT_EQ(got, MakeImage(8, 8));
 }
 
