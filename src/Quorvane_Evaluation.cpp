@@ -66,22 +66,23 @@ void Quorvane::CollectLastEditTime() {
 }
 
 void Quorvane::EvaluateShaders() {
-  // 1.-3. A current document with passes, and a device to compile on.
+  // A current document with passes, and a device to compile on.
   QVDocument *document = GetCurrentDocument();
   if (document == nullptr)
     return;
   v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
   if (device == nullptr || document->GetPasses().empty() || mRootView == nullptr)
     return;
-  // 4.-6.
   const bool openGL = IsOpenGLFamily(mRendererName);
+  // Mode 2 compares the newest edit with this stamp: every edit up to now is
+  // evaluated here.
   mLastEvaluationTime = NowMicroseconds();
   const auto *editor = dynamic_cast<QVEditorDocumentView *>(
       mRootView->mEditorTabPanel->GetTabView(mCurrentDocumentIndex));
   if (editor == nullptr)
     return;
 
-  // 7. Every changed stage of the enabled passes.
+  // Every changed stage of the enabled passes.
   const std::vector<QVPass *> &passes = document->GetPasses();
   for (std::size_t i = 0; i < passes.size(); ++i) {
     QVPass *pass = passes[i];
@@ -96,13 +97,15 @@ void Quorvane::EvaluateShaders() {
         continue;
       const double start = v::GetElapsedMilliseconds();
 
-      // 7.1 Cleared before compiling: a failing text is tried once per edit.
+      // Cleared before compiling: a failing text is tried once per edit.
       std::string text = view->GetText();
       view->SetModified(false);
-      // 7.2
+      // The GL family takes a compute pass's work-group size from defines in
+      // its text; the editor keeps the user's text.
       if (openGL)
         text = WithLocalSize(*pass, text);
-      // 7.3-7.5
+      // The optional front-end validation, then the device's own test
+      // compile; a text the front-end refuses never reaches the driver.
       std::string log;
       bool compiled = true;
       if (mPreValidate && openGL) {
@@ -114,7 +117,8 @@ void Quorvane::EvaluateShaders() {
         compiled = device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log);
       if (compiled) {
         // Through the resource, so the device drops the program it built
-        // from the old text and the next draw builds the new one.
+        // from the old text; the next draw links the new one from the shader
+        // this check compiled.
         v::Resources &resources = v::Resources::GetInstance();
         if (v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId()))
           shader->SetSource(text, "");
@@ -123,7 +127,7 @@ void Quorvane::EvaluateShaders() {
         view->SetErrorLineEnabled(false);
         view->SetErrorLine(-1);
       } else {
-        // 7.6 The previous source stays in use.
+        // The previous source stays in use; the error marks its line.
         const QVShaderEvaluation::ErrorLine found =
             QVShaderEvaluation::FindErrorLine(log, mErrorLineExpression);
         switch (found.kind) {
@@ -139,7 +143,8 @@ void Quorvane::EvaluateShaders() {
           break;
         }
       }
-      // 7.7
+      // Whatever the outcome: warnings after a success, the errors after a
+      // failure.
       view->SetMessage(log);
       poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d %s in %.1f ms", i, type,
                                        std::string(compiled ? "compiled" : "failed"),

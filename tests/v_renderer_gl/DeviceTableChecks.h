@@ -138,10 +138,95 @@ void CheckStageChecks(vgl::PdrRenderDevice &device, const std::vector<StageCase>
         EXPECT_NE(log.find(text), std::string::npos) << log;
     }
     EXPECT_EQ(calls.Count(gl::Id::CreateShader), c.compiles ? 1u : 0u);
-    // Nothing outlives the check.
-    EXPECT_EQ(calls.Count(gl::Id::DeleteShader), calls.Count(gl::Id::CreateShader));
+    // Only a passing text that a draw would compile unchanged keeps its
+    // shader for that draw; nothing else outlives the check.
+    const bool kept = c.ok && !vgl::PdrShader::NeedsPrefix(c.source);
+    EXPECT_EQ(calls.Count(gl::Id::DeleteShader) + (kept ? 1u : 0u),
+              calls.Count(gl::Id::CreateShader));
     EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
   }
+}
+
+// The draw after a passing check uses the shader the check compiled: an
+// evaluated edit of one stage compiles that stage once. Kept shaders are few
+// and all deleted with the device's objects.
+void CheckCheckedShadersServeTheDraw(vgl::PdrRenderDevice &device) {
+  device.ReleaseAll();
+  std::string log;
+  ASSERT_TRUE(device.CheckShaderStage(v::ShaderStage::Fragment, kCheckFragment, log)) << log;
+  v::ShaderResource *vs = MakeShader("checked.vs", v::ShaderResourceType::Vertex, kCheckVertex, {});
+  v::ShaderResource *fs =
+      MakeShader("checked.fs", v::ShaderResourceType::Fragment, kCheckFragment, {});
+  {
+    gl::CallCounter calls;
+    vgl::PdrShader *fragment = device.GetPdrShader(fs);
+    ASSERT_NE(fragment, nullptr);
+    EXPECT_EQ(calls.Count(gl::Id::CompileShader), 0u);
+    GLint status = GL_FALSE;
+    gl::GetShaderiv(fragment->GetName(), GL_COMPILE_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+    // The vertex stage was never checked: it compiles.
+    vgl::PdrShaderProgram *program = device.GetPdrShaderProgram(
+        {device.GetPdrShader(vs), nullptr, nullptr, nullptr, fragment, nullptr});
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(LinkStatus(*program), "GL_TRUE");
+    EXPECT_EQ(calls.Count(gl::Id::CompileShader), 1u);
+  }
+
+  const struct {
+    const char *what;
+    int stage;
+    const char *source;
+    // Whether the shader after the check compiles the text again.
+    bool compiles;
+  } cases[] = {
+      // Handed over once: the checked shader now belongs to "checked.fs".
+      {"the same text again", v::ShaderStage::Fragment, nullptr, true},
+      {"a failed check", v::ShaderStage::Vertex, kUndeclaredVertex, true},
+      {"a passed check", v::ShaderStage::Vertex, kCheckVertex, false},
+  };
+  int serial = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto type = c.stage == v::ShaderStage::Vertex ? v::ShaderResourceType::Vertex
+                                                        : v::ShaderResourceType::Fragment;
+    const std::string source = c.source != nullptr ? c.source : kCheckFragment;
+    if (c.source != nullptr)
+      device.CheckShaderStage(static_cast<v::ShaderStage::Type>(c.stage), source, log);
+    v::ShaderResource *resource =
+        MakeShader("checked.case" + std::to_string(++serial), type, source, {});
+    gl::CallCounter calls;
+    ASSERT_NE(device.GetPdrShader(resource), nullptr);
+    EXPECT_EQ(calls.Count(gl::Id::CompileShader), c.compiles ? 1u : 0u);
+  }
+
+  // Checking one text twice keeps one shader; past eight texts the oldest
+  // goes. The eight left are deleted with everything else.
+  device.ReleaseAll();
+  const auto numbered = [](int n) {
+    return std::string(kCheckFragment) + "// " + std::to_string(n) + "\n";
+  };
+  for (int n = 0; n < 9; ++n) {
+    gl::CallCounter calls;
+    ASSERT_TRUE(device.CheckShaderStage(v::ShaderStage::Fragment, numbered(n), log)) << log;
+    EXPECT_EQ(calls.Count(gl::Id::DeleteShader), n == 8 ? 1u : 0u) << n;
+  }
+  {
+    gl::CallCounter calls;
+    ASSERT_TRUE(device.CheckShaderStage(v::ShaderStage::Fragment, numbered(8), log)) << log;
+    EXPECT_EQ(calls.Count(gl::Id::DeleteShader), 1u);
+  }
+  {
+    gl::CallCounter calls;
+    device.ReleaseAll();
+    EXPECT_EQ(calls.Count(gl::Id::DeleteShader), 8u);
+  }
+  v::ShaderResource *first =
+      MakeShader("checked.first", v::ShaderResourceType::Fragment, numbered(0), {});
+  gl::CallCounter calls;
+  device.GetPdrShader(first);
+  EXPECT_EQ(calls.Count(gl::Id::CompileShader), 1u) << "deleted, not handed over";
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
 // Whole programs: which log a failure writes, and that every GL object made

@@ -22,6 +22,10 @@ TEST_F(ES2DeviceTables, ShaderRelease) {
   CheckShaderRelease(*device_);
 }
 
+TEST_F(ES2DeviceTables, CheckedShadersServeTheDraw) {
+  CheckCheckedShadersServeTheDraw(*device_);
+}
+
 TEST_F(ES2DeviceTables, TextureRelease) {
   CheckTextureRelease(*device_);
 }

@@ -70,6 +70,10 @@ TEST_F(ES3DeviceTables, ShaderRelease) {
   CheckShaderRelease(*device_);
 }
 
+TEST_F(ES3DeviceTables, CheckedShadersServeTheDraw) {
+  CheckCheckedShadersServeTheDraw(*device_);
+}
+
 TEST_F(ES3DeviceTables, TextureRelease) {
   CheckTextureRelease(*device_);
 }

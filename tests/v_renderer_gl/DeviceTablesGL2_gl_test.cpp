@@ -22,6 +22,10 @@ TEST_F(GL2DeviceTables, ShaderRelease) {
   CheckShaderRelease(*device_);
 }
 
+TEST_F(GL2DeviceTables, CheckedShadersServeTheDraw) {
+  CheckCheckedShadersServeTheDraw(*device_);
+}
+
 TEST_F(GL2DeviceTables, TextureRelease) {
   CheckTextureRelease(*device_);
 }

@@ -53,6 +53,10 @@ TEST_F(GL3DeviceTables, ShaderRelease) {
   CheckShaderRelease(*device_);
 }
 
+TEST_F(GL3DeviceTables, CheckedShadersServeTheDraw) {
+  CheckCheckedShadersServeTheDraw(*device_);
+}
+
 TEST_F(GL3DeviceTables, TextureRelease) {
   CheckTextureRelease(*device_);
 }

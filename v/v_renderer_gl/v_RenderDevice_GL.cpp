@@ -346,6 +346,7 @@ void PdrRenderDevice::ReleaseAll() {
   // Programs go before the shaders their slots name.
   programs_.clear();
   shaders_.clear();
+  DeleteCheckedShaders();
   textures2D_.clear();
   textureArrays_.clear();
   textureCubes_.clear();
@@ -508,8 +509,49 @@ bool PdrRenderDevice::CheckShaderStage(ShaderStage::Type stage, const std::strin
   const GLuint shader = CompileStage(stage, source, log);
   if (shader == 0)
     return false;
-  gl::DeleteShader(shader);
+  // An evaluation that passes stores the text, and the next draw builds a
+  // shader from it: the one compiled here serves, unless the draw will
+  // compile another text (the back-end's version prefix in front).
+  if (!PdrShader::NeedsPrefix(source))
+    KeepCheckedShader(kStageTypes[static_cast<std::size_t>(stage)], source, shader);
+  else
+    gl::DeleteShader(shader);
   return true;
+}
+
+namespace {
+
+// Enough for every stage of a pass, or the fragment stages of a few passes,
+// checked in one evaluation before the frame draws them.
+constexpr std::size_t kKeptCheckedShaders = 8;
+
+} // namespace
+
+void PdrRenderDevice::KeepCheckedShader(GLenum type, const std::string &text, GLuint shader) {
+  if (const GLuint same = TakeCheckedShader(type, text); same != 0) {
+    gl::DeleteShader(same);
+  } else if (checkedShaders_.size() >= kKeptCheckedShaders) {
+    gl::DeleteShader(checkedShaders_.front().name);
+    checkedShaders_.erase(checkedShaders_.begin());
+  }
+  checkedShaders_.push_back({type, text, shader});
+}
+
+GLuint PdrRenderDevice::TakeCheckedShader(GLenum type, const std::string &text) {
+  auto found =
+      std::find_if(checkedShaders_.begin(), checkedShaders_.end(),
+                   [&](const CheckedShader &c) { return c.type == type && c.text == text; });
+  if (found == checkedShaders_.end())
+    return 0;
+  const GLuint name = found->name;
+  checkedShaders_.erase(found);
+  return name;
+}
+
+void PdrRenderDevice::DeleteCheckedShaders() {
+  for (const CheckedShader &kept : checkedShaders_)
+    gl::DeleteShader(kept.name);
+  checkedShaders_.clear();
 }
 
 bool PdrRenderDevice::CheckShaderProgram(

@@ -65,6 +65,9 @@ public:
   void ReleaseIndexBuffer(IndexBuffer *buffer) override;
   void ReleaseVertexBuffer(VertexBuffer *buffer) override;
 
+  // A stage that compiles keeps its shader object for the draw that follows
+  // the check: the resource's next PdrShader with the same text adopts it
+  // (TakeCheckedShader) instead of compiling the text a second time.
   bool CheckShaderStage(ShaderStage::Type stage, const std::string &source,
                         std::string &log) override;
   bool CheckShaderProgram(const std::array<std::string, ShaderStage::kCount> &sources,
@@ -86,6 +89,10 @@ public:
   // overwrites the copy the GPU may still be reading.
   PdrBuffer *GetPdrBuffer(Buffer *buffer);
   PdrShader *GetPdrShader(ShaderResource *resource);
+  // The shader a passed check compiled from exactly this text for this GL
+  // shader type, handed over to the caller (who deletes it); 0 when there
+  // is none. Kept checks are few and the oldest goes first.
+  GLuint TakeCheckedShader(GLenum type, const std::string &text);
   // The program linked from these stage slots; null when every slot is null.
   PdrShaderProgram *GetPdrShaderProgram(const PdrShaderProgram::Slots &slots);
   // Keyed by the resource: every 2D texture on one resource shares it.
@@ -141,6 +148,17 @@ private:
   // Vertex and index buffers alike: every context forgets each copy, then
   // the copy is deleted.
   void ReleaseBuffer(const Buffer *buffer);
+  // Keeps a shader that passed its check, deleting the oldest kept one past
+  // the limit and any kept earlier for the same type and text.
+  void KeepCheckedShader(GLenum type, const std::string &text, GLuint shader);
+  void DeleteCheckedShaders();
+
+  // A passed check's shader object, waiting for the draw of its text.
+  struct CheckedShader {
+    GLenum type = 0;
+    std::string text;
+    GLuint name = 0;
+  };
 
   std::unique_ptr<PdrNativeRenderContext> native_;
   Poco::Logger &logger_;
@@ -153,6 +171,8 @@ private:
   std::unordered_map<const Texture *, std::unique_ptr<PdrTexture2DArray>> textureArrays_;
   std::unordered_map<const Texture *, std::unique_ptr<PdrTextureCube>> textureCubes_;
   std::unordered_map<std::uint64_t, std::unique_ptr<PdrSampler>> samplers_;
+  // Oldest first.
+  std::vector<CheckedShader> checkedShaders_;
 };
 
 // Proves that the back-end's context can be created (a hidden 2 × 2 probe

@@ -1,5 +1,7 @@
 #include "v_renderer_gl/v_Shader_GL.h"
 
+#include "v_renderer_gl/v_RenderDevice_GL.h"
+
 #include "v/v_Log.h"
 #include "v/v_Resource.h"
 
@@ -25,8 +27,12 @@ constexpr const char *kPrefix = "";
 
 } // namespace
 
+bool PdrShader::NeedsPrefix(const std::string &source) {
+  return source.compare(0, 8, "#version") != 0 && kPrefix[0] != '\0';
+}
+
 std::string PdrShader::PrefixSource(const std::string &source) {
-  if (source.compare(0, 8, "#version") == 0)
+  if (!NeedsPrefix(source))
     return source;
   return kPrefix + source;
 }
@@ -52,21 +58,27 @@ GLenum PdrShader::ToGLShaderType(int resourceType) {
   }
 }
 
-PdrShader::PdrShader(PdrRenderDevice &, ShaderResource *resource) : resource_(resource) {
+PdrShader::PdrShader(PdrRenderDevice &device, ShaderResource *resource) : resource_(resource) {
   if (resource_ == nullptr)
     return;
   // The default device's source: the drawing device is the default one.
   const std::string text = PrefixSource(resource_->GetSource(""));
   const GLenum type = ToGLShaderType(static_cast<int>(resource_->GetType()));
-  if (type != 0)
-    name_ = gl::CreateShader(type);
+  // The evaluation's check has just compiled this very text, as a rule.
+  bool adopted = false;
+  if (type != 0) {
+    name_ = device.TakeCheckedShader(type, text);
+    adopted = name_ != 0;
+    if (!adopted)
+      name_ = gl::CreateShader(type);
+  }
 
   Poco::Logger &logger = Log::GetLogger("v");
   if (logger.debug()) {
-    logger.debug(
-        Poco::format("v.gl.PdrShader: CONSTRUCT: ID[%?d] RES['%s']", name_, resource_->GetId()));
+    logger.debug(Poco::format("v.gl.PdrShader: CONSTRUCT: ID[%?d] RES['%s']%s", name_,
+                              resource_->GetId(), std::string(adopted ? " (checked)" : "")));
   }
-  if (name_ == 0)
+  if (name_ == 0 || adopted)
     return;
 
   const GLchar *strings[] = {text.c_str()};

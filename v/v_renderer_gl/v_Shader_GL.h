@@ -35,6 +35,8 @@ public:
   // The text handed to GL for `source`: the source with the back-end's
   // prefix when its first eight bytes are not exactly "#version".
   static std::string PrefixSource(const std::string &source);
+  // Whether PrefixSource puts anything in front of `source`.
+  static bool NeedsPrefix(const std::string &source);
   // The GL shader kind of a stage, 0 when the back-end has none.
   static GLenum ToGLShaderType(int resourceType);
 
