@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,13 @@ std::pair<double, double> StartOnce(const std::string &home, bool withCJK) {
   env["HOME"] = home;
   env["XDG_CONFIG_HOME"] = home + ".config";
   env["XDG_DATA_HOME"] = home + ".local/share";
+  // A runtime folder of its own: without one every start by this user shares
+  // the single-instance socket, and a start hands its file to another
+  // benchmark's program (on another display) and leaves.
+  const std::string runtime = home + "run";
+  Poco::File(runtime).createDirectories();
+  chmod(runtime.c_str(), 0700);
+  env["XDG_RUNTIME_DIR"] = runtime;
   if (!withCJK) {
     const std::string config = home + "no-fonts.conf";
     Poco::FileOutputStream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";

@@ -26,7 +26,8 @@ pkg_check_modules(QV_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # rotation through RandR.
 pkg_check_modules(QV_UDEV REQUIRED IMPORTED_TARGET libudev)
 # Camera frames to NV12 (libswscale, and libavcodec for MJPEG) and video
-# files (libavformat and libavcodec).
+# files (libavformat and libavcodec). The program opens them at run time;
+# the tests' and benchmarks' media writers link them.
 pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 # The clipboard's owner is told apart from this process through the
 # connection's resource ids, which Xlib gives through its XCB connection.

@@ -22,7 +22,11 @@ set(qv_juce_defs
   JUCE_STANDALONE_APPLICATION=1
   JUCE_DISPLAY_SPLASH_SCREEN=0
   # The web input stream goes through libcurl, which checks certificates.
+  # libcurl is opened by the first request, not at start: with its TLS,
+  # Kerberos and LDAP libraries it was a quarter of what the dynamic loader
+  # resolved before main().
   JUCE_USE_CURL=1
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
   JUCE_WEB_BROWSER=0
   JUCE_ALSA=1
   JUCE_JACK=0
@@ -47,4 +51,5 @@ set_source_files_properties(${QV_JUCE_MODULES_DIR}/juce_audio_devices/juce_audio
 # Third-party code: no warnings of ours, and optimised even in Debug builds so
 # audio analysis stays usable.
 target_compile_options(qv_juce PRIVATE -w -O2)
-target_link_libraries(qv_juce PUBLIC PkgConfig::QV_CODECS PkgConfig::QV_CURL ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
+target_include_directories(qv_juce SYSTEM PRIVATE ${QV_CURL_INCLUDE_DIRS})
+target_link_libraries(qv_juce PUBLIC PkgConfig::QV_CODECS ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)

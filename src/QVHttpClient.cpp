@@ -14,6 +14,22 @@ namespace {
 
 std::atomic<QVHttpClient *> g_client{nullptr};
 
+// Whether libcurl opens under one of the names the web input stream loads it
+// by, on the first request. The stream does not survive its absence, so a
+// request without it fails here instead; the library is kept open.
+bool CurlLoads() {
+  static const bool loads = [] {
+    static juce::DynamicLibrary curl;
+    for (const char *name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"}) {
+      if (curl.open(name)) {
+        return true;
+      }
+    }
+    return false;
+  }();
+  return loads;
+}
+
 } // namespace
 
 bool QVHttpClient::IsLoopbackHost(const std::string &host) {
@@ -49,6 +65,11 @@ QVHttpClient::Response QVHttpClient::Get(const std::string &url, int timeoutMs,
     if (!IsAllowedAddress(address)) {
       response = Response();
       response.error = "address not allowed: " + address;
+      return response;
+    }
+    if (!CurlLoads()) {
+      response = Response();
+      response.error = "libcurl cannot be loaded";
       return response;
     }
     juce::WebInputStream stream(juce::URL(juce::String::fromUTF8(address.c_str())), false);

@@ -1,17 +1,68 @@
 // End-to-end tests of the program's media inputs: a project whose shader
-// shows its video parameter plays the file it names.
+// shows its video parameter plays the file it names; the video libraries are
+// loaded by the first video, not at start, and without them the video is
+// refused with the reason while the program goes on.
 #include "qvtest_MediaFiles.h"
 #include "qvtest_Program.h"
+
+#include "v/native/v_FFmpegFunctions_FFMPEG.h"
 
 using namespace qvtest;
 
 namespace {
 
-class Media : public Program {};
+class Media : public Program {
+protected:
+  // Waits until the output shows grey 200 (a video's first frame) at points
+  // away from the code, above the bottom panel.
+  bool WaitForGrey(const std::string &window, Screenshot &shot) {
+    const std::pair<int, int> points[] = {{900, 400}, {1200, 550}, {1200, 100}};
+    const bool grey = WaitFor(
+        [&] {
+          if (!shot.Take(window))
+            return false;
+          for (const auto &[x, y] : points) {
+            const Rgb p = shot.At(x, y);
+            if (std::abs(p.r - 200) > 2 || std::abs(p.g - 200) > 2 || std::abs(p.b - 200) > 2)
+              return false;
+          }
+          return true;
+        },
+        20);
+    shot = Grab(window, "video");
+    EXPECT_TRUE(grey) << shot.At(900, 400) << shot.At(1200, 550) << shot.At(1200, 100) << "\n"
+                      << Log();
+    return grey;
+  }
+  // Which of the libraries are mapped into the running instance.
+  std::vector<std::string> Mapped(std::initializer_list<const char *> libraries) const {
+    std::vector<std::string> found;
+    const std::string maps = ReadFile("/proc/" + std::to_string(running->id()) + "/maps");
+    for (const char *library : libraries)
+      if (maps.find(library) != std::string::npos)
+        found.push_back(library);
+    return found;
+  }
+  std::vector<std::string> VideoLibrariesMapped() const {
+    return Mapped({"/libavutil.so", "/libavcodec.so", "/libavformat.so", "/libswscale.so"});
+  }
+  // A grey video of ten frames and a project that shows it, in the home.
+  std::string GreyVideoProject() {
+    const std::string home = std::getenv("HOME");
+    // Frame 0 is grey 200; the frames after it darker, so a playing video
+    // would not read 200.
+    EXPECT_TRUE(WriteVideo(home + "grey.avi", "avi", 64, 36, 10, 30,
+                           [](int frame) { return 200 - 15 * frame; }));
+    const std::string project = home + "video.qvproj";
+    qvtest::WriteFile(project, VideoProject(home + "grey.avi"));
+    return project;
+  }
+  static std::string VideoProject(const std::string &video);
+};
 
 // A project of one pass whose fragment stage shows the middle of its video
 // parameter, which names the file.
-std::string VideoProject(const std::string &video) {
+std::string Media::VideoProject(const std::string &video) {
   return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21'><document>"
          "<params><param type='CONSTANT_AVPLAYER'><displayName><![CDATA[Video]]></displayName>"
          "<variableName><![CDATA[video]]></variableName><path><![CDATA[" +
@@ -28,36 +79,14 @@ std::string VideoProject(const std::string &video) {
 }
 
 TEST_F(Media, AProjectsVideoParameterShowsItsFileHeldOnTheFirstFrame) {
-  const std::string home = std::getenv("HOME");
-  // Frame 0 is grey 200; the frames after it darker, so a playing video
-  // would not read 200.
-  ASSERT_TRUE(WriteVideo(home + "grey.avi", "avi", 64, 36, 10, 30,
-                         [](int frame) { return 200 - 15 * frame; }));
-  const std::string project = home + "video.qvproj";
-  qvtest::WriteFile(project, VideoProject(home + "grey.avi"));
+  const std::string project = GreyVideoProject();
   Start({"--general.renderer=GL3", "--general.ui.dialbaypanel=false", project});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty());
 
-  // Points of the output away from the code, above the bottom panel.
-  const std::pair<int, int> points[] = {{900, 400}, {1200, 550}, {1200, 100}};
   Screenshot shot;
-  const bool grey = WaitFor(
-      [&] {
-        if (!shot.Take(window))
-          return false;
-        for (const auto &[x, y] : points) {
-          const Rgb p = shot.At(x, y);
-          if (std::abs(p.r - 200) > 2 || std::abs(p.g - 200) > 2 || std::abs(p.b - 200) > 2)
-            return false;
-        }
-        return true;
-      },
-      20);
-  shot = Grab(window, "video");
-  EXPECT_TRUE(grey) << shot.At(900, 400) << shot.At(1200, 550) << shot.At(1200, 100) << "\n"
-                    << Log();
+  WaitForGrey(window, shot);
   // Still the first frame a second later: a new file starts paused.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   shot = Grab(window, "video-later");
@@ -65,6 +94,64 @@ TEST_F(Media, AProjectsVideoParameterShowsItsFileHeldOnTheFirstFrame) {
   const std::string log = Log();
   EXPECT_THAT(log, Not(HasSubstr("Failed!")));
   EXPECT_THAT(log, Not(HasSubstr("No video decoding")));
+  EXPECT_EQ(Stop(), 0) << Log();
+}
+
+} // namespace
+
+namespace {
+
+// Starting the program maps none of FFmpeg's libraries (nor libcurl, which
+// the first download loads); the first video loads them and plays.
+TEST_F(Media, TheVideoLibrariesAreLoadedByTheFirstVideoNotAtStart) {
+  const std::string project = GreyVideoProject();
+  Start({"--general.renderer=GL3", "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 900, 400);
+  EXPECT_THAT(VideoLibrariesMapped(), ::testing::IsEmpty());
+  EXPECT_THAT(Mapped({"/libcurl"}), ::testing::IsEmpty());
+  EXPECT_THAT(Log(), Not(HasSubstr("Loaded libavutil")));
+
+  // Leave the first passes time to bind the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Run({project}), 0);
+  Screenshot shot;
+  WaitForGrey(window, shot);
+  EXPECT_EQ(VideoLibrariesMapped().size(), 4u);
+  EXPECT_EQ(Count(Log(), "[v.ffmpeg.Functions] Loaded libavutil"), 1) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("Failed!")));
+  EXPECT_EQ(Stop(), 0) << Log();
+}
+
+// A broken install (a file of libavformat's name that is no library, found
+// first through the library path): the video parameter is refused with the
+// reason, once per file, and the program runs on and ends normally.
+TEST_F(Media, AVideoWithoutItsLibrariesIsRefusedWithTheReason) {
+  const std::string project = GreyVideoProject();
+  const std::string broken = std::string(std::getenv("HOME")) + "broken-libraries/";
+  Poco::File(broken).createDirectories();
+  qvtest::WriteFile(broken + v::native::FFmpegFunctions::kLibraries[2], "");
+  env.Set("LD_LIBRARY_PATH", broken);
+  Start({"--general.renderer=GL3", "--general.ui.dialbaypanel=false", project});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitForLog("Cannot play '")) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "Cannot load the video libraries: " + broken), 1) << log;
+  EXPECT_THAT(log, HasSubstr("the video libraries cannot be loaded (" + broken));
+  EXPECT_THAT(VideoLibrariesMapped(), Not(::testing::Contains("/libavformat.so")));
+  // Still drawing: the menu bar and the document's tab show; the output
+  // has no video to show.
+  WaitForFirstFrame(window, 600, 11);
+  const Screenshot shot = Grab(window, "refused");
+  for (const auto &[x, y] : {std::pair{600, 11}, std::pair{90, 30}}) {
+    const Rgb p = shot.At(x, y);
+    EXPECT_GT(p.r + p.g + p.b, 0) << x << "," << y;
+  }
+  EXPECT_GT(std::abs(shot.At(900, 400).r - 200), 2) << shot.At(900, 400);
   EXPECT_EQ(Stop(), 0) << Log();
 }
 

@@ -1,11 +1,6 @@
 #include "v/native/v_NV12Converter_FFMPEG.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
+#include "v/native/v_FFmpegFunctions_FFMPEG.h"
 
 #include <linux/videodev2.h>
 
@@ -47,12 +42,20 @@ bool IsJPEG(std::uint32_t pixelFormat) {
 } // namespace
 
 NV12Scaler::~NV12Scaler() {
-  sws_freeContext(context);
+  // A context exists only once the functions are loaded.
+  if (context) {
+    FFmpegFunctions::Get()->sws_freeContext(context);
+  }
 }
 
 bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const int strides[4],
                  int format, bool fullRange, std::int32_t width, std::int32_t height,
                  std::uint8_t *target, std::int32_t pitch, std::int32_t rows) {
+  const FFmpegFunctions *functions = FFmpegFunctions::Get();
+  if (!functions) {
+    return false;
+  }
+  const FFmpegFunctions &ff = *functions;
   // The full-range layouts are the plain ones with a range.
   AVPixelFormat source = static_cast<AVPixelFormat>(format);
   switch (source) {
@@ -73,9 +76,9 @@ bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const 
   }
   if (!scaler.context || scaler.format != source || scaler.fullRange != fullRange ||
       scaler.width != width || scaler.height != height) {
-    sws_freeContext(scaler.context);
-    scaler.context = sws_getContext(width, height, source, width, height, AV_PIX_FMT_NV12,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    ff.sws_freeContext(scaler.context);
+    scaler.context = ff.sws_getContext(width, height, source, width, height, AV_PIX_FMT_NV12,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler.format = source;
     scaler.fullRange = fullRange;
     scaler.width = width;
@@ -90,20 +93,20 @@ bool ScaleToNV12(NV12Scaler &scaler, const std::uint8_t *const planes[4], const 
     int brightness = 0;
     int contrast = 0;
     int saturation = 0;
-    sws_getColorspaceDetails(scaler.context, &inverse, &sourceRange, &table, &targetRange,
-                             &brightness, &contrast, &saturation);
-    const AVPixFmtDescriptor *description = av_pix_fmt_desc_get(source);
+    ff.sws_getColorspaceDetails(scaler.context, &inverse, &sourceRange, &table, &targetRange,
+                                &brightness, &contrast, &saturation);
+    const AVPixFmtDescriptor *description = ff.av_pix_fmt_desc_get(source);
     const bool rgb = description && (description->flags & AV_PIX_FMT_FLAG_RGB) != 0;
     sourceRange = fullRange ? 1 : sourceRange;
     // YUV keeps its values; RGB becomes full-range YUV.
     targetRange = rgb ? 1 : sourceRange;
-    sws_setColorspaceDetails(scaler.context, inverse, sourceRange, table, targetRange, brightness,
-                             contrast, saturation);
+    ff.sws_setColorspaceDetails(scaler.context, inverse, sourceRange, table, targetRange,
+                                brightness, contrast, saturation);
   }
   std::uint8_t *const targets[4] = {target, target + static_cast<std::size_t>(pitch) * rows,
                                     nullptr, nullptr};
   const int targetStrides[4] = {pitch, pitch, 0, 0};
-  return sws_scale(scaler.context, planes, strides, 0, height, targets, targetStrides) == height;
+  return ff.sws_scale(scaler.context, planes, strides, 0, height, targets, targetStrides) == height;
 }
 
 NV12Converter::NV12Converter() = default;
@@ -113,11 +116,14 @@ NV12Converter::~NV12Converter() {
 }
 
 void NV12Converter::Reset() {
-  sws_freeContext(scaler_.context);
-  scaler_.context = nullptr;
-  avcodec_free_context(&decoder_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
+  // Nothing of FFmpeg's was made before its functions were loaded.
+  if (ff_) {
+    ff_->sws_freeContext(scaler_.context);
+    scaler_.context = nullptr;
+    ff_->avcodec_free_context(&decoder_);
+    ff_->av_packet_free(&packet_);
+    ff_->av_frame_free(&frame_);
+  }
 }
 
 bool NV12Converter::CanConvert(std::uint32_t pixelFormat) {
@@ -132,6 +138,14 @@ bool NV12Converter::Init(std::uint32_t pixelFormat, std::int32_t width, std::int
       height > kMaxSide || bytesPerLine < 0 || bytesPerLine > 4 * kMaxSide) {
     return false;
   }
+  // The camera's first format loads the libraries; without them only NV12
+  // itself, a copy, can be served.
+  if (pixelFormat != V4L2_PIX_FMT_NV12 && !ff_) {
+    ff_ = FFmpegFunctions::Get();
+    if (!ff_) {
+      return false;
+    }
+  }
   pixelFormat_ = pixelFormat;
   width_ = width;
   height_ = height;
@@ -144,17 +158,17 @@ bool NV12Converter::Init(std::uint32_t pixelFormat, std::int32_t width, std::int
   rows_ = height;
   const AVPixelFormat packed = PackedFormat(pixelFormat);
   if (packed != AV_PIX_FMT_NONE) {
-    const int minimum = av_image_get_linesize(packed, width, 0);
+    const int minimum = ff_->av_image_get_linesize(packed, width, 0);
     bytesPerLine_ = bytesPerLine >= minimum ? bytesPerLine : minimum;
   } else {
     bytesPerLine_ = bytesPerLine >= width ? bytesPerLine : width;
   }
   if (IsJPEG(pixelFormat)) {
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    decoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !frame_ || avcodec_open2(decoder_, codec, nullptr) < 0) {
+    const AVCodec *codec = ff_->avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    decoder_ = codec ? ff_->avcodec_alloc_context3(codec) : nullptr;
+    packet_ = ff_->av_packet_alloc();
+    frame_ = ff_->av_frame_alloc();
+    if (!decoder_ || !packet_ || !frame_ || ff_->avcodec_open2(decoder_, codec, nullptr) < 0) {
       Reset();
       return false;
     }
@@ -233,10 +247,10 @@ bool NV12Converter::Convert(const std::uint8_t *data, std::size_t length, Captur
   std::memset(padded_.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
   packet_->data = padded_.data();
   packet_->size = static_cast<int>(length);
-  const int sent = avcodec_send_packet(decoder_, packet_);
+  const int sent = ff_->avcodec_send_packet(decoder_, packet_);
   packet_->data = nullptr;
   packet_->size = 0;
-  if (sent < 0 || avcodec_receive_frame(decoder_, frame_) < 0) {
+  if (sent < 0 || ff_->avcodec_receive_frame(decoder_, frame_) < 0) {
     return false;
   }
   bool converted = false;
@@ -244,7 +258,7 @@ bool NV12Converter::Convert(const std::uint8_t *data, std::size_t length, Captur
     converted = ConvertPlanes(frame_->data, frame_->linesize, frame_->format,
                               frame_->color_range == AVCOL_RANGE_JPEG, sample);
   }
-  av_frame_unref(frame_);
+  ff_->av_frame_unref(frame_);
   return converted;
 }
 

@@ -13,6 +13,8 @@ struct SwsContext;
 
 namespace v::native {
 
+struct FFmpegFunctions;
+
 // A scaler context and the source it was set up for.
 struct NV12Scaler {
   NV12Scaler() = default;
@@ -80,6 +82,8 @@ private:
   std::int32_t sourceRows_ = 0;
   std::int32_t pitch_ = 0;
   std::int32_t rows_ = 0;
+  // FFmpeg's functions, from the first format that needs them on.
+  const FFmpegFunctions *ff_ = nullptr;
   NV12Scaler scaler_;
   AVCodecContext *decoder_ = nullptr;
   AVPacket *packet_ = nullptr;

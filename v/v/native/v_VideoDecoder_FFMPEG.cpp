@@ -2,13 +2,7 @@
 
 #include "v/native/v_RegularFile_LINUX.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-#include <libswscale/swscale.h>
-}
+#include "v/native/v_FFmpegFunctions_FFMPEG.h"
 
 #include <sys/stat.h>
 
@@ -21,9 +15,9 @@ namespace {
 constexpr AVRational k100ns{1, 10000000};
 constexpr int kIOBufferSize = 1 << 16;
 
-std::string ErrorString(int error) {
+std::string ErrorString(const FFmpegFunctions &ff, int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
+  ff.av_strerror(error, text, sizeof text);
   return text;
 }
 
@@ -36,15 +30,18 @@ VideoDecoder_FFMPEG::~VideoDecoder_FFMPEG() {
 }
 
 void VideoDecoder_FFMPEG::Close() {
-  sws_freeContext(scaler_.context);
-  scaler_.context = nullptr;
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&decoder_);
-  avformat_close_input(&format_);
-  if (io_) {
-    av_freep(&io_->buffer);
-    avio_context_free(&io_);
+  // Nothing of FFmpeg's was made before its functions were loaded.
+  if (ff_) {
+    ff_->sws_freeContext(scaler_.context);
+    scaler_.context = nullptr;
+    ff_->av_frame_free(&frame_);
+    ff_->av_packet_free(&packet_);
+    ff_->avcodec_free_context(&decoder_);
+    ff_->avformat_close_input(&format_);
+    if (io_) {
+      ff_->av_freep(&io_->buffer);
+      ff_->avio_context_free(&io_);
+    }
   }
   if (file_) {
     std::fclose(file_);
@@ -80,13 +77,19 @@ int VideoDecoder_FFMPEG::OpenInput(const std::string &path, std::string &reason)
     reason = "not a readable file";
     return AVERROR(ENOENT);
   }
-  auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIOBufferSize));
-  io_ = buffer ? avio_alloc_context(buffer, kIOBufferSize, 0, this, &Read, nullptr, &SeekFile)
+  // The libraries are loaded by the first file that exists.
+  ff_ = FFmpegFunctions::Get();
+  if (!ff_) {
+    reason = "the video libraries cannot be loaded (" + FFmpegFunctions::GetError() + ")";
+    return AVERROR(ENOSYS);
+  }
+  auto *buffer = static_cast<std::uint8_t *>(ff_->av_malloc(kIOBufferSize));
+  io_ = buffer ? ff_->avio_alloc_context(buffer, kIOBufferSize, 0, this, &Read, nullptr, &SeekFile)
                : nullptr;
-  format_ = avformat_alloc_context();
+  format_ = ff_->avformat_alloc_context();
   if (!io_ || !format_) {
     if (!io_) {
-      av_free(buffer);
+      ff_->av_free(buffer);
     }
     reason = "out of memory";
     return AVERROR(ENOMEM);
@@ -94,22 +97,22 @@ int VideoDecoder_FFMPEG::OpenInput(const std::string &path, std::string &reason)
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary *options = nullptr;
-  av_dict_set(&options, "format_whitelist", kDemuxers, 0);
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int result = avformat_open_input(&format_, path.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  ff_->av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+  ff_->av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int result = ff_->avformat_open_input(&format_, path.c_str(), nullptr, &options);
+  ff_->av_dict_free(&options);
   if (result < 0) {
     // The context was freed by the failed open.
-    reason = ErrorString(result);
+    reason = ErrorString(*ff_, result);
     return result;
   }
-  result = avformat_find_stream_info(format_, nullptr);
+  result = ff_->avformat_find_stream_info(format_, nullptr);
   if (result < 0) {
-    reason = ErrorString(result);
+    reason = ErrorString(*ff_, result);
     return result;
   }
   duration_ = format_->duration != AV_NOPTS_VALUE
-                  ? av_rescale_q(format_->duration, AV_TIME_BASE_Q, k100ns)
+                  ? ff_->av_rescale_q(format_->duration, AV_TIME_BASE_Q, k100ns)
                   : 0;
   return 0;
 }
@@ -141,34 +144,35 @@ int VideoDecoder_FFMPEG::OpenVideoStream(std::string &reason) {
     reason = "no usable picture size";
     return AVERROR_INVALIDDATA;
   }
-  const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec *codec = ff_->avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
     reason = "no decoder for its video";
     return AVERROR_DECODER_NOT_FOUND;
   }
-  decoder_ = avcodec_alloc_context3(codec);
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
+  decoder_ = ff_->avcodec_alloc_context3(codec);
+  packet_ = ff_->av_packet_alloc();
+  frame_ = ff_->av_frame_alloc();
   if (!decoder_ || !packet_ || !frame_) {
     reason = "out of memory";
     return AVERROR(ENOMEM);
   }
-  int result = avcodec_parameters_to_context(decoder_, stream->codecpar);
+  int result = ff_->avcodec_parameters_to_context(decoder_, stream->codecpar);
   if (result >= 0) {
     decoder_->pkt_timebase = stream->time_base;
     decoder_->thread_count = 0;
-    result = avcodec_open2(decoder_, codec, nullptr);
+    result = ff_->avcodec_open2(decoder_, codec, nullptr);
   }
   if (result < 0) {
-    reason = ErrorString(result);
+    reason = ErrorString(*ff_, result);
     return result;
   }
   const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0
                               ? stream->avg_frame_rate
                               : stream->r_frame_rate;
-  frameDuration_ = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), k100ns) : 333333;
+  frameDuration_ =
+      rate.num > 0 && rate.den > 0 ? ff_->av_rescale_q(1, av_inv_q(rate), k100ns) : 333333;
   if (duration_ <= 0 && stream->duration != AV_NOPTS_VALUE) {
-    duration_ = av_rescale_q(stream->duration, stream->time_base, k100ns);
+    duration_ = ff_->av_rescale_q(stream->duration, stream->time_base, k100ns);
   }
   return 0;
 }
@@ -200,12 +204,13 @@ int VideoDecoder_FFMPEG::DecodeNext(std::vector<std::uint8_t> &nv12, std::int32_
   AVStream *stream = format_->streams[stream_];
   const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   for (;;) {
-    int result = avcodec_receive_frame(decoder_, frame_);
+    int result = ff_->avcodec_receive_frame(decoder_, frame_);
     if (result == 0) {
       const std::int64_t stamp = frame_->best_effort_timestamp;
-      time = stamp != AV_NOPTS_VALUE ? av_rescale_q(stamp - start, stream->time_base, k100ns) : 0;
+      time =
+          stamp != AV_NOPTS_VALUE ? ff_->av_rescale_q(stamp - start, stream->time_base, k100ns) : 0;
       result = Convert(nv12, pitch, rows);
-      av_frame_unref(frame_);
+      ff_->av_frame_unref(frame_);
       return result == 0 ? 1 : result;
     }
     if (result == AVERROR_EOF) {
@@ -217,19 +222,19 @@ int VideoDecoder_FFMPEG::DecodeNext(std::vector<std::uint8_t> &nv12, std::int32_
     if (draining_) {
       return 0;
     }
-    result = av_read_frame(format_, packet_);
+    result = ff_->av_read_frame(format_, packet_);
     if (result < 0) {
       // The end of the file, or a read that fails: what was sent is still
       // decoded.
       draining_ = true;
-      avcodec_send_packet(decoder_, nullptr);
+      ff_->avcodec_send_packet(decoder_, nullptr);
       continue;
     }
     if (packet_->stream_index == stream_) {
       // A damaged packet is skipped; the stream goes on.
-      avcodec_send_packet(decoder_, packet_);
+      ff_->avcodec_send_packet(decoder_, packet_);
     }
-    av_packet_unref(packet_);
+    ff_->av_packet_unref(packet_);
   }
 }
 
@@ -239,9 +244,9 @@ int VideoDecoder_FFMPEG::Seek(std::int64_t time) {
   }
   AVStream *stream = format_->streams[stream_];
   const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  const std::int64_t target = av_rescale_q(time, k100ns, stream->time_base) + start;
-  const int result = av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(decoder_);
+  const std::int64_t target = ff_->av_rescale_q(time, k100ns, stream->time_base) + start;
+  const int result = ff_->av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD);
+  ff_->avcodec_flush_buffers(decoder_);
   draining_ = false;
   return result < 0 ? result : 0;
 }

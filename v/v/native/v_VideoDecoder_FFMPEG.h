@@ -70,6 +70,8 @@ private:
   int Convert(std::vector<std::uint8_t> &nv12, std::int32_t &pitch, std::int32_t &rows);
   void Close();
 
+  // FFmpeg's functions, from the first OpenInput of an existing file on.
+  const FFmpegFunctions *ff_ = nullptr;
   std::FILE *file_ = nullptr;
   AVIOContext *io_ = nullptr;
   AVFormatContext *format_ = nullptr;
