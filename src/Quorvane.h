@@ -589,6 +589,9 @@ private:
   void RelinkStages(QVDocument *document);
   // Shows a failed write to the user, naming the path.
   void AlertWriteFailure(const std::string &path);
+  // Shows a project file that could not be opened (the loader logged why),
+  // naming the path.
+  void AlertOpenFailure(const std::string &path);
   // Writes the text (native line endings) to a new file beside the target
   // and renames it over the target; false, with the reason, when that
   // fails, and the target is then as it was.

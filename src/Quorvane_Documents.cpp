@@ -370,6 +370,11 @@ void Quorvane::AlertWriteFailure(const std::string &path) {
   v::Platform::ShowMessageBox("Error", "The file could not be written:\n" + path);
 }
 
+void Quorvane::AlertOpenFailure(const std::string &path) {
+  poco_error(mLogger, Poco::format("Can't open project: '%s'", path));
+  v::Platform::ShowMessageBox("Error", "The project could not be opened:\n" + path);
+}
+
 bool Quorvane::SaveCurrentBuffer(const std::string &path) {
   poco_notice(mLogger, Poco::format("SaveCurrentBuffer: '%s'", path));
   const QVEditorShaderStageView *editor = GetCurrentStageView();

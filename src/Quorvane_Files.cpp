@@ -222,6 +222,8 @@ void Quorvane::OpenFile(const std::string &path) {
       AddDocument(imported);
       if (mDocuments.size() >= 2)
         RemoveDocument(0);
+    } else {
+      AlertOpenFailure(path);
     }
   } else if (type == "Image" || type == "Video") {
     if (document == nullptr)
@@ -309,8 +311,11 @@ void Quorvane::PlaceNewParameter(QVParameter *parameter) {
 
 void Quorvane::LoadProject(const std::string &path) {
   std::vector<QVDocument *> documents = QVLoader::Load(path);
-  if (documents.empty())
+  // The document on the screen stays; the user learns why nothing opened.
+  if (documents.empty()) {
+    AlertOpenFailure(path);
     return;
+  }
   // The automatic save file stays untitled, so saving asks for a name.
   if (!EndsWith(path, "autosave.qvproj"))
     for (QVDocument *document : documents)

@@ -141,7 +141,7 @@ struct ProgramScene {
   // A key typed into the code, as the window library hands it over.
   void Type(const std::string &text) {
     v::Display *display = app->GetMainDisplay();
-    display->textEvent.Notify(display, text);
+    display->RaiseText(text);
   }
   // The code's whole text replaced, the cursor at its end and the keys
   // going to it, as after a click into the code.
@@ -294,7 +294,7 @@ void BM_ProgramFramePointerOverOutput(benchmark::State &state) {
   p.modifiers = 1; // Shift
   p.phase = 1;
   if (pointer)
-    display->pointerEvent.Notify(display, std::vector<v::Pointer>{p});
+    display->RaisePointers({p});
   for (int i = 0; i < 5; ++i)
     scene->Step();
   p.phase = 2;
@@ -302,13 +302,13 @@ void BM_ProgramFramePointerOverOutput(benchmark::State &state) {
   for (auto _ : state) {
     if (pointer) {
       p.x = 640.0f + static_cast<float>(++step % 200);
-      display->pointerEvent.Notify(display, std::vector<v::Pointer>{p});
+      display->RaisePointers({p});
     }
     scene->Step();
   }
   if (pointer) {
     p.phase = 3;
-    display->pointerEvent.Notify(display, std::vector<v::Pointer>{p});
+    display->RaisePointers({p});
     scene->Step();
   }
   // The events reached the output view: the model turned.

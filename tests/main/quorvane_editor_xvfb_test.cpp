@@ -231,4 +231,30 @@ TEST_F(Program, ThePlusButtonAddsAComputePassWithOnlyAComputeTab) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Keys that come faster than a frame (a quick typist over a slow shader, or
+// a key held into the next one) reach the code in the order they were typed:
+// the letters do not fall behind the line breaks typed after them.
+TEST_F(Program, KeysTypedWithinOneFrameKeepTheirOrder) {
+  const std::string path = std::string(std::getenv("HOME")) + "typed.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  // Line 2 of the fragment stage is empty.
+  ASSERT_TRUE(ClickInto(window, 200, kCodeTop + 24));
+  // No key twice: the window library takes a second press of a key in the
+  // same millisecond for a duplicate and drops it.
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "0", "a", "b", "Return", "c", "braceright",
+                                "KP_Enter", "d"}));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(
+      WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
+      << Log() << ZenityArguments();
+  const std::string xml = Inflate(qvtest::ReadFile(path));
+  // The fragment stage is the last with a source for this profile.
+  const std::size_t fragment = xml.rfind("<source profile='GL3'>");
+  ASSERT_NE(fragment, std::string::npos) << xml.substr(0, 400);
+  EXPECT_THAT(xml.substr(fragment, 80), HasSubstr("#version 150\nab\nc}\nd\n"));
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

@@ -218,4 +218,44 @@ TEST_F(Files, ADeeplyNestedProjectIsRefusedAndTheProgramGoesOn) {
   EXPECT_EQ(Stop(), 0) << "the program was still running and ended normally";
 }
 
+// A file that is no project (bytes of noise, or a saved project cut short)
+// is refused with a message that names it, and the document on the screen
+// stays.
+TEST_F(Files, AProjectThatCannotBeReadIsReportedAndTheDocumentStays) {
+  const std::string home = std::getenv("HOME");
+  std::string noise(3000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+  qvtest::WriteFile(home + "noise.qvproj", noise);
+  const std::string text = "<?xml version='1.0'?><qvxml v='21'><document><properties>" +
+                           std::string(2000, ' ') + "</properties></document></qvxml>";
+  uLongf size = compressBound(text.size());
+  std::string compressed(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(compressed.data()), &size,
+                      reinterpret_cast<const Bytef *>(text.data()), text.size(), 9),
+            Z_OK);
+  qvtest::WriteFile(home + "cut short.qvproj", compressed.substr(0, size / 2));
+  const std::vector<std::string> paths = {home + "noise.qvproj", home + "cut short.qvproj"};
+  AnswerFileDialogs(paths);
+
+  const std::string window = StartOnOwnServer({"--general.debug=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(ClickInto(window, 200, 101));
+  for (const std::string &path : paths) {
+    ASSERT_TRUE(TakeKeyboard(window));
+    ASSERT_TRUE(SendKeys(window, {"key", "ctrl+o"}));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return ZenityArguments().find("--text=The project could not be opened:\n" + path) !=
+                 std::string::npos;
+        },
+        15))
+        << ZenityArguments() << Log();
+  }
+  EXPECT_THAT(ZenityArguments(), HasSubstr("--error\n"));
+  EXPECT_TRUE(UnusedFileDialogAnswers().empty());
+  EXPECT_THAT(Xdotool({"getwindowname", window}), HasSubstr("Untitled"));
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

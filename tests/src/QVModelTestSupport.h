@@ -14,6 +14,7 @@
 #include "Quorvane.h"
 
 #include "v/v_Audio.h"
+#include "v/v_Platform.h"
 #include "v/v_Resource.h"
 
 #include "qvtest_Env.h"
@@ -28,9 +29,23 @@
 
 namespace modeltest {
 
+// Message boxes the application shows, kept instead of shown: a real one
+// would wait for a click that never comes. Fixtures that answer dialogs
+// themselves put their own provider over this one.
+struct QuietDialogs : v::Platform::DialogProvider {
+  void ShowMessageBox(const std::string &title, const std::string &message) override {
+    boxes.push_back(title + ": " + message);
+  }
+  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
+    return {};
+  }
+  std::vector<std::string> boxes;
+};
+
 class ModelTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    previousDialogs = v::Platform::SetDialogProvider(&quietDialogs);
     QVTEST_REQUIRE_DISPLAY();
     // Started here with retries: the application's own start would otherwise
     // fail once while the X server resets between test processes.
@@ -40,6 +55,7 @@ protected:
   }
   void TearDown() override {
     app.reset();
+    v::Platform::SetDialogProvider(previousDialogs);
     // An audio engine the application took (an audio parameter asks for
     // one) lives until the dependency's shutdown, which the application's
     // exit runs; the test's application ends without that exit, so its
@@ -52,6 +68,8 @@ protected:
   void DeliverEvents() { app->DispatchEvents(); }
 
   std::unique_ptr<Quorvane> app;
+  QuietDialogs quietDialogs;
+  v::Platform::DialogProvider *previousDialogs = nullptr;
 };
 
 // Replaces the model's wall clock while it lives: time stands still until

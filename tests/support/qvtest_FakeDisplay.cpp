@@ -36,7 +36,7 @@ void FakeDisplay::Pointer(int phase, float x, float y, int id, int modifiers) {
 }
 
 void FakeDisplay::Pointers(std::vector<v::Pointer> pointers) {
-  pointerEvent.Notify(this, std::move(pointers));
+  RaisePointers(pointers);
 }
 
 void FakeDisplay::Key(int key, int action, int modifiers) {
@@ -44,11 +44,11 @@ void FakeDisplay::Key(int key, int action, int modifiers) {
   data.key = key;
   data.action = action;
   data.modifiers = modifiers;
-  keyEvent.Notify(this, data);
+  RaiseKey(data);
 }
 
 void FakeDisplay::Text(std::string text) {
-  textEvent.Notify(this, std::move(text));
+  RaiseText(text);
 }
 
 void FakeDisplay::Composition(std::string text, int start, int length) {
@@ -56,11 +56,11 @@ void FakeDisplay::Composition(std::string text, int start, int length) {
   data.text = std::move(text);
   data.start = start;
   data.length = length;
-  textEditEvent.Notify(this, data);
+  RaiseTextEdit(data);
 }
 
 void FakeDisplay::Scroll(float x, float y, float dx, float dy) {
-  scrollEvent.Notify(this, {x, y, dx, dy});
+  RaiseScroll({x, y, dx, dy});
 }
 
 } // namespace qvtest

@@ -18,11 +18,10 @@ Display::Display(int width, int height) {
   EventQueue *queue = app != nullptr ? &app->GetEventQueue() : nullptr;
   focusEvent.SetEventQueue(queue);
   resizeEvent.SetEventQueue(queue);
-  keyEvent.SetEventQueue(queue);
-  scrollEvent.SetEventQueue(queue);
-  textEvent.SetEventQueue(queue);
-  textEditEvent.SetEventQueue(queue);
-  pointerEvent.SetEventQueue(queue);
+  // The input events themselves deliver at once: the queued record that
+  // raises them keeps their order (Raise).
+  inputEvent_.SetEventQueue(queue);
+  inputEvent_.AddHandler(EventHandler<Display, Input>(this, &Display::OnInput));
   orientationEvent.SetEventQueue(queue);
   closeEvent.SetEventQueue(queue);
   dropEvent.SetEventQueue(queue);
@@ -88,9 +87,8 @@ void Display::ClearCursors() {
 void Display::AddShortcutHandler(Shortcut shortcut, const AbstractEventHandler<Shortcut> &handler) {
   auto &event = shortcuts_[shortcut.GetCode()];
   if (!event) {
+    // Delivered at once when its queued input record comes (Raise).
     event = std::make_unique<Event<Shortcut>>();
-    if (App *app = App::GetInstance())
-      event->SetEventQueue(&app->GetEventQueue());
   }
   // AddHandler ignores a handler equal to one already attached.
   event->AddHandler(handler);
@@ -103,15 +101,57 @@ void Display::RemoveShortcutHandler(Shortcut shortcut,
     return;
   it->second->RemoveHandler(handler);
   if (it->second->HandlerCount() == 0) {
-    it->second->SetEventQueue(nullptr);
     shortcuts_.erase(it);
   }
 }
 
 void Display::RaiseShortcut(Shortcut shortcut) {
-  auto it = shortcuts_.find(shortcut.GetCode());
-  if (it != shortcuts_.end())
-    it->second->Notify(this, shortcut);
+  if (shortcuts_.count(shortcut.GetCode()) != 0)
+    Raise(shortcut);
+}
+
+void Display::RaiseKey(const KeyEventData &key) {
+  Raise(key);
+}
+
+void Display::RaiseText(const std::string &text) {
+  Raise(text);
+}
+
+void Display::RaiseTextEdit(const TextEditEventData &edit) {
+  Raise(edit);
+}
+
+void Display::RaisePointers(const std::vector<Pointer> &pointers) {
+  Raise(pointers);
+}
+
+void Display::RaiseScroll(const ScrollEventData &scroll) {
+  Raise(scroll);
+}
+
+void Display::Raise(Input input) {
+  inputEvent_.Notify(this, input);
+}
+
+bool Display::OnInput(void *sender, Input &input) {
+  if (auto *key = std::get_if<KeyEventData>(&input))
+    keyEvent.Notify(sender, *key);
+  else if (auto *text = std::get_if<std::string>(&input))
+    textEvent.Notify(sender, *text);
+  else if (auto *edit = std::get_if<TextEditEventData>(&input))
+    textEditEvent.Notify(sender, *edit);
+  else if (auto *pointers = std::get_if<std::vector<Pointer>>(&input))
+    pointerEvent.Notify(sender, *pointers);
+  else if (auto *scroll = std::get_if<ScrollEventData>(&input))
+    scrollEvent.Notify(sender, *scroll);
+  else if (auto *shortcut = std::get_if<Shortcut>(&input)) {
+    // The table may have lost the shortcut since it was raised.
+    auto it = shortcuts_.find(shortcut->GetCode());
+    if (it != shortcuts_.end())
+      it->second->Notify(sender, *shortcut);
+  }
+  return true;
 }
 
 void Display::OnOrientationChanged(DisplayOrientation::Type orientation) {

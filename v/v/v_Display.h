@@ -9,6 +9,7 @@
 #include <memory>
 #include <stack>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace v {
@@ -34,7 +35,13 @@ enum Type : int { UNKNOWN = 0, PORTRAIT = 1, LANDSCAPE = 2 };
 
 // A top-level window with its render context, typed input events, key
 // states, shortcut table, cursor stack and GUI root. The events except the
-// magnify event are delivered through the application's event queue.
+// magnify event are delivered through the application's event queue. Keys,
+// typed text, compositions, pointers, scrolling and shortcuts share one
+// queued record per input (the Raise operations), so that the inputs of one
+// frame reach their handlers in the order the window system gave them: a
+// queued event delivers all its values at once, and with an event each the
+// letters of a quick burst would land after the line break typed behind
+// them.
 class Display {
 public:
   struct KeyEventData {
@@ -120,6 +127,13 @@ public:
   void RemoveShortcutHandler(Shortcut shortcut, const AbstractEventHandler<Shortcut> &handler);
   std::size_t GetShortcutCount() const { return shortcuts_.size(); }
 
+  // The input events, delivered in the order they are raised.
+  void RaiseKey(const KeyEventData &key);
+  void RaiseText(const std::string &text);
+  void RaiseTextEdit(const TextEditEventData &edit);
+  void RaisePointers(const std::vector<Pointer> &pointers);
+  void RaiseScroll(const ScrollEventData &scroll);
+
   void SetFocused(bool focused);
   void OnOrientationChanged(DisplayOrientation::Type orientation);
 
@@ -171,6 +185,14 @@ protected:
   int cursorShape_ = CURSOR_ARROW;
   std::stack<int> cursorStack_;
   std::unique_ptr<GUI> gui_;
+
+private:
+  using Input = std::variant<KeyEventData, std::string, TextEditEventData, std::vector<Pointer>,
+                             ScrollEventData, Shortcut>;
+  void Raise(Input input);
+  // Hands one queued input to the handlers of its event.
+  bool OnInput(void *sender, Input &input);
+  Event<Input> inputEvent_;
 };
 
 } // namespace v

@@ -126,7 +126,7 @@ void PdrDisplay::OnKeyRepeat(int key, int modifiers) {
   if (key < 0 || key >= kKeyCount)
     return;
   keyStates_[static_cast<std::size_t>(key)] = 2;
-  keyEvent.Notify(this, {key, 2, modifiers, GetElapsedMilliseconds()});
+  RaiseKey({key, 2, modifiers, GetElapsedMilliseconds()});
   const bool ctrl = (modifiers & 2) != 0;
   const bool alt = (modifiers & 4) != 0;
   const bool super = (modifiers & 8) != 0;
@@ -140,7 +140,7 @@ void PdrDisplay::OnKeyRelease(int key) {
   if (key < 0 || key >= kKeyCount)
     return;
   keyStates_[static_cast<std::size_t>(key)] = 0;
-  keyEvent.Notify(this, {key, 0, 0, GetElapsedMilliseconds()});
+  RaiseKey({key, 0, 0, GetElapsedMilliseconds()});
 }
 
 void PdrDisplay::OnChar(GLFWwindow *window, unsigned int codepoint) {
@@ -152,7 +152,7 @@ void PdrDisplay::OnChar(GLFWwindow *window, unsigned int codepoint) {
     return;
   std::string text;
   utf8::append(static_cast<char32_t>(codepoint), std::back_inserter(text));
-  d->textEvent.Notify(d, text);
+  d->RaiseText(text);
 }
 
 void PdrDisplay::OnMouseButton(GLFWwindow *window, int button, int action, int) {
@@ -182,7 +182,7 @@ void PdrDisplay::OnMouseButton(GLFWwindow *window, int button, int action, int) 
   } else {
     return;
   }
-  d->pointerEvent.Notify(d, {p});
+  d->RaisePointers({p});
 }
 
 void PdrDisplay::OnCursorPos(GLFWwindow *window, double x, double y) {
@@ -207,7 +207,7 @@ void PdrDisplay::OnCursorPos(GLFWwindow *window, double x, double y) {
     p.modifiers = d->modifiers_;
     pointers.push_back(p);
   }
-  d->pointerEvent.Notify(d, pointers);
+  d->RaisePointers(pointers);
 }
 
 void PdrDisplay::OnScroll(GLFWwindow *window, double dx, double dy) {
@@ -216,7 +216,7 @@ void PdrDisplay::OnScroll(GLFWwindow *window, double dx, double dy) {
     return;
   double cx = 0.0, cy = 0.0;
   glfwGetCursorPos(window, &cx, &cy);
-  d->scrollEvent.Notify(d, {static_cast<float>(cx), static_cast<float>(cy),
+  d->RaiseScroll({static_cast<float>(cx), static_cast<float>(cy),
                             static_cast<float>(dx * 0.1), static_cast<float>(dy * 0.1)});
 }
 
@@ -266,7 +266,7 @@ void PdrDisplay::OnTouch(GLFWwindow *window, int id, int action, double x, doubl
   } else {
     return;
   }
-  d->pointerEvent.Notify(d, {p});
+  d->RaisePointers({p});
 }
 
 } // namespace v
