@@ -28,6 +28,25 @@ std::string EvaluationLines(const std::string &log) {
 // The line of the log each evaluation of the shown stage writes.
 const std::string kEvaluated = "EvaluateShaders: pass 0 stage 4 ";
 
+// Replaces the shown stage's text with a shader that fills the output red,
+// the body first and the version line last: without a version line nothing
+// compiles on a core profile, and the version line joined to the body is no
+// directive, so only the finished text compiles, once. The keys after the
+// version line end it. Tried again when the window lost the keyboard.
+bool EnterRedShader(const std::string &window, const std::vector<std::string> &lastKeys) {
+  std::vector<std::string> last = {"key"};
+  last.insert(last.end(), lastKeys.begin(), lastKeys.end());
+  for (int attempt = 0; attempt < 3; ++attempt)
+    if (ClickInto(window, 200, 200) &&
+        SendKeys(window, {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"}) &&
+        SendKeys(window, {"type", "--delay", "20",
+                          "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"}) &&
+        SendKeys(window, {"key", "ctrl+Home"}) &&
+        SendKeys(window, {"type", "--delay", "20", "#version 330"}) && SendKeys(window, last))
+      return true;
+  return false;
+}
+
 // Whether the output (right of the code) is filled with one colour: the
 // default shader never is at all of these points at once.
 bool OutputIs(const Screenshot &shot, int r, int g, int b) {
@@ -56,24 +75,10 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
                        cx, cy);
   ASSERT_FALSE(window.empty()) << Log();
 
-  // The body goes in first and the version line last: without a version
-  // line nothing compiles on a core profile, and the version line joined to
-  // the body is no directive, so only the finished text compiles, once.
   const std::string compiled = kEvaluated + "compiled";
   const int compiledBefore = Count(Log(), compiled);
-  const auto enter = [&] {
-    return ClickInto(window, 200, 200) &&
-           SendKeys(window, {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"}) &&
-           SendKeys(window, {"type", "--delay", "20",
-                             "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"}) &&
-           SendKeys(window, {"key", "ctrl+Home"}) &&
-           SendKeys(window, {"type", "--delay", "20", "#version 330"}) &&
-           SendKeys(window, {"key", "Return"});
-  };
-  bool entered = false;
-  for (int attempt = 0; attempt < 3 && !entered; ++attempt)
-    entered = enter();
-  ASSERT_TRUE(entered) << "the window did not keep the keyboard while the text was typed";
+  ASSERT_TRUE(EnterRedShader(window, {"Return"}))
+      << "the window did not keep the keyboard while the text was typed";
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 60))
       << EvaluationLines(Log());
 
@@ -193,19 +198,8 @@ TEST_F(Program, SavingABrokenStageKeepsTheLastGoodOutput) {
   const std::string compiled = kEvaluated + "compiled";
   const std::string failed = kEvaluated + "failed";
   const int compiledBefore = Count(Log(), compiled);
-  const auto enter = [&] {
-    return ClickInto(window, 200, 200) &&
-           SendKeys(window, {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"}) &&
-           SendKeys(window, {"type", "--delay", "20",
-                             "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"}) &&
-           SendKeys(window, {"key", "ctrl+Home"}) &&
-           SendKeys(window, {"type", "--delay", "20", "#version 330"}) &&
-           SendKeys(window, {"key", "Return", "F5"});
-  };
-  bool entered = false;
-  for (int attempt = 0; attempt < 3 && !entered; ++attempt)
-    entered = enter();
-  ASSERT_TRUE(entered) << "the window did not keep the keyboard while the text was typed";
+  ASSERT_TRUE(EnterRedShader(window, {"Return", "F5"}))
+      << "the window did not keep the keyboard while the text was typed";
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 60))
       << EvaluationLines(Log());
   Screenshot shot;
