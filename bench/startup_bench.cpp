@@ -73,6 +73,15 @@ int IgnoreXError(Display *, XErrorEvent *) {
   return 0;
 }
 
+// One connection for the whole run, never closed: an X server started
+// without -noreset (xvfb-run's default) resets when its last client leaves,
+// and a start or a probe connecting during that reset fails, so a run would
+// report a program that "did not start" while it did.
+Display *KeptDisplay() {
+  static Display *display = XOpenDisplay(nullptr);
+  return display;
+}
+
 // The viewable top-level window whose title starts with the product name.
 Window FindProgramWindow(Display *display, Window under) {
   XTextProperty name{};
@@ -133,7 +142,7 @@ std::pair<double, double> StartOnce(const std::string &home, bool withCJK) {
   const std::string log = home + ".config/Quorvane/app.log";
   if (Poco::File(log).exists())
     Poco::File(log).remove();
-  Display *display = XOpenDisplay(nullptr);
+  Display *display = KeptDisplay();
   const auto start = Clock::now();
   Poco::ProcessHandle handle =
       Poco::Process::launch(ProgramPath(), ExtraArguments(), "", nullptr,
@@ -151,8 +160,6 @@ std::pair<double, double> StartOnce(const std::string &home, bool withCJK) {
   }
   kill(static_cast<pid_t>(handle.id()), SIGTERM);
   handle.wait();
-  if (display != nullptr)
-    XCloseDisplay(display);
   return {init, frame};
 }
 
@@ -231,7 +238,7 @@ void BM_ReferenceBareWindowStart(benchmark::State &state) {
   double total = 0.0;
   int runs = 0;
   for (auto _ : state) {
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = KeptDisplay();
     const auto start = Clock::now();
     Poco::ProcessHandle handle = Poco::Process::launch(path, {});
     double frame = -1.0;
@@ -246,8 +253,6 @@ void BM_ReferenceBareWindowStart(benchmark::State &state) {
     }
     kill(static_cast<pid_t>(handle.id()), SIGTERM);
     handle.wait();
-    if (display != nullptr)
-      XCloseDisplay(display);
     if (frame < 0.0) {
       state.SkipWithError("the bare window did not show");
       break;
