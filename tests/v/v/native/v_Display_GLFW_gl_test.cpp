@@ -65,4 +65,90 @@ TEST(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
   v::RenderDevice::SetPreferredNames({});
 }
 
+GLFWwindow *DeviceWindow() {
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+  return device == nullptr ? nullptr
+                           : reinterpret_cast<GLFWwindow *>(
+                                 device->GetProperties().GetPointer("window", 0));
+}
+
+bool Visible(GLFWwindow *window) {
+  return glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE;
+}
+
+// The first display shows in the device's own window instead of opening one
+// more; a second display opens its own. When the first goes, the device's
+// window is hidden again and serves the next display; the device and the
+// display each keep drawing.
+TEST(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
+  QVTEST_REQUIRE_DISPLAY();
+  ClearingApp app;
+  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+  v::RenderDevice::SetPreferredNames({"GL3"});
+  auto *first = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+  ASSERT_NE(first, nullptr);
+  GLFWwindow *const device = DeviceWindow();
+  EXPECT_EQ(first->GetWindow(), device);
+  auto *second = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->GetWindow(), device);
+  // Side by side: a covered part of a window holds no pixels to read.
+  first->SetPosition(0, 0);
+  second->SetPosition(400, 0);
+  first->Show();
+  second->Show();
+  app.Render();
+  EXPECT_EQ(PixelAt(first->GetWindow(), 160, 120), 0x336699UL);
+  EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
+
+  app.RemoveDisplay(first);
+  app.DispatchEvents();
+  EXPECT_FALSE(Visible(device));
+  EXPECT_TRUE(Visible(second->GetWindow()));
+  app.Render();
+  EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
+
+  auto *third = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->GetWindow(), device);
+  third->SetPosition(0, 0);
+  third->Show();
+  app.Render();
+  EXPECT_EQ(PixelAt(third->GetWindow(), 160, 120), 0x336699UL);
+
+  app.RemoveDisplay(second);
+  app.RemoveDisplay(third);
+  app.DispatchEvents();
+  v::RenderDevice::DestroyDefaultRenderDevice();
+  v::RenderDevice::SetPreferredNames({});
+}
+
+// Switching the device under a display that shows in the device's window:
+// the old device goes first, the display opens again on the new device's
+// window and draws there.
+TEST(DisplayGLFW, ADisplayInTheDevicesWindowOpensAgainOnTheNextDevice) {
+  QVTEST_REQUIRE_DISPLAY();
+  ClearingApp app;
+  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+  v::RenderDevice::SetPreferredNames({"GL3"});
+  auto *display = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(display->GetWindow(), DeviceWindow());
+  display->Show();
+  app.Render();
+
+  display->Hide();
+  v::RenderDevice::DestroyDefaultRenderDevice();
+  ASSERT_TRUE(display->Open());
+  EXPECT_EQ(display->GetWindow(), DeviceWindow());
+  display->Show();
+  app.Render();
+  EXPECT_EQ(PixelAt(display->GetWindow(), 160, 120), 0x336699UL);
+
+  app.RemoveDisplay(display);
+  app.DispatchEvents();
+  v::RenderDevice::DestroyDefaultRenderDevice();
+  v::RenderDevice::SetPreferredNames({});
+}
+
 } // namespace
