@@ -16,6 +16,8 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xutil.h>
 
+#include <memory>
+
 namespace {
 
 // Clears every frame to one colour.
@@ -41,16 +43,39 @@ unsigned long PixelAt(GLFWwindow *window, int x, int y) {
   return pixel;
 }
 
+// An application that clears its displays, on a GL3 device made by the
+// first display.
+class DisplayGLFW : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    app_ = std::make_unique<ClearingApp>();
+    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    v::RenderDevice::SetPreferredNames({"GL3"});
+  }
+  void TearDown() override {
+    if (!app_)
+      return;
+    app_->DispatchEvents();
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    v::RenderDevice::SetPreferredNames({});
+    app_.reset();
+  }
+
+  v::PdrDisplay *Create() {
+    return static_cast<v::PdrDisplay *>(app_->CreateDisplay(320, 240));
+  }
+
+  std::unique_ptr<ClearingApp> app_;
+};
+
 // A window's context is made at 2 x 2 and the window sized afterwards, while
 // hidden: the first frame after Show still fills the whole window, rather
 // than going to buffers of the old size and leaving the window black until
 // the second.
-TEST(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
-  QVTEST_REQUIRE_DISPLAY();
-  ClearingApp app;
-  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-  v::RenderDevice::SetPreferredNames({"GL3"});
-  auto *display = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+TEST_F(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
+  ClearingApp &app = *app_;
+  auto *display = Create();
   ASSERT_NE(display, nullptr);
   display->SetSize(640, 400);
   display->Show();
@@ -58,11 +83,7 @@ TEST(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
 
   EXPECT_EQ(PixelAt(display->GetWindow(), 320, 200), 0x336699UL);
   EXPECT_EQ(PixelAt(display->GetWindow(), 630, 390), 0x336699UL);
-
   app.RemoveDisplay(display);
-  app.DispatchEvents();
-  v::RenderDevice::DestroyDefaultRenderDevice();
-  v::RenderDevice::SetPreferredNames({});
 }
 
 GLFWwindow *DeviceWindow() {
@@ -80,16 +101,13 @@ bool Visible(GLFWwindow *window) {
 // more; a second display opens its own. When the first goes, the device's
 // window is hidden again and serves the next display; the device and the
 // display each keep drawing.
-TEST(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
-  QVTEST_REQUIRE_DISPLAY();
-  ClearingApp app;
-  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-  v::RenderDevice::SetPreferredNames({"GL3"});
-  auto *first = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+TEST_F(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
+  ClearingApp &app = *app_;
+  auto *first = Create();
   ASSERT_NE(first, nullptr);
   GLFWwindow *const device = DeviceWindow();
   EXPECT_EQ(first->GetWindow(), device);
-  auto *second = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+  auto *second = Create();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second->GetWindow(), device);
   // Side by side: a covered part of a window holds no pixels to read.
@@ -108,7 +126,7 @@ TEST(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
   app.Render();
   EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
 
-  auto *third = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+  auto *third = Create();
   ASSERT_NE(third, nullptr);
   EXPECT_EQ(third->GetWindow(), device);
   third->SetPosition(0, 0);
@@ -118,20 +136,14 @@ TEST(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
 
   app.RemoveDisplay(second);
   app.RemoveDisplay(third);
-  app.DispatchEvents();
-  v::RenderDevice::DestroyDefaultRenderDevice();
-  v::RenderDevice::SetPreferredNames({});
 }
 
 // Switching the device under a display that shows in the device's window:
 // the old device goes first, the display opens again on the new device's
 // window and draws there.
-TEST(DisplayGLFW, ADisplayInTheDevicesWindowOpensAgainOnTheNextDevice) {
-  QVTEST_REQUIRE_DISPLAY();
-  ClearingApp app;
-  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-  v::RenderDevice::SetPreferredNames({"GL3"});
-  auto *display = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+TEST_F(DisplayGLFW, ADisplayInTheDevicesWindowOpensAgainOnTheNextDevice) {
+  ClearingApp &app = *app_;
+  auto *display = Create();
   ASSERT_NE(display, nullptr);
   ASSERT_EQ(display->GetWindow(), DeviceWindow());
   display->Show();
@@ -144,11 +156,7 @@ TEST(DisplayGLFW, ADisplayInTheDevicesWindowOpensAgainOnTheNextDevice) {
   display->Show();
   app.Render();
   EXPECT_EQ(PixelAt(display->GetWindow(), 160, 120), 0x336699UL);
-
   app.RemoveDisplay(display);
-  app.DispatchEvents();
-  v::RenderDevice::DestroyDefaultRenderDevice();
-  v::RenderDevice::SetPreferredNames({});
 }
 
 } // namespace
