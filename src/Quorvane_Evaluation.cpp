@@ -65,6 +65,38 @@ void Quorvane::CollectLastEditTime() {
   }
 }
 
+bool Quorvane::LinksWithPass(v::RenderDevice &device, const QVPass &pass, std::int32_t edited,
+                             const std::string &text, std::string &log) const {
+  // The other stages as they draw now: their stored sources.
+  std::array<std::string, v::ShaderStage::kCount> sources;
+  const v::Resources &resources = v::Resources::GetInstance();
+  for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+    const auto i = static_cast<std::size_t>(type);
+    if (type == edited) {
+      sources[i] = text;
+      continue;
+    }
+    const QVShaderStage *stage = pass.GetShaderStage(i);
+    if (stage == nullptr || !pass.IsShaderStageEnabled(type) ||
+        (mSupportedStages & (1u << type)) == 0)
+      continue;
+    if (const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId()))
+      sources[i] = shader->GetSource("");
+  }
+  std::array<std::string, v::ShaderStage::kCount> stageLogs;
+  std::string programLog;
+  if (device.CheckShaderProgram(sources, stageLogs, programLog))
+    return true;
+  // The program's log when linking failed, else the log of the stage that
+  // did not compile; a failure without any log still says what happened.
+  log = programLog;
+  for (std::size_t i = 0; log.empty() && i < stageLogs.size(); ++i)
+    log = stageLogs[i];
+  if (log.empty())
+    log = "error: the pass's stages do not link";
+  return false;
+}
+
 void Quorvane::EvaluateShaders() {
   // A current document with passes, and a device to compile on.
   QVDocument *document = GetCurrentDocument();
@@ -115,6 +147,11 @@ void Quorvane::EvaluateShaders() {
       }
       if (compiled)
         compiled = device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log);
+      // A stage that compiles alone may still not link with the pass's
+      // other stages (an input no earlier stage writes, mismatched types);
+      // stored, it would draw nothing.
+      if (compiled && type != v::ShaderStage::Compute)
+        compiled = LinksWithPass(*device, *pass, type, text, log);
       if (compiled) {
         // Through the resource, so the device drops the program it built
         // from the old text; the next draw links the new one from the shader

@@ -40,6 +40,28 @@ const std::vector<std::string> kEditorLeft = {"--general.debug=true",
 constexpr int kCodeTop = 77;
 constexpr int kProbeX = 400;
 
+// The editor runs from the code's top to the bottom of the window; the
+// automatic message panel takes the lower fifth of it. Probed on rows right
+// of the code's longest line, left of the output; below the log's first
+// line.
+int PanelSplit(const Screenshot &shot) {
+  return kCodeTop + (shot.height - kCodeTop) * 4 / 5;
+}
+bool PanelShown(const Screenshot &shot) {
+  const int split = PanelSplit(shot);
+  for (const int y : {split + 40, (split + shot.height) / 2, shot.height - 5})
+    if (Share(shot, y, 300, 630, IsDark) < 0.8)
+      return false;
+  return Share(shot, split - 60, 520, 615, IsCodeGrey) > 0.8;
+}
+bool PanelGone(const Screenshot &shot) {
+  const int split = PanelSplit(shot);
+  for (const int y : {split + 40, (split + shot.height) / 2, shot.height - 5})
+    if (Share(shot, y, 520, 615, IsCodeGrey) < 0.8)
+      return false;
+  return true;
+}
+
 // Ctrl+F in the code opens the find bar as a dark band along the bottom of
 // the editor, under the code; Escape closes it.
 TEST_F(Program, CtrlFShowsTheFindBarUnderTheCode) {
@@ -77,26 +99,10 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
   ASSERT_FALSE(window.empty()) << Log();
   Screenshot before = Grab(window, "before");
-  // The editor runs from the code's top to the bottom of the window; the
-  // split gives the panel a fifth of it. Rows right of the code's longest
-  // line, left of the output; below the log's first line.
-  const int split = kCodeTop + (before.height - kCodeTop) * 4 / 5;
+  const int split = PanelSplit(before);
   const int panelRows[] = {split + 40, (split + before.height) / 2, before.height - 5};
-  const int codeRow = split - 60;
-  const auto panelShown = [&](const Screenshot &shot) {
-    for (const int y : panelRows)
-      if (Share(shot, y, 300, 630, IsDark) < 0.8)
-        return false;
-    return Share(shot, codeRow, 520, 615, IsCodeGrey) > 0.8;
-  };
-  const auto panelGone = [&](const Screenshot &shot) {
-    for (const int y : panelRows)
-      if (Share(shot, y, 520, 615, IsCodeGrey) < 0.8)
-        return false;
-    return true;
-  };
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && panelGone(before); }, 30));
-  ASSERT_TRUE(panelGone(before));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
+  ASSERT_TRUE(PanelGone(before));
 
   ASSERT_TRUE(ClickInto(window, 200, 200));
   const std::string failed = "EvaluateShaders: pass 0 stage 4 failed";
@@ -104,9 +110,9 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
               SendKeys(window, {"type", "--delay", "50", " x"}));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), failed) > 0; }, 30)) << Log();
   Screenshot broken;
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(broken, window) && panelShown(broken); }, 30));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(broken, window) && PanelShown(broken); }, 30));
   broken = Grab(window, "panel");
-  EXPECT_TRUE(panelShown(broken)) << broken.At(kProbeX, panelRows[1]);
+  EXPECT_TRUE(PanelShown(broken)) << broken.At(kProbeX, panelRows[1]);
   // The log's first line is readable: light glyphs on the dark panel.
   int light = 0;
   for (int y = split + 5; y < split + 35; ++y)
@@ -120,9 +126,9 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "BackSpace", "BackSpace"}));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 30)) << Log();
   Screenshot mended;
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && panelGone(mended); }, 30));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && PanelGone(mended); }, 30));
   mended = Grab(window, "mended");
-  EXPECT_TRUE(panelGone(mended)) << mended.At(kProbeX, panelRows[1]);
+  EXPECT_TRUE(PanelGone(mended)) << mended.At(kProbeX, panelRows[1]);
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -160,6 +166,92 @@ TEST_F(Program, UntickingThePassTabsBoxStopsThePassFromDrawing) {
   // Frames already queued may still land: wait for the output to settle.
   EXPECT_TRUE(WaitFor([&] { return twoGrabs("stopped") == 0; }, 30));
   EXPECT_EQ(twoGrabs("stopped"), 0);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The share of the output's pixels that pass the test.
+double OutputShare(const Screenshot &shot, bool (*test)(const Rgb &)) {
+  int passed = 0, all = 0;
+  for (int y = 30; y < shot.height - 10; y += 4)
+    for (int x = 660; x < shot.width - 10; x += 4, ++all)
+      passed += test(shot.At(x, y)) ? 1 : 0;
+  return static_cast<double>(passed) / all;
+}
+// The starting picture: red and green waves, bright over most of the output.
+bool IsBright(const Rgb &p) {
+  return p.r + p.g > 150;
+}
+bool IsMagenta(const Rgb &p) {
+  return Near(p, {255, 0, 255}, 8);
+}
+
+// A fragment stage that compiles alone but whose input block differs from
+// the vertex stage's output block does not link: it is refused like a
+// compile error, its log shows in the message panel and the last good
+// picture keeps drawing, even after a further edit that would paint the
+// output magenta. Once the blocks match again, the magenta picture draws.
+TEST_F(Program, AStageThatDoesNotLinkIsRefusedAndTheLastGoodPictureKeepsDrawing) {
+  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot before;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
+  ASSERT_GT(OutputShare(before, IsBright), 0.3);
+
+  // Line 18 of the starting fragment stage is a member of its input block;
+  // line 31 ends its colour's expression.
+  const std::string extra = " float v_extra;";
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+Home"}) &&
+              SendKeys(window, {"key", "--repeat", "17", "Down"}) &&
+              SendKeys(window, {"key", "End"}) &&
+              SendKeys(window, {"type", "--delay", "30", extra}));
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "--repeat", "13", "Down"}) &&
+              SendKeys(window, {"key", "End"}) &&
+              SendKeys(window, {"type", "--delay", "30", " fragColor = vec4(1., 0., 1., 1.);"}));
+  const std::string tag = "EvaluateShaders: pass 0 stage 4 ";
+  const auto lastOutcome = [&] {
+    const std::string log = Log();
+    const std::size_t at = log.rfind(tag);
+    return at == std::string::npos ? std::string() : log.substr(at + tag.size(), 6);
+  };
+  // Keys are evaluated as they land: the outcome that counts is the last
+  // one, once a second passes without another.
+  const auto settled = [&] {
+    const int seen = Count(Log(), tag);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return seen > 0 && Count(Log(), tag) == seen;
+  };
+  ASSERT_TRUE(WaitFor(settled, 30)) << Log();
+  EXPECT_EQ(lastOutcome(), "failed") << Log();
+
+  Screenshot refused;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(refused, window) && PanelShown(refused); }, 30));
+  refused = Grab(window, "link-error");
+  EXPECT_TRUE(PanelShown(refused)) << refused.At(kProbeX, refused.height - 5);
+  // Still the waves, still moving.
+  EXPECT_GT(OutputShare(refused, IsBright), 0.3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Screenshot later = Grab(window, "link-error-later");
+  EXPECT_GT(OutputChanges(refused, later), 100);
+  EXPECT_GT(OutputShare(later, IsBright), 0.3);
+
+  // The block as the vertex stage writes it: the program links.
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+Home"}) &&
+              SendKeys(window, {"key", "--repeat", "17", "Down"}) &&
+              SendKeys(window, {"key", "End"}) &&
+              SendKeys(window, {"key", "--delay", "30", "--repeat", std::to_string(extra.size()),
+                                "BackSpace"}));
+  Screenshot mended;
+  EXPECT_TRUE(WaitFor([&] {
+    return TakeRaised(mended, window) && PanelGone(mended) && OutputShare(mended, IsMagenta) > 0.9;
+  }, 30)) << Log();
+  mended = Grab(window, "mended");
+  EXPECT_GT(OutputShare(mended, IsMagenta), 0.9) << mended.At(800, 200);
+  EXPECT_TRUE(PanelGone(mended));
+  ASSERT_TRUE(WaitFor(settled, 30)) << Log();
+  EXPECT_EQ(lastOutcome(), "compil") << Log();
   EXPECT_EQ(Stop(), 0);
 }
 
