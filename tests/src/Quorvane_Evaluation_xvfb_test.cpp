@@ -93,6 +93,54 @@ TEST_F(Evaluation, ACompilingStageBecomesTheSourceOnceAndLosesItsMark) {
   EXPECT_EQ(device->checked.size(), 1u);
 }
 
+// A stage that compiles alone is linked with the pass's other stages as they
+// are stored; one that does not link keeps the old source and shows the
+// program's log, its line marked like a compile error's.
+TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) {
+  const std::string vertex = StoredSource(renderPass, v::ShaderStage::Vertex);
+  const std::string before = StoredSource(renderPass, v::ShaderStage::Fragment);
+  QVEditorShaderStageView *view =
+      Edit(renderPass, v::ShaderStage::Fragment, "in vec4 missing;\nvoid main() {}\n");
+  device->checkResult = true;
+  device->linkResult = false;
+  device->linkLog = "error: 0:2: fragment shader input `missing' has no matching output";
+  app->EvaluateShaders();
+  ASSERT_EQ(device->linked.size(), 1u);
+  EXPECT_EQ(device->linked[0][v::ShaderStage::Vertex], vertex);
+  EXPECT_EQ(device->linked[0][v::ShaderStage::Fragment], "in vec4 missing;\nvoid main() {}\n");
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
+  EXPECT_EQ(Message(view), device->linkLog);
+  EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
+
+  // A link failure without any log still says so.
+  device->linkLog.clear();
+  Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* b */ }\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
+  EXPECT_FALSE(Message(view).empty());
+
+  // Once it links, the text is taken.
+  device->linkResult = true;
+  Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* c */ }\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* c */ }\n");
+  EXPECT_EQ(device->linked.size(), 3u);
+}
+
+// A compute pass has nothing to link its one stage with.
+TEST_F(Evaluation, AComputeStageIsNotLinkChecked) {
+  doc = new QVDocument();
+  QVPass *compute = doc->AddComputePass();
+  app->AddDocument(doc);
+  app->SelectDocument(app->GetDocuments().size() - 1);
+  device->checkResult = true;
+  device->linkResult = false;
+  Edit(compute, v::ShaderStage::Compute, "void main() {}\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(device->checked.size(), 1u);
+  EXPECT_TRUE(device->linked.empty());
+}
+
 TEST_F(Evaluation, AFailingStageKeepsTheSourceAndMarksTheNamedLine) {
   const std::string before = StoredSource(renderPass, v::ShaderStage::Fragment);
   const struct {

@@ -61,11 +61,18 @@ public:
   bool checkResult = false;
   std::string checkLog;
   std::vector<std::pair<v::ShaderStage::Type, std::string>> checked;
-  bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
+  // Answers with linkResult and linkLog (as the program log), recording
+  // the sources.
+  bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &sources,
                           std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &) override {
-    return false;
+                          std::string &programLog) override {
+    linked.push_back(sources);
+    programLog = linkLog;
+    return linkResult;
   }
+  bool linkResult = true;
+  std::string linkLog;
+  std::vector<std::array<std::string, v::ShaderStage::kCount>> linked;
 
   v::RenderCaps &Caps() { return caps_; }
   v::VarMap &Properties() { return properties_; }
