@@ -249,8 +249,11 @@ void QVEditorShaderStageTextView::LoadSource() {
 }
 
 void QVEditorShaderStageTextView::StoreSource() {
-  if (v::ShaderResource *shader = ShaderOf(mStage.Get()))
-    shader->SetSource(GetText(), "");
+  // Only the stored text changes: what the device built from the previous
+  // text keeps drawing. The evaluation alone decides when a new text replaces
+  // it, and a text that does not compile never does, saved or not.
+  if (const v::ShaderResource *shader = ShaderOf(mStage.Get()))
+    v::Resources::GetInstance().SetShaderSource(shader->GetId(), GetText(), "");
 }
 
 bool QVEditorShaderStageTextView::IsModified() const {

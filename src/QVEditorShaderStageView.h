@@ -38,7 +38,8 @@ public:
   virtual std::string GetText() const = 0;
   // The stage's source for the current device's profile into the editor.
   virtual void LoadSource() = 0;
-  // The editor's text as the stage's source for the current profile.
+  // The editor's text as the stage's source for the current profile; the
+  // program the device built from the previous source is kept.
   virtual void StoreSource() = 0;
   // Set by every edit; the evaluation clears it before it compiles.
   virtual bool IsModified() const = 0;

@@ -28,6 +28,42 @@ std::string EvaluationLines(const std::string &log) {
 // The line of the log each evaluation of the shown stage writes.
 const std::string kEvaluated = "EvaluateShaders: pass 0 stage 4 ";
 
+// Replaces the shown stage's text with a shader that fills the output red,
+// the body first and the version line last: without a version line nothing
+// compiles on a core profile, and the version line joined to the body is no
+// directive, so only the finished text compiles, once. The keys after the
+// version line end it. Tried again when the window lost the keyboard.
+bool EnterRedShader(const std::string &window, const std::vector<std::string> &lastKeys) {
+  std::vector<std::string> last = {"key"};
+  last.insert(last.end(), lastKeys.begin(), lastKeys.end());
+  for (int attempt = 0; attempt < 3; ++attempt)
+    if (ClickInto(window, 200, 200) &&
+        SendKeys(window, {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"}) &&
+        SendKeys(window, {"type", "--delay", "20",
+                          "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"}) &&
+        SendKeys(window, {"key", "ctrl+Home"}) &&
+        SendKeys(window, {"type", "--delay", "20", "#version 330"}) && SendKeys(window, last))
+      return true;
+  return false;
+}
+
+// Whether the output (right of the code) is filled with one colour: the
+// default shader never is at all of these points at once.
+bool OutputIs(const Screenshot &shot, int r, int g, int b) {
+  for (const auto &[x, y] : {std::pair{960, 400}, {700, 100}, {1200, 650}, {900, 600}}) {
+    const auto p = shot.At(x, y);
+    if (std::abs(p.r - r) > 5 || std::abs(p.g - g) > 5 || std::abs(p.b - b) > 5)
+      return false;
+  }
+  return true;
+}
+
+// The gutter of the code's second row tinted as an error line.
+bool SecondRowMarked(const Screenshot &shot) {
+  const auto p = shot.At(5, 101);
+  return p.r > 100 && p.g < 60 && p.b < 60;
+}
+
 // Evaluation every frame: a constant red fragment shader typed over the
 // whole text turns the output red (code left, output right); an error marks
 // its row and keeps the red.
@@ -39,51 +75,23 @@ TEST_F(Program, TypedRedFragmentShaderTurnsTheOutputRed) {
                        cx, cy);
   ASSERT_FALSE(window.empty()) << Log();
 
-  // The body goes in first and the version line last: without a version
-  // line nothing compiles on a core profile, and the version line joined to
-  // the body is no directive, so only the finished text compiles, once.
   const std::string compiled = kEvaluated + "compiled";
   const int compiledBefore = Count(Log(), compiled);
-  const auto enter = [&] {
-    return ClickInto(window, 200, 200) &&
-           SendKeys(window, {"key", "--delay", "50", "ctrl+Home", "ctrl+shift+End", "Delete"}) &&
-           SendKeys(window, {"type", "--delay", "20",
-                             "out vec4 c; void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }"}) &&
-           SendKeys(window, {"key", "ctrl+Home"}) &&
-           SendKeys(window, {"type", "--delay", "20", "#version 330"}) &&
-           SendKeys(window, {"key", "Return"});
-  };
-  bool entered = false;
-  for (int attempt = 0; attempt < 3 && !entered; ++attempt)
-    entered = enter();
-  ASSERT_TRUE(entered) << "the window did not keep the keyboard while the text was typed";
+  ASSERT_TRUE(EnterRedShader(window, {"Return"}))
+      << "the window did not keep the keyboard while the text was typed";
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 60))
       << EvaluationLines(Log());
 
   Screenshot after;
-  const bool red = WaitFor(
-      [&] {
-        if (!TakeRaised(after, window))
-          return false;
-        // The default shader is never red at all of these at once.
-        for (const auto &[x, y] : {std::pair{cx, cy}, {700, 100}, {1200, 650}, {900, 600}}) {
-          const auto p = after.At(x, y);
-          if (p.r < 250 || p.g > 5 || p.b > 5)
-            return false;
-        }
-        return true;
-      },
-      30);
+  const bool red =
+      WaitFor([&] { return TakeRaised(after, window) && OutputIs(after, 255, 0, 0); }, 30);
   after = Grab(window, "after");
   ASSERT_TRUE(red) << after.At(cx, cy) << " " << after.At(700, 100) << "\n"
                    << EvaluationLines(Log());
 
   // A syntax error at the end of line 2 tints that row's gutter; the last
   // good shader stays; erasing it takes the tint away.
-  const auto tinted = [](const Screenshot &shot) {
-    const auto p = shot.At(5, 101);
-    return p.r > 100 && p.g < 60 && p.b < 60;
-  };
+  const auto tinted = SecondRowMarked;
   EXPECT_FALSE(tinted(after)) << after.At(5, 101);
   const std::string failed = kEvaluated + "failed";
   const int failedBefore = Count(Log(), failed);
@@ -170,6 +178,68 @@ TEST_F(Program, FailingTextInModeOneIsCompiledOnce) {
   const std::string log = Log();
   EXPECT_EQ(Count(log, kEvaluated), before + 1) << EvaluationLines(log);
   EXPECT_EQ(Count(log, kEvaluated + "failed"), 1) << EvaluationLines(log);
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Saving a text that does not compile keeps the file true to the editor and
+// the output true to the last program that compiled: the save's own
+// evaluation fails like any other, its error stays marked, and the mended
+// text draws once it is evaluated. Evaluation on request only (F5), so
+// nothing but the save compiles the broken text.
+TEST_F(Program, SavingABrokenStageKeepsTheLastGoodOutput) {
+  const std::string path = std::string(std::getenv("HOME")) + "broken.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--shader.eval=0", "--editor.code.complete=false",
+                        "--general.displayMode=2", "--general.ui.dialbaypanel=false"},
+                       960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+
+  const std::string compiled = kEvaluated + "compiled";
+  const std::string failed = kEvaluated + "failed";
+  const int compiledBefore = Count(Log(), compiled);
+  ASSERT_TRUE(EnterRedShader(window, {"Return", "F5"}))
+      << "the window did not keep the keyboard while the text was typed";
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 60))
+      << EvaluationLines(Log());
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255, 0, 0); }, 30))
+      << shot.At(960, 400) << "\n"
+      << EvaluationLines(Log());
+
+  // Line 2 becomes a green shader with a stray word after it, and is saved.
+  const int failedBefore = Count(Log(), failed);
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "ctrl+End", "shift+Home"}) &&
+              SendKeys(window, {"type", "--delay", "20",
+                                "out vec4 c; void main() { c = vec4(0.0, 1.0, 0.0, 1.0); } x"}) &&
+              SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), failed) > failedBefore; }, 30))
+      << EvaluationLines(Log()) << ZenityArguments();
+  ASSERT_TRUE(
+      WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
+      << Log() << ZenityArguments();
+  EXPECT_THAT(Inflate(qvtest::ReadFile(path)),
+              HasSubstr("out vec4 c; void main() { c = vec4(0.0, 1.0, 0.0, 1.0); } x"));
+
+  // Frames drawn well after the save's evaluation still show the red, with
+  // the error's row marked.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(TakeRaised(shot, window));
+  shot = Grab(window, "saved-broken");
+  EXPECT_TRUE(OutputIs(shot, 255, 0, 0)) << shot.At(960, 400) << " " << shot.At(700, 100);
+  EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, 101);
+
+  // Mended and evaluated, the green program draws and the mark goes.
+  const int compiledBroken = Count(Log(), compiled);
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "BackSpace", "BackSpace", "F5"}));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBroken; }, 30))
+      << EvaluationLines(Log());
+  EXPECT_TRUE(WaitFor(
+      [&] { return TakeRaised(shot, window) && OutputIs(shot, 0, 255, 0) && !SecondRowMarked(shot); },
+      30))
+      << shot.At(960, 400) << " " << shot.At(5, 101);
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -42,15 +42,8 @@ struct PlatformRecord {
   std::vector<std::string> requests;
 };
 
-struct RecordedBoxes : v::Platform::DialogProvider {
-  void ShowMessageBox(const std::string &title, const std::string &message) override {
-    boxes.push_back(title + ": " + message);
-  }
-  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
-    return {};
-  }
-  std::vector<std::string> boxes;
-};
+// Message boxes recorded instead of shown.
+using RecordedBoxes = modeltest::QuietDialogs;
 
 class Documents : public rendertest::RenderModelTest {
 protected:

@@ -57,15 +57,7 @@ TEST(FileClasses, ExtensionsAreComparedInLowerCase) {
 }
 
 // Message boxes recorded instead of shown.
-struct RecordedBoxes : v::Platform::DialogProvider {
-  void ShowMessageBox(const std::string &title, const std::string &message) override {
-    boxes.push_back(title + ": " + message);
-  }
-  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
-    return {};
-  }
-  std::vector<std::string> boxes;
-};
+using RecordedBoxes = modeltest::QuietDialogs;
 
 // Only a regular file of at most 4 MiB whose bytes are text goes into a
 // code editor.
