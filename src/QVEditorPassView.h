@@ -5,7 +5,9 @@
 #include "v/v_Link.h"
 #include "v/v_ShaderTypes.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace v {
 class ConfigNotification;
@@ -50,6 +52,12 @@ public:
   void OnConfigNotification(v::ConfigNotification *notification);
 
   v::Link<QVPass> mPass;
+  // The link interfaces (QVShaderEvaluation::LinkInterface) of the stage
+  // texts, by type, that last linked together, and the name of the device
+  // they linked on: the evaluation skips a link check whose answer they
+  // already give. Empty until a set links.
+  std::string mLinkedDevice;
+  std::array<std::string, v::ShaderStage::kCount> mLinkedInterfaces;
 
 private:
   bool OnTabChanged(void *sender, v::VoidEventArg &arg);

@@ -28,7 +28,6 @@ class QVDialbayPanelView;
 class QVDialogComments;
 class QVDialogRendererInfo;
 class QVDocument;
-class QVPass;
 class QVExportImageNotification;
 class QVExportProjectXMLNotification;
 class QVFileMenuNotification;
@@ -212,12 +211,6 @@ public:
   // and the line its first error names is marked (as "editor.line.error"
   // was at start-up). The editor shows the log either way. Main thread.
   void EvaluateShaders();
-  // Whether the edited stage `text` of type `edited` (any stage but
-  // compute) links with the pass's other enabled, supported stages as they
-  // are stored; when not, `log` gets the program's log (or the failing
-  // stage's) and the edited text is refused like a compile error.
-  bool LinksWithPass(v::RenderDevice &device, const QVPass &pass, std::int32_t edited,
-                     const std::string &text, std::string &log) const;
   // Gives every compute stage of the document its work-group size as
   // EvaluateShaders does, but in the default device's stored source: a
   // compute pass that was loaded and not yet edited would otherwise not
