@@ -255,6 +255,108 @@ TEST_F(Program, AStageThatDoesNotLinkIsRefusedAndTheLastGoodPictureKeepsDrawing)
   EXPECT_EQ(Stop(), 0);
 }
 
+// An interface the vertex and the fragment stage share, changed one stage at
+// a time: both get a fourth block member, the vertex stage writes magenta
+// into it and the fragment stage draws it. The first stage's change does
+// not link with the other's stored text: its link error shows and the last
+// good picture keeps drawing. The second stage's change links with it: both
+// are stored, neither editor shows an error, and the output turns magenta.
+class SharedInterface : public Program {
+protected:
+  struct StageEdit {
+    int type;
+    int tabX;                          // the stage tab, on row y 57
+    std::vector<std::pair<int, std::string>> lines; // 1-based line, text typed at its end
+  };
+  // The last member of the starting stages' block is line 18 of the vertex
+  // stage and line 19 of the fragment stage; line 26 of the vertex stage is
+  // empty, line 31 of the fragment stage ends its colour's expression. (Code
+  // on the message-panel probes' row, line 29, would hide the panel.)
+  const StageEdit kVertex{0, 20, {{18, " vec4 v_extra;"}, {26, "outData.v_extra = vec4(1., 0., 1., 1.);"}}};
+  const StageEdit kFragment{4, 460, {{19, " vec4 v_extra;"}, {31, " fragColor = inData.v_extra;"}}};
+
+  static std::string Tag(int type) {
+    return "EvaluateShaders: pass 0 stage " + std::to_string(type) + " ";
+  }
+  // How the newest evaluation of the stage ended: "compil" or "failed".
+  std::string LastOutcome(int type) {
+    const std::string log = Log();
+    const std::size_t at = log.rfind(Tag(type));
+    return at == std::string::npos ? std::string() : log.substr(at + Tag(type).size(), 6);
+  }
+  // Keys are evaluated as they land: the outcome that counts is the last
+  // one, once a second passes without another.
+  bool Settled(int type) {
+    return WaitFor(
+        [&] {
+          const int seen = Count(Log(), Tag(type));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          return seen > 0 && Count(Log(), Tag(type)) == seen;
+        },
+        30);
+  }
+  bool Type(const std::string &window, const StageEdit &edit) {
+    // The stage's tab, then its code (a click on the tab shown already
+    // leaves the keyboard where it was).
+    if (!ClickInto(window, edit.tabX, 57) || !ClickInto(window, 200, 200))
+      return false;
+    for (const auto &[line, text] : edit.lines)
+      if (!TakeKeyboard(window) || !SendKeys(window, {"key", "ctrl+Home"}) ||
+          !SendKeys(window, {"key", "--repeat", std::to_string(line - 1), "Down"}) ||
+          !SendKeys(window, {"key", "End"}) || !SendKeys(window, {"type", "--delay", "30", text}))
+        return false;
+    return true;
+  }
+
+  void ChangeOneStageAtATime(const StageEdit &first, const StageEdit &second) {
+    const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+    ASSERT_FALSE(window.empty()) << Log();
+    Screenshot before;
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
+    ASSERT_GT(OutputShare(before, IsBright), 0.3);
+
+    ASSERT_TRUE(Type(window, first));
+    ASSERT_TRUE(Settled(first.type)) << Log();
+    EXPECT_EQ(LastOutcome(first.type), "failed") << Log();
+    Screenshot refused;
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(refused, window) && PanelShown(refused); }, 30));
+    refused = Grab(window, "first-refused");
+    EXPECT_TRUE(PanelShown(refused)) << refused.At(kProbeX, refused.height - 5);
+    EXPECT_GT(OutputShare(refused, IsBright), 0.3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Screenshot later = Grab(window, "first-refused-later");
+    EXPECT_GT(OutputChanges(refused, later), 100);
+
+    ASSERT_TRUE(Type(window, second));
+    ASSERT_TRUE(Settled(second.type)) << Log();
+    EXPECT_EQ(LastOutcome(second.type), "compil") << Log();
+    EXPECT_EQ(LastOutcome(first.type), "compil") << Log();
+    Screenshot linked;
+    EXPECT_TRUE(WaitFor([&] {
+      return TakeRaised(linked, window) && PanelGone(linked) && OutputShare(linked, IsMagenta) > 0.9;
+    }, 30)) << Log();
+    linked = Grab(window, "both-stored");
+    EXPECT_GT(OutputShare(linked, IsMagenta), 0.9) << linked.At(800, 200);
+    EXPECT_TRUE(PanelGone(linked));
+    // The first stage's editor no longer shows its link error.
+    ASSERT_TRUE(ClickInto(window, first.tabX, 57));
+    Screenshot firstAgain;
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(firstAgain, window) && PanelGone(firstAgain); }, 30));
+    firstAgain = Grab(window, "first-again");
+    EXPECT_TRUE(PanelGone(firstAgain)) << firstAgain.At(kProbeX, firstAgain.height - 5);
+    EXPECT_GT(OutputShare(firstAgain, IsMagenta), 0.9);
+    EXPECT_EQ(Stop(), 0);
+  }
+};
+
+TEST_F(SharedInterface, ChangesVertexStageFirstThenFragmentStage) {
+  ChangeOneStageAtATime(kVertex, kFragment);
+}
+
+TEST_F(SharedInterface, ChangesFragmentStageFirstThenVertexStage) {
+  ChangeOneStageAtATime(kFragment, kVertex);
+}
+
 // The "+" offers the add-pass menu only for a release inside it; "Compute"
 // adds a second pass tab, whose page shows the one "Compute" stage tab.
 TEST_F(Program, ThePlusButtonAddsAComputePassWithOnlyAComputeTab) {
