@@ -52,12 +52,11 @@ public:
   void OnConfigNotification(v::ConfigNotification *notification);
 
   v::Link<QVPass> mPass;
-  // The link interfaces (QVShaderEvaluation::LinkInterface) of the stage
-  // texts, by type, that last linked together, and the name of the device
-  // they linked on: the evaluation skips a link check whose answer they
-  // already give. Empty until a set links.
+  // The stage texts, by type, that last linked together in this pass and
+  // the name of the device they linked on, for the evaluation to skip a
+  // link check whose answer they already give. Empty until a set links.
   std::string mLinkedDevice;
-  std::array<std::string, v::ShaderStage::kCount> mLinkedInterfaces;
+  std::array<std::string, v::ShaderStage::kCount> mLinkedTexts;
 
 private:
   bool OnTabChanged(void *sender, v::VoidEventArg &arg);

@@ -75,25 +75,32 @@ StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::ui
 }
 
 // Whether the texts link on the device; when not, `log` gets the program's
-// log (or the failing stage's). The driver is asked only when the texts'
-// link interfaces differ from those of the set that last linked in the
-// pass: a link's answer turns on nothing else of the texts, and most live
-// edits change a function body only.
-bool Links(v::RenderDevice &device, QVEditorPassView *view, const StageTexts &sources,
-           std::string &log) {
-  StageTexts interfaces;
-  for (std::size_t i = 0; i < sources.size(); ++i)
-    if (!sources[i].empty())
-      interfaces[i] = QVShaderEvaluation::LinkInterface(sources[i]);
-  if (view != nullptr && view->mLinkedDevice == device.GetName() &&
-      view->mLinkedInterfaces == interfaces)
-    return true;
+// log (or the failing stage's). The driver is not asked again for a set
+// that differs from the one that last linked in the pass only in the edited
+// stage, and there only inside function bodies that use no global name anew
+// (QVShaderEvaluation::LinkInterface): a link's answer does not turn on
+// those, and most live edits change nothing else. Every other stage must
+// be the very text that linked: a text stored around the evaluation (a
+// save stores the editors' texts as they are) may not even compile.
+bool Links(v::RenderDevice &device, QVEditorPassView *view, std::int32_t edited,
+           const StageTexts &sources, std::string &log) {
+  const auto slot = static_cast<std::size_t>(edited);
+  if (view != nullptr && !view->mLinkedDevice.empty() && view->mLinkedDevice == device.GetName()) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < sources.size(); ++i)
+      same = i == slot || sources[i] == view->mLinkedTexts[i];
+    if (same && QVShaderEvaluation::LinkInterface(sources[slot]) ==
+                    QVShaderEvaluation::LinkInterface(view->mLinkedTexts[slot])) {
+      view->mLinkedTexts[slot] = sources[slot];
+      return true;
+    }
+  }
   StageTexts stageLogs;
   std::string programLog;
   if (device.CheckShaderProgram(sources, stageLogs, programLog)) {
     if (view != nullptr) {
       view->mLinkedDevice = device.GetName();
-      view->mLinkedInterfaces = std::move(interfaces);
+      view->mLinkedTexts = sources;
     }
     return true;
   }
@@ -210,13 +217,13 @@ void Quorvane::EvaluateShaders() {
       std::string linkLog;
       if (compiled && type != v::ShaderStage::Compute) {
         QVEditorPassView *passView = editor->GetPassView(i);
-        bool links = Links(*device, passView,
+        bool links = Links(*device, passView, type,
                            PassSources(*pass, passView, mSupportedStages, type, text, true, held), linkLog);
         if (!links && held != 0) {
           std::uint32_t none = 0;
           std::string ignored;
           held = 0;
-          links = Links(*device, passView,
+          links = Links(*device, passView, type,
                         PassSources(*pass, passView, mSupportedStages, type, text, false, none), ignored);
         }
         if (!links) {

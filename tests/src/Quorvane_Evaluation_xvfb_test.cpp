@@ -213,9 +213,11 @@ TEST_F(Evaluation, AHeldTextNeitherBlocksOtherEditsNorOutlivesItsNextEdit) {
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* body */ }\n");
 }
 
-// Once a set links, an edit that keeps every stage's link interface (a body
-// change) is stored without asking the driver; one that changes it is
-// checked; a set on another device is checked again.
+// Once a set links, an edit that keeps its stage's link interface (a body
+// change) is stored without asking the driver while the other stages are
+// the texts that linked; a changed interface, another stage's text stored
+// around the evaluation (as a save stores a text that may not compile), or
+// another device has it checked.
 TEST_F(Evaluation, TheLinkCheckIsSkippedWhileTheInterfacesStayAsTheyLinked) {
   device->checkResult = true;
   const char *texts[] = {
@@ -237,20 +239,32 @@ TEST_F(Evaluation, TheLinkCheckIsSkippedWhileTheInterfacesStayAsTheyLinked) {
   app->EvaluateShaders();
   EXPECT_EQ(device->linked.size(), 2u);
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[2]);
-  // The body edit of a text that linked still skips; on another device
-  // (by name) it is asked.
+  // The body edit of a text that linked still skips.
   Edit(renderPass, v::ShaderStage::Fragment, texts[1]);
   app->EvaluateShaders();
   EXPECT_EQ(device->linked.size(), 2u);
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[1]);
-  auto *passView = dynamic_cast<QVEditorDocumentView *>(
-                       app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex))
-                       ->GetPassView(0);
-  passView->mLinkedDevice = "ES3";
+  // The vertex stage's text stored behind the evaluation's back: asked.
+  const std::string vertexId = renderPass->GetShaderStage(v::ShaderStage::Vertex)->GetShaderId();
+  v::Resources::GetInstance().SetShaderSource(vertexId, "void main() { broken\n", "");
   Edit(renderPass, v::ShaderStage::Fragment, texts[0]);
   app->EvaluateShaders();
   EXPECT_EQ(device->linked.size(), 3u);
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[1]);
+  // A set that linked on another device (by name): asked.
+  device->linkResult = true;
+  Edit(renderPass, v::ShaderStage::Fragment, texts[2]);
+  app->EvaluateShaders();
+  ASSERT_EQ(device->linked.size(), 4u);
+  auto *passView = dynamic_cast<QVEditorDocumentView *>(
+                       app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex))
+                       ->GetPassView(0);
+  passView->mLinkedDevice = "ES3";
+  device->linkResult = false;
+  Edit(renderPass, v::ShaderStage::Fragment, texts[0]);
+  app->EvaluateShaders();
+  EXPECT_EQ(device->linked.size(), 5u);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[2]);
 }
 
 // A compute pass has nothing to link its one stage with.
