@@ -185,95 +185,15 @@ bool IsMagenta(const Rgb &p) {
   return Near(p, {255, 0, 255}, 8);
 }
 
-// A fragment stage that compiles alone but whose input block differs from
-// the vertex stage's output block does not link: it is refused like a
-// compile error, its log shows in the message panel and the last good
-// picture keeps drawing, even after a further edit that would paint the
-// output magenta. Once the blocks match again, the magenta picture draws.
-TEST_F(Program, AStageThatDoesNotLinkIsRefusedAndTheLastGoodPictureKeepsDrawing) {
-  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
-  ASSERT_FALSE(window.empty()) << Log();
-  Screenshot before;
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
-  ASSERT_GT(OutputShare(before, IsBright), 0.3);
-
-  // Line 18 of the starting fragment stage is a member of its input block;
-  // line 31 ends its colour's expression.
-  const std::string extra = " float v_extra;";
-  ASSERT_TRUE(ClickInto(window, 200, 200));
-  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+Home"}) &&
-              SendKeys(window, {"key", "--repeat", "17", "Down"}) &&
-              SendKeys(window, {"key", "End"}) &&
-              SendKeys(window, {"type", "--delay", "30", extra}));
-  ASSERT_TRUE(TakeKeyboard(window));
-  ASSERT_TRUE(SendKeys(window, {"key", "--repeat", "13", "Down"}) &&
-              SendKeys(window, {"key", "End"}) &&
-              SendKeys(window, {"type", "--delay", "30", " fragColor = vec4(1., 0., 1., 1.);"}));
-  const std::string tag = "EvaluateShaders: pass 0 stage 4 ";
-  const auto lastOutcome = [&] {
-    const std::string log = Log();
-    const std::size_t at = log.rfind(tag);
-    return at == std::string::npos ? std::string() : log.substr(at + tag.size(), 6);
-  };
-  // Keys are evaluated as they land: the outcome that counts is the last
-  // one, once a second passes without another.
-  const auto settled = [&] {
-    const int seen = Count(Log(), tag);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return seen > 0 && Count(Log(), tag) == seen;
-  };
-  ASSERT_TRUE(WaitFor(settled, 30)) << Log();
-  EXPECT_EQ(lastOutcome(), "failed") << Log();
-
-  Screenshot refused;
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(refused, window) && PanelShown(refused); }, 30));
-  refused = Grab(window, "link-error");
-  EXPECT_TRUE(PanelShown(refused)) << refused.At(kProbeX, refused.height - 5);
-  // Still the waves, still moving.
-  EXPECT_GT(OutputShare(refused, IsBright), 0.3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Screenshot later = Grab(window, "link-error-later");
-  EXPECT_GT(OutputChanges(refused, later), 100);
-  EXPECT_GT(OutputShare(later, IsBright), 0.3);
-
-  // The block as the vertex stage writes it: the program links.
-  ASSERT_TRUE(TakeKeyboard(window));
-  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+Home"}) &&
-              SendKeys(window, {"key", "--repeat", "17", "Down"}) &&
-              SendKeys(window, {"key", "End"}) &&
-              SendKeys(window, {"key", "--delay", "30", "--repeat", std::to_string(extra.size()),
-                                "BackSpace"}));
-  Screenshot mended;
-  EXPECT_TRUE(WaitFor([&] {
-    return TakeRaised(mended, window) && PanelGone(mended) && OutputShare(mended, IsMagenta) > 0.9;
-  }, 30)) << Log();
-  mended = Grab(window, "mended");
-  EXPECT_GT(OutputShare(mended, IsMagenta), 0.9) << mended.At(800, 200);
-  EXPECT_TRUE(PanelGone(mended));
-  ASSERT_TRUE(WaitFor(settled, 30)) << Log();
-  EXPECT_EQ(lastOutcome(), "compil") << Log();
-  EXPECT_EQ(Stop(), 0);
-}
-
-// An interface the vertex and the fragment stage share, changed one stage at
-// a time: both get a fourth block member, the vertex stage writes magenta
-// into it and the fragment stage draws it. The first stage's change does
-// not link with the other's stored text: its link error shows and the last
-// good picture keeps drawing. The second stage's change links with it: both
-// are stored, neither editor shows an error, and the output turns magenta.
-class SharedInterface : public Program {
+// Edits of the starting document's vertex and fragment stages, typed as a
+// user would, and what the link check makes of them.
+class LinkCheck : public Program {
 protected:
   struct StageEdit {
     int type;
-    int tabX;                          // the stage tab, on row y 57
+    int tabX;                                       // the stage tab, on row y 57
     std::vector<std::pair<int, std::string>> lines; // 1-based line, text typed at its end
   };
-  // The last member of the starting stages' block is line 18 of the vertex
-  // stage and line 19 of the fragment stage; line 26 of the vertex stage is
-  // empty, line 31 of the fragment stage ends its colour's expression. (Code
-  // on the message-panel probes' row, line 29, would hide the panel.)
-  const StageEdit kVertex{0, 20, {{18, " vec4 v_extra;"}, {26, "outData.v_extra = vec4(1., 0., 1., 1.);"}}};
-  const StageEdit kFragment{4, 460, {{19, " vec4 v_extra;"}, {31, " fragColor = inData.v_extra;"}}};
 
   static std::string Tag(int type) {
     return "EvaluateShaders: pass 0 stage " + std::to_string(type) + " ";
@@ -307,53 +227,102 @@ protected:
         return false;
     return true;
   }
-
-  void ChangeOneStageAtATime(const StageEdit &first, const StageEdit &second) {
-    const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
-    ASSERT_FALSE(window.empty()) << Log();
-    Screenshot before;
-    EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
-    ASSERT_GT(OutputShare(before, IsBright), 0.3);
-
-    ASSERT_TRUE(Type(window, first));
-    ASSERT_TRUE(Settled(first.type)) << Log();
-    EXPECT_EQ(LastOutcome(first.type), "failed") << Log();
+  // The stage's edit ends refused: its link log in the message panel, and
+  // the starting waves still drawing and moving.
+  void ExpectRefusedWhileTheWavesDraw(const std::string &window, int type, const std::string &name) {
+    ASSERT_TRUE(Settled(type)) << Log();
+    EXPECT_EQ(LastOutcome(type), "failed") << Log();
     Screenshot refused;
     EXPECT_TRUE(WaitFor([&] { return TakeRaised(refused, window) && PanelShown(refused); }, 30));
-    refused = Grab(window, "first-refused");
+    refused = Grab(window, name);
     EXPECT_TRUE(PanelShown(refused)) << refused.At(kProbeX, refused.height - 5);
     EXPECT_GT(OutputShare(refused, IsBright), 0.3);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Screenshot later = Grab(window, "first-refused-later");
+    const Screenshot later = Grab(window, name + "-later");
     EXPECT_GT(OutputChanges(refused, later), 100);
+    EXPECT_GT(OutputShare(later, IsBright), 0.3);
+  }
+  // The output turns magenta and the shown editor has no message.
+  void ExpectMagentaWithoutMessage(const std::string &window, const std::string &name) {
+    Screenshot shot;
+    EXPECT_TRUE(WaitFor([&] {
+      return TakeRaised(shot, window) && PanelGone(shot) && OutputShare(shot, IsMagenta) > 0.9;
+    }, 30)) << Log();
+    shot = Grab(window, name);
+    EXPECT_GT(OutputShare(shot, IsMagenta), 0.9) << shot.At(800, 200);
+    EXPECT_TRUE(PanelGone(shot)) << shot.At(kProbeX, shot.height - 5);
+  }
+  std::string StartWithTheWaves() {
+    const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+    Screenshot before;
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
+    EXPECT_GT(OutputShare(before, IsBright), 0.3);
+    return window;
+  }
+
+  // An interface the vertex and the fragment stage share, changed one
+  // stage at a time: both get a fourth block member, the vertex stage
+  // writes magenta into it and the fragment stage draws it. The last member
+  // of the starting stages' block is line 18 of the vertex stage and line
+  // 19 of the fragment stage; line 26 of the vertex stage is empty, line 31
+  // of the fragment stage ends its colour's expression. (Code on the
+  // message-panel probes' row, line 29, would hide the panel.)
+  const StageEdit kVertex{0, 20, {{18, " vec4 v_extra;"}, {26, "outData.v_extra = vec4(1., 0., 1., 1.);"}}};
+  const StageEdit kFragment{4, 460, {{19, " vec4 v_extra;"}, {31, " fragColor = inData.v_extra;"}}};
+
+  // The first stage's change does not link with the other's stored text:
+  // its link error shows and the last good picture keeps drawing. The
+  // second stage's change links with it: both are stored, neither editor
+  // shows an error, and the output turns magenta.
+  void ChangeOneStageAtATime(const StageEdit &first, const StageEdit &second) {
+    const std::string window = StartWithTheWaves();
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(Type(window, first));
+    ExpectRefusedWhileTheWavesDraw(window, first.type, "first-refused");
 
     ASSERT_TRUE(Type(window, second));
     ASSERT_TRUE(Settled(second.type)) << Log();
     EXPECT_EQ(LastOutcome(second.type), "compil") << Log();
     EXPECT_EQ(LastOutcome(first.type), "compil") << Log();
-    Screenshot linked;
-    EXPECT_TRUE(WaitFor([&] {
-      return TakeRaised(linked, window) && PanelGone(linked) && OutputShare(linked, IsMagenta) > 0.9;
-    }, 30)) << Log();
-    linked = Grab(window, "both-stored");
-    EXPECT_GT(OutputShare(linked, IsMagenta), 0.9) << linked.At(800, 200);
-    EXPECT_TRUE(PanelGone(linked));
+    ExpectMagentaWithoutMessage(window, "both-stored");
     // The first stage's editor no longer shows its link error.
     ASSERT_TRUE(ClickInto(window, first.tabX, 57));
-    Screenshot firstAgain;
-    EXPECT_TRUE(WaitFor([&] { return TakeRaised(firstAgain, window) && PanelGone(firstAgain); }, 30));
-    firstAgain = Grab(window, "first-again");
-    EXPECT_TRUE(PanelGone(firstAgain)) << firstAgain.At(kProbeX, firstAgain.height - 5);
-    EXPECT_GT(OutputShare(firstAgain, IsMagenta), 0.9);
+    ExpectMagentaWithoutMessage(window, "first-again");
     EXPECT_EQ(Stop(), 0);
   }
 };
 
-TEST_F(SharedInterface, ChangesVertexStageFirstThenFragmentStage) {
+// A fragment stage that compiles alone but whose input block differs from
+// the vertex stage's output block does not link: it is refused like a
+// compile error, its log shows in the message panel and the last good
+// picture keeps drawing, even after a further edit that would paint the
+// output magenta. Once the blocks match again, the magenta picture draws.
+TEST_F(LinkCheck, AStageThatDoesNotLinkIsRefusedAndTheLastGoodPictureKeepsDrawing) {
+  const std::string window = StartWithTheWaves();
+  ASSERT_FALSE(window.empty()) << Log();
+  // Line 18 of the starting fragment stage is a member of its input block.
+  const std::string extra = " float v_extra;";
+  ASSERT_TRUE(Type(window, {4, 460, {{18, extra}, {31, " fragColor = vec4(1., 0., 1., 1.);"}}}));
+  ExpectRefusedWhileTheWavesDraw(window, 4, "link-error");
+
+  // The block as the vertex stage writes it: the program links.
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+Home"}) &&
+              SendKeys(window, {"key", "--repeat", "17", "Down"}) &&
+              SendKeys(window, {"key", "End"}) &&
+              SendKeys(window, {"key", "--delay", "30", "--repeat", std::to_string(extra.size()),
+                                "BackSpace"}));
+  ExpectMagentaWithoutMessage(window, "mended");
+  ASSERT_TRUE(Settled(4)) << Log();
+  EXPECT_EQ(LastOutcome(4), "compil") << Log();
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(LinkCheck, AnInterfaceChangesVertexStageFirstThenFragmentStage) {
   ChangeOneStageAtATime(kVertex, kFragment);
 }
 
-TEST_F(SharedInterface, ChangesFragmentStageFirstThenVertexStage) {
+TEST_F(LinkCheck, AnInterfaceChangesFragmentStageFirstThenVertexStage) {
   ChangeOneStageAtATime(kFragment, kVertex);
 }
 
