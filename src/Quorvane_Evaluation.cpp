@@ -64,8 +64,8 @@ StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::ui
     if (stage == nullptr || !pass.IsShaderStageEnabled(type) || (supported & (1u << type)) == 0)
       continue;
     const QVEditorShaderStageView *editor = view != nullptr ? view->GetStageView(type) : nullptr;
-    if (const std::string *pending = editor != nullptr && withHeld ? editor->GetHeldText() : nullptr) {
-      sources[i] = *pending;
+    if (const std::string *heldText = editor != nullptr && withHeld ? editor->GetHeldText() : nullptr) {
+      sources[i] = *heldText;
       held |= 1u << type;
     } else if (const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId())) {
       sources[i] = shader->GetSource("");
