@@ -462,6 +462,10 @@ std::int32_t LoadEmbeddedFont(const std::string &name, const unsigned char *data
 
 } // namespace
 
+void Quorvane::PrefetchFontFiles() {
+  v::Platform::PrefetchFontFile(kCJKFamily);
+}
+
 void Quorvane::LoadFonts() {
   v::Graphics2DResources &fonts = v::Graphics2DResources::GetInstance();
   mFontMono = LoadEmbeddedFont("DejaVuSansMono", qv_data_DejaVuSansMono_ttf,

@@ -88,6 +88,9 @@ public:
   ~Quorvane() override;
 
   static Quorvane *GetInstance();
+  // Starts finding the installed font files the start-up loads, so that the
+  // lookups run while the render device is made.
+  static void PrefetchFontFiles();
   static bool EndsWith(const std::string &text, const std::string &suffix);
   // Maps each current preference key to the name older versions used.
   static const v::KeyMigrationTable &GetKeyMigrationTable();

@@ -102,6 +102,12 @@ public:
   // path when no installed font has that family (the system's substitutes
   // for a missing family do not count).
   static FontFile FindFontFile(const std::string &family);
+  // Starts looking the family up on a thread of its own: fontconfig reads
+  // its configuration and caches first, milliseconds that need not wait for
+  // the window. The next FindFontFile of that family takes the answer
+  // (waiting for it if need be); later ones look up afresh. Once per
+  // process; calls after the first do nothing.
+  static void PrefetchFontFile(const std::string &family);
 
   // Keeps the display from blanking while keep is true; one system call per
   // change of the request.

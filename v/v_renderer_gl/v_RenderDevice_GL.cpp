@@ -84,8 +84,8 @@ PdrRenderDevice::~PdrRenderDevice() {
   // Native objects are deleted in the device's own context, never in
   // whatever the caller left current (or in none).
   GLFWwindow *previous = glfwGetCurrentContext();
-  if (previous == native_->GetWindow())
-    previous = nullptr; // destroyed below
+  if (previous == native_->GetWindow() && !native_->IsWindowShared())
+    previous = nullptr; // destroyed below; a window lent to a display stays
   native_->MakeCurrent();
   ReleaseAll();
   // Contexts that outlive the device must not reach back into it.

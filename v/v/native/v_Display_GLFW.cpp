@@ -97,7 +97,11 @@ bool PdrDisplay::CreateContext() {
   RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
   if (device == nullptr)
     return false;
-  renderContext_.reset(device->CreateRenderContext(VarMap()));
+  // The device's own window serves the first display instead of a window
+  // more (on the back-ends that can lend it): one window less to open.
+  VarMap options;
+  options.SetBool("devicewindow", true);
+  renderContext_.reset(device->CreateRenderContext(options));
   if (!renderContext_)
     return false;
   window_ = reinterpret_cast<GLFWwindow *>(renderContext_->GetProperties().GetPointer("window", 0));
