@@ -138,6 +138,20 @@ TEST_F(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
   app.RemoveDisplay(third);
 }
 
+// A full-screen display must stay up when it loses the focus, whether it
+// shows in the device's window or in one of its own.
+TEST_F(DisplayGLFW, NoDisplayMinimisesWhenItLosesTheFocus) {
+  auto *first = Create();
+  ASSERT_NE(first, nullptr);
+  auto *second = Create();
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first->GetWindow(), second->GetWindow());
+  EXPECT_EQ(glfwGetWindowAttrib(first->GetWindow(), GLFW_AUTO_ICONIFY), GLFW_FALSE);
+  EXPECT_EQ(glfwGetWindowAttrib(second->GetWindow(), GLFW_AUTO_ICONIFY), GLFW_FALSE);
+  app_->RemoveDisplay(first);
+  app_->RemoveDisplay(second);
+}
+
 // Switching the device under a display that shows in the device's window:
 // the old device goes first, the display opens again on the new device's
 // window and draws there.
