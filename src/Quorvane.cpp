@@ -141,6 +141,8 @@ Quorvane::~Quorvane() {
   UnregisterNotificationHandlers();
   if (mSaveAlert != nullptr)
     mSaveAlert->Release();
+  if (mErrorAlert != nullptr)
+    mErrorAlert->Release();
   if (mAboutView != nullptr)
     mAboutView->Release();
   if (mOptionsView != nullptr)

@@ -152,8 +152,9 @@ TEST(PlatformDialogTest, MessageBoxArgumentsKeepTextPlain) {
 // Answers dialogs from a script and remembers what it was asked.
 class FakeDialogs : public Platform::DialogProvider {
 public:
-  void ShowMessageBox(const std::string &title, const std::string &message) override {
+  bool ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + "|" + message);
+    return true;
   }
   Platform::FileDialogAnswer RunFileDialog(const Request &request) override {
     requests.push_back(request);

@@ -87,11 +87,11 @@ Platform::KeepAwakeFunction Platform::SetKeepAwakeFunction(KeepAwakeFunction fun
   return previous;
 }
 
-void Platform::ShowMessageBox(const std::string &title, const std::string &message) {
+bool Platform::ShowMessageBox(const std::string &title, const std::string &message) {
   Poco::Logger &logger = GetFrameworkLogger();
   poco_information(logger, title);
   poco_information(logger, message);
-  Dialogs().ShowMessageBox(title, message);
+  return Dialogs().ShowMessageBox(title, message);
 }
 
 Platform::FileDialogAnswer Platform::RunFileDialog(const FileDialogRequest &request) {
