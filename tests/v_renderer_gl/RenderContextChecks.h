@@ -252,7 +252,7 @@ void CheckClearDrawReadBack(vgl::PdrRenderContext &context,
     gl::CallCounter calls;
     context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
     EXPECT_EQ(calls.Total(), repeat.size() + 1);
-    EXPECT_EQ(calls.Count(gl::Id::Uniform4fv), 1u);
+    EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform4fv), 1u);
   }
   for (const Pixel &p : ReadTarget(context, target))
     ASSERT_EQ(p, (Pixel{0, 0, 255, 255}));
@@ -297,9 +297,7 @@ void CheckRefusedDraws(vgl::PdrRenderContext &context) {
 // --- texture units -------------------------------------------------------------
 
 GLint UniformUnit(const vgl::PdrShaderProgram &program, const char *name) {
-  GLint unit = -1;
-  gl::GetUniformiv(program.GetName(), program.GetUniformLocation(name), &unit);
-  return unit;
+  return UniformInt(program, name);
 }
 
 // Two samplers on one texture share a unit while their sampling codes are
