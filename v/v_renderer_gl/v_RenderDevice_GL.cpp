@@ -246,6 +246,27 @@ void PdrRenderDevice::SetSeparablePrograms(bool on) {
   separable_ = on && separableSupported_;
 }
 
+#if VGL_API3
+namespace {
+
+// Whether separable programs connect every input of a stage to the output
+// of the stage before it that a linked program would: where the two lists
+// are the same, by name; otherwise only where each input has an output of
+// its name, type and size at the same known location. Unmatched outputs do
+// no harm then, but an input without a location of its own may be fed from
+// any output (the driver places them as it likes).
+bool Feeds(const PdrShaderProgram::Interface &outputs, const PdrShaderProgram::Interface &inputs) {
+  if (outputs == inputs)
+    return true;
+  return std::all_of(inputs.begin(), inputs.end(), [&](const auto &input) {
+    return input.location >= 0 &&
+           std::binary_search(outputs.begin(), outputs.end(), input);
+  });
+}
+
+} // namespace
+#endif
+
 std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderProgram::Slots &slots) {
 #if VGL_API3
   // A compute program has one stage and nothing to share: it stays linked.
@@ -258,7 +279,7 @@ std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderPro
         continue;
       stages[s] = GetStageProgram(*slots[s], s);
       fits = stages[s]->IsLinked() &&
-             (previous == nullptr || previous->GetOutputs() == stages[s]->GetInputs());
+             (previous == nullptr || Feeds(previous->GetOutputs(), stages[s]->GetInputs()));
       previous = stages[s];
     }
     if (fits)

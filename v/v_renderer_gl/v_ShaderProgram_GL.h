@@ -98,9 +98,9 @@ public:
   // The link status of a separable program (read once, after its link).
   bool IsLinked() const { return linked_; }
   // A linked separable program's inputs from the stage before it and
-  // outputs to the stage after it. Separable programs connect only where
-  // one's outputs are exactly the next one's inputs; otherwise the driver
-  // may feed an input from another output.
+  // outputs to the stage after it. Separable programs connect by name only
+  // where one's outputs are exactly the next one's inputs, and otherwise by
+  // location only: an input may be fed from another output.
   const Interface &GetInputs() const { return inputs_; }
   const Interface &GetOutputs() const { return outputs_; }
 

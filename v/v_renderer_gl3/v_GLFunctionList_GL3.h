@@ -125,6 +125,7 @@ VGL_OPTIONAL(GenProgramPipelines, PFNGLGENPROGRAMPIPELINESPROC, 41, ARB_separate
 VGL_OPTIONAL(DeleteProgramPipelines, PFNGLDELETEPROGRAMPIPELINESPROC, 41, ARB_separate_shader_objects)
 VGL_OPTIONAL(BindProgramPipeline, PFNGLBINDPROGRAMPIPELINEPROC, 41, ARB_separate_shader_objects)
 VGL_OPTIONAL(UseProgramStages, PFNGLUSEPROGRAMSTAGESPROC, 41, ARB_separate_shader_objects)
+VGL_OPTIONAL(IsProgramPipeline, PFNGLISPROGRAMPIPELINEPROC, 41, ARB_separate_shader_objects)
 VGL_OPTIONAL(ValidateProgramPipeline, PFNGLVALIDATEPROGRAMPIPELINEPROC, 41, ARB_separate_shader_objects)
 VGL_OPTIONAL(GetProgramPipelineiv, PFNGLGETPROGRAMPIPELINEIVPROC, 41, ARB_separate_shader_objects)
 VGL_OPTIONAL(GetProgramPipelineInfoLog, PFNGLGETPROGRAMPIPELINEINFOLOGPROC, 41, ARB_separate_shader_objects)
