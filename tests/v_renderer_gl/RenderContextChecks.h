@@ -177,6 +177,15 @@ struct TriangleScene {
   v::RenderState record;
 };
 
+// The triangle in the solid colour of the fragment stage's "color", green.
+struct GreenScene : TriangleScene {
+  GreenScene()
+      : TriangleScene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}}) {
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(fragment->SetFloat4("color", green));
+  }
+};
+
 // A 4 × 4 RGBA target that the context draws into.
 struct SmallTarget {
   SmallTarget()
@@ -224,9 +233,7 @@ void CheckClearDrawReadBack(vgl::PdrRenderContext &context,
                             const std::vector<std::string> &repeat) {
   SmallTarget target;
   target.Use(context);
-  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  GreenScene scene;
 
   ASSERT_TRUE(context.BeginFrame());
   v::ClearState clear;
@@ -609,9 +616,7 @@ void CheckReleaseRenderTarget(vgl::PdrRenderContext &context) {
 void CheckIndexedDraws(vgl::PdrRenderContext &context) {
   SmallTarget target;
   target.Use(context);
-  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  GreenScene scene;
   v::IndexBuffer indices(9, 2, v::Buffer::STATIC, 1);
   const std::uint16_t values[9] = {0, 0, 0, 1, 1, 1, 0, 1, 2};
   std::memcpy(indices.Lock(v::Buffer::WRITE), values, sizeof values);
@@ -1019,9 +1024,7 @@ void CheckFragmentEditKeepsTheVertexProgram(vgl::PdrRenderContext &context) {
   ASSERT_TRUE(device.UsesSeparablePrograms());
   SmallTarget target;
   target.Use(context);
-  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  GreenScene scene;
   ASSERT_TRUE(context.BeginFrame());
   context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
   vgl::PdrShaderProgram *before = context.GetCurrentProgram();
@@ -1032,9 +1035,10 @@ void CheckFragmentEditKeepsTheVertexProgram(vgl::PdrRenderContext &context) {
   EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{0, 255, 0, 255}));
 
   // The colour's channels turned round: blue where green was.
-  const std::string edited = VGL_STAGE_VERSION VGL_MEDIUMP "uniform vec4 color;\n"
-                                                           "out vec4 fragColor;\n"
-                                                           "void main() { fragColor = color.rbga; }\n";
+  const std::string edited =
+      VGL_STAGE_VERSION VGL_MEDIUMP "uniform vec4 color;\n"
+                                    "out vec4 fragColor;\n"
+                                    "void main() { fragColor = color.rbga; }\n";
   std::string log;
   ASSERT_TRUE(device.CheckShaderStage(v::ShaderStage::Fragment, edited, log)) << log;
   R().GetShaderResource("scene.fs")->SetSource(edited, vgl::kBackend.deviceName);
@@ -1074,11 +1078,11 @@ void CheckValuesReachEveryStage(vgl::PdrRenderContext &context) {
                                                      "  v_level = level;\n"
                                                      "  gl_Position = vec4(position, 0.0, 1.0);\n"
                                                      "}\n";
-  const char *const fragmentSource = VGL_STAGE_VERSION VGL_HIGHP
-      "uniform float level;\n"
-      "in float v_level;\n"
-      "out vec4 fragColor;\n"
-      "void main() { fragColor = vec4(v_level, level, 0.0, 1.0); }\n";
+  const char *const fragmentSource =
+      VGL_STAGE_VERSION VGL_HIGHP "uniform float level;\n"
+                                  "in float v_level;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main() { fragColor = vec4(v_level, level, 0.0, 1.0); }\n";
   const std::vector<v::ShaderParameterInfo> level = {
       {"level", "Level", v::ShaderParameterType::Float1, 1}};
   TriangleScene scene(fragmentSource, level, vertexSource, level);
@@ -1117,20 +1121,20 @@ void CheckPassesThatLinkWhole(vgl::PdrRenderContext &context, bool precisionsMay
                                                    "}\n";
   // Reads one of the two: matched by name in a linked program, by nothing
   // in particular between separable ones.
-  const char *const readsTexcoord = VGL_STAGE_VERSION VGL_HIGHP
-      "in vec2 v_texcoord;\n"
-      "out vec4 fragColor;\n"
-      "void main() { fragColor = vec4(v_texcoord, 0.0, 1.0); }\n";
+  const char *const readsTexcoord =
+      VGL_STAGE_VERSION VGL_HIGHP "in vec2 v_texcoord;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main() { fragColor = vec4(v_texcoord, 0.0, 1.0); }\n";
   const char *const oneOutput = VGL_STAGE_VERSION "in vec2 position;\n"
                                                   "out vec2 v_texcoord;\n"
                                                   "void main() {\n"
                                                   "  v_texcoord = vec2(0.0, 1.0);\n"
                                                   "  gl_Position = vec4(position, 0.0, 1.0);\n"
                                                   "}\n";
-  const char *const mediumTexcoord = VGL_STAGE_VERSION VGL_MEDIUMP
-      "in vec2 v_texcoord;\n"
-      "out vec4 fragColor;\n"
-      "void main() { fragColor = vec4(v_texcoord, 0.0, 1.0); }\n";
+  const char *const mediumTexcoord =
+      VGL_STAGE_VERSION VGL_MEDIUMP "in vec2 v_texcoord;\n"
+                                    "out vec4 fragColor;\n"
+                                    "void main() { fragColor = vec4(v_texcoord, 0.0, 1.0); }\n";
   const struct {
     const char *what;
     const char *vertex;
@@ -1155,8 +1159,7 @@ void CheckPassesThatLinkWhole(vgl::PdrRenderContext &context, bool precisionsMay
     EXPECT_EQ(LinkStatus(*context.GetCurrentProgram()), "GL_TRUE");
     EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{0, 255, 0, 255}));
     context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
-    EXPECT_EQ(qvtest::LogCapture::Get().Contains("do not validate as separate programs"),
-              c.logged);
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains("do not validate as separate programs"), c.logged);
     context.EndFrame();
   }
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
@@ -1172,9 +1175,7 @@ void CheckPipelinesAreReleasedEverywhere(vgl::PdrRenderContext &context) {
       static_cast<vgl::PdrRenderContext *>(device.CreateRenderContext({})));
   ASSERT_NE(second, nullptr);
   SmallTarget target;
-  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  GreenScene scene;
   for (vgl::PdrRenderContext *c : {second.get(), &context}) {
     target.Use(*c);
     ASSERT_TRUE(c->BeginFrame());
