@@ -93,9 +93,11 @@ int main(int argc, char **argv) {
     return 0;
   }
 
-  // The desktop's dark-theme preference is read by running a program: it
-  // runs while the back-end is probed, and the main window finds it ready.
+  // The desktop's dark-theme preference is read by running a program, and
+  // the Japanese font is found through fontconfig's caches: both run while
+  // the back-end is probed, and the main window finds them ready.
   v::GLFWWindowTheme::PrefetchDesktopPreference();
+  Quorvane::PrefetchFontFiles();
   DecodeWindowIcon();
   auto *app = new Quorvane; // lives until the process ends
   QVOutsideServices::SetUpCrashReporter(QV_PRODUCT_NAME, app->GetAppName(), app->GetAppVersion());

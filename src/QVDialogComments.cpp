@@ -103,7 +103,8 @@ std::string QVDialogComments::TrimEnd(const std::string &text) {
 void QVDialogComments::OnAttach() {
   v::GUIDialog::OnAttach();
   Quorvane *app = Quorvane::GetInstance();
-  const QVDocument *document = app != nullptr ? app->GetCurrentDocument() : nullptr;
+  QVDocument *document = app != nullptr ? app->GetCurrentDocument() : nullptr;
+  document_ = document;
   authorField->SetText(document != nullptr ? document->author : std::string());
   commentArea->SetText(document != nullptr ? document->comment : std::string());
   bool show = false;
@@ -120,8 +121,7 @@ void QVDialogComments::OnAttach() {
 }
 
 bool QVDialogComments::OnButtonClicked(v::GUIView *sender, bool pressed) {
-  Quorvane *app = Quorvane::GetInstance();
-  QVDocument *document = app != nullptr ? app->GetCurrentDocument() : nullptr;
+  QVDocument *document = document_.Get();
   if (!pressed && sender == okButton && document != nullptr) {
     for (auto [field, stored] :
          {std::pair<std::string, std::string *>{authorField->GetText(), &document->author},

@@ -5,7 +5,9 @@
 #include "v/v_Link.h"
 #include "v/v_ShaderTypes.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace v {
 class ConfigNotification;
@@ -50,6 +52,11 @@ public:
   void OnConfigNotification(v::ConfigNotification *notification);
 
   v::Link<QVPass> mPass;
+  // The stage texts, by type, that last linked together in this pass and
+  // the name of the device they linked on, for the evaluation to skip a
+  // link check whose answer they already give. Empty until a set links.
+  std::string mLinkedDevice;
+  std::array<std::string, v::ShaderStage::kCount> mLinkedTexts;
 
 private:
   bool OnTabChanged(void *sender, v::VoidEventArg &arg);

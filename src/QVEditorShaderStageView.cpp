@@ -5,3 +5,22 @@
 QVEditorShaderStageView::QVEditorShaderStageView(QVShaderStage *stage) : mStage(stage) {}
 
 QVEditorShaderStageView::~QVEditorShaderStageView() = default;
+
+void QVEditorShaderStageView::HoldForLink(const std::string &text, const std::string &log) {
+  mHeld = true;
+  mHeldText = text;
+  mHeldLog = log;
+}
+
+void QVEditorShaderStageView::ReleaseHeld() {
+  mHeld = false;
+  mHeldText.clear();
+  mHeldLog.clear();
+}
+
+const std::string *QVEditorShaderStageView::GetHeldText() const {
+  // An edit since, or a text loaded over it, makes it stale.
+  if (!mHeld || IsModified() || GetText() != mHeldText)
+    return nullptr;
+  return &mHeldText;
+}

@@ -55,8 +55,24 @@ public:
   virtual void SetErrorLine(std::int32_t) {}
   virtual v::GUITextArea *GetTextArea() const = 0;
 
+  // A text that compiled but did not link with the other stages of its pass
+  // as they are stored. The evaluation tries it again with the next edit of
+  // another stage of the pass, and stores it with that edit once they link:
+  // a change of an interface shared by two stages is made one stage at a
+  // time. Held with its compile log, the message it shows once stored.
+  void HoldForLink(const std::string &text, const std::string &log);
+  void ReleaseHeld();
+  // The held text while the editor still shows it unedited; null otherwise.
+  const std::string *GetHeldText() const;
+  const std::string &GetHeldLog() const { return mHeldLog; }
+
   v::Link<QVShaderStage> mStage;
 
 protected:
   explicit QVEditorShaderStageView(QVShaderStage *stage);
+
+private:
+  bool mHeld = false;
+  std::string mHeldText;
+  std::string mHeldLog;
 };

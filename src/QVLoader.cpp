@@ -21,6 +21,7 @@
 #include "QVParameterPrevPass.h"
 #include "QVPass.h"
 #include "QVRenderPass.h"
+#include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
 #include "Quorvane.h"
 
@@ -408,9 +409,13 @@ void WriteStage(const QVShaderStage &stage, std::ostream &out) {
   std::vector<std::string> profiles = resources.GetShaderProfiles(id);
   std::sort(profiles.begin(), profiles.end());
   for (const std::string &profile : profiles) {
+    // A compute stage compiles with its pass's work-group size defined in
+    // its text; the project keeps the text as the user wrote it.
+    std::string text = resources.GetShaderSource(id, profile);
+    if (type == static_cast<int>(v::ShaderResourceType::Compute))
+      text = QVShaderEvaluation::RemoveLocalSize(text);
     out << "<source profile='" << v::XMLEscapeAttribute(profile) << "'>"
-        << v::XMLCDATASections(QVLoader::WritableText(resources.GetShaderSource(id, profile)))
-        << "</source>";
+        << v::XMLCDATASections(QVLoader::WritableText(text)) << "</source>";
   }
   out << "</shader></stage>";
 }

@@ -5,7 +5,9 @@
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 
+#include <algorithm>
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace QVShaderEvaluation {
@@ -34,6 +36,61 @@ bool Skip(const std::string &text, std::size_t &at, const char *prefix) {
     return false;
   at = end;
   return true;
+}
+
+bool IsNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
+// Words of the language a body may use freely: built-in types, qualifiers
+// and statements. A body's first constructor call or loop changes nothing a
+// link sees, so these never count as uses.
+bool IsLanguageWord(const std::string &word) {
+  static const std::set<std::string> words = {
+      "attribute", "bool", "break", "buffer", "bvec2", "bvec3", "bvec4", "case", "centroid",
+      "coherent", "const", "continue", "default", "discard", "dmat2", "dmat3", "dmat4", "do",
+      "double", "dvec2", "dvec3", "dvec4", "else", "false", "flat", "float", "for", "highp",
+      "if", "in", "inout", "int", "invariant", "ivec2", "ivec3", "ivec4", "layout", "lowp",
+      "mat2", "mat2x2", "mat2x3", "mat2x4", "mat3", "mat3x2", "mat3x3", "mat3x4", "mat4",
+      "mat4x2", "mat4x3", "mat4x4", "mediump", "noperspective", "out", "patch", "precise",
+      "precision", "readonly", "restrict", "return", "sample", "shared", "smooth", "struct",
+      "switch", "true", "uint", "uniform", "uvec2", "uvec3", "uvec4", "varying", "vec2",
+      "vec3", "vec4", "void", "volatile", "while", "writeonly"};
+  return words.count(word) != 0;
+}
+
+// Past the comment, preprocessor line or name that starts at `at`, or
+// `at` itself when none does. A preprocessor line (its continuations too)
+// goes to `directives`; a name to `name`.
+std::size_t SkipToken(const std::string &text, std::size_t at, bool lineStart,
+                      std::string &directives, std::string &name) {
+  name.clear();
+  if (text.compare(at, 2, "//") == 0) {
+    const std::size_t end = text.find('\n', at);
+    return end == std::string::npos ? text.size() : end;
+  }
+  if (text.compare(at, 2, "/*") == 0) {
+    const std::size_t end = text.find("*/", at + 2);
+    return end == std::string::npos ? text.size() : end + 2;
+  }
+  if (lineStart && text[at] == '#') {
+    std::size_t end = at;
+    while (end < text.size() && (text[end] != '\n' || (end > at && text[end - 1] == '\\')))
+      ++end;
+    directives.append(text, at, end - at).push_back('\n');
+    return end;
+  }
+  if (IsNameStart(text[at]) && (at == 0 || !IsNameChar(text[at - 1]))) {
+    std::size_t end = at;
+    while (end < text.size() && IsNameChar(text[end]))
+      ++end;
+    name.assign(text, at, end - at);
+    return end;
+  }
+  return at;
 }
 
 } // namespace
@@ -117,6 +174,98 @@ ErrorLine FindErrorLine(const std::string &log, const Poco::RegularExpression &f
     return result;
   }
   return {};
+}
+
+std::string LinkInterface(const std::string &text) {
+  // One scan: global text into `global` (white space runs as one blank),
+  // the names each function body uses into its own list, preprocessor lines
+  // into `directives`. A '{' at global scope right after a ')' opens a
+  // function body; any other brace (a block, a struct, an initialiser)
+  // belongs to the global text.
+  std::string global, directives, name;
+  std::vector<std::vector<std::string>> bodies;
+  int body = 0;    // brace depth inside a function body
+  int braces = 0;  // depth of the other braces
+  bool lineStart = true;
+  char last = 0;   // the last character of the global text that is no blank
+  const auto blank = [&] {
+    if (body == 0 && !global.empty() && global.back() != ' ')
+      global.push_back(' ');
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const std::size_t next = SkipToken(text, at, lineStart, directives, name);
+    if (next != at) {
+      if (name.empty()) {
+        blank(); // a comment or a directive parts what it stands between
+      } else {
+        lineStart = false;
+        if (body > 0) {
+          bodies.back().push_back(name);
+        } else {
+          global += name;
+          last = name.back();
+        }
+      }
+      at = next;
+      continue;
+    }
+    ++at;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      lineStart = lineStart || c == '\n';
+      blank();
+      continue;
+    }
+    lineStart = false;
+    if (body > 0) {
+      body += c == '{' ? 1 : c == '}' ? -1 : 0;
+      continue;
+    }
+    if (c == '{' && braces == 0 && last == ')') {
+      bodies.emplace_back();
+      body = 1;
+      global += "{}";
+      last = '}';
+      continue;
+    }
+    braces += c == '{' ? 1 : c == '}' ? -1 : 0;
+    if (braces < 0)
+      return text; // a closing brace that nothing opened
+    global.push_back(c);
+    last = c;
+  }
+  if (body != 0 || braces != 0)
+    return text;
+
+  // The names the global text and the directives declare or mention (a
+  // macro may stand for an input), without the language's own words.
+  std::string result = global;
+  result += "\n";
+  result += directives;
+  std::set<std::string> declared;
+  for (std::size_t at = 0; at < result.size();) {
+    if (IsNameStart(result[at]) && (at == 0 || !IsNameChar(result[at - 1]))) {
+      std::size_t end = at;
+      while (end < result.size() && IsNameChar(result[end]))
+        ++end;
+      std::string word = result.substr(at, end - at);
+      if (!IsLanguageWord(word))
+        declared.insert(std::move(word));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  for (std::vector<std::string> &body : bodies) {
+    std::sort(body.begin(), body.end());
+    body.erase(std::unique(body.begin(), body.end()), body.end());
+    result += "{";
+    for (const std::string &used : body)
+      if (declared.count(used) != 0 || used.compare(0, 3, "gl_") == 0)
+        result += used + " ";
+    result += "}";
+  }
+  return result;
 }
 
 } // namespace QVShaderEvaluation

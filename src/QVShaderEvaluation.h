@@ -47,4 +47,19 @@ struct ErrorLine {
 // expression is only read.
 ErrorLine FindErrorLine(const std::string &log, const Poco::RegularExpression &fallback);
 
+// What of a stage's text a link with the other stages can depend on: the
+// text at global scope (declarations, interface blocks, structs, function
+// heads, layout qualifiers) with comments gone and white space runs as one
+// blank; every preprocessor line wherever it stands; and, for each function
+// body, the names it uses that the global text also holds (its inputs,
+// outputs, uniforms, block members, the functions it calls) and every
+// built-in "gl_" name. Whether the driver refuses a link can turn on a use
+// as much as on a declaration: an input that no earlier stage writes, or a
+// declared function without a definition, links while unused and fails
+// once a body reads or calls it. Two texts with the same interface link or
+// fail alike with the same other stages, so a body edit that keeps it
+// (constants, operators, locals, built-in functions) needs no new link
+// check. A text whose braces do not pair comes back whole.
+std::string LinkInterface(const std::string &text);
+
 } // namespace QVShaderEvaluation

@@ -141,6 +141,8 @@ Quorvane::~Quorvane() {
   UnregisterNotificationHandlers();
   if (mSaveAlert != nullptr)
     mSaveAlert->Release();
+  if (mErrorAlert != nullptr)
+    mErrorAlert->Release();
   if (mAboutView != nullptr)
     mAboutView->Release();
   if (mOptionsView != nullptr)
@@ -461,6 +463,10 @@ std::int32_t LoadEmbeddedFont(const std::string &name, const unsigned char *data
 }
 
 } // namespace
+
+void Quorvane::PrefetchFontFiles() {
+  v::Platform::PrefetchFontFile(kCJKFamily);
+}
 
 void Quorvane::LoadFonts() {
   v::Graphics2DResources &fonts = v::Graphics2DResources::GetInstance();

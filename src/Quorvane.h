@@ -88,6 +88,9 @@ public:
   ~Quorvane() override;
 
   static Quorvane *GetInstance();
+  // Starts finding the installed font files the start-up loads, so that the
+  // lookups run while the render device is made.
+  static void PrefetchFontFiles();
   static bool EndsWith(const std::string &text, const std::string &suffix);
   // Maps each current preference key to the name older versions used.
   static const v::KeyMigrationTable &GetKeyMigrationTable();
@@ -325,6 +328,8 @@ public:
   // The save question, made on first use and kept; its creation reference
   // is held until the process ends.
   v::GUIDialogAlert *mSaveAlert = nullptr;
+  // The in-window error box of AlertError, made and held the same way.
+  v::GUIDialogAlert *mErrorAlert = nullptr;
 
   // --- render back-end switching, device services, exit ------------------------------
   // Switches to the named back-end ("GL2", "GL3", "ES2", "ES3", "DX9") when
@@ -592,6 +597,10 @@ private:
   // Shows a project file that could not be opened (the loader logged why),
   // naming the path.
   void AlertOpenFailure(const std::string &path);
+  // An error box with the desktop's dialog program; where none can be
+  // started (the case in which File > Open shows the window's own browser),
+  // the same text in a box in the window.
+  void AlertError(const std::string &message);
   // Writes the text (native line endings) to a new file beside the target
   // and renames it over the target; false, with the reason, when that
   // fails, and the target is then as it was.

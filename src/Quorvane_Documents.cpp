@@ -367,12 +367,27 @@ void Quorvane::RememberRecentFile(const std::string &path) {
 
 void Quorvane::AlertWriteFailure(const std::string &path) {
   poco_error(mLogger, Poco::format("Can't write to file: '%s'", path));
-  v::Platform::ShowMessageBox("Error", "The file could not be written:\n" + path);
+  AlertError("The file could not be written:\n" + path);
 }
 
 void Quorvane::AlertOpenFailure(const std::string &path) {
   poco_error(mLogger, Poco::format("Can't open project: '%s'", path));
-  v::Platform::ShowMessageBox("Error", "The project could not be opened:\n" + path);
+  AlertError("The project could not be opened:\n" + path);
+}
+
+void Quorvane::AlertError(const std::string &message) {
+  if (v::Platform::ShowMessageBox("Error", message) || mGUI == nullptr)
+    return;
+  if (mErrorAlert == nullptr) {
+    mErrorAlert = new v::GUIDialogAlert;
+    mErrorAlert->name = "error_alert";
+    mErrorAlert->SetTitle("Error");
+    mErrorAlert->cancelButton->SetVisible(false);
+    mErrorAlert->otherButton->SetVisible(false);
+  }
+  mErrorAlert->messageView->SetText(message);
+  if (mGUI->GetModalView() != mErrorAlert)
+    mGUI->PresentModal(mErrorAlert, false, true);
 }
 
 bool Quorvane::SaveCurrentBuffer(const std::string &path) {

@@ -4,6 +4,7 @@
 #include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
+#include "QVEditorPassView.h"
 #include "QVEditorShaderStageView.h"
 #include "QVPass.h"
 #include "QVRootView.h"
@@ -40,6 +41,96 @@ std::int64_t NowMicroseconds() {
 
 bool IsOpenGLFamily(const std::string &rendererName) {
   return rendererName.rfind("GL", 0) == 0 || rendererName.rfind("ES", 0) == 0;
+}
+
+using StageTexts = std::array<std::string, v::ShaderStage::kCount>;
+
+// The texts a pass would draw with once `text` is the source of stage
+// `edited`: each other enabled, supported stage's held text (when
+// `withHeld`; `held` gets its bit) or else its stored source; the rest
+// empty.
+StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::uint32_t supported,
+                       std::int32_t edited, const std::string &text, bool withHeld,
+                       std::uint32_t &held) {
+  StageTexts sources;
+  const v::Resources &resources = v::Resources::GetInstance();
+  for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+    const auto i = static_cast<std::size_t>(type);
+    if (type == edited) {
+      sources[i] = text;
+      continue;
+    }
+    const QVShaderStage *stage = pass.GetShaderStage(i);
+    if (stage == nullptr || !pass.IsShaderStageEnabled(type) || (supported & (1u << type)) == 0)
+      continue;
+    const QVEditorShaderStageView *editor = view != nullptr ? view->GetStageView(type) : nullptr;
+    if (const std::string *heldText = editor != nullptr && withHeld ? editor->GetHeldText() : nullptr) {
+      sources[i] = *heldText;
+      held |= 1u << type;
+    } else if (const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId())) {
+      sources[i] = shader->GetSource("");
+    }
+  }
+  return sources;
+}
+
+// Whether the texts link on the device; when not, `log` gets the program's
+// log (or the failing stage's). The driver is not asked again for a set
+// that differs from the one that last linked in the pass only in the edited
+// stage, and there only inside function bodies that use no global name anew
+// (QVShaderEvaluation::LinkInterface): a link's answer does not turn on
+// those, and most live edits change nothing else. Every other stage must
+// be the very text that linked: a text stored around the evaluation (a
+// save stores the editors' texts as they are) may not even compile.
+bool Links(v::RenderDevice &device, QVEditorPassView *view, std::int32_t edited,
+           const StageTexts &sources, std::string &log) {
+  const auto slot = static_cast<std::size_t>(edited);
+  if (view != nullptr && !view->mLinkedDevice.empty() && view->mLinkedDevice == device.GetName()) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < sources.size(); ++i)
+      same = i == slot || sources[i] == view->mLinkedTexts[i];
+    if (same && QVShaderEvaluation::LinkInterface(sources[slot]) ==
+                    QVShaderEvaluation::LinkInterface(view->mLinkedTexts[slot])) {
+      view->mLinkedTexts[slot] = sources[slot];
+      return true;
+    }
+  }
+  StageTexts stageLogs;
+  std::string programLog;
+  if (device.CheckShaderProgram(sources, stageLogs, programLog)) {
+    if (view != nullptr) {
+      view->mLinkedDevice = device.GetName();
+      view->mLinkedTexts = sources;
+    }
+    return true;
+  }
+  // A failure without any log still says what happened.
+  log = programLog;
+  for (std::size_t i = 0; log.empty() && i < stageLogs.size(); ++i)
+    log = stageLogs[i];
+  if (log.empty())
+    log = "error: the pass's stages do not link";
+  return false;
+}
+
+// The text as the stage's source for the device's own profile, through the
+// resource, so the device drops the program it built from the old text; the
+// next draw links the new one.
+void StoreSource(const QVShaderStage &stage, const std::string &text) {
+  v::Resources &resources = v::Resources::GetInstance();
+  if (v::ShaderResource *shader = resources.GetShaderResource(stage.GetShaderId()))
+    shader->SetSource(text, "");
+  else if (!stage.GetShaderId().empty())
+    resources.SetShaderSource(stage.GetShaderId(), text, "");
+}
+
+// The editor of a stage whose text was just stored: no mark, no hold, the
+// compile log (warnings) as its message (a copy: it may be the held log).
+void ShowStored(QVEditorShaderStageView &view, std::string log) {
+  view.ReleaseHeld();
+  view.SetErrorLineEnabled(false);
+  view.SetErrorLine(-1);
+  view.SetMessage(log);
 }
 
 } // namespace
@@ -115,17 +206,47 @@ void Quorvane::EvaluateShaders() {
       }
       if (compiled)
         compiled = device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log);
+      // A stage that compiles alone may still not link with the pass's
+      // other stages (mismatched types or blocks); stored, it would draw
+      // nothing. The other stages' held texts take part: with them, an
+      // interface shared by two stages changes one stage at a time. A set
+      // that fails with them is tried without them, so a held stage does
+      // not keep an unrelated edit from being stored.
+      view->ReleaseHeld();
+      std::uint32_t held = 0;
+      std::string linkLog;
+      if (compiled && type != v::ShaderStage::Compute) {
+        QVEditorPassView *passView = editor->GetPassView(i);
+        bool links = Links(*device, passView, type,
+                           PassSources(*pass, passView, mSupportedStages, type, text, true, held), linkLog);
+        if (!links && held != 0) {
+          std::uint32_t none = 0;
+          std::string ignored;
+          held = 0;
+          links = Links(*device, passView, type,
+                        PassSources(*pass, passView, mSupportedStages, type, text, false, none), ignored);
+        }
+        if (!links) {
+          view->HoldForLink(text, log);
+          log = linkLog;
+          compiled = false;
+        }
+      }
       if (compiled) {
-        // Through the resource, so the device drops the program it built
-        // from the old text; the next draw links the new one from the shader
-        // this check compiled.
-        v::Resources &resources = v::Resources::GetInstance();
-        if (v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId()))
-          shader->SetSource(text, "");
-        else if (!stage->GetShaderId().empty())
-          resources.SetShaderSource(stage->GetShaderId(), text, "");
+        StoreSource(*stage, text);
         view->SetErrorLineEnabled(false);
         view->SetErrorLine(-1);
+        // Held texts that link with this one go with it.
+        for (std::int32_t other = 0; other < v::ShaderStage::kCount; ++other) {
+          QVEditorShaderStageView *heldView = editor->GetStageView(i, other);
+          const QVShaderStage *heldStage = pass->GetShaderStage(static_cast<std::size_t>(other));
+          if ((held & (1u << other)) == 0 || heldView == nullptr || heldStage == nullptr)
+            continue;
+          StoreSource(*heldStage, *heldView->GetHeldText());
+          ShowStored(*heldView, heldView->GetHeldLog());
+          poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d compiled with stage %d",
+                                           i, other, type));
+        }
       } else {
         // The previous source stays in use; the error marks its line.
         const QVShaderEvaluation::ErrorLine found =

@@ -48,6 +48,7 @@
 
 #include <Poco/File.h>
 #include <Poco/Format.h>
+#include <Poco/String.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
 
@@ -417,6 +418,36 @@ BENCHMARK(BM_EditToPixel)
     ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The evaluation of one edit alone, the frames around it untimed: the
+// stage's test compile and, when the pass's stages could link otherwise
+// than before, the link check of the whole set. Argument 0 edits a
+// function body only (a constant), 1 also a declaration (the output's
+// name), which no link check may skip. Against BM_CompileAndLinkAlone/0.
+void BM_EvaluateEdit(benchmark::State &state) {
+  ProgramScene *scene = ReadyScene(state);
+  if (scene == nullptr)
+    return;
+  scene->Set(v::Pref::ShaderEval, 0);
+  const bool declaration = state.range(0) != 0;
+  static int serials[] = {300000, 400000}; // kept across repetitions
+  int &serial = serials[declaration ? 1 : 0];
+  for (auto _ : state) {
+    ++serial;
+    std::string text = ColourShader(serial & 1, serial);
+    if (declaration && (serial & 1) != 0)
+      text = Poco::replace(text, std::string("colour"), std::string("tint"));
+    scene->Replace(text);
+    const auto start = Clock::now();
+    scene->app->EvaluateShaders();
+    const std::chrono::duration<double> took = Clock::now() - start;
+    state.SetIterationTime(took.count());
+    scene->Step();
+  }
+  scene->Set(v::Pref::ShaderEval, 1);
+  state.SetLabel(declaration ? "a declaration edited" : "a body edited");
+}
+BENCHMARK(BM_EvaluateEdit)->Arg(0)->Arg(1)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The references run on a hidden window of their own with a GL 3.3 core
 // context, so their draws leave the program's GL state alone: the

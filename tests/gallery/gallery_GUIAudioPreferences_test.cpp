@@ -15,6 +15,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace juce {
@@ -110,6 +111,41 @@ TEST_F(AudioPreferencesGallery, TheLevelMeterFillsToTheCubeRootOfTheInput) {
       lit += c.r > 0.7f && c.g > 0.7f && c.b > 0.7f;
     }
   EXPECT_GE(lit, 40);
+}
+
+// Every row's caption shows whole, "Output channels:" the longest: it fits
+// its label, its first letter is not cut at the left, and the captions share
+// one column.
+TEST_F(AudioPreferencesGallery, TheRowCaptionsShowWhole) {
+  auto *panel = Place(new GUIAudioPreferences, {10, 10, 400, 0});
+  Frame("audio_preferences_captions_settle");
+  const qvtest::ViewSnapshot shot = Frame("audio_preferences_captions");
+  ASSERT_TRUE(shot.IsValid());
+  float column = -1.0f;
+  for (const v::GUIView *row : panel->children) {
+    const auto *caption = dynamic_cast<const v::GUILabel *>(row->children.front());
+    ASSERT_NE(caption, nullptr);
+    const glm::vec4 area = gallery::RootRect(*caption);
+    // The caption has no fill of its own: its top-left corner shows the
+    // panel behind it.
+    const gallery::Ink ink(shot, area, shot.At(area.x + 0.5f, area.y + 0.5f));
+    int leftmost = static_cast<int>(area.z);
+    for (int y = 0; y < static_cast<int>(area.w); ++y) {
+      const int x = ink.RowExtent(y).x;
+      if (x >= 0)
+        leftmost = std::min(leftmost, x);
+    }
+    EXPECT_GT(ink.Count(), 0) << caption->text;
+    // Text that does not fit is clipped at the padding, where its ink then
+    // begins; text that fits begins after the first letter's side bearing.
+    EXPECT_GT(leftmost, static_cast<int>(caption->padding.left)) << caption->text;
+    EXPECT_LE(caption->padding.left + caption->textWidth + caption->padding.right,
+              caption->frame.z)
+        << caption->text;
+    if (column < 0.0f)
+      column = caption->frame.z;
+    EXPECT_EQ(caption->frame.z, column) << caption->text;
+  }
 }
 
 } // namespace

@@ -40,6 +40,28 @@ const std::vector<std::string> kEditorLeft = {"--general.debug=true",
 constexpr int kCodeTop = 77;
 constexpr int kProbeX = 400;
 
+// The editor runs from the code's top to the bottom of the window; the
+// automatic message panel takes the lower fifth of it. Probed on rows right
+// of the code's longest line, left of the output; below the log's first
+// line.
+int PanelSplit(const Screenshot &shot) {
+  return kCodeTop + (shot.height - kCodeTop) * 4 / 5;
+}
+bool PanelShown(const Screenshot &shot) {
+  const int split = PanelSplit(shot);
+  for (const int y : {split + 40, (split + shot.height) / 2, shot.height - 5})
+    if (Share(shot, y, 300, 630, IsDark) < 0.8)
+      return false;
+  return Share(shot, split - 60, 520, 615, IsCodeGrey) > 0.8;
+}
+bool PanelGone(const Screenshot &shot) {
+  const int split = PanelSplit(shot);
+  for (const int y : {split + 40, (split + shot.height) / 2, shot.height - 5})
+    if (Share(shot, y, 520, 615, IsCodeGrey) < 0.8)
+      return false;
+  return true;
+}
+
 // Ctrl+F in the code opens the find bar as a dark band along the bottom of
 // the editor, under the code; Escape closes it.
 TEST_F(Program, CtrlFShowsTheFindBarUnderTheCode) {
@@ -77,26 +99,10 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
   ASSERT_FALSE(window.empty()) << Log();
   Screenshot before = Grab(window, "before");
-  // The editor runs from the code's top to the bottom of the window; the
-  // split gives the panel a fifth of it. Rows right of the code's longest
-  // line, left of the output; below the log's first line.
-  const int split = kCodeTop + (before.height - kCodeTop) * 4 / 5;
+  const int split = PanelSplit(before);
   const int panelRows[] = {split + 40, (split + before.height) / 2, before.height - 5};
-  const int codeRow = split - 60;
-  const auto panelShown = [&](const Screenshot &shot) {
-    for (const int y : panelRows)
-      if (Share(shot, y, 300, 630, IsDark) < 0.8)
-        return false;
-    return Share(shot, codeRow, 520, 615, IsCodeGrey) > 0.8;
-  };
-  const auto panelGone = [&](const Screenshot &shot) {
-    for (const int y : panelRows)
-      if (Share(shot, y, 520, 615, IsCodeGrey) < 0.8)
-        return false;
-    return true;
-  };
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && panelGone(before); }, 30));
-  ASSERT_TRUE(panelGone(before));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
+  ASSERT_TRUE(PanelGone(before));
 
   ASSERT_TRUE(ClickInto(window, 200, 200));
   const std::string failed = "EvaluateShaders: pass 0 stage 4 failed";
@@ -104,9 +110,9 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
               SendKeys(window, {"type", "--delay", "50", " x"}));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), failed) > 0; }, 30)) << Log();
   Screenshot broken;
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(broken, window) && panelShown(broken); }, 30));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(broken, window) && PanelShown(broken); }, 30));
   broken = Grab(window, "panel");
-  EXPECT_TRUE(panelShown(broken)) << broken.At(kProbeX, panelRows[1]);
+  EXPECT_TRUE(PanelShown(broken)) << broken.At(kProbeX, panelRows[1]);
   // The log's first line is readable: light glyphs on the dark panel.
   int light = 0;
   for (int y = split + 5; y < split + 35; ++y)
@@ -120,9 +126,9 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "BackSpace", "BackSpace"}));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), compiled) > compiledBefore; }, 30)) << Log();
   Screenshot mended;
-  EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && panelGone(mended); }, 30));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(mended, window) && PanelGone(mended); }, 30));
   mended = Grab(window, "mended");
-  EXPECT_TRUE(panelGone(mended)) << mended.At(kProbeX, panelRows[1]);
+  EXPECT_TRUE(PanelGone(mended)) << mended.At(kProbeX, panelRows[1]);
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -161,6 +167,163 @@ TEST_F(Program, UntickingThePassTabsBoxStopsThePassFromDrawing) {
   EXPECT_TRUE(WaitFor([&] { return twoGrabs("stopped") == 0; }, 30));
   EXPECT_EQ(twoGrabs("stopped"), 0);
   EXPECT_EQ(Stop(), 0);
+}
+
+// The share of the output's pixels that pass the test.
+double OutputShare(const Screenshot &shot, bool (*test)(const Rgb &)) {
+  int passed = 0, all = 0;
+  for (int y = 30; y < shot.height - 10; y += 4)
+    for (int x = 660; x < shot.width - 10; x += 4, ++all)
+      passed += test(shot.At(x, y)) ? 1 : 0;
+  return static_cast<double>(passed) / all;
+}
+// The starting picture: red and green waves, bright over most of the output.
+bool IsBright(const Rgb &p) {
+  return p.r + p.g > 150;
+}
+bool IsMagenta(const Rgb &p) {
+  return Near(p, {255, 0, 255}, 8);
+}
+
+// Edits of the starting document's vertex and fragment stages, typed as a
+// user would, and what the link check makes of them.
+class LinkCheck : public Program {
+protected:
+  struct StageEdit {
+    int type;
+    int tabX;                                       // the stage tab, on row y 57
+    std::vector<std::pair<int, std::string>> lines; // 1-based line, text typed at its end
+  };
+
+  static std::string Tag(int type) {
+    return "EvaluateShaders: pass 0 stage " + std::to_string(type) + " ";
+  }
+  // How the newest evaluation of the stage ended: "compil" or "failed".
+  std::string LastOutcome(int type) {
+    const std::string log = Log();
+    const std::size_t at = log.rfind(Tag(type));
+    return at == std::string::npos ? std::string() : log.substr(at + Tag(type).size(), 6);
+  }
+  // Keys are evaluated as they land: the outcome that counts is the last
+  // one, once a second passes without another.
+  bool Settled(int type) {
+    return WaitFor(
+        [&] {
+          const int seen = Count(Log(), Tag(type));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          return seen > 0 && Count(Log(), Tag(type)) == seen;
+        },
+        30);
+  }
+  bool Type(const std::string &window, const StageEdit &edit) {
+    // The stage's tab, then its code (a click on the tab shown already
+    // leaves the keyboard where it was).
+    if (!ClickInto(window, edit.tabX, 57) || !ClickInto(window, 200, 200))
+      return false;
+    for (const auto &[line, text] : edit.lines)
+      if (!TakeKeyboard(window) || !SendKeys(window, {"key", "ctrl+Home"}) ||
+          !SendKeys(window, {"key", "--repeat", std::to_string(line - 1), "Down"}) ||
+          !SendKeys(window, {"key", "End"}) || !SendKeys(window, {"type", "--delay", "30", text}))
+        return false;
+    return true;
+  }
+  // The stage's edit ends refused: its link log in the message panel, and
+  // the starting waves still drawing and moving.
+  void ExpectRefusedWhileTheWavesDraw(const std::string &window, int type, const std::string &name) {
+    ASSERT_TRUE(Settled(type)) << Log();
+    EXPECT_EQ(LastOutcome(type), "failed") << Log();
+    Screenshot refused;
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(refused, window) && PanelShown(refused); }, 30));
+    refused = Grab(window, name);
+    EXPECT_TRUE(PanelShown(refused)) << refused.At(kProbeX, refused.height - 5);
+    EXPECT_GT(OutputShare(refused, IsBright), 0.3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Screenshot later = Grab(window, name + "-later");
+    EXPECT_GT(OutputChanges(refused, later), 100);
+    EXPECT_GT(OutputShare(later, IsBright), 0.3);
+  }
+  // The output turns magenta and the shown editor has no message.
+  void ExpectMagentaWithoutMessage(const std::string &window, const std::string &name) {
+    Screenshot shot;
+    EXPECT_TRUE(WaitFor([&] {
+      return TakeRaised(shot, window) && PanelGone(shot) && OutputShare(shot, IsMagenta) > 0.9;
+    }, 30)) << Log();
+    shot = Grab(window, name);
+    EXPECT_GT(OutputShare(shot, IsMagenta), 0.9) << shot.At(800, 200);
+    EXPECT_TRUE(PanelGone(shot)) << shot.At(kProbeX, shot.height - 5);
+  }
+  std::string StartWithTheWaves() {
+    const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
+    Screenshot before;
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(before, window) && PanelGone(before); }, 30));
+    EXPECT_GT(OutputShare(before, IsBright), 0.3);
+    return window;
+  }
+
+  // An interface the vertex and the fragment stage share, changed one
+  // stage at a time: both get a fourth block member, the vertex stage
+  // writes magenta into it and the fragment stage draws it. The last member
+  // of the starting stages' block is line 18 of the vertex stage and line
+  // 19 of the fragment stage; line 26 of the vertex stage is empty, line 31
+  // of the fragment stage ends its colour's expression. (Code on the
+  // message-panel probes' row, line 29, would hide the panel.)
+  const StageEdit kVertex{0, 20, {{18, " vec4 v_extra;"}, {26, "outData.v_extra = vec4(1., 0., 1., 1.);"}}};
+  const StageEdit kFragment{4, 460, {{19, " vec4 v_extra;"}, {31, " fragColor = inData.v_extra;"}}};
+
+  // The first stage's change does not link with the other's stored text:
+  // its link error shows and the last good picture keeps drawing. The
+  // second stage's change links with it: both are stored, neither editor
+  // shows an error, and the output turns magenta.
+  void ChangeOneStageAtATime(const StageEdit &first, const StageEdit &second) {
+    const std::string window = StartWithTheWaves();
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(Type(window, first));
+    ExpectRefusedWhileTheWavesDraw(window, first.type, "first-refused");
+
+    ASSERT_TRUE(Type(window, second));
+    ASSERT_TRUE(Settled(second.type)) << Log();
+    EXPECT_EQ(LastOutcome(second.type), "compil") << Log();
+    EXPECT_EQ(LastOutcome(first.type), "compil") << Log();
+    ExpectMagentaWithoutMessage(window, "both-stored");
+    // The first stage's editor no longer shows its link error.
+    ASSERT_TRUE(ClickInto(window, first.tabX, 57));
+    ExpectMagentaWithoutMessage(window, "first-again");
+    EXPECT_EQ(Stop(), 0);
+  }
+};
+
+// A fragment stage that compiles alone but whose input block differs from
+// the vertex stage's output block does not link: it is refused like a
+// compile error, its log shows in the message panel and the last good
+// picture keeps drawing, even after a further edit that would paint the
+// output magenta. Once the blocks match again, the magenta picture draws.
+TEST_F(LinkCheck, AStageThatDoesNotLinkIsRefusedAndTheLastGoodPictureKeepsDrawing) {
+  const std::string window = StartWithTheWaves();
+  ASSERT_FALSE(window.empty()) << Log();
+  // Line 18 of the starting fragment stage is a member of its input block.
+  const std::string extra = " float v_extra;";
+  ASSERT_TRUE(Type(window, {4, 460, {{18, extra}, {31, " fragColor = vec4(1., 0., 1., 1.);"}}}));
+  ExpectRefusedWhileTheWavesDraw(window, 4, "link-error");
+
+  // The block as the vertex stage writes it: the program links.
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+Home"}) &&
+              SendKeys(window, {"key", "--repeat", "17", "Down"}) &&
+              SendKeys(window, {"key", "End"}) &&
+              SendKeys(window, {"key", "--delay", "30", "--repeat", std::to_string(extra.size()),
+                                "BackSpace"}));
+  ExpectMagentaWithoutMessage(window, "mended");
+  ASSERT_TRUE(Settled(4)) << Log();
+  EXPECT_EQ(LastOutcome(4), "compil") << Log();
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(LinkCheck, AnInterfaceChangesVertexStageFirstThenFragmentStage) {
+  ChangeOneStageAtATime(kVertex, kFragment);
+}
+
+TEST_F(LinkCheck, AnInterfaceChangesFragmentStageFirstThenVertexStage) {
+  ChangeOneStageAtATime(kFragment, kVertex);
 }
 
 // The "+" offers the add-pass menu only for a release inside it; "Compute"

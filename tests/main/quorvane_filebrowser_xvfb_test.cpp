@@ -119,4 +119,40 @@ TEST_F(FileBrowserProgram, OpenAndSaveAsGoThroughTheBrowserInTheWindow) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// With no dialog program, a project that cannot be opened is still told
+// on the screen: a box in the window names it, the document stays, and OK
+// closes the box.
+TEST_F(FileBrowserProgram, AProjectThatCannotBeOpenedIsShownInABoxInTheWindow) {
+  const std::string window = StartOnOwnServer({"--general.debug=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string docs = DocumentsFolder();
+  ASSERT_FALSE(docs.empty()) << Log();
+  qvtest::WriteFile(docs + "broken.qvproj", std::string(300, '\x7f'));
+
+  ASSERT_TRUE(ClickThrough(window, {{kFileX, kBarY}, {kMenuX, kOpenY}}));
+  ASSERT_TRUE(WaitForLog("the request goes to the window's file browser")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(ClickInto(window, kEntryX, kEntryY));
+  ASSERT_TRUE(WaitForLog("Can't open project: '" + docs + "broken.qvproj'")) << Log();
+
+  // The output of the default shader has no blue; the box is a neutral
+  // grey with light text over the middle of the window.
+  const auto boxShown = [](const Screenshot &shot) {
+    const Rgb p = shot.At(640, 330);
+    return p.b > 40 && std::abs(p.r - p.b) < 8 && std::abs(p.g - p.b) < 8 &&
+           LitPixels(shot, 450, 300, 830, 360) > 40;
+  };
+  Screenshot shot;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && boxShown(shot); }, 15))
+      << shot.At(640, 330) << "\n"
+      << Log();
+  Grab(window, "error");
+  EXPECT_THAT(Xdotool({"getwindowname", window}), HasSubstr("Untitled"));
+
+  ASSERT_TRUE(SendKeys(window, {"key", "Escape"}));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && shot.At(640, 330).b == 0; }, 15))
+      << "the box stays: " << shot.At(640, 330);
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

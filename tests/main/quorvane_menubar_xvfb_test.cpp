@@ -386,7 +386,11 @@ TEST_F(ProgramMenus, TheComputeExampleFromTheMenuDrawsTheMandelbrotSet) {
   EXPECT_TRUE(drawn) << "left of the set " << shot.At(100, 360) << ", inside " << shot.At(902, 306)
                      << "\n"
                      << Log();
-  EXPECT_EQ(Stop(), 0);
+  // Nothing was changed, so closing the window asks nothing: the work-group
+  // size the compute stage is compiled with is no change of the project.
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking"))) << Log();
 }
 
 } // namespace

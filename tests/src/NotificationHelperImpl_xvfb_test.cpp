@@ -19,7 +19,7 @@ namespace {
 // Answers dialogs without a person and remembers what it was asked.
 class FakeDialogs : public v::Platform::DialogProvider {
 public:
-  void ShowMessageBox(const std::string &, const std::string &) override {}
+  bool ShowMessageBox(const std::string &, const std::string &) override { return true; }
   v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &request) override {
     requests.push_back(request);
     if (unavailable)

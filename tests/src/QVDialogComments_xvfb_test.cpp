@@ -44,10 +44,15 @@ protected:
   void TearDown() override {
     if (dialog != nullptr)
       dialog->Release();
+    StopListening();
+    modeltest::ModelTest::TearDown();
+  }
+  // Stops counting the document's events and forgets it.
+  void StopListening() {
     if (doc != nullptr)
       doc->commentsChanged.RemoveHandler(v::EventHandler<CommentsDialogOnDocument, v::VoidEventArg>(
           this, &CommentsDialogOnDocument::OnChanged));
-    modeltest::ModelTest::TearDown();
+    doc = nullptr;
   }
   bool OnChanged(void *sender, v::VoidEventArg &) {
     EXPECT_EQ(sender, doc);
@@ -60,6 +65,28 @@ protected:
   QVDialogComments *dialog = nullptr;
   int changes = 0;
 };
+
+// Another project opened while the dialog is up (handed over by a second
+// start) replaces the document it shows: OK then stores nothing, and the
+// new document keeps its own author and comment.
+TEST_F(CommentsDialogOnDocument, OKAfterItsDocumentWasReplacedLeavesTheNewDocumentAlone) {
+  dialog->commentArea->SetText("edited for Bea's project");
+  QVDocument *next = QVDocument::CreateDefault();
+  next->author = "Cy";
+  next->comment = "the new project's own";
+  app->AddDocument(next);
+  StopListening();
+  app->RemoveDocument(0);
+  ASSERT_EQ(app->GetCurrentDocument(), next);
+
+  PressOK();
+  EXPECT_EQ(next->author, "Cy");
+  EXPECT_EQ(next->comment, "the new project's own");
+
+  // Presented again, it shows the new document.
+  dialog->OnAttach();
+  EXPECT_EQ(dialog->authorField->GetText(), "Cy");
+}
 
 TEST_F(CommentsDialogOnDocument, OKStoresEachChangedFieldWithoutItsTrailingWhitespace) {
   EXPECT_EQ(dialog->authorField->GetText(), "Bea");

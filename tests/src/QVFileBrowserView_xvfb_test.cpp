@@ -378,7 +378,7 @@ TEST_F(FileBrowser, AHoldLongerThanTheLongPressOpensTheActionsAndItsReleaseOpens
 class NoDialogProgram : public FileBrowser {
 protected:
   struct Dialogs : v::Platform::DialogProvider {
-    void ShowMessageBox(const std::string &, const std::string &) override {}
+    bool ShowMessageBox(const std::string &, const std::string &) override { return true; }
     v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
       ++runs;
       return {status, {}};

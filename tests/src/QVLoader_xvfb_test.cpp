@@ -4,6 +4,7 @@
 #include "QVParameterNoise.h"
 #include "QVModelTestSupport.h"
 #include "QVProjectEnums.h"
+#include "QVShaderEvaluation.h"
 
 #include "../v/v/v_RenderTestSupport.h"
 #include "qvtest_Env.h"
@@ -498,6 +499,35 @@ TEST_F(Loader, ModificationFollowsSavesLoadsAndChanges) {
     changes[i]();
     EXPECT_TRUE(copy.IsModified()) << "change " << i;
   }
+}
+
+// A compute stage is compiled with its pass's work-group size defined after
+// its "#version" line; the document holds the text as the user wrote it, so
+// opening a compute project does not make it modified, and saves and
+// exports carry no definitions.
+TEST_F(Loader, TheWorkGroupSizeDefinitionsStayOutOfTheDocumentText) {
+  std::unique_ptr<QVDocument> document(QVDocument::CreateDefault());
+  auto *compute = static_cast<QVComputePass *>(document->AddComputePass());
+  compute->SetThreads(8, 4, 1);
+  const std::string id = compute->GetShaderStage(v::ShaderStage::Compute)->GetShaderId();
+  v::Resources &resources = v::Resources::GetInstance();
+  const std::string written = "#version 430\nvoid main() {}\n";
+  resources.SetShaderSource(id, written, "GL3");
+  document->StoreSavedState(false);
+  const std::string text = QVLoader::WriteDocumentXML(document.get());
+
+  const std::string compiled = QVShaderEvaluation::InsertLocalSize(written, 8, 4, 1);
+  ASSERT_NE(compiled, written);
+  resources.SetShaderSource(id, compiled, "GL3");
+  EXPECT_TRUE(QVLoader::WriteDocumentXML(document.get()) == text) << "the text differs";
+  EXPECT_FALSE(document->IsModified());
+  EXPECT_EQ(QVLoader::WriteProjectXML(document.get()).find("#define LOCAL_SIZE_X"),
+            std::string::npos);
+
+  // Text of the user's own that only looks alike is kept.
+  const std::string own = "#version 430\n#define LOCAL_SIZE_X 2\nvoid main() {}\n";
+  resources.SetShaderSource(id, own, "GL3");
+  EXPECT_THAT(QVLoader::WriteDocumentXML(document.get()), HasSubstr("#define LOCAL_SIZE_X 2"));
 }
 
 // Reading crafted files ----------------------------------------------------------

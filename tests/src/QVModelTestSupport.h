@@ -33,8 +33,9 @@ namespace modeltest {
 // would wait for a click that never comes. Fixtures that answer dialogs
 // themselves put their own provider over this one.
 struct QuietDialogs : v::Platform::DialogProvider {
-  void ShowMessageBox(const std::string &title, const std::string &message) override {
+  bool ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + ": " + message);
+    return true;
   }
   v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
     return {};

@@ -113,4 +113,53 @@ TEST(QVShaderEvaluation, ErrorLineComesFromTheFirstErrorMessage) {
   }
 }
 
+// Whether an edit can change a link's answer: the link interface stays for
+// edits inside function bodies that use no global name anew, and for
+// comments and white space; it changes with every declaration, with a body's
+// first use of a global name or call of a function, and with directives.
+TEST(QVShaderEvaluation, TheLinkInterfaceChangesOnlyWithWhatALinkSees) {
+  const char *base = "#version 150\n"
+                     "uniform float time;\n"
+                     "in VertexData { vec2 uv; } inData;\n"
+                     "out vec4 colour;\n"
+                     "float wave(float x) { return sin(x * 3.0); }\n"
+                     "void main() {\n"
+                     "  colour = vec4(wave(inData.uv.x + time), 0.0, 0.0, 1.0);\n"
+                     "}\n";
+  const struct {
+    const char *edit;
+    const char *from;
+    const char *to;
+    bool same;
+  } cases[] = {
+      {"a constant in a body", "3.0", "4.5", true},
+      {"a local and a built-in function", "return sin(x * 3.0);",
+       "float y = cos(x); return sin(y * 3.0);", true},
+      {"a constructor and a loop", "0.0, 0.0,", "float(1), 0.0,", true},
+      {"a comment", "void main() {\n", "// the colour\nvoid main() { /* here */\n", true},
+      {"white space between declarations", "uniform float time;\n", "uniform  float\ttime;\n\n",
+       true},
+      {"an input's type", "vec2 uv;", "vec3 uv;", false},
+      {"a block member added", "vec2 uv;", "vec2 uv; float extra;", false},
+      {"a uniform added", "uniform float time;\n", "uniform float time;\nuniform vec2 mouse;\n",
+       false},
+      {"a function's parameter type", "float wave(float x)", "float wave(vec2 x)", false},
+      {"a layout qualifier", "out vec4 colour;", "layout(location = 1) out vec4 colour;", false},
+      {"a body's first use of a uniform", "sin(x * 3.0)", "sin(x * time)", false},
+      {"a body's first call of a function", "return sin(x * 3.0);", "return sin(x * 3.0) + wave(x);",
+       false},
+      {"a body's first built-in variable", "colour = ", "gl_FragDepth = 0.5; colour = ", false},
+      {"a directive", "#version 150\n", "#version 150\n#define SCALE 2.0\n", false},
+      {"a brace that does not pair", "\n}\n", "\n", false},
+  };
+  const std::string interface = QVShaderEvaluation::LinkInterface(base);
+  for (const auto &c : cases) {
+    std::string edited = base;
+    const std::size_t at = edited.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.edit;
+    edited.replace(at, std::char_traits<char>::length(c.from), c.to);
+    EXPECT_EQ(QVShaderEvaluation::LinkInterface(edited) == interface, c.same) << c.edit;
+  }
+}
+
 } // namespace

@@ -156,8 +156,9 @@ TEST_F(Updater, UnreadableOrAbsentSettingsCountAsAbsent) {
 // Answers every box at once and records it.
 class RecordingDialogs : public v::Platform::DialogProvider {
 public:
-  void ShowMessageBox(const std::string &title, const std::string &message) override {
+  bool ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + ": " + message);
+    return true;
   }
   v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
     return {};

@@ -5,6 +5,7 @@
 #include "QVComputePass.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
+#include "QVEditorPassView.h"
 #include "QVEditorShaderStageTextView.h"
 #include "QVRootView.h"
 #include "QVShaderStage.h"
@@ -32,6 +33,7 @@ protected:
       return;
     v::SetDefaultPreferences(app->GetConfig());
     app->mRendererName = "GL3";
+    app->mSupportedStages = (1u << v::ShaderStage::Vertex) | (1u << v::ShaderStage::Fragment);
     app->mRootView = new QVRootView;
     doc = new QVDocument();
     renderPass = doc->AddRenderPass();
@@ -91,6 +93,192 @@ TEST_F(Evaluation, ACompilingStageBecomesTheSourceOnceAndLosesItsMark) {
   // Nothing changed since: nothing is compiled.
   app->EvaluateShaders();
   EXPECT_EQ(device->checked.size(), 1u);
+}
+
+// A stage that compiles alone is linked with the pass's other stages as they
+// are stored; one that does not link keeps the old source and shows the
+// program's log, its line marked like a compile error's.
+TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) {
+  const std::string vertex = StoredSource(renderPass, v::ShaderStage::Vertex);
+  const std::string before = StoredSource(renderPass, v::ShaderStage::Fragment);
+  QVEditorShaderStageView *view =
+      Edit(renderPass, v::ShaderStage::Fragment, "in vec4 missing;\nvoid main() {}\n");
+  device->checkResult = true;
+  device->linkResult = false;
+  device->linkLog = "error: 0:2: fragment shader input `missing' has no matching output";
+  app->EvaluateShaders();
+  ASSERT_EQ(device->linked.size(), 1u);
+  EXPECT_EQ(device->linked[0][v::ShaderStage::Vertex], vertex);
+  EXPECT_EQ(device->linked[0][v::ShaderStage::Fragment], "in vec4 missing;\nvoid main() {}\n");
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
+  EXPECT_EQ(Message(view), device->linkLog);
+  EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
+
+  // A link failure without any log still says so.
+  device->linkLog.clear();
+  Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* b */ }\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
+  EXPECT_FALSE(Message(view).empty());
+
+  // Once it links, the text is taken.
+  device->linkResult = true;
+  Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* c */ }\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* c */ }\n");
+  EXPECT_EQ(device->linked.size(), 3u);
+}
+
+// The scripted driver links a vertex and a fragment text when both or
+// neither hold "vec4 a": their shared interface.
+bool SameInterface(const std::array<std::string, v::ShaderStage::kCount> &sources) {
+  const auto wide = [&](int type) {
+    return sources[static_cast<std::size_t>(type)].find("vec4 a") != std::string::npos;
+  };
+  return wide(v::ShaderStage::Vertex) == wide(v::ShaderStage::Fragment);
+}
+
+// An interface two stages share changes one stage at a time, in either
+// order: the first edit is refused with the link log and held; the second
+// links with the held text, and both are stored, neither editor showing an
+// error or a mark.
+TEST_F(Evaluation, AHeldTextIsStoredWithTheEditOfAnotherStageThatLinksWithIt) {
+  const struct {
+    int first, second;
+  } orders[] = {{v::ShaderStage::Vertex, v::ShaderStage::Fragment},
+                {v::ShaderStage::Fragment, v::ShaderStage::Vertex}};
+  device->checkResult = true;
+  device->checkLog = "warning: compiled";
+  device->linkRule = SameInterface;
+  device->linkLog = "0:1(1): error: a declared as vec4 and vec3";
+  int serial = 0;
+  for (const auto &order : orders) {
+    const std::string firstBefore = StoredSource(renderPass, order.first);
+    const std::string firstText = "vec4 a; void main() { /* " + std::to_string(++serial) + " */ }\n";
+    QVEditorShaderStageView *first = Edit(renderPass, order.first, firstText);
+    app->EvaluateShaders();
+    EXPECT_EQ(StoredSource(renderPass, order.first), firstBefore);
+    EXPECT_EQ(Message(first), device->linkLog);
+    EXPECT_EQ(first->GetTextArea()->mErrorLine, 0);
+
+    const std::string secondText = "vec4 a; void main() { /* " + std::to_string(++serial) + " */ }\n";
+    QVEditorShaderStageView *second = Edit(renderPass, order.second, secondText);
+    app->EvaluateShaders();
+    ASSERT_FALSE(device->linked.empty());
+    EXPECT_EQ(device->linked.back()[static_cast<std::size_t>(order.first)], firstText);
+    EXPECT_EQ(StoredSource(renderPass, order.first), firstText);
+    EXPECT_EQ(StoredSource(renderPass, order.second), secondText);
+    for (QVEditorShaderStageView *view : {first, second}) {
+      EXPECT_EQ(Message(view), "warning: compiled");
+      EXPECT_EQ(view->GetTextArea()->mErrorLine, -1);
+      EXPECT_FALSE(view->GetTextArea()->mShowErrorLine);
+      EXPECT_EQ(view->GetHeldText(), nullptr);
+    }
+    // Back to the narrow interface for the other order, both at once.
+    Edit(renderPass, v::ShaderStage::Vertex, "vec3 a; void main() {}\n");
+    Edit(renderPass, v::ShaderStage::Fragment, "vec3 a; void main() {}\n");
+    app->EvaluateShaders();
+    ASSERT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "vec3 a; void main() {}\n");
+  }
+}
+
+// A held text waits, and does not stand in the way of edits that link
+// without it; edited again so that it no longer compiles, it is no longer
+// held.
+TEST_F(Evaluation, AHeldTextNeitherBlocksOtherEditsNorOutlivesItsNextEdit) {
+  device->checkResult = true;
+  device->linkRule = SameInterface;
+  const std::string vertexBefore = StoredSource(renderPass, v::ShaderStage::Vertex);
+  QVEditorShaderStageView *vertex =
+      Edit(renderPass, v::ShaderStage::Vertex, "vec4 a; void main() {}\n");
+  app->EvaluateShaders();
+  ASSERT_NE(vertex->GetHeldText(), nullptr);
+
+  // A fragment edit that links only with the stored vertex text.
+  Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* body */ }\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* body */ }\n");
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Vertex), vertexBefore);
+  EXPECT_NE(vertex->GetHeldText(), nullptr);
+
+  // The held vertex text edited into one that does not compile.
+  device->checkResult = false;
+  Edit(renderPass, v::ShaderStage::Vertex, "vec4 a; void main() {\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(vertex->GetHeldText(), nullptr);
+  device->checkResult = true;
+  Edit(renderPass, v::ShaderStage::Fragment, "vec4 a; void main() {}\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Vertex), vertexBefore);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* body */ }\n");
+}
+
+// Once a set links, an edit that keeps its stage's link interface (a body
+// change) is stored without asking the driver while the other stages are
+// the texts that linked; a changed interface, another stage's text stored
+// around the evaluation (as a save stores a text that may not compile), or
+// another device has it checked.
+TEST_F(Evaluation, TheLinkCheckIsSkippedWhileTheInterfacesStayAsTheyLinked) {
+  device->checkResult = true;
+  const char *texts[] = {
+      "uniform float t; out vec4 c; void main() { c = vec4(t); }\n",
+      // The body alone: skipped.
+      "uniform float t; out vec4 c; void main() { c = vec4(t * 2.0, 0.0, 0.0, 1.0); }\n",
+      "uniform float t; out vec4 c; void main() { c = vec4(t * 3.0); } // note\n",
+  };
+  for (const char *text : texts) {
+    Edit(renderPass, v::ShaderStage::Fragment, text);
+    app->EvaluateShaders();
+    EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), text);
+    EXPECT_EQ(device->linked.size(), 1u) << text;
+  }
+  // A new uniform: asked, and refused.
+  device->linkResult = false;
+  const std::string added = "uniform float t; uniform vec2 r; out vec4 c; void main() { c = vec4(t); }\n";
+  Edit(renderPass, v::ShaderStage::Fragment, added);
+  app->EvaluateShaders();
+  EXPECT_EQ(device->linked.size(), 2u);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[2]);
+  // The body edit of a text that linked still skips.
+  Edit(renderPass, v::ShaderStage::Fragment, texts[1]);
+  app->EvaluateShaders();
+  EXPECT_EQ(device->linked.size(), 2u);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[1]);
+  // The vertex stage's text stored behind the evaluation's back: asked.
+  const std::string vertexId = renderPass->GetShaderStage(v::ShaderStage::Vertex)->GetShaderId();
+  v::Resources::GetInstance().SetShaderSource(vertexId, "void main() { broken\n", "");
+  Edit(renderPass, v::ShaderStage::Fragment, texts[0]);
+  app->EvaluateShaders();
+  EXPECT_EQ(device->linked.size(), 3u);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[1]);
+  // A set that linked on another device (by name): asked.
+  device->linkResult = true;
+  Edit(renderPass, v::ShaderStage::Fragment, texts[2]);
+  app->EvaluateShaders();
+  ASSERT_EQ(device->linked.size(), 4u);
+  auto *passView = dynamic_cast<QVEditorDocumentView *>(
+                       app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex))
+                       ->GetPassView(0);
+  passView->mLinkedDevice = "ES3";
+  device->linkResult = false;
+  Edit(renderPass, v::ShaderStage::Fragment, texts[0]);
+  app->EvaluateShaders();
+  EXPECT_EQ(device->linked.size(), 5u);
+  EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), texts[2]);
+}
+
+// A compute pass has nothing to link its one stage with.
+TEST_F(Evaluation, AComputeStageIsNotLinkChecked) {
+  doc = new QVDocument();
+  QVPass *compute = doc->AddComputePass();
+  app->AddDocument(doc);
+  app->SelectDocument(app->GetDocuments().size() - 1);
+  device->checkResult = true;
+  device->linkResult = false;
+  Edit(compute, v::ShaderStage::Compute, "void main() {}\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(device->checked.size(), 1u);
+  EXPECT_TRUE(device->linked.empty());
 }
 
 TEST_F(Evaluation, AFailingStageKeepsTheSourceAndMarksTheNamedLine) {

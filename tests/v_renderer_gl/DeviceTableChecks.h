@@ -42,6 +42,13 @@ const char *const kUnlinkedFragment =
     VGL_TEST_VERSION VGL_TEST_PRECISION "out vec4 color;\n"
                                         "vec4 nowhere();\n"
                                         "void main() { color = nowhere(); }\n";
+// Two kinds of sampler: a fresh program has both on unit 0.
+const char *const kTwoSamplersFragment =
+    VGL_TEST_VERSION VGL_TEST_PRECISION "uniform sampler2D picture;\n"
+                                        "uniform samplerCube sky;\n"
+                                        "out vec4 color;\n"
+                                        "void main() { color = texture(picture, vec2(0.5)) + "
+                                        "texture(sky, vec3(1.0)); }\n";
 #else
 #if VGL_ES2
 #define VGL_TEST_VERSION "#version 100\n"
@@ -58,6 +65,14 @@ const char *const kUnlinkedFragment =
                      "#endif\n"
                      "vec4 nowhere();\n"
                      "void main() { gl_FragColor = nowhere(); }\n";
+const char *const kTwoSamplersFragment =
+    VGL_TEST_VERSION "#ifdef GL_ES\n"
+                     "precision mediump float;\n"
+                     "#endif\n"
+                     "uniform sampler2D picture;\n"
+                     "uniform samplerCube sky;\n"
+                     "void main() { gl_FragColor = texture2D(picture, vec2(0.5)) + "
+                     "textureCube(sky, vec3(1.0)); }\n";
 #endif
 const char *const kCheckVertex = VGL_TEST_VERSION "void main() { gl_Position = vec4(0.0); }\n";
 // The undeclared name is on line 3.
@@ -254,6 +269,10 @@ void CheckProgramChecks(vgl::PdrRenderDevice &device, bool geometryRefused) {
       // reported.
       {"vertex fails first", {kUndeclaredVertex, "", "", "", "", ""}, false, 0, "notDeclared"},
       {"not linked", {kCheckVertex, "", "", "", kUnlinkedFragment, ""}, false, program, ""},
+      // Draws once the renderer gives each sampler its unit, so the check
+      // must not judge the throw-away program's all-on-unit-0 state.
+      {"two kinds of sampler", {kCheckVertex, "", "", "", kTwoSamplersFragment, ""}, true, none,
+       ""},
   };
   if (geometryRefused) {
     cases.push_back({"geometry refused",

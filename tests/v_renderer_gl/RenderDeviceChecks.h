@@ -287,6 +287,79 @@ void CheckDeviceDestroyedFirst(std::unique_ptr<vgl::PdrRenderDevice> device) {
   EXPECT_EQ(glfwGetCurrentContext(), nullptr);
 }
 
+// "devicewindow": the device's own window serves one context at a time, and
+// only a context whose options would open the same window; the others open
+// their own. The borrower hands the window back hidden, the device's context
+// keeps working in it, and the next borrower takes it again.
+void CheckDeviceWindowLent(vgl::PdrRenderDevice &device) {
+  GLFWwindow *const deviceWindow = AsWindow(device.GetProperties());
+  const auto create = [&device](const v::VarMap &options) {
+    return std::unique_ptr<vgl::PdrRenderContext>(
+        static_cast<vgl::PdrRenderContext *>(device.CreateRenderContext(options)));
+  };
+  const v::VarMap lend{{"devicewindow", true}};
+
+  auto borrower = create(lend);
+  ASSERT_NE(borrower, nullptr);
+  EXPECT_EQ(AsWindow(borrower->GetProperties()), deviceWindow);
+  EXPECT_TRUE(borrower->GetNativeContext().IsBorrowed());
+  EXPECT_EQ(glfwGetCurrentContext(), deviceWindow);
+
+  const struct {
+    const char *what;
+    v::VarMap options;
+  } others[] = {{"already lent", lend},
+                {"other options", {{"devicewindow", true}, {"depth", 24}}},
+                {"not asked", {}}};
+  for (const auto &o : others) {
+    auto other = create(o.options);
+    ASSERT_NE(other, nullptr) << o.what;
+    EXPECT_NE(AsWindow(other->GetProperties()), deviceWindow) << o.what;
+    EXPECT_FALSE(other->GetNativeContext().IsBorrowed()) << o.what;
+  }
+
+  // Shown as a display would, then given back.
+  glfwShowWindow(deviceWindow);
+  borrower.reset();
+  EXPECT_EQ(glfwGetWindowAttrib(deviceWindow, GLFW_VISIBLE), GLFW_FALSE);
+  const GLuint buffer = MakeDeviceBuffer(device);
+  EXPECT_EQ(gl::IsBuffer(buffer), GL_TRUE) << "the device's context lives on";
+  gl::DeleteBuffers(1, &buffer);
+
+  auto again = create(lend);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(AsWindow(again->GetProperties()), deviceWindow);
+}
+
+// A device destroyed while a context uses its window: the window and its
+// context stay with that context, current as before, until it goes too.
+void CheckDeviceDestroyedWhileLent(std::unique_ptr<vgl::PdrRenderDevice> device) {
+  std::unique_ptr<vgl::PdrRenderContext> context(static_cast<vgl::PdrRenderContext *>(
+      device->CreateRenderContext({{"devicewindow", true}})));
+  ASSERT_NE(context, nullptr);
+  GLFWwindow *window = AsWindow(context->GetProperties());
+  ASSERT_EQ(window, AsWindow(device->GetProperties()));
+  const GLuint buffer = MakeDeviceBuffer(*device);
+
+  device.reset();
+  EXPECT_EQ(context->GetDevice(), nullptr);
+  EXPECT_EQ(glfwGetCurrentContext(), window);
+  EXPECT_EQ(gl::IsBuffer(buffer), GL_TRUE);
+  EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_CLIENT_API), vgl::kBackend.clientApi);
+  ASSERT_TRUE(context->BeginFrame());
+  v::ClearState state;
+  state.flags = v::ClearState::COLOR;
+  state.color = {0.0f, 1.0f, 0.0f, 1.0f};
+  context->Clear(state);
+  std::uint8_t pixel[4] = {};
+  gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[1], 255);
+  context->EndFrame();
+  gl::DeleteBuffers(1, &buffer);
+  context.reset();
+  EXPECT_EQ(glfwGetCurrentContext(), nullptr) << "the last user destroyed the window";
+}
+
 // A frame on a context: BeginFrame makes its window current again, Clear
 // fills the window's framebuffer with the state's colour and counts one call,
 // and the swap presents without a GL error.

@@ -69,6 +69,14 @@ TEST_F(ES2Device, DestroyedBeforeItsContext) {
   CheckDeviceDestroyedFirst(std::move(device_));
 }
 
+TEST_F(ES2Device, LendsItsWindowToOneContextAtATime) {
+  CheckDeviceWindowLent(*device_);
+}
+
+TEST_F(ES2Device, DestroyedWhileItsWindowIsLent) {
+  CheckDeviceDestroyedWhileLent(std::move(device_));
+}
+
 TEST(ES2NativeContext, WithoutWindow) {
   CheckNativeContextWithoutWindow();
 }

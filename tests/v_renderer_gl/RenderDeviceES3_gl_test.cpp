@@ -118,6 +118,14 @@ TEST_F(ES3Device, DestroyedBeforeItsContext) {
   CheckDeviceDestroyedFirst(std::move(device_));
 }
 
+TEST_F(ES3Device, LendsItsWindowToOneContextAtATime) {
+  CheckDeviceWindowLent(*device_);
+}
+
+TEST_F(ES3Device, DestroyedWhileItsWindowIsLent) {
+  CheckDeviceDestroyedWhileLent(std::move(device_));
+}
+
 TEST(ES3NativeContext, WithoutWindow) {
   CheckNativeContextWithoutWindow();
 }

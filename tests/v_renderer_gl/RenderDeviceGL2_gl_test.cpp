@@ -57,6 +57,14 @@ TEST_F(GL2Device, DestroyedBeforeItsContext) {
   CheckDeviceDestroyedFirst(std::move(device_));
 }
 
+TEST_F(GL2Device, LendsItsWindowToOneContextAtATime) {
+  CheckDeviceWindowLent(*device_);
+}
+
+TEST_F(GL2Device, DestroyedWhileItsWindowIsLent) {
+  CheckDeviceDestroyedWhileLent(std::move(device_));
+}
+
 TEST(GL2NativeContext, WithoutWindow) {
   CheckNativeContextWithoutWindow();
 }

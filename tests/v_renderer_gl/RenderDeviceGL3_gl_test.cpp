@@ -98,6 +98,14 @@ TEST_F(GL3Device, DestroyedBeforeItsContext) {
   CheckDeviceDestroyedFirst(std::move(device_));
 }
 
+TEST_F(GL3Device, LendsItsWindowToOneContextAtATime) {
+  CheckDeviceWindowLent(*device_);
+}
+
+TEST_F(GL3Device, DestroyedWhileItsWindowIsLent) {
+  CheckDeviceDestroyedWhileLent(std::move(device_));
+}
+
 TEST(GL3NativeContext, WithoutWindow) {
   CheckNativeContextWithoutWindow();
 }

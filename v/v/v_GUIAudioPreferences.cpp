@@ -10,6 +10,7 @@
 #include "v/v_GUIMenu.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUIScrollPanel.h"
+#include "v/v_Graphics2D.h"
 #include "v/v_GUISlider.h"
 #include "v/v_Log.h"
 
@@ -65,7 +66,11 @@ using TestHandler = EventHandler<GUIAudioPreferences, bool>;
 const GUISizeMode kFillFill{GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f};
 const glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
-// A row: a plain view of `height` with a right-aligned label 100 wide.
+// The least width of the captions' column.
+constexpr float kCaptionWidth = 100.0f;
+
+// A row: a plain view of `height` with a right-aligned caption 100 wide
+// (the panel widens the column at its first draw when a caption needs more).
 GUIView *AddPreferenceRow(GUIView &panel, float height, const std::string &labelText,
                           bool labelOnTop) {
   auto *row = new GUIView();
@@ -78,7 +83,7 @@ GUIView *AddPreferenceRow(GUIView &panel, float height, const std::string &label
   row->Release();
 
   auto *label = new GUILabel(labelText + ":");
-  label->SetWidth(100.0f);
+  label->SetWidth(kCaptionWidth);
   label->backgroundColor = kClear;
   label->textAlignment = {GUIAlignment::RIGHT, GUIAlignment::MIDDLE};
   if (labelOnTop) {
@@ -437,7 +442,26 @@ bool GUIAudioPreferences::OnDeviceChanged(void *, VoidEventArg &) {
   return false;
 }
 
-void GUIAudioPreferences::Draw(Graphics2D &) {
+void GUIAudioPreferences::FitCaptions(Graphics2D &g) {
+  // Measured again only when the text size changes (a new scale).
+  const GUILabel *first = static_cast<const GUILabel *>(children.front()->children.front());
+  if (first->textSize == captionTextSize_)
+    return;
+  captionTextSize_ = first->textSize;
+  float widest = kCaptionWidth;
+  for (const GUIView *row : children) {
+    const auto *caption = static_cast<const GUILabel *>(row->children.front());
+    widest = std::max(widest, std::ceil(caption->padding.left +
+                                        g.MeasureText(caption->textSize, caption->text,
+                                                      caption->font) +
+                                        caption->padding.right));
+  }
+  for (GUIView *row : children)
+    row->children.front()->SetWidth(widest);
+}
+
+void GUIAudioPreferences::Draw(Graphics2D &g) {
+  FitCaptions(g);
   if (inputLevelMeter_ == nullptr || inputLevelMeter_->meter == nullptr)
     return;
   const float level =

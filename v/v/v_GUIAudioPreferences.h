@@ -55,7 +55,8 @@ public:
   // Rebuilds every control from the device manager's current state.
   void UpdateDevices();
 
-  // Shows the input level: cbrt(level) + 0.1, kept within 0.1 .. 1.
+  // Widens the captions' column to the widest caption, then shows the
+  // input level: cbrt(level) + 0.1, kept within 0.1 .. 1.
   void Draw(Graphics2D &g) override;
 
   bool OnControlChanged(void *sender, VoidEventArg &arg);
@@ -95,6 +96,11 @@ private:
                     const std::vector<bool> &checked);
 
   std::vector<GUIView *> retired_; // one reference each
+
+  // Gives every row's caption the width of the widest one, at least the
+  // column's 100, for the text size it has now.
+  void FitCaptions(Graphics2D &g);
+  std::int32_t captionTextSize_ = 0; // the size the column was fitted for
 
   // The counted reference to the input level meter (none without an
   // engine); released with the panel.

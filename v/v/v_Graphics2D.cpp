@@ -57,7 +57,6 @@ Graphics2D::Graphics2D(std::int32_t width, std::int32_t height, std::int32_t ver
   poco_debug(logger_, Poco::format("CONSTRUCT: ID[%?d]", AddressNumber(this)));
 
   atlasTexture_ = resources_.GetAtlas()->GetTexture();
-  whiteTexel_ = resources_.GetWhiteTexel();
   inversePixelScale_ = 1.0f / pixelScale_;
   UpdateProjection();
 
@@ -187,7 +186,6 @@ void Graphics2D::Reset() {
   // The atlas may have been made anew with another device since the last
   // frame.
   atlasTexture_ = resources_.GetAtlas()->GetTexture();
-  whiteTexel_ = resources_.GetWhiteTexel();
   commands_.clear();
   vertexCount_ = 0;
   indexCount_ = 0;
@@ -267,12 +265,20 @@ bool Graphics2D::CulledAbsolute(float x0, float y0, float width, float height) c
          y0 >= cy + static_cast<float>(clipRect_.w) || cy >= y0 + height;
 }
 
+const glm::vec2 &Graphics2D::GetWhiteTexel() const {
+  return resources_.GetCurrentWhiteTexel();
+}
+
+// The white texel is read where it lives: the atlas may grow in the middle
+// of a frame, which moves it.
 Graphics2D::Vertex Graphics2D::Solid(const glm::vec2 &p, const std::uint8_t color[4]) const {
-  return {p.x, p.y, {color[0], color[1], color[2], color[3]}, whiteTexel_.x, whiteTexel_.y};
+  const glm::vec2 &white = resources_.GetCurrentWhiteTexel();
+  return {p.x, p.y, {color[0], color[1], color[2], color[3]}, white.x, white.y};
 }
 
 Graphics2D::Vertex Graphics2D::Faded(const glm::vec2 &p, const std::uint8_t color[4]) const {
-  return {p.x, p.y, {color[0], color[1], color[2], 0}, whiteTexel_.x, whiteTexel_.y};
+  const glm::vec2 &white = resources_.GetCurrentWhiteTexel();
+  return {p.x, p.y, {color[0], color[1], color[2], 0}, white.x, white.y};
 }
 
 void Graphics2D::Emit(const Vertex *vertices, std::int32_t vertexCount,

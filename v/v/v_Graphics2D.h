@@ -336,7 +336,7 @@ public:
   const Vertex *GetVertices() const;
   const std::uint16_t *GetIndices() const;
   Texture2D *GetAtlasTexture() const { return atlasTexture_; }
-  const glm::vec2 &GetWhiteTexel() const { return whiteTexel_; }
+  const glm::vec2 &GetWhiteTexel() const;
 
   // The internal shaders' parameter sets (none when a shader is missing).
   enum InternalShader : int {
@@ -444,7 +444,6 @@ private:
   std::unique_ptr<VertexBuffer> vertexBuffer_;
   std::unique_ptr<IndexBuffer> indexBuffer_;
   float pixelScale_ = 1.0f;
-  glm::vec2 whiteTexel_{0.0f, 0.0f};
   std::vector<Command> commands_;
   std::vector<Vertex> glyphVertices_;
   std::vector<glm::vec2> scratchPoints_;

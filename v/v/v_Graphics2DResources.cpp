@@ -109,11 +109,55 @@ void Graphics2DResources::InitRenderResources() {
   __lsan_ignore_object(atlas_);
 #endif
   poco_notice(logger_, Poco::format("Created texture atlas of size %?d", side));
+  // Queued primitives carry texture coordinates of the atlas's old rows:
+  // they are drawn before it grows.
+  atlas_->SetGrowHandler([this] {
+    for (auto &[key, handler] : resetHandlers_)
+      handler();
+  });
   const std::vector<std::uint8_t> white(9, 255);
   atlas_->AddRegion({3, 3}, white.data());
-  whiteTexel_ = {3.0f * (1.0f / static_cast<float>(atlas_->GetWidth())),
-                 3.0f * (1.0f / static_cast<float>(atlas_->GetHeight()))};
+  UpdateWhiteTexel();
   poco_notice(logger_, "InitRenderResources... DONE!");
+}
+
+void Graphics2DResources::UpdateWhiteTexel() {
+  whiteTexel_ = {3.0f * (1.0f / static_cast<float>(atlas_->GetWidth())),
+                 3.0f * (1.0f / static_cast<float>(atlas_->GetTextureHeight()))};
+}
+
+std::int32_t Graphics2DResources::AddToAtlas(glm::ivec2 size, const void *pixels) {
+  TextureAtlas &atlas = Atlas();
+  const std::int32_t rows = atlas.GetTextureHeight();
+  const std::int32_t region = atlas.AddRegion(size, pixels);
+  if (atlas.GetTextureHeight() != rows)
+    OnAtlasGrown(rows);
+  return region;
+}
+
+void Graphics2DResources::OnAtlasGrown(std::int32_t oldRows) {
+  // Rows double: the factor is a power of two and the scaled coordinates are
+  // exactly those of the new rows.
+  const float scale =
+      static_cast<float>(oldRows) / static_cast<float>(atlas_->GetTextureHeight());
+  for (auto &[id, font] : fonts_) {
+    for (auto &[pixelSize, metrics] : font->sizes) {
+      for (auto &[code, glyph] : metrics.glyphs) {
+        glyph.t0 *= scale;
+        glyph.t1 *= scale;
+      }
+    }
+  }
+  for (auto &[id, image] : images_) {
+    image.t0 *= scale;
+    image.t1 *= scale;
+  }
+  UpdateWhiteTexel();
+  // Text laid out while it grew holds the old coordinates: it is laid out
+  // again, as after a reset.
+  ++resetCount_;
+  poco_debug(logger_, Poco::format("Texture atlas grown to %?dx%?d", atlas_->GetWidth(),
+                                   atlas_->GetTextureHeight()));
 }
 
 void Graphics2DResources::ReleaseRenderResources() {
@@ -305,7 +349,7 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
     }
   }
 
-  const std::int32_t region = Atlas().AddRegion({width, height}, pixels);
+  const std::int32_t region = AddToAtlas({width, height}, pixels);
   if (region < 0) {
     full = true;
     return nullptr;
@@ -333,7 +377,7 @@ const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t p
 
 std::int32_t Graphics2DResources::AddImage(const void *pixels, std::int32_t width,
                                            std::int32_t height) {
-  const std::int32_t region = Atlas().AddRegion({width, height}, pixels);
+  const std::int32_t region = AddToAtlas({width, height}, pixels);
   if (region < 0)
     return -1;
   const glm::ivec4 rect = Atlas().GetRect(region);

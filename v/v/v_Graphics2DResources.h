@@ -102,8 +102,9 @@ public:
   std::int32_t AddAtlasResetHandler(ResetHandler handler);
   void RemoveAtlasResetHandler(std::int32_t key);
 
-  // Counts the resets of the glyph cache: a caller that collected glyphs
-  // while the count changed must collect them again.
+  // Counts the resets of the glyph cache and the growths of the atlas
+  // (which move texture coordinates): a caller that collected glyphs while
+  // the count changed must collect them again.
   std::uint64_t GetResetCount() const { return resetCount_; }
 
   // The atlas, made anew (at the default device's size) when the device's
@@ -114,6 +115,8 @@ public:
     Atlas();
     return whiteTexel_;
   }
+  // The same without making an atlas: the last one's while there is none.
+  const glm::vec2 &GetCurrentWhiteTexel() const { return whiteTexel_; }
 
   // The process-wide ordered list of fonts searched for glyphs that the
   // requested font lacks.
@@ -133,6 +136,11 @@ private:
   // and image record (the fonts stay); the next use makes a new atlas.
   void ReleaseRenderResources();
   TextureAtlas &Atlas();
+  // AddRegion of the atlas; when the atlas grew for the region, every
+  // texture coordinate held here follows it.
+  std::int32_t AddToAtlas(glm::ivec2 size, const void *pixels);
+  void OnAtlasGrown(std::int32_t oldRows);
+  void UpdateWhiteTexel();
   // Registers an opened face under a name; -1 (and the face released) when
   // it has no Unicode character map.
   std::int32_t RegisterFace(const std::string &name, FT_Face face);

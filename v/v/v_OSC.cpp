@@ -19,6 +19,50 @@ std::size_t CheckedSize(std::size_t size) {
   return size;
 }
 
+std::int32_t ReadInt32(const char *p) {
+  const auto *u = reinterpret_cast<const unsigned char *>(p);
+  return static_cast<std::int32_t>((std::uint32_t{u[0]} << 24) | (std::uint32_t{u[1]} << 16) |
+                                   (std::uint32_t{u[2]} << 8) | std::uint32_t{u[3]});
+}
+
+// The element sizes of a bundle and of the bundles nested in it, checked
+// before the OSC library walks them: it adds each size to its position in
+// 32 bits, so an element of size -4 leaves the position where it is and its
+// walk never ends (the receive thread spins and no OSC arrives any more),
+// and other negative sizes move it backwards out of the packet.
+void CheckBundleElements(const char *bytes, std::size_t size) {
+  constexpr std::size_t kHead = 16; // "#bundle\0" and the time tag
+  if (size < kHead)
+    return; // the library refuses it with its own text
+  std::size_t at = kHead;
+  while (at + 4 <= size) {
+    const std::int32_t element = ReadInt32(bytes + at);
+    if (!osc::IsValidElementSizeValue(element) || !osc::IsMultipleOf4(element) ||
+        static_cast<std::size_t>(element) > size - at - 4)
+      throw osc::MalformedBundleException("invalid bundle element size");
+    const char *contents = bytes + at + 4;
+    if (element > 0 && contents[0] == '#')
+      CheckBundleElements(contents, static_cast<std::size_t>(element));
+    at += 4 + static_cast<std::size_t>(element);
+  }
+}
+
+// The blobs of a parsed message lie inside its bytes. The library takes a
+// blob whose size runs past the message's end and hands out that size, so
+// whoever reads the blob would read past the buffer.
+void CheckBlobs(const osc::ReceivedMessage &message, const char *end) {
+  for (auto it = message.ArgumentsBegin(); it != message.ArgumentsEnd(); ++it) {
+    if (!it->IsBlob())
+      continue;
+    const void *data = nullptr;
+    osc::osc_bundle_element_size_t size = 0;
+    it->AsBlob(data, size); // throws for a negative size
+    if (static_cast<const char *>(data) > end ||
+        static_cast<std::size_t>(size) > static_cast<std::size_t>(end - static_cast<const char *>(data)))
+      throw osc::MalformedMessageException("blob exceeds message size");
+  }
+}
+
 } // namespace
 
 void CheckOSCPacketSize(std::size_t size) {
@@ -35,7 +79,9 @@ OSCReceivedMessage::OSCReceivedMessage(const char *bytes, std::size_t size,
                                        const Poco::Net::SocketAddress &sender)
     : bytes_(bytes, CheckedSize(size)), sender_(sender),
       message_(osc::ReceivedPacket(bytes_.begin(), static_cast<osc::osc_bundle_element_size_t>(
-                                                       bytes_.size()))) {}
+                                                       bytes_.size()))) {
+  CheckBlobs(message_, bytes_.end());
+}
 
 OSCReceivedMessage::OSCReceivedMessage(const char *bytes, std::size_t size,
                                        const Poco::Net::SocketAddress &sender,
@@ -62,6 +108,7 @@ void OSCSocket::ProcessBundle(const osc::ReceivedBundle &bundle,
                               const Poco::Net::SocketAddress &sender) {
   for (auto it = bundle.ElementsBegin(); it != bundle.ElementsEnd(); ++it) {
     if (it->IsBundle()) {
+      // Checked with the outermost bundle.
       ProcessBundle(osc::ReceivedBundle(*it), sender);
     } else {
       Poco::SharedPtr<OSCReceivedMessage> message(
@@ -81,6 +128,7 @@ void OSCSocket::DeliverPacket(const char *bytes, std::size_t size,
   try {
     CheckOSCPacketSize(size);
     if (bytes[0] == '#') {
+      CheckBundleElements(bytes, size);
       const osc::ReceivedPacket packet(bytes, static_cast<osc::osc_bundle_element_size_t>(size));
       ProcessBundle(osc::ReceivedBundle(packet), sender);
     } else {

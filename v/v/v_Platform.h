@@ -40,8 +40,9 @@ public:
   class DialogProvider {
   public:
     virtual ~DialogProvider() = default;
-    // Returns when the user has dismissed the box.
-    virtual void ShowMessageBox(const std::string &title, const std::string &message) = 0;
+    // Returns when the user has dismissed the box: true, or false at once
+    // when no box could be shown on the screen.
+    virtual bool ShowMessageBox(const std::string &title, const std::string &message) = 0;
     virtual FileDialogAnswer RunFileDialog(const FileDialogRequest &request) = 0;
   };
 
@@ -55,8 +56,10 @@ public:
   static KeepAwakeFunction SetKeepAwakeFunction(KeepAwakeFunction function);
 
   // Logs the title and then the message on the framework logger, then shows
-  // a modal box with an OK button.
-  static void ShowMessageBox(const std::string &title, const std::string &message);
+  // a modal box with an OK button; false when no box could be shown (no
+  // dialog program on this desktop), so the caller can tell the user
+  // another way.
+  static bool ShowMessageBox(const std::string &title, const std::string &message);
 
   // Modal open and save dialogs.
   static FileDialogAnswer OpenFileDialog(const FileDialogFilter &filter);
@@ -102,6 +105,12 @@ public:
   // path when no installed font has that family (the system's substitutes
   // for a missing family do not count).
   static FontFile FindFontFile(const std::string &family);
+  // Starts looking the family up on a thread of its own: fontconfig reads
+  // its configuration and caches first, milliseconds that need not wait for
+  // the window. The next FindFontFile of that family takes the answer
+  // (waiting for it if need be); later ones look up afresh. Once per
+  // process; calls after the first do nothing.
+  static void PrefetchFontFile(const std::string &family);
 
   // Keeps the display from blanking while keep is true; one system call per
   // change of the request.

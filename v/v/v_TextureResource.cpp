@@ -137,6 +137,28 @@ void TextureResource::SetData(const void *bytes, std::uint64_t byteCount, bool d
   }
 }
 
+bool TextureResource::GrowHeight(std::int32_t height) {
+  if (!keepData_ || !pixels_ || height <= height_)
+    return false;
+  const std::size_t bytes = TextureFormatImageBytes(format_, width_, height);
+  if (bytes <= size_)
+    return false;
+  auto *grown = static_cast<std::uint8_t *>(std::realloc(pixels_.get(), bytes));
+  if (!grown) {
+    poco_error(GetFrameworkLogger(),
+               Poco::format("v::TextureResource: Out of memory for %z bytes of '%s'!", bytes,
+                            GetId()));
+    return false;
+  }
+  (void)pixels_.release(); // realloc took it over
+  pixels_.reset(grown);
+  std::memset(grown + size_, 0, bytes - size_);
+  size_ = bytes;
+  height_ = height;
+  ReleaseFromDevice();
+  return true;
+}
+
 void TextureResource::UpdateRegion(std::int32_t x, std::int32_t y, std::int32_t width,
                                    std::int32_t height, const void *bytes) {
   if (!keepData_ || !pixels_) {

@@ -75,6 +75,11 @@ public:
   // tells the device to drop its texture (`defer`) or uploads at once through
   // the calling thread's current render context. Without keepData: nothing.
   void SetData(const void *bytes, std::uint64_t byteCount, bool defer);
+  // With keepData: makes the image `height` rows tall, keeping its rows (the
+  // new ones zero), and tells the device to drop its texture, which the next
+  // use makes at the new size. False, and nothing changes, without keepData,
+  // for a height not above the current one, or without the memory.
+  bool GrowHeight(std::int32_t height);
   // With keepData: writes a rectangle (rows of width pixels, no gaps) into
   // the pixels and uploads that rectangle through the current render context.
   // A rectangle that does not lie inside the image is refused.

@@ -78,6 +78,21 @@ GLFWwindow *gOpenedForDevice = nullptr;
 
 } // namespace
 
+// A window with its context, destroyed with the last native context that
+// uses it.
+struct PdrNativeRenderContext::Window {
+  Window(GLFWwindow *window, const WindowOptions &opened) : handle(window), options(opened) {}
+  ~Window() { glfwDestroyWindow(handle); }
+  Window(const Window &) = delete;
+  Window &operator=(const Window &) = delete;
+
+  GLFWwindow *const handle;
+  // What it was opened with: a borrower must want the same.
+  const WindowOptions options;
+  // Whether a native context other than the one that opened it uses it.
+  bool lent = false;
+};
+
 bool PdrNativeRenderContext::OpenForDevice() {
   if (gOpenedForDevice == nullptr)
     gOpenedForDevice = OpenWindow(WindowOptions{}, nullptr);
@@ -92,31 +107,56 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap &options,
 
   const WindowOptions wanted{options.GetBool("undecorated", false), options.GetInt("stencil", 0),
                              options.GetInt("depth", 0), options.GetInt("multisample", 0)};
+  // A window costs tens of milliseconds: the one of `share` serves when it
+  // may and is free. Only a window its opener owns is lent, so a window has
+  // at most two users.
+  const bool takeShared = options.GetBool("devicewindow", false) && share != nullptr &&
+                          share->window_ && !share->borrowed_ && !share->window_->lent &&
+                          share->window_->options == wanted;
   if (share == nullptr && wanted == WindowOptions{} && gOpenedForDevice != nullptr) {
-    window_ = gOpenedForDevice;
+    window_ = std::make_shared<Window>(gOpenedForDevice, wanted);
     gOpenedForDevice = nullptr;
-  } else {
-    window_ = OpenWindow(wanted, share != nullptr ? share->window_ : nullptr);
+  } else if (takeShared) {
+    window_ = share->window_;
+    window_->lent = true;
+    borrowed_ = true;
+  } else if (GLFWwindow *opened =
+                 OpenWindow(wanted, share != nullptr ? share->GetWindow() : nullptr)) {
+    window_ = std::make_shared<Window>(opened, wanted);
   }
-  if (window_ == nullptr) {
+  if (!window_) {
     poco_error(logger_, "ERROR: glfwCreateWindow() failed!");
   }
 
   MakeCurrent();
   // Without a current context the window library would only report an error.
-  if (window_ != nullptr)
+  if (window_)
     glfwSwapInterval(0);
   poco_notice(logger_, "Init... DONE!");
 }
 
 PdrNativeRenderContext::~PdrNativeRenderContext() {
   poco_debug(logger_, Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
-  if (window_ != nullptr)
-    glfwDestroyWindow(window_);
+  if (borrowed_) {
+    window_->lent = false;
+    // Back to its opener as it came: hidden. A window shown by a display
+    // would otherwise stay on the screen with nothing drawing it.
+    if (window_.use_count() > 1)
+      glfwHideWindow(window_->handle);
+  }
+  window_.reset();
+}
+
+GLFWwindow *PdrNativeRenderContext::GetWindow() const {
+  return window_ ? window_->handle : nullptr;
+}
+
+bool PdrNativeRenderContext::IsWindowShared() const {
+  return window_ && window_.use_count() > 1;
 }
 
 void PdrNativeRenderContext::MakeCurrent() const {
-  glfwMakeContextCurrent(window_);
+  glfwMakeContextCurrent(GetWindow());
 }
 
 } // namespace v::VGL_NAMESPACE

@@ -9,6 +9,7 @@
 #include <Poco/Logger.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace v::VGL_NAMESPACE {
 
@@ -22,9 +23,16 @@ public:
   // "multisample" (ints); a value that does not convert throws the map's
   // exception before anything is created. Call on the main thread: the window
   // library creates windows there only.
+  // With "devicewindow" (bool) set, the window of `share` is taken instead
+  // when it asks for the same options and no other native context has it:
+  // no window is opened, and both use one context. That window is lent, not
+  // given: see the destructor.
   PdrNativeRenderContext(const VarMap &options, const PdrNativeRenderContext *share);
-  // Destroys the window and its context; when that context was current on
-  // this thread, none is afterwards.
+  // Destroys the window and its context when no other native context still
+  // uses it; when that context was current on this thread, none is
+  // afterwards. A borrower that goes first hides the window and hands it
+  // back, so that the next borrower may take it; a lender that goes first
+  // leaves it to the borrower.
   ~PdrNativeRenderContext();
 
   PdrNativeRenderContext(const PdrNativeRenderContext &) = delete;
@@ -41,12 +49,20 @@ public:
   // window opens. Main thread only.
   static bool OpenForDevice();
 
-  GLFWwindow *GetWindow() const { return window_; }
+  GLFWwindow *GetWindow() const;
   std::uint32_t GetDefaultFramebuffer() const { return defaultFramebuffer_; }
+  // Whether this native context uses the window of another one.
+  bool IsBorrowed() const { return borrowed_; }
+  // Whether the window outlives this native context: another native context
+  // still uses it.
+  bool IsWindowShared() const;
 
 private:
+  struct Window;
+
   std::uint32_t defaultFramebuffer_ = 0;
-  GLFWwindow *window_ = nullptr;
+  std::shared_ptr<Window> window_;
+  bool borrowed_ = false;
   Poco::Logger &logger_;
 };
 

@@ -17,8 +17,10 @@
 #include <Poco/Types.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace v::VGL_NAMESPACE {
 
@@ -82,8 +84,8 @@ PdrRenderDevice::~PdrRenderDevice() {
   // Native objects are deleted in the device's own context, never in
   // whatever the caller left current (or in none).
   GLFWwindow *previous = glfwGetCurrentContext();
-  if (previous == native_->GetWindow())
-    previous = nullptr; // destroyed below
+  if (previous == native_->GetWindow() && !native_->IsWindowShared())
+    previous = nullptr; // destroyed below; a window lent to a display stays
   native_->MakeCurrent();
   ReleaseAll();
   // Contexts that outlive the device must not reach back into it.
@@ -541,6 +543,50 @@ constexpr std::array<GLenum, ShaderStage::kCount> kStageTypes{GL_VERTEX_SHADER, 
 
 const char *const kEmptySource = "ERROR: 0:0: empty source string!";
 
+// GL numbers its sampler types in a few runs, from GL_SAMPLER_1D up to the
+// multisample arrays; not every back-end's header names them all.
+bool IsSamplerType(GLenum type) {
+  constexpr std::array<std::pair<GLenum, GLenum>, 6> kRuns{{
+      {0x8B5D, 0x8B64}, // SAMPLER_1D .. SAMPLER_2D_RECT_SHADOW
+      {0x8D66, 0x8D66}, // SAMPLER_EXTERNAL_OES
+      {0x8DC0, 0x8DC5}, // SAMPLER_1D_ARRAY .. SAMPLER_CUBE_SHADOW
+      {0x8DC9, 0x8DD8}, // INT_SAMPLER_1D .. UNSIGNED_INT_SAMPLER_BUFFER
+      {0x900C, 0x900F}, // the cube map array samplers
+      {0x9108, 0x910D}, // the multisample samplers
+  }};
+  return std::any_of(kRuns.begin(), kRuns.end(),
+                     [type](const auto &run) { return type >= run.first && type <= run.second; });
+}
+
+// A freshly linked program has every sampler on unit 0, and validation
+// refuses samplers of two kinds on one unit, although the renderer gives each
+// its own unit before a draw. So the check gives them distinct units first and
+// validation judges what a draw will meet. The current program is restored.
+void SpreadSamplerUnits(GLuint program) {
+  GLint previous = 0;
+  gl::GetIntegerv(GL_CURRENT_PROGRAM, &previous);
+  gl::UseProgram(program);
+  GLint count = 0;
+  gl::GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  GLint unit = 0;
+  std::vector<GLint> units;
+  for (GLint i = 0; i < count; ++i) {
+    GLchar name[256] = {};
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    gl::GetActiveUniform(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type,
+                         name);
+    if (!IsSamplerType(type) || size < 1)
+      continue;
+    units.resize(static_cast<std::size_t>(size));
+    for (GLint &u : units)
+      u = unit++;
+    gl::Uniform1iv(gl::GetUniformLocation(program, name), size, units.data());
+  }
+  gl::UseProgram(static_cast<GLuint>(previous));
+}
+
 // The refusal of a stage the device cannot run, or null when it can.
 const char *Unsupported(int stage, const RenderCaps &caps) {
   switch (stage) {
@@ -682,6 +728,7 @@ bool PdrRenderDevice::CheckShaderProgram(
   gl::LinkProgram(program);
   gl::GetProgramiv(program, GL_LINK_STATUS, &status);
   if (status == GL_TRUE) {
+    SpreadSamplerUnits(program);
     gl::ValidateProgram(program);
     gl::GetProgramiv(program, GL_VALIDATE_STATUS, &status);
   }

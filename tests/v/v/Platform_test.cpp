@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -151,8 +152,9 @@ TEST(PlatformDialogTest, MessageBoxArgumentsKeepTextPlain) {
 // Answers dialogs from a script and remembers what it was asked.
 class FakeDialogs : public Platform::DialogProvider {
 public:
-  void ShowMessageBox(const std::string &title, const std::string &message) override {
+  bool ShowMessageBox(const std::string &title, const std::string &message) override {
     boxes.push_back(title + "|" + message);
+    return true;
   }
   Platform::FileDialogAnswer RunFileDialog(const Request &request) override {
     requests.push_back(request);
@@ -289,6 +291,45 @@ TEST(PlatformSystemTest, UserLocaleFollowsTheEnvironmentOrder) {
     env.Set("LC_MESSAGES", c.messages);
     env.Set("LANG", c.lang);
     EXPECT_EQ(Platform::GetUserLocale(), c.expected);
+  }
+}
+
+// Installed fonts by their exact family (the system's substitute for a
+// missing family does not count), with the face's index inside a collection;
+// the same answers when the lookup was started beforehand on its own thread,
+// which serves its own family only and once.
+TEST(PlatformSystemTest, FontFilesAreFoundByTheirExactFamily) {
+  const struct {
+    const char *family;
+    const char *file; // the end of the path; empty: none
+    int index;
+  } cases[] = {
+      {"DejaVu Sans Mono", "/DejaVuSansMono.ttf", 0},
+      {"Noto Sans CJK KR", "/NotoSansCJK-Regular.ttc", 1},
+      {"No Such Family Anywhere", "", 0},
+  };
+  const auto check = [](const Platform::FontFile &found, const char *file, int index) {
+    if (*file == '\0') {
+      EXPECT_TRUE(found.path.empty()) << found.path;
+      return;
+    }
+    EXPECT_TRUE(found.path.size() > std::strlen(file) &&
+                found.path.compare(found.path.size() - std::strlen(file), std::string::npos,
+                                   file) == 0)
+        << found.path;
+    EXPECT_EQ(found.index, index);
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.family);
+    check(Platform::FindFontFile(c.family), c.file, c.index);
+  }
+
+  Platform::PrefetchFontFile(cases[1].family);
+  Platform::PrefetchFontFile(cases[0].family); // only the first call counts
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("prefetched, then ") + c.family);
+    check(Platform::FindFontFile(c.family), c.file, c.index);
+    check(Platform::FindFontFile(c.family), c.file, c.index);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "v/v_Graphics2DResources.h"
 
+#include "v/v_Graphics2D.h"
+
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 #include "v/v_TextureAtlas.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,11 +108,13 @@ TEST_F(FontSystem, GlyphIsRasterisedOnceAndServedFromTheCache) {
   const auto &u = context.uploads.back();
   EXPECT_EQ(std::vector<int>({u.x, u.y, u.width, u.height}),
             std::vector<int>({a->x, a->y, a->width, a->height}));
-  // Texture coordinates are the bitmap's pixel edges.
+  // Texture coordinates are the bitmap's pixel edges, across the atlas's
+  // width and the rows its texture holds.
   const float side = static_cast<float>(r.GetAtlas()->GetWidth());
+  const float rows = static_cast<float>(r.GetAtlas()->GetTextureHeight());
   EXPECT_FLOAT_EQ(a->s0, static_cast<float>(a->x) / side);
   EXPECT_FLOAT_EQ(a->s1, static_cast<float>(a->x + a->width) / side);
-  EXPECT_FLOAT_EQ(a->t1, static_cast<float>(a->y + a->height) / side);
+  EXPECT_FLOAT_EQ(a->t1, static_cast<float>(a->y + a->height) / rows);
 
   const std::uint64_t sizeChanges = font->GetPixelSizeChanges();
   EXPECT_EQ(r.GetGlyph(font, 16, 'A'), a);
@@ -174,6 +179,56 @@ TEST_F(FontSystem, SizesKeepTheirOwnMetricsAndGlyphs) {
     EXPECT_EQ(r.GetGlyph(font, 32, 'M'), large);
   }
   EXPECT_EQ(font->GetPixelSizeChanges(), changes);
+}
+
+// When the atlas's texture grows, whatever was queued is drawn first, and
+// every texture coordinate held follows the new rows: cached glyphs and
+// images, the white texel (also the one a 2D renderer reads), and text laid
+// out meanwhile (the reset count moves). The device drops its texture,
+// which it then makes at the new size.
+TEST_F(FontSystem, GrowingTheAtlasMovesEveryTextureCoordinateWithIt) {
+  Graphics2DResources &r = Start(4096);
+  v::TextureAtlas &atlas = *r.GetAtlas();
+  const int rows = atlas.GetTextureHeight();
+  ASSERT_LT(rows, atlas.GetHeight());
+  v::Graphics2DFont *font = r.GetFont(1);
+  const v::Glyph *a = r.GetGlyph(font, 16, 'A');
+  ASSERT_NE(a, nullptr);
+  const std::vector<std::uint8_t> mask(4 * 4, 255);
+  const std::int32_t small = r.AddImage(mask.data(), 4, 4);
+  ASSERT_GT(small, 0);
+  const std::uint64_t resets = r.GetResetCount();
+  std::vector<int> rowsAtFlush;
+  const std::int32_t key =
+      r.AddAtlasResetHandler([&] { rowsAtFlush.push_back(atlas.GetTextureHeight()); });
+  factory.calls.clear();
+
+  // Taller than the rows left: it lands below them.
+  const std::vector<std::uint8_t> tall(8 * rows, 255);
+  const std::int32_t big = r.AddImage(tall.data(), 8, rows);
+  r.RemoveAtlasResetHandler(key);
+  ASSERT_GT(big, 0);
+  const int grown = atlas.GetTextureHeight();
+  EXPECT_GT(grown, rows);
+  EXPECT_EQ(rowsAtFlush, std::vector<int>{rows});
+  EXPECT_EQ(r.GetResetCount(), resets + 1);
+  EXPECT_NE(std::find(factory.calls.begin(), factory.calls.end(),
+                      rdtest::Call{"ReleaseTexture", atlas.GetResource()}),
+            factory.calls.end());
+
+  const float g = static_cast<float>(grown);
+  EXPECT_EQ(r.GetGlyph(font, 16, 'A'), a) << "served from the cache, not rasterised again";
+  EXPECT_FLOAT_EQ(a->t0, static_cast<float>(a->y) / g);
+  EXPECT_FLOAT_EQ(a->t1, static_cast<float>(a->y + a->height) / g);
+  for (const std::int32_t id : {small, big}) {
+    const v::AtlasImage *image = r.GetImage(id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->t0, static_cast<float>(image->y) / g) << id;
+    EXPECT_FLOAT_EQ(image->t1, static_cast<float>(image->y + image->height) / g) << id;
+  }
+  EXPECT_FLOAT_EQ(r.GetWhiteTexel().y, 3.0f / g);
+  v::Graphics2D graphics(8, 8, v::Graphics2D::kVertexCapacity, v::Graphics2D::kIndexCapacity);
+  EXPECT_EQ(graphics.GetWhiteTexel(), r.GetWhiteTexel());
 }
 
 // A 32 x 32 atlas holds a few glyphs of 16 pixels: filling it logs the line,

@@ -6,8 +6,10 @@
 
 #include "v/v_Graphics2D.h"
 #include "v/v_Graphics2DResources.h"
+#include "v/v_TextureAtlas.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -195,6 +197,42 @@ TEST_P(Graphics2DOnGL, TextCoverageFollowsTheGlyphShape) {
   // The middle of the ring is empty.
   const Rgba middle = px[static_cast<std::size_t>(((top + bottom) / 2) * 48 + (left + right) / 2)];
   EXPECT_TRUE(Near(middle, {0, 0, 0, 255})) << middle;
+}
+
+// The glyph atlas's texture grows in the middle of a frame: what was queued
+// before is drawn with the old rows, what comes after with the new ones, and
+// the picture is the one drawn without growing.
+TEST_P(Graphics2DOnGL, AnAtlasThatGrowsInTheMiddleOfAFrameDrawsTheSamePicture) {
+  v::Graphics2DResources &r = v::Graphics2DResources::GetInstance();
+  TestTexture out("out", 96, 48);
+  Target(out);
+  v::Graphics2D g(96, 48, v::Graphics2D::kVertexCapacity, v::Graphics2D::kIndexCapacity);
+  const auto draw = [&](const std::function<void()> &between) {
+    Clear(0, 0, 0, 1);
+    g.Reset();
+    EXPECT_EQ(g.DrawTextAt({4, 40}, 32, {1, 1, 0, 1}, "O", 1, 0, 0), 1);
+    between();
+    g.FillRect({40, 4, 8, 8}, {0, 1, 1, 1});
+    EXPECT_EQ(g.DrawTextAt({56, 40}, 32, {1, 0, 1, 1}, "O", 1, 0, 0), 1);
+    g.Flush();
+    return Read(out);
+  };
+  const std::vector<Rgba> before = draw([] {});
+  const int rows = r.GetAtlas()->GetTextureHeight();
+  ASSERT_LT(rows, r.GetAtlas()->GetHeight());
+  const std::vector<Rgba> grown = draw([&] {
+    const std::vector<std::uint8_t> tall(8 * static_cast<std::size_t>(rows), 255);
+    ASSERT_GT(r.AddImage(tall.data(), 8, rows), 0);
+  });
+  ASSERT_GT(r.GetAtlas()->GetTextureHeight(), rows);
+  ASSERT_EQ(before.size(), grown.size());
+  int lit = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_TRUE(Near(grown[i], before[i])) << "pixel " << i % 96 << "," << i / 96 << " is "
+                                           << grown[i] << ", was " << before[i];
+    lit += before[i].r + before[i].g + before[i].b > 0 ? 1 : 0;
+  }
+  EXPECT_GT(lit, 100) << "the picture shows the glyphs and the square";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Graphics2DOnGL,

@@ -16,7 +16,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -200,6 +203,66 @@ TEST_F(OSCReceive, MalformedPacketsAreLoggedAndDropped) {
   queue.Dispatch();
   EXPECT_EQ(received.Addresses(), (std::vector<std::string>{"/first"}));
   EXPECT_TRUE(log.Contains("v::OSCUDPSocket::OnReceiveEvent: Exception: '"));
+}
+
+// A four-byte big-endian integer, as OSC writes sizes.
+std::string Int32(std::int32_t value) {
+  const auto n = static_cast<std::uint32_t>(value);
+  return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
+}
+// A message "/b" with one blob whose size field says `claimed` and which
+// carries four bytes.
+std::string BlobMessage(std::int32_t claimed) {
+  return std::string("/b\0\0,b\0\0", 8) + Int32(claimed) + "data";
+}
+
+TEST_F(OSCReceive, PacketsWithImpossibleSizesAreDroppedAndTheNextOneArrives) {
+  std::string nested = BundleHead();
+  nested += Int32(-4);
+  std::string holdsNested = BundleHead();
+  AppendElement(holdsNested, Message("/a", 1.0f));
+  AppendElement(holdsNested, nested);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"bundle element of size -4", BundleHead() + Int32(-4)},
+      {"bundle element of size -8", BundleHead() + Int32(-8) + Message("/x", 1.0f)},
+      {"nested bundle with an element of size -4", holdsNested},
+      {"blob longer than its message", BlobMessage(100)},
+      {"blob of size -4", BlobMessage(-4)},
+      {"blob of the largest size", BlobMessage(0x7FFFFFFF)},
+  };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  const Poco::Net::SocketAddress from("10.0.0.2", 57120);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    received.messages.clear();
+    // On a thread of its own, waited for at most two seconds: a parse that
+    // never ends fails the test instead of hanging it (the thread is left
+    // behind with its own copy of the bytes).
+    auto bytes = std::make_shared<const std::string>(c.bytes);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([this, bytes, done, from] {
+      socket.OnReceive(bytes->data(), bytes->size(), from);
+      done->set_value();
+    }).detach();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+        << "the packet is still being parsed";
+    queue.Dispatch();
+    for (const auto &m : received.messages)
+      EXPECT_NE(m->GetAddressPattern(), "/b") << "a blob past its message was delivered";
+    EXPECT_TRUE(log.Contains("v::OSCUDPSocket::OnReceiveEvent: Exception: '"));
+
+    received.messages.clear();
+    const std::string next = Message("/next", 1.0f);
+    socket.OnReceive(next.data(), next.size(), from);
+    queue.Dispatch();
+    EXPECT_EQ(received.Addresses(), std::vector<std::string>{"/next"});
+  }
 }
 
 TEST_F(OSCReceive, NothingIsParsedWhileNobodyListens) {

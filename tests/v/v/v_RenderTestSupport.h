@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,11 +63,21 @@ public:
   bool checkResult = false;
   std::string checkLog;
   std::vector<std::pair<v::ShaderStage::Type, std::string>> checked;
-  bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
+  // Answers with linkRule's answer when there is one, else linkResult; a
+  // failure with linkLog (as the program log). Records the sources.
+  bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &sources,
                           std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &) override {
-    return false;
+                          std::string &programLog) override {
+    linked.push_back(sources);
+    const bool links = linkRule ? linkRule(sources) : linkResult;
+    if (!links)
+      programLog = linkLog;
+    return links;
   }
+  std::function<bool(const std::array<std::string, v::ShaderStage::kCount> &)> linkRule;
+  bool linkResult = true;
+  std::string linkLog;
+  std::vector<std::array<std::string, v::ShaderStage::kCount>> linked;
 
   v::RenderCaps &Caps() { return caps_; }
   v::VarMap &Properties() { return properties_; }

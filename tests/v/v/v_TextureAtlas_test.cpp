@@ -54,6 +54,58 @@ TEST_F(TextureAtlasTest, FirstImageSitsInsideItsBorder) {
   EXPECT_EQ(cpu[1 * 16 + 1], 0); // the border stays empty
 }
 
+// Images are placed in the full size, but the texture holds only the rows in
+// use: it starts with the first rows and doubles them (up to the full height)
+// when an image lands below, keeping every pixel where it was and telling
+// its handler while it still has the old rows.
+TEST_F(TextureAtlasTest, TheTextureHoldsTheRowsInUseAndGrowsBelowThem) {
+  constexpr int kFirst = TextureAtlas::kFirstTextureRows;
+  TextureAtlas atlas({16, 3 * kFirst, 1}, v::TextureFormat::A8);
+  EXPECT_EQ(atlas.GetHeight(), 3 * kFirst);
+  EXPECT_EQ(atlas.GetTextureHeight(), kFirst);
+  EXPECT_EQ(atlas.GetResource()->GetHeight(), kFirst);
+  std::vector<int> rowsAtGrowth;
+  atlas.SetGrowHandler([&] { rowsAtGrowth.push_back(atlas.GetTextureHeight()); });
+
+  // 12 wide with its border fills a row of the 16-wide atlas: the images
+  // stack from row 1 down.
+  const std::vector<std::uint8_t> a(12 * (kFirst - 20), 7);
+  const std::vector<std::uint8_t> b(12 * 30, 9);
+  const std::vector<std::uint8_t> c(12 * kFirst, 5);
+  ASSERT_EQ(atlas.AddRegion({12, kFirst - 20}, a.data()), 0);
+  EXPECT_TRUE(rowsAtGrowth.empty());
+  ASSERT_EQ(atlas.AddRegion({12, 30}, b.data()), 1);
+  EXPECT_EQ(rowsAtGrowth, std::vector<int>{kFirst});
+  EXPECT_EQ(atlas.GetTextureHeight(), 2 * kFirst);
+  EXPECT_EQ(atlas.GetResource()->GetHeight(), 2 * kFirst);
+  EXPECT_EQ(atlas.GetTexture()->GetHeight(), 2 * kFirst);
+  // Doubling would pass the full height: it stops there.
+  ASSERT_EQ(atlas.AddRegion({12, kFirst}, c.data()), 2);
+  EXPECT_EQ(rowsAtGrowth, (std::vector<int>{kFirst, 2 * kFirst}));
+  EXPECT_EQ(atlas.GetTextureHeight(), 3 * kFirst);
+
+  // Where a full-size atlas puts them.
+  EXPECT_EQ(atlas.GetRect(0), glm::ivec4(2, 2, 12, kFirst - 20));
+  EXPECT_EQ(atlas.GetRect(1), glm::ivec4(2, kFirst - 16, 12, 30));
+  EXPECT_EQ(atlas.GetRect(2), glm::ivec4(2, kFirst + 16, 12, kFirst));
+  const float rows = 3.0f * kFirst;
+  EXPECT_EQ(atlas.GetUV(1),
+            glm::vec4(2.0f / 16, (kFirst - 16) / rows, 14.0f / 16, (kFirst + 14) / rows));
+  const std::uint8_t *cpu = atlas.GetResource()->GetPixels();
+  const struct {
+    glm::ivec4 rect;
+    std::uint8_t value;
+  } images[] = {{atlas.GetRect(0), 7}, {atlas.GetRect(1), 9}, {atlas.GetRect(2), 5}};
+  for (const auto &image : images)
+    for (int y : {image.rect.y, image.rect.y + image.rect.w - 1})
+      EXPECT_EQ(cpu[y * 16 + image.rect.x], image.value) << "row " << y;
+  EXPECT_EQ(cpu[(3 * kFirst - 1) * 16 + 2], 0) << "rows past the images stay empty";
+
+  // No room in the full size: nothing grows.
+  EXPECT_EQ(atlas.AddRegion({12, kFirst}, c.data()), -1);
+  EXPECT_EQ(rowsAtGrowth.size(), 2u);
+}
+
 TEST_F(TextureAtlasTest, RegionWithoutPixelsIsReservedWithoutUpload) {
   TextureAtlas atlas({16, 16, 1}, v::TextureFormat::A8);
   ASSERT_EQ(atlas.AddRegion({0, 0}, nullptr), 0);

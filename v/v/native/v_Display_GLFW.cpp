@@ -97,13 +97,23 @@ bool PdrDisplay::CreateContext() {
   RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
   if (device == nullptr)
     return false;
-  renderContext_.reset(device->CreateRenderContext(VarMap()));
+  // The device's own window serves the first display instead of a window
+  // more (on the back-ends that can lend it): one window less to open.
+  VarMap options;
+  options.SetBool("devicewindow", true);
+  renderContext_.reset(device->CreateRenderContext(options));
   if (!renderContext_)
     return false;
   window_ = reinterpret_cast<GLFWwindow *>(renderContext_->GetProperties().GetPointer("window", 0));
-  if (window_ == nullptr)
+  if (window_ == nullptr) {
     renderContext_.reset();
-  return window_ != nullptr;
+    return false;
+  }
+  // The back-ends start each window from the library's default hints, which
+  // drops the hint above, and the device's window was made before any
+  // display: set it on the window itself.
+  glfwSetWindowAttrib(window_, GLFW_AUTO_ICONIFY, GLFW_FALSE);
+  return true;
 }
 
 void PdrDisplay::InstallCallbacks() {

@@ -22,7 +22,10 @@ struct WindowIcon {
 
 // A display on the window library. The render context's native context owns
 // the window; the display finds it under "window" in the context's
-// properties and installs its callbacks on it.
+// properties and installs its callbacks on it. The context is asked for the
+// device's own window ("devicewindow"): a back-end that lends it has the
+// display and the device share it, and hides it again when the display's
+// context goes.
 class PdrDisplay : public Display {
 public:
   PdrDisplay(int width, int height);

@@ -19,6 +19,8 @@
 #include <sys/utsname.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <cstdio>
 #include <locale>
 #include <stdexcept>
@@ -85,11 +87,11 @@ Platform::KeepAwakeFunction Platform::SetKeepAwakeFunction(KeepAwakeFunction fun
   return previous;
 }
 
-void Platform::ShowMessageBox(const std::string &title, const std::string &message) {
+bool Platform::ShowMessageBox(const std::string &title, const std::string &message) {
   Poco::Logger &logger = GetFrameworkLogger();
   poco_information(logger, title);
   poco_information(logger, message);
-  Dialogs().ShowMessageBox(title, message);
+  return Dialogs().ShowMessageBox(title, message);
 }
 
 Platform::FileDialogAnswer Platform::RunFileDialog(const FileDialogRequest &request) {
@@ -206,8 +208,17 @@ std::string Platform::GetOSArchitecture() {
   return Poco::Environment::osArchitecture();
 }
 
-Platform::FontFile Platform::FindFontFile(const std::string &family) {
-  FontFile found;
+namespace {
+
+// The lookup PrefetchFontFile started, until FindFontFile of its family takes
+// it; guarded by its lock.
+std::mutex gFontPrefetchLock;
+bool gFontPrefetchStarted = false;
+std::string gPrefetchedFamily;
+std::future<Platform::FontFile> gPrefetchedFont;
+
+Platform::FontFile LookUpFontFile(const std::string &family) {
+  Platform::FontFile found;
   if (FcInit() == FcFalse)
     return found;
   FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(""));
@@ -237,6 +248,27 @@ Platform::FontFile Platform::FindFontFile(const std::string &family) {
   }
   FcPatternDestroy(match);
   return found;
+}
+
+} // namespace
+
+Platform::FontFile Platform::FindFontFile(const std::string &family) {
+  std::future<FontFile> prefetched;
+  {
+    const std::lock_guard<std::mutex> lock(gFontPrefetchLock);
+    if (gPrefetchedFont.valid() && gPrefetchedFamily == family)
+      prefetched = std::move(gPrefetchedFont);
+  }
+  return prefetched.valid() ? prefetched.get() : LookUpFontFile(family);
+}
+
+void Platform::PrefetchFontFile(const std::string &family) {
+  const std::lock_guard<std::mutex> lock(gFontPrefetchLock);
+  if (gFontPrefetchStarted)
+    return;
+  gFontPrefetchStarted = true;
+  gPrefetchedFamily = family;
+  gPrefetchedFont = std::async(std::launch::async, &LookUpFontFile, family);
 }
 
 std::string Platform::GetUserLocale() {

@@ -86,16 +86,17 @@ Platform::FileDialogAnswer ZenityDialogs::ParseFileDialogResult(int status,
   return {Platform::FileDialogAnswer::Chosen, path};
 }
 
-void ZenityDialogs::ShowMessageBox(const std::string &title, const std::string &message) {
+bool ZenityDialogs::ShowMessageBox(const std::string &title, const std::string &message) {
   if (HasDesktopDisplay()) {
     if (native::RunProgram("zenity", BuildMessageBoxArgs(title, message)) >= 0) {
-      return;
+      return true;
     }
     if (native::RunProgram("kdialog", {"--title", title, "--error", message}) >= 0) {
-      return;
+      return true;
     }
   }
   std::cerr << title << ": " << message << std::endl;
+  return false;
 }
 
 Platform::FileDialogAnswer ZenityDialogs::RunFileDialog(const Platform::FileDialogRequest &request) {

@@ -13,7 +13,9 @@ namespace v {
 // file dialogs answer Unavailable.
 class ZenityDialogs : public Platform::DialogProvider {
 public:
-  void ShowMessageBox(const std::string &title, const std::string &message) override;
+  // zenity's error box, else kdialog's; false, with the text on stderr, when
+  // neither can be started or there is no display.
+  bool ShowMessageBox(const std::string &title, const std::string &message) override;
   Platform::FileDialogAnswer RunFileDialog(const Platform::FileDialogRequest &request) override;
 
   // zenity's arguments for the request. Patterns with white space cannot be

@@ -16,6 +16,8 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xutil.h>
 
+#include <memory>
+
 namespace {
 
 // Clears every frame to one colour.
@@ -41,16 +43,39 @@ unsigned long PixelAt(GLFWwindow *window, int x, int y) {
   return pixel;
 }
 
+// An application that clears its displays, on a GL3 device made by the
+// first display.
+class DisplayGLFW : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QVTEST_REQUIRE_DISPLAY();
+    app_ = std::make_unique<ClearingApp>();
+    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    v::RenderDevice::SetPreferredNames({"GL3"});
+  }
+  void TearDown() override {
+    if (!app_)
+      return;
+    app_->DispatchEvents();
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    v::RenderDevice::SetPreferredNames({});
+    app_.reset();
+  }
+
+  v::PdrDisplay *Create() {
+    return static_cast<v::PdrDisplay *>(app_->CreateDisplay(320, 240));
+  }
+
+  std::unique_ptr<ClearingApp> app_;
+};
+
 // A window's context is made at 2 x 2 and the window sized afterwards, while
 // hidden: the first frame after Show still fills the whole window, rather
 // than going to buffers of the old size and leaving the window black until
 // the second.
-TEST(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
-  QVTEST_REQUIRE_DISPLAY();
-  ClearingApp app;
-  ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-  v::RenderDevice::SetPreferredNames({"GL3"});
-  auto *display = static_cast<v::PdrDisplay *>(app.CreateDisplay(320, 240));
+TEST_F(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
+  ClearingApp &app = *app_;
+  auto *display = Create();
   ASSERT_NE(display, nullptr);
   display->SetSize(640, 400);
   display->Show();
@@ -58,11 +83,94 @@ TEST(DisplayGLFW, TheFirstFrameAfterShowFillsAWindowSizedWhileHidden) {
 
   EXPECT_EQ(PixelAt(display->GetWindow(), 320, 200), 0x336699UL);
   EXPECT_EQ(PixelAt(display->GetWindow(), 630, 390), 0x336699UL);
-
   app.RemoveDisplay(display);
+}
+
+GLFWwindow *DeviceWindow() {
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+  return device == nullptr ? nullptr
+                           : reinterpret_cast<GLFWwindow *>(
+                                 device->GetProperties().GetPointer("window", 0));
+}
+
+bool Visible(GLFWwindow *window) {
+  return glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE;
+}
+
+// The first display shows in the device's own window instead of opening one
+// more; a second display opens its own. When the first goes, the device's
+// window is hidden again and serves the next display; the device and the
+// display each keep drawing.
+TEST_F(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
+  ClearingApp &app = *app_;
+  auto *first = Create();
+  ASSERT_NE(first, nullptr);
+  GLFWwindow *const device = DeviceWindow();
+  EXPECT_EQ(first->GetWindow(), device);
+  auto *second = Create();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->GetWindow(), device);
+  // Side by side: a covered part of a window holds no pixels to read.
+  first->SetPosition(0, 0);
+  second->SetPosition(400, 0);
+  first->Show();
+  second->Show();
+  app.Render();
+  EXPECT_EQ(PixelAt(first->GetWindow(), 160, 120), 0x336699UL);
+  EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
+
+  app.RemoveDisplay(first);
   app.DispatchEvents();
+  EXPECT_FALSE(Visible(device));
+  EXPECT_TRUE(Visible(second->GetWindow()));
+  app.Render();
+  EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
+
+  auto *third = Create();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->GetWindow(), device);
+  third->SetPosition(0, 0);
+  third->Show();
+  app.Render();
+  EXPECT_EQ(PixelAt(third->GetWindow(), 160, 120), 0x336699UL);
+
+  app.RemoveDisplay(second);
+  app.RemoveDisplay(third);
+}
+
+// A full-screen display must stay up when it loses the focus, whether it
+// shows in the device's window or in one of its own.
+TEST_F(DisplayGLFW, NoDisplayMinimisesWhenItLosesTheFocus) {
+  auto *first = Create();
+  ASSERT_NE(first, nullptr);
+  auto *second = Create();
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first->GetWindow(), second->GetWindow());
+  EXPECT_EQ(glfwGetWindowAttrib(first->GetWindow(), GLFW_AUTO_ICONIFY), GLFW_FALSE);
+  EXPECT_EQ(glfwGetWindowAttrib(second->GetWindow(), GLFW_AUTO_ICONIFY), GLFW_FALSE);
+  app_->RemoveDisplay(first);
+  app_->RemoveDisplay(second);
+}
+
+// Switching the device under a display that shows in the device's window:
+// the old device goes first, the display opens again on the new device's
+// window and draws there.
+TEST_F(DisplayGLFW, ADisplayInTheDevicesWindowOpensAgainOnTheNextDevice) {
+  ClearingApp &app = *app_;
+  auto *display = Create();
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(display->GetWindow(), DeviceWindow());
+  display->Show();
+  app.Render();
+
+  display->Hide();
   v::RenderDevice::DestroyDefaultRenderDevice();
-  v::RenderDevice::SetPreferredNames({});
+  ASSERT_TRUE(display->Open());
+  EXPECT_EQ(display->GetWindow(), DeviceWindow());
+  display->Show();
+  app.Render();
+  EXPECT_EQ(PixelAt(display->GetWindow(), 160, 120), 0x336699UL);
+  app.RemoveDisplay(display);
 }
 
 } // namespace
