@@ -73,13 +73,16 @@ def main():
           % (triangle, document / triangle))
 
     edit = run(app, "BM_ProgramFrame/1|BM_EditToPixel|BM_CompileAndLinkAlone/1", 1)
-    pixel = median(edit, "BM_EditToPixel")
+    pixel = median(edit, "BM_EditToPixel/1")
+    linked = median(edit, "BM_EditToPixel/0")
     build = median(edit, "BM_CompileAndLinkAlone/1")
     program_frame = median(edit, "BM_ProgramFrame/1")
     print("edit to pixel                %8.1f ms  compile+link+draw %5.1f ms  ratio %.2f"
           % (pixel, build, pixel / build))
     print("                                           frames over it: %.2f (a frame %.1f ms)"
           % ((pixel - build) / program_frame, program_frame))
+    print("  with linked programs       %8.1f ms  ratio %.2f  frames over it: %.2f"
+          % (linked, linked / build, (linked - build) / program_frame))
 
 
 if __name__ == "__main__":

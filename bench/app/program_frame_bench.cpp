@@ -18,6 +18,7 @@
 
 #include "v_renderer_gl3/v_GL3.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "v_renderer_gl/v_RenderDevice_GL.h"
 
 #include "NotificationHelperImpl.h"
 #include "QVEditorDocumentView.h"
@@ -229,11 +230,20 @@ enum FrameCase : int {
   kTypingModeTwo,
 };
 
-void BM_ProgramFrame(benchmark::State &state) {
-  ProgramScene *scene = ReadyScene(state);
-  if (scene == nullptr)
+// Pipelines of separable stage programs, as the back-end draws where the
+// context has them, or one linked program per pass, as every pass was
+// drawn before: the programs made so far are dropped, and the next frame
+// builds the passes' programs the chosen way.
+void UseSeparablePrograms(bool on) {
+  auto *device =
+      dynamic_cast<v::gl3::PdrRenderDevice *>(v::RenderDevice::GetDefaultRenderDevice(false));
+  if (device == nullptr || device->UsesSeparablePrograms() == on)
     return;
-  const auto which = static_cast<FrameCase>(state.range(0));
+  device->SetSeparablePrograms(on);
+  device->ReleaseAll();
+}
+
+void ProgramFrame(benchmark::State &state, ProgramScene *scene, FrameCase which) {
   const bool typing = which == kTypingModeOne || which == kTypingModeTwo;
   const int mode = which == kCodeModeTwo || which == kTypingModeTwo ? 2 : 1;
   scene->Set(v::Pref::ShaderEval, mode);
@@ -273,8 +283,29 @@ void BM_ProgramFrame(benchmark::State &state) {
       "a key every frame, mode 1",    "a key every frame, mode 2"};
   state.SetLabel(kLabels[which]);
 }
+
+void BM_ProgramFrame(benchmark::State &state) {
+  if (ProgramScene *scene = ReadyScene(state))
+    ProgramFrame(state, scene, static_cast<FrameCase>(state.range(0)));
+}
 BENCHMARK(BM_ProgramFrame)
     ->DenseRange(kInterfaceHidden, kTypingModeTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The same frames with one linked program per pass: what binding a
+// pipeline per draw costs the frame, if anything.
+void BM_ProgramFrameLinkedPrograms(benchmark::State &state) {
+  ProgramScene *scene = ReadyScene(state);
+  if (scene == nullptr)
+    return;
+  UseSeparablePrograms(false);
+  ProgramFrame(state, scene, static_cast<FrameCase>(state.range(0)));
+  UseSeparablePrograms(true);
+}
+BENCHMARK(BM_ProgramFrameLinkedPrograms)
+    ->DenseRange(kInterfaceHidden, kCodeModeOne)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
@@ -331,11 +362,16 @@ BENCHMARK(BM_ProgramFramePointerOverOutput)
     ->MinTime(2.0);
 
 // From the key that completes the text to the first grab of the window that
-// shows the new colour, in mode 1; the frames in between are counted.
+// shows the new colour, in mode 1; the frames in between are counted. With
+// argument 1 the program as it runs (a new fragment program next to the
+// vertex stage's program), with 0 one linked program per pass, as before
+// the back-end had separable stage programs.
 void BM_EditToPixel(benchmark::State &state) {
   ProgramScene *scene = ReadyScene(state);
   if (scene == nullptr)
     return;
+  const bool separable = state.range(0) != 0;
+  UseSeparablePrograms(separable);
   scene->Set(v::Pref::ShaderEval, 1);
   // Kept across repetitions: a text seen before would come from the
   // driver's caches.
@@ -370,11 +406,18 @@ void BM_EditToPixel(benchmark::State &state) {
   state.counters["frames_per_edit"] =
       benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
   state.counters["missed"] = missed;
+  UseSeparablePrograms(true);
   if (missed > 0 || stale > 0)
     state.SkipWithError(
         Poco::format("%d edits never showed, %d showed before the key", missed, stale).c_str());
+  state.SetLabel(separable ? "separable stage programs" : "linked programs");
 }
-BENCHMARK(BM_EditToPixel)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditToPixel)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The evaluation of one edit alone, the frames around it untimed: the
 // stage's test compile and, when the pass's stages could link otherwise

@@ -234,40 +234,62 @@ TEST_F(RendererGL, TheFramesShortCutsKeepTheLiteralPipelinesMasterImage) {
   }
 }
 
-// An accepted edit costs the frame that follows it one compile (the edited
-// stage only) and one link, and that frame's picture is already the new
-// program's; the frames after it build nothing.
+// An accepted edit costs the frame that follows it one compile and one link
+// (the edited stage only: its program sits next to the vertex stage's), and
+// that frame's picture is already the new program's; the frames after it
+// build nothing. So for a fragment stage that reads what the template's
+// vertex stage writes and for one that reads nothing.
 TEST_F(RendererGL, ANewFragmentSourceIsBuiltOnceAndDrawnInTheNextFrame) {
-  SetAntialiasing(false);
-  QVPass *pass = FlatDocument("0.2, 0.4, 0.6, 1.0");
-  renderer->Render(*context, *document);
-  renderer->Render(*context, *document);
+  const std::string templateInputs = "in VertexData {\n"
+                                     "  vec4 v_position;\n"
+                                     "  vec3 v_normal;\n"
+                                     "  vec2 v_texcoord;\n"
+                                     "} inData;\n";
+  const struct {
+    const char *what;
+    std::string inputs;
+  } cases[] = {
+      {"the template's inputs", templateInputs},
+      {"no inputs", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fragment = [&](const std::string &colour) {
+      std::string text = FlatFragment(colour);
+      return text.insert(text.find('\n') + 1, c.inputs);
+    };
+    SetAntialiasing(false);
+    QVPass *pass = FlatDocument("0.2, 0.4, 0.6, 1.0");
+    SetFragment(pass, fragment("0.2, 0.4, 0.6, 1.0"));
+    renderer->Render(*context, *document);
+    renderer->Render(*context, *document);
 
-  // As the evaluation stores an accepted stage: through its resource, which
-  // drops the device's program built from the old text.
-  v::ShaderResource *shader = v::Resources::GetInstance().GetShaderResource(
-      pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId());
-  ASSERT_NE(shader, nullptr);
-  shader->SetSource(FlatFragment("0.8, 0.6, 0.4, 1.0"), "");
-  using v::gl3::gl::Id;
-  {
+    // As the evaluation stores an accepted stage: through its resource,
+    // which drops the device's program built from the old text.
+    v::ShaderResource *shader = v::Resources::GetInstance().GetShaderResource(
+        pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId());
+    ASSERT_NE(shader, nullptr);
+    shader->SetSource(fragment("0.8, 0.6, 0.4, 1.0"), "");
+    using v::gl3::gl::Id;
+    {
+      v::gl3::gl::CallCounter calls;
+      renderer->Render(*context, *document);
+      EXPECT_EQ(calls.Count(Id::CompileShader), 1u);
+      EXPECT_EQ(calls.Count(Id::LinkProgram), 1u);
+    }
+    const std::vector<Rgba> master = Read(document->GetMasterTexture());
+    ASSERT_EQ(master.size(), 128u);
+    int wrong = 0;
+    for (const Rgba &pixel : master) {
+      wrong += Near(pixel, {204, 153, 102, 255}, 1) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
+
     v::gl3::gl::CallCounter calls;
     renderer->Render(*context, *document);
-    EXPECT_EQ(calls.Count(Id::CompileShader), 1u);
-    EXPECT_EQ(calls.Count(Id::LinkProgram), 1u);
+    EXPECT_EQ(calls.Count(Id::CompileShader), 0u);
+    EXPECT_EQ(calls.Count(Id::LinkProgram), 0u);
   }
-  const std::vector<Rgba> master = Read(document->GetMasterTexture());
-  ASSERT_EQ(master.size(), 128u);
-  int wrong = 0;
-  for (const Rgba &pixel : master) {
-    wrong += Near(pixel, {204, 153, 102, 255}, 1) ? 0 : 1;
-  }
-  EXPECT_EQ(wrong, 0);
-
-  v::gl3::gl::CallCounter calls;
-  renderer->Render(*context, *document);
-  EXPECT_EQ(calls.Count(Id::CompileShader), 0u);
-  EXPECT_EQ(calls.Count(Id::LinkProgram), 0u);
 }
 
 TEST_F(RendererGL, AnAllComputeDocumentDispatchesAndShowsItsClearColour) {

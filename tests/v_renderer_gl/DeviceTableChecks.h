@@ -166,6 +166,8 @@ void CheckStageChecks(vgl::PdrRenderDevice &device, const std::vector<StageCase>
 // evaluated edit of one stage compiles that stage once. Kept shaders are few
 // and all deleted with the device's objects.
 void CheckCheckedShadersServeTheDraw(vgl::PdrRenderDevice &device) {
+  // The table of linked programs; the stage programs have checks of their own.
+  const LinkedProgramsOnly linked(device);
   device.ReleaseAll();
   std::string log;
   ASSERT_TRUE(device.CheckShaderStage(v::ShaderStage::Fragment, kCheckFragment, log)) << log;
@@ -375,6 +377,8 @@ const char *const kOtherFragmentSource = kFragmentSource;
 // A program lives only while all of its stages do: the stage's release (here
 // through a new source) takes every program that uses it.
 void CheckShaderRelease(vgl::PdrRenderDevice &device) {
+  // The table of linked programs; the stage programs have checks of their own.
+  const LinkedProgramsOnly linked(device);
   v::ShaderResource *vsA =
       MakeShader("tables.vsA", v::ShaderResourceType::Vertex, kVertexSource, {});
   v::ShaderResource *vsB =
@@ -562,12 +566,20 @@ void CheckReleaseAll(vgl::PdrRenderDevice &device) {
   vgl::PdrShaderProgram *program = device.GetPdrShaderProgram(
       {device.GetPdrShader(vs), nullptr, nullptr, nullptr, device.GetPdrShader(fs), nullptr});
   ASSERT_NE(program, nullptr);
-  const GLuint programName = program->GetName();
+  // The GL programs: the linked one, or a pipeline's two stage programs.
+  std::vector<GLuint> programNames;
+  for (const vgl::PdrShaderProgram *stage : program->GetStages()) {
+    if (stage != nullptr)
+      programNames.push_back(stage->GetName());
+  }
+  if (!program->IsPipeline())
+    programNames.push_back(program->GetName());
   device.GetPdrTexture2D(resource);
   device.GetPdrTexture(&array);
   device.GetPdrTexture(&cube);
   device.GetPdrSampler(v::SamplerState{});
-  EXPECT_EQ((Counts{1, 1, 2, 1, 1, 1, 1}), device.CountObjects());
+  const std::size_t stagePrograms = program->IsPipeline() ? 2 : 0;
+  EXPECT_EQ((Counts{1, 1, 2, 1, 1, 1, 1, stagePrograms}), device.CountObjects());
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "filled" : "empty");
@@ -585,7 +597,8 @@ void CheckReleaseAll(vgl::PdrRenderDevice &device) {
     }
     EXPECT_EQ(mine, (std::vector<std::string>{"ReleaseAll...", "ReleaseAll... DONE!"}));
   }
-  EXPECT_EQ(gl::IsProgram(programName), GL_FALSE);
+  for (const GLuint name : programNames)
+    EXPECT_EQ(gl::IsProgram(name), GL_FALSE);
   logger.setLevel(level);
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }

@@ -149,6 +149,16 @@ inline v::ShaderResource *MakeShader(const std::string &id, v::ShaderResourceTyp
 
 // GL_TRUE, or the program's log.
 inline std::string LinkStatus(const vgl::PdrShaderProgram &program) {
+  // A pipeline is as linked as its least linked stage program.
+  if (program.IsPipeline()) {
+    for (const vgl::PdrShaderProgram *stage : program.GetStages()) {
+      if (stage == nullptr)
+        continue;
+      if (std::string status = LinkStatus(*stage); status != "GL_TRUE")
+        return status;
+    }
+    return "GL_TRUE";
+  }
   GLint status = GL_FALSE;
   gl::GetProgramiv(program.GetName(), GL_LINK_STATUS, &status);
   if (status == GL_TRUE)
@@ -156,6 +166,45 @@ inline std::string LinkStatus(const vgl::PdrShaderProgram &program) {
   GLchar log[2048] = {};
   gl::GetProgramInfoLog(program.GetName(), sizeof log, nullptr, log);
   return log;
+}
+
+// Turns the device's separable stage programs off while it lives, for
+// checks of what a pass with one linked program does (the only kind on
+// OpenGL 2 and OpenGL ES 2, and the fall-back of the others).
+class LinkedProgramsOnly {
+public:
+  explicit LinkedProgramsOnly(vgl::PdrRenderDevice &device)
+      : device_(device), was_(device.UsesSeparablePrograms()) {
+    device_.SetSeparablePrograms(false);
+  }
+  ~LinkedProgramsOnly() { device_.SetSeparablePrograms(was_); }
+  LinkedProgramsOnly(const LinkedProgramsOnly &) = delete;
+  LinkedProgramsOnly &operator=(const LinkedProgramsOnly &) = delete;
+
+private:
+  vgl::PdrRenderDevice &device_;
+  bool was_;
+};
+
+// The calls that sent a uniform of one kind: glUniform* to the current
+// program, or glProgramUniform* to a separable one by name.
+#if VGL_API3
+#define VGL_UNIFORM_CALLS(calls, kind)                                                             \
+  ((calls).Count(gl::Id::kind) + (calls).Count(gl::Id::Program##kind))
+#else
+#define VGL_UNIFORM_CALLS(calls, kind) ((calls).Count(gl::Id::kind))
+#endif
+
+// The value of an int uniform (a sampler's unit) in the program that holds
+// the id's value: the program itself, or a pipeline's stage program.
+inline GLint UniformInt(const vgl::PdrShaderProgram &program, const std::string &id) {
+  const vgl::PdrShaderProgram::Parameter *parameter = program.FindParameter(id);
+  if (parameter == nullptr || parameter->count == 0)
+    return -1;
+  const vgl::PdrShaderProgram &owner = *parameter->targets[0].program;
+  GLint value = -1;
+  gl::GetUniformiv(owner.GetName(), owner.GetUniformLocation(id), &value);
+  return value;
 }
 
 // A texture resource with pixels of its own.

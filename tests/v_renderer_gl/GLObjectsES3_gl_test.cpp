@@ -334,16 +334,16 @@ TEST_F(ES3Objects, UnchangedUniformSendsNothing) {
   {
     gl::CallCounter calls;
     scene.Draw(*context_);
-    EXPECT_EQ(calls.Count(gl::Id::Uniform4fv), 0u);
-    EXPECT_EQ(calls.Count(gl::Id::Uniform1iv), 0u);
+    EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform4fv), 0u);
+    EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform1iv), 0u);
     EXPECT_EQ(calls.Count(gl::Id::DrawArraysInstanced), 1u);
   }
   scene.SetTint({0.5f, 0.5f, 0.5f, 1.0f});
   {
     gl::CallCounter calls;
     scene.Draw(*context_);
-    EXPECT_EQ(calls.Count(gl::Id::Uniform4fv), 1u);
-    EXPECT_EQ(calls.Count(gl::Id::Uniform1iv), 0u);
+    EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform4fv), 1u);
+    EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform1iv), 0u);
   }
   const std::array<std::uint8_t, 4> centre = scene.Centre(*context_, *device_);
   EXPECT_NEAR(centre[0], 50, 1);

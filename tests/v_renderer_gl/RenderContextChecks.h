@@ -152,13 +152,15 @@ inline v::TextureResource *MakeTextureWithDepth(const std::string &id, v::Textur
 // stage and the given fragment stage.
 struct TriangleScene {
   TriangleScene(const std::string &fragmentSource,
-                const std::vector<v::ShaderParameterInfo> &fragmentParameters)
+                const std::vector<v::ShaderParameterInfo> &fragmentParameters,
+                const std::string &vertexSource = kSolidVertex,
+                const std::vector<v::ShaderParameterInfo> &vertexParameters = {})
       : buffer(3, 8, v::Buffer::STATIC, 1) {
     format.AddAttribute("position", v::VertexElementType::FLOAT2, v::VertexSemantic::POSITION);
     const float corners[6] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
     std::memcpy(buffer.Lock(v::Buffer::WRITE), corners, sizeof corners);
     buffer.Unlock();
-    MakeShader("scene.vs", v::ShaderResourceType::Vertex, kSolidVertex, {});
+    MakeShader("scene.vs", v::ShaderResourceType::Vertex, vertexSource, vertexParameters);
     MakeShader("scene.fs", v::ShaderResourceType::Fragment, fragmentSource, fragmentParameters);
     vertex.reset(R().CreateShaderParameters("scene.vs"));
     fragment.reset(R().CreateShaderParameters("scene.fs"));
@@ -173,6 +175,15 @@ struct TriangleScene {
   std::unique_ptr<v::ShaderParameters> vertex;
   std::unique_ptr<v::ShaderParameters> fragment;
   v::RenderState record;
+};
+
+// The triangle in the solid colour of the fragment stage's "color", green.
+struct GreenScene : TriangleScene {
+  GreenScene()
+      : TriangleScene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}}) {
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(fragment->SetFloat4("color", green));
+  }
 };
 
 // A 4 × 4 RGBA target that the context draws into.
@@ -222,9 +233,7 @@ void CheckClearDrawReadBack(vgl::PdrRenderContext &context,
                             const std::vector<std::string> &repeat) {
   SmallTarget target;
   target.Use(context);
-  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  GreenScene scene;
 
   ASSERT_TRUE(context.BeginFrame());
   v::ClearState clear;
@@ -252,7 +261,7 @@ void CheckClearDrawReadBack(vgl::PdrRenderContext &context,
     gl::CallCounter calls;
     context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
     EXPECT_EQ(calls.Total(), repeat.size() + 1);
-    EXPECT_EQ(calls.Count(gl::Id::Uniform4fv), 1u);
+    EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform4fv), 1u);
   }
   for (const Pixel &p : ReadTarget(context, target))
     ASSERT_EQ(p, (Pixel{0, 0, 255, 255}));
@@ -297,9 +306,7 @@ void CheckRefusedDraws(vgl::PdrRenderContext &context) {
 // --- texture units -------------------------------------------------------------
 
 GLint UniformUnit(const vgl::PdrShaderProgram &program, const char *name) {
-  GLint unit = -1;
-  gl::GetUniformiv(program.GetName(), program.GetUniformLocation(name), &unit);
-  return unit;
+  return UniformInt(program, name);
 }
 
 // Two samplers on one texture share a unit while their sampling codes are
@@ -609,9 +616,7 @@ void CheckReleaseRenderTarget(vgl::PdrRenderContext &context) {
 void CheckIndexedDraws(vgl::PdrRenderContext &context) {
   SmallTarget target;
   target.Use(context);
-  TriangleScene scene(kSolidFragment, {{"color", "Color", v::ShaderParameterType::Float4, 1}});
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  ASSERT_TRUE(scene.fragment->SetFloat4("color", green));
+  GreenScene scene;
   v::IndexBuffer indices(9, 2, v::Buffer::STATIC, 1);
   const std::uint16_t values[9] = {0, 0, 0, 1, 1, 1, 0, 1, 2};
   std::memcpy(indices.Lock(v::Buffer::WRITE), values, sizeof values);
@@ -984,6 +989,234 @@ void CheckComputeImagesThenDraw(vgl::PdrRenderContext &context) {
       EXPECT_EQ(drawn[static_cast<std::size_t>(row * 4 + x)], expected(x, 3 - row))
           << x << "," << 3 - row;
   context.EndFrame();
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+#endif
+
+// --- separable stage programs ----------------------------------------------------
+
+#if VGL_API3
+#if VGL_GL3
+#define VGL_STAGE_VERSION "#version 150\n"
+#define VGL_HIGHP ""
+#define VGL_MEDIUMP ""
+#else
+#define VGL_STAGE_VERSION "#version 300 es\n"
+#define VGL_HIGHP "precision highp float;\n"
+#define VGL_MEDIUMP "precision mediump float;\n"
+#endif
+
+// The GL program a context's bound pipeline runs for one stage.
+GLuint PipelineStage(const vgl::PdrRenderContext &context, GLenum stage) {
+  GLint name = 0;
+  gl::GetProgramPipelineiv(context.GetBoundPipeline(), stage, &name);
+  return static_cast<GLuint>(name);
+}
+
+// An edit of the fragment stage builds a program for that stage alone: the
+// vertex stage's program, and so the driver's machine code for it, stays.
+// The evaluation's check compiled the new text, so nothing is compiled;
+// one shader is attached and one program linked. The new stage takes the
+// parameter values of the draw.
+void CheckFragmentEditKeepsTheVertexProgram(vgl::PdrRenderContext &context) {
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+  ASSERT_TRUE(device.UsesSeparablePrograms());
+  SmallTarget target;
+  target.Use(context);
+  GreenScene scene;
+  ASSERT_TRUE(context.BeginFrame());
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  vgl::PdrShaderProgram *before = context.GetCurrentProgram();
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(before->IsPipeline());
+  const GLuint vertex = before->GetStages()[v::ShaderStage::Vertex]->GetName();
+  EXPECT_EQ(PipelineStage(context, GL_VERTEX_SHADER), vertex);
+  EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{0, 255, 0, 255}));
+
+  // The colour's channels turned round: blue where green was.
+  const std::string edited =
+      VGL_STAGE_VERSION VGL_MEDIUMP "uniform vec4 color;\n"
+                                    "out vec4 fragColor;\n"
+                                    "void main() { fragColor = color.rbga; }\n";
+  std::string log;
+  ASSERT_TRUE(device.CheckShaderStage(v::ShaderStage::Fragment, edited, log)) << log;
+  R().GetShaderResource("scene.fs")->SetSource(edited, vgl::kBackend.deviceName);
+  {
+    gl::CallCounter calls;
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    EXPECT_EQ(calls.Count(gl::Id::CompileShader), 0u);
+    EXPECT_EQ(calls.Count(gl::Id::CreateProgram), 1u);
+    EXPECT_EQ(calls.Count(gl::Id::AttachShader), 1u);
+    EXPECT_EQ(calls.Count(gl::Id::LinkProgram), 1u);
+  }
+  vgl::PdrShaderProgram *after = context.GetCurrentProgram();
+  ASSERT_NE(after, nullptr);
+  ASSERT_TRUE(after->IsPipeline());
+  EXPECT_EQ(after->GetStages()[v::ShaderStage::Vertex]->GetName(), vertex);
+  EXPECT_EQ(PipelineStage(context, GL_VERTEX_SHADER), vertex);
+  EXPECT_EQ(PipelineStage(context, GL_FRAGMENT_SHADER),
+            after->GetStages()[v::ShaderStage::Fragment]->GetName());
+  EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{0, 0, 255, 255}));
+  context.EndFrame();
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// Both stages declare "level"; the vertex stage hands its copy on through
+// "v_level". As in one linked program, the value of the last set that
+// carries the id (the fragment stage's) reaches both stages: red is the
+// vertex stage's copy, green the fragment stage's. Linked and pipeline
+// programs give the same pixel.
+void CheckValuesReachEveryStage(vgl::PdrRenderContext &context) {
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+  SmallTarget target;
+  target.Use(context);
+  const char *const vertexSource = VGL_STAGE_VERSION "in vec2 position;\n"
+                                                     "uniform float level;\n"
+                                                     "out float v_level;\n"
+                                                     "void main() {\n"
+                                                     "  v_level = level;\n"
+                                                     "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                                                     "}\n";
+  const char *const fragmentSource =
+      VGL_STAGE_VERSION VGL_HIGHP "uniform float level;\n"
+                                  "in float v_level;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main() { fragColor = vec4(v_level, level, 0.0, 1.0); }\n";
+  const std::vector<v::ShaderParameterInfo> level = {
+      {"level", "Level", v::ShaderParameterType::Float1, 1}};
+  TriangleScene scene(fragmentSource, level, vertexSource, level);
+  ASSERT_TRUE(scene.vertex->SetFloat("level", 0.25f));
+  ASSERT_TRUE(scene.fragment->SetFloat("level", 0.5f));
+  for (const bool separable : {true, false}) {
+    SCOPED_TRACE(separable ? "pipeline" : "linked");
+    device.ReleaseAll();
+    device.SetSeparablePrograms(separable);
+    ASSERT_TRUE(context.BeginFrame());
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    ASSERT_NE(context.GetCurrentProgram(), nullptr);
+    EXPECT_EQ(context.GetCurrentProgram()->IsPipeline(), separable);
+    EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{128, 128, 0, 255}));
+    context.EndFrame();
+  }
+  device.SetSeparablePrograms(true);
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// Passes whose stages cannot run as separate programs link whole and draw
+// what one linked program draws, without a GL error. `precisionsMayDiffer`
+// tells whether the driver runs separate stages whose interface precisions
+// differ (desktop GL ignores precision; OpenGL ES refuses them at
+// validation, logged once).
+void CheckPassesThatLinkWhole(vgl::PdrRenderContext &context, bool precisionsMayDiffer) {
+  SmallTarget target;
+  target.Use(context);
+  const char *const twoOutputs = VGL_STAGE_VERSION "in vec2 position;\n"
+                                                   "out vec4 v_color;\n"
+                                                   "out vec2 v_texcoord;\n"
+                                                   "void main() {\n"
+                                                   "  v_color = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                                                   "  v_texcoord = vec2(0.0, 1.0);\n"
+                                                   "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                                                   "}\n";
+  // Reads one of the two: matched by name in a linked program, by nothing
+  // in particular between separable ones.
+  const char *const readsTexcoord =
+      VGL_STAGE_VERSION VGL_HIGHP "in vec2 v_texcoord;\n"
+                                  "out vec4 fragColor;\n"
+                                  "void main() { fragColor = vec4(v_texcoord, 0.0, 1.0); }\n";
+  const char *const oneOutput = VGL_STAGE_VERSION "in vec2 position;\n"
+                                                  "out vec2 v_texcoord;\n"
+                                                  "void main() {\n"
+                                                  "  v_texcoord = vec2(0.0, 1.0);\n"
+                                                  "  gl_Position = vec4(position, 0.0, 1.0);\n"
+                                                  "}\n";
+  const char *const mediumTexcoord =
+      VGL_STAGE_VERSION VGL_MEDIUMP "in vec2 v_texcoord;\n"
+                                    "out vec4 fragColor;\n"
+                                    "void main() { fragColor = vec4(v_texcoord, 0.0, 1.0); }\n";
+  const struct {
+    const char *what;
+    const char *vertex;
+    const char *fragment;
+    bool pipeline;
+    bool logged;
+  } cases[] = {
+      {"an output the next stage does not read", twoOutputs, readsTexcoord, false, false},
+      {"the same interface", oneOutput, readsTexcoord, true, false},
+      {"precisions that differ", oneOutput, mediumTexcoord, precisionsMayDiffer,
+       !precisionsMayDiffer},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    context.GetDevice()->ReleaseAll();
+    qvtest::LogCapture::Get().Clear();
+    TriangleScene scene(c.fragment, {}, c.vertex);
+    ASSERT_TRUE(context.BeginFrame());
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    ASSERT_NE(context.GetCurrentProgram(), nullptr);
+    EXPECT_EQ(context.GetCurrentProgram()->IsPipeline(), c.pipeline);
+    EXPECT_EQ(LinkStatus(*context.GetCurrentProgram()), "GL_TRUE");
+    EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{0, 255, 0, 255}));
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains("do not validate as separate programs"), c.logged);
+    context.EndFrame();
+  }
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
+// Pipeline objects are each context's own; a released stage takes every
+// pipeline that uses it out of every context, and its own program with
+// it, while the other stage's program stays for the next pass. ReleaseAll
+// leaves no pipeline and no stage program.
+void CheckPipelinesAreReleasedEverywhere(vgl::PdrRenderContext &context) {
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+  std::unique_ptr<vgl::PdrRenderContext> second(
+      static_cast<vgl::PdrRenderContext *>(device.CreateRenderContext({})));
+  ASSERT_NE(second, nullptr);
+  SmallTarget target;
+  GreenScene scene;
+  for (vgl::PdrRenderContext *c : {second.get(), &context}) {
+    target.Use(*c);
+    ASSERT_TRUE(c->BeginFrame());
+    c->Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+    EXPECT_EQ(ReadTarget(*c, target)[0], (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(c->GetPipelineCount(), 1u);
+    EXPECT_NE(c->GetBoundPipeline(), 0u);
+    c->EndFrame();
+    c->renderTarget = nullptr;
+  }
+  vgl::PdrShaderProgram *program = context.GetCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(program->IsPipeline());
+  const GLuint vertex = program->GetStages()[v::ShaderStage::Vertex]->GetName();
+  const GLuint fragment = program->GetStages()[v::ShaderStage::Fragment]->GetName();
+  const GLuint pipeline = context.GetBoundPipeline();
+  EXPECT_EQ(device.CountObjects().stagePrograms, 2u);
+
+  device.ReleaseShader(R().GetShaderResource("scene.vs"));
+  for (vgl::PdrRenderContext *c : {second.get(), &context}) {
+    EXPECT_EQ(c->GetPipelineCount(), 0u);
+    EXPECT_EQ(c->GetBoundPipeline(), 0u);
+    EXPECT_EQ(c->GetCurrentProgram(), nullptr);
+  }
+  EXPECT_EQ(gl::IsProgramPipeline(pipeline), GL_FALSE);
+  EXPECT_EQ(gl::IsProgram(vertex), GL_FALSE);
+  EXPECT_EQ(gl::IsProgram(fragment), GL_TRUE);
+  EXPECT_EQ(device.CountObjects().stagePrograms, 1u);
+
+  target.Use(context);
+  ASSERT_TRUE(context.BeginFrame());
+  context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+  EXPECT_EQ(context.GetCurrentProgram()->GetStages()[v::ShaderStage::Fragment]->GetName(),
+            fragment);
+  EXPECT_EQ(ReadTarget(context, target)[0], (Pixel{0, 255, 0, 255}));
+  context.EndFrame();
+
+  device.ReleaseAll();
+  EXPECT_EQ(context.GetPipelineCount(), 0u);
+  EXPECT_EQ(device.CountObjects(), vgl::PdrRenderDevice::ObjectCounts{});
+  EXPECT_EQ(gl::IsProgram(fragment), GL_FALSE);
   context.renderTarget = nullptr;
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }

@@ -66,4 +66,20 @@ TEST_F(ES3Context, ComputeImagesThenDraw) {
   CheckComputeImagesThenDraw(*context_);
 }
 
+TEST_F(ES3Context, FragmentEditKeepsTheVertexProgram) {
+  CheckFragmentEditKeepsTheVertexProgram(*context_);
+}
+
+TEST_F(ES3Context, ValuesReachEveryStage) {
+  CheckValuesReachEveryStage(*context_);
+}
+
+TEST_F(ES3Context, PassesThatLinkWhole) {
+  CheckPassesThatLinkWhole(*context_, false);
+}
+
+TEST_F(ES3Context, PipelinesAreReleasedEverywhere) {
+  CheckPipelinesAreReleasedEverywhere(*context_);
+}
+
 } // namespace

@@ -115,6 +115,22 @@ TEST_F(GL3Context, ComputeWritesImage) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+TEST_F(GL3Context, FragmentEditKeepsTheVertexProgram) {
+  CheckFragmentEditKeepsTheVertexProgram(*context_);
+}
+
+TEST_F(GL3Context, ValuesReachEveryStage) {
+  CheckValuesReachEveryStage(*context_);
+}
+
+TEST_F(GL3Context, PassesThatLinkWhole) {
+  CheckPassesThatLinkWhole(*context_, true);
+}
+
+TEST_F(GL3Context, PipelinesAreReleasedEverywhere) {
+  CheckPipelinesAreReleasedEverywhere(*context_);
+}
+
 } // namespace
 
 namespace {

@@ -274,6 +274,7 @@ void PdrRenderContext::InitState() {
   gl::PolygonOffset(state_.polygonOffsetFactor, state_.polygonOffsetUnits);
 
   program_ = nullptr;
+  usedProgram_ = 0;
   gl::UseProgram(0);
 
   const auto units = static_cast<std::size_t>(std::max(caps_.MAX_TEXTURE_UNITS, 0));
@@ -611,10 +612,36 @@ void PdrRenderContext::ReleaseBuffer(PdrBuffer *buffer) {
 }
 
 void PdrRenderContext::ReleaseProgram(PdrShaderProgram *program) {
-  if (program != nullptr && program == program_) {
+  if (program == nullptr)
+    return;
+  if (program == program_) {
     program_ = nullptr;
-    gl::UseProgram(0);
+    pipeline_ = nullptr;
+    // A pipeline is unbound by its deletion below.
+    if (!program->IsPipeline()) {
+      usedProgram_ = 0;
+      gl::UseProgram(0);
+    }
   }
+  DeletePipeline(program);
+}
+
+void PdrRenderContext::DeletePipeline(const PdrShaderProgram *program) {
+#if VGL_API3
+  const auto found = pipelines_.find(program);
+  if (found == pipelines_.end())
+    return;
+  Pipeline &pipeline = found->second;
+  if (&pipeline == pipeline_)
+    pipeline_ = nullptr;
+  // GL unbinds a bound pipeline that is deleted.
+  if (pipeline.name == boundPipeline_)
+    boundPipeline_ = 0;
+  gl::DeleteProgramPipelines(1, &pipeline.name);
+  pipelines_.erase(found);
+#else
+  (void)program;
+#endif
 }
 
 void PdrRenderContext::ReleaseTexture(PdrTexture *texture) {
@@ -665,8 +692,16 @@ void PdrRenderContext::ReleaseAll() {
   }
   if (program_ != nullptr) {
     program_ = nullptr;
+    pipeline_ = nullptr;
+    usedProgram_ = 0;
     gl::UseProgram(0);
   }
+#if VGL_API3
+  for (auto &[program, pipeline] : pipelines_)
+    gl::DeleteProgramPipelines(1, &pipeline.name);
+#endif
+  pipelines_.clear();
+  boundPipeline_ = 0;
   for (std::size_t u = 0; u < unitTextures_.size(); ++u) {
     unitTextures_[u] = nullptr;
     unitSamplers_[u] = nullptr;
@@ -710,14 +745,15 @@ void PdrRenderContext::BindIndexBuffer(IndexBuffer *buffer) {
   BindBuffer(*buffer, GL_ELEMENT_ARRAY_BUFFER);
 }
 
-void PdrRenderContext::AddSampler(ShaderParameter &value, PdrUniform &uniform) {
+void PdrRenderContext::AddSampler(ShaderParameter &value,
+                                  const PdrShaderProgram::Parameter &parameter) {
   Texture *texture = value.GetTexture();
   if (texture == nullptr)
     return;
   PdrTexture *native = GetDevice()->GetPdrTexture(texture);
   if (native == nullptr)
     return;
-  samplerUses_.push_back({native, texture->GetSamplerState().GetKey(), texture, &uniform});
+  samplerUses_.push_back({native, texture->GetSamplerState().GetKey(), texture, &parameter});
 }
 
 void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_t samplerLimit,
@@ -729,7 +765,7 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
   for (std::size_t i = 0; i < shader->GetParameterCount(); ++i) {
     const ShaderParameterInfo *info = shader->GetParameter(i);
     ShaderParameter *value = parameters.GetParameter(info->id);
-    PdrUniform *uniform = program_->GetUniform(info->id);
+    const PdrShaderProgram::Parameter *uniform = program_->FindParameter(info->id);
     if (value == nullptr || uniform == nullptr)
       continue;
     switch (value->GetType()) {
@@ -756,7 +792,6 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
                            static_cast<GLenum>(ToGLTextureFormat(format).internalFormat));
 #if !VGL_ES
       uniform->SetInt(imageUnit_);
-      program_->UploadUniform(*uniform);
 #endif
       // OpenGL ES fixes an image uniform's unit in the shader (its binding
       // layout) and refuses glUniform on it: there the shader's bindings
@@ -769,7 +804,6 @@ void PdrRenderContext::ApplyParameters(ShaderParameters &parameters, std::int32_
     }
     default:
       uniform->CopyFrom(*value);
-      program_->UploadUniform(*uniform);
       break;
     }
   }
@@ -819,13 +853,71 @@ void PdrRenderContext::BindTextureUnits() {
       continue;
     }
     samplerUnits_[i] = unit;
-    use.uniform->SetInt(unit);
-    program_->UploadUniform(*use.uniform);
+    use.parameter->SetInt(unit);
   }
   samplerUses_.clear();
 }
 
 // --- drawing ---------------------------------------------------------------------
+
+void PdrRenderContext::BindProgram(PdrShaderProgram *program) {
+  if (program == program_)
+    return;
+  program_ = program;
+  pipeline_ = nullptr;
+#if VGL_API3
+  if (program != nullptr && program->IsPipeline()) {
+    auto [entry, made] = pipelines_.try_emplace(program);
+    Pipeline &pipeline = entry->second;
+    if (made) {
+      static constexpr std::array<GLbitfield, ShaderStage::kCount> kStageBits{
+          GL_VERTEX_SHADER_BIT,   GL_TESS_CONTROL_SHADER_BIT, GL_TESS_EVALUATION_SHADER_BIT,
+          GL_GEOMETRY_SHADER_BIT, GL_FRAGMENT_SHADER_BIT,     0};
+      gl::GenProgramPipelines(1, &pipeline.name);
+      for (std::size_t s = 0; s < kStageBits.size(); ++s) {
+        if (const PdrShaderProgram *stage = program->GetStages()[s])
+          gl::UseProgramStages(pipeline.name, kStageBits[s], stage->GetName());
+      }
+    }
+    pipeline_ = &pipeline;
+    // A program in use hides the bound pipeline.
+    if (usedProgram_ != 0) {
+      usedProgram_ = 0;
+      gl::UseProgram(0);
+    }
+    if (boundPipeline_ != pipeline.name) {
+      boundPipeline_ = pipeline.name;
+      gl::BindProgramPipeline(pipeline.name);
+    }
+    return;
+  }
+#endif
+  usedProgram_ = program != nullptr ? program->GetName() : 0;
+  gl::UseProgram(usedProgram_);
+}
+
+bool PdrRenderContext::ValidatePipeline() {
+#if VGL_API3
+  pipeline_->validated = true;
+  gl::ValidateProgramPipeline(pipeline_->name);
+  GLint status = GL_FALSE;
+  gl::GetProgramPipelineiv(pipeline_->name, GL_VALIDATE_STATUS, &status);
+  if (status == GL_TRUE)
+    return true;
+  GLint length = 0;
+  gl::GetProgramPipelineiv(pipeline_->name, GL_INFO_LOG_LENGTH, &length);
+  std::string log;
+  if (length > 0) {
+    std::vector<GLchar> text(static_cast<std::size_t>(length) + 1, '\0');
+    gl::GetProgramPipelineInfoLog(pipeline_->name, length, nullptr, text.data());
+    log = text.data();
+  }
+  poco_information(logger_, "Draw: the stages do not validate as separate programs; the pass "
+                            "links as one program. " +
+                                log);
+#endif
+  return false;
+}
 
 bool PdrRenderContext::CheckDrawRecord(const RenderState &state) {
   if (state.vertexFormat == nullptr) {
@@ -866,11 +958,7 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
     if (set != nullptr && set->GetShader() != nullptr)
       slots[static_cast<std::size_t>(s)] = device->GetPdrShader(set->GetShader());
   }
-  PdrShaderProgram *program = device->GetPdrShaderProgram(slots);
-  if (program != program_) {
-    program_ = program;
-    gl::UseProgram(program != nullptr ? program->GetName() : 0);
-  }
+  BindProgram(device->GetPdrShaderProgram(slots));
 
   const std::array<std::int32_t, ShaderStage::kCount> limits = {
       caps_.MAX_TEXTURE_UNITS_VERTEX,    caps_.MAX_TEXTURE_UNITS_TESS_CONTROL,
@@ -882,6 +970,15 @@ void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::u
       ApplyParameters(*set, limits[static_cast<std::size_t>(s)], false);
   }
   BindTextureUnits();
+  if (pipeline_ != nullptr && !pipeline_->validated && !ValidatePipeline()) {
+    // The driver will not run these stages as separate programs, though it
+    // may link them into one (OpenGL ES, for one, wants the precisions on
+    // both sides of an interface to agree): the pass links whole from now
+    // on, and this draw starts again with that program.
+    device->LinkWhole(slots);
+    Draw(primitive, first, count, state, instances);
+    return;
+  }
 
   if (state.indexBuffer != nullptr) {
     BindBuffer(*state.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
@@ -1014,11 +1111,7 @@ void PdrRenderContext::Dispatch(const DispatchState &state) {
     return;
   PdrShaderProgram::Slots slots{};
   slots[ShaderStage::Compute] = device->GetPdrShader(state.parameters->GetShader());
-  PdrShaderProgram *program = device->GetPdrShaderProgram(slots);
-  if (program != program_) {
-    program_ = program;
-    gl::UseProgram(program != nullptr ? program->GetName() : 0);
-  }
+  BindProgram(device->GetPdrShaderProgram(slots));
 
   imageUnit_ = 0;
   samplerUses_.clear();

@@ -11,6 +11,7 @@
 #include "v/v_RenderState.h"
 #include "v/v_VarMap.h"
 #include "v_renderer_gl/v_GLFunctions.h"
+#include "v_renderer_gl/v_ShaderProgram_GL.h"
 
 #include <Poco/Logger.h>
 
@@ -115,6 +116,10 @@ public:
   const std::array<GLint, 4> &GetViewportShadow() const { return viewportRect_; }
   const std::array<GLint, 4> &GetScissorShadow() const { return scissorRect_; }
   PdrShaderProgram *GetCurrentProgram() const { return program_; }
+  // The program pipeline object bound for the current program, 0 when none
+  // is (a linked program, or nothing, is current).
+  GLuint GetBoundPipeline() const { return boundPipeline_; }
+  std::size_t GetPipelineCount() const { return pipelines_.size(); }
   PdrTexture *GetUnitTexture(std::size_t unit) const;
   std::size_t GetFramebufferCount() const { return framebuffers_.size(); }
 
@@ -125,7 +130,15 @@ private:
     PdrTexture *texture;
     std::uint64_t key;
     Texture *framework;
-    PdrUniform *uniform;
+    const PdrShaderProgram::Parameter *parameter;
+  };
+
+  // This context's pipeline object of a pipeline program, and whether it
+  // was validated (once: a pipeline that does not validate is logged at its
+  // first draw, not at every one).
+  struct Pipeline {
+    GLuint name = 0;
+    bool validated = false;
   };
 
   // What glVertexAttribPointer was last given for one location. The buffer
@@ -163,7 +176,16 @@ private:
   void BindBuffer(Buffer &buffer, GLenum target);
   void BindFramebuffer(PdrFramebuffer *framebuffer);
   // Collects a SAMPLER value into samplerUses_ unless it has no texture.
-  void AddSampler(ShaderParameter &value, PdrUniform &uniform);
+  void AddSampler(ShaderParameter &value, const PdrShaderProgram::Parameter &parameter);
+  // Makes the program current: glUseProgram for a linked one, this
+  // context's pipeline object (made on first use) for a pipeline.
+  void BindProgram(PdrShaderProgram *program);
+  // Validates the current pipeline at its first draw, with the draw's
+  // units bound; false, with the pipeline's log logged, when it does not
+  // validate (the driver would draw nothing).
+  bool ValidatePipeline();
+  // Deletes this context's pipeline object of the program, if it has one.
+  void DeletePipeline(const PdrShaderProgram *program);
   // Gives every collected use its unit, the first use of a unit binding the
   // texture and its sampling, then empties the list.
   void BindTextureUnits();
@@ -178,6 +200,12 @@ private:
   std::vector<PdrTexture *> unitTextures_;
   std::vector<const PdrSampler *> unitSamplers_;
   PdrShaderProgram *program_ = nullptr;
+  // What glUseProgram and glBindProgramPipeline were last given.
+  GLuint usedProgram_ = 0;
+  GLuint boundPipeline_ = 0;
+  // The pipeline of the current program, or null.
+  Pipeline *pipeline_ = nullptr;
+  std::unordered_map<const PdrShaderProgram *, Pipeline> pipelines_;
   PdrBuffer *arrayBuffer_ = nullptr;
   PdrBuffer *elementBuffer_ = nullptr;
   // The storage ids of the two bound buffers when they were bound here.

@@ -154,6 +154,22 @@ void PdrRenderDevice::Init() {
   detail::QueryFeatureLimits(caps_);
 
   LogCapabilities(logger_);
+#if VGL_API3
+  // GL 4.1 or ARB_separate_shader_objects, OpenGL ES 3.1: the loader keeps
+  // these entry points only where the context has them.
+  separableSupported_ = gl::ProgramParameteri && gl::GenProgramPipelines &&
+                        gl::DeleteProgramPipelines && gl::BindProgramPipeline &&
+                        gl::UseProgramStages && gl::ValidateProgramPipeline &&
+                        gl::GetProgramPipelineiv && gl::GetProgramPipelineInfoLog &&
+                        gl::ProgramUniform1iv && gl::ProgramUniform2iv && gl::ProgramUniform3iv &&
+                        gl::ProgramUniform4iv && gl::ProgramUniform1fv && gl::ProgramUniform2fv &&
+                        gl::ProgramUniform3fv && gl::ProgramUniform4fv &&
+                        gl::ProgramUniformMatrix2fv && gl::ProgramUniformMatrix3fv &&
+                        gl::ProgramUniformMatrix4fv && gl::GetProgramInterfaceiv &&
+                        gl::GetProgramResourceName && gl::GetProgramResourceiv;
+#endif
+  separable_ = separableSupported_;
+  poco_debug(logger_, std::string("Separable stage programs: ") + (separable_ ? "yes" : "no"));
   poco_notice(logger_, kSeparator);
   poco_notice(logger_, "Init... DONE!");
 }
@@ -216,9 +232,83 @@ PdrShaderProgram *PdrRenderDevice::GetPdrShaderProgram(const PdrShaderProgram::S
     return nullptr;
   std::unique_ptr<PdrShaderProgram> &entry = programs_[slots];
   if (!entry)
-    entry = std::make_unique<PdrShaderProgram>(slots);
+    entry = NewProgram(slots);
   return entry.get();
 }
+
+void PdrRenderDevice::LinkWhole(const PdrShaderProgram::Slots &slots) {
+  const auto found = programs_.find(slots);
+  if (found == programs_.end() || !found->second->IsPipeline())
+    return;
+  DeleteProgram(found);
+  programs_[slots] = std::make_unique<PdrShaderProgram>(slots);
+}
+
+void PdrRenderDevice::SetSeparablePrograms(bool on) {
+  separable_ = on && separableSupported_;
+}
+
+#if VGL_API3
+namespace {
+
+// Whether separable programs connect every input of a stage to the output
+// of the stage before it that a linked program would: where the two lists
+// are the same, by name; otherwise only where each input has an output of
+// its name, type and size at the same known location. Unmatched outputs do
+// no harm then, but an input without a location of its own may be fed from
+// any output (the driver places them as it likes).
+bool Feeds(const PdrShaderProgram::Interface &outputs, const PdrShaderProgram::Interface &inputs) {
+  if (outputs == inputs)
+    return true;
+  return std::all_of(inputs.begin(), inputs.end(), [&](const auto &input) {
+    return input.location >= 0 &&
+           std::binary_search(outputs.begin(), outputs.end(), input);
+  });
+}
+
+} // namespace
+#endif
+
+std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderProgram::Slots &slots) {
+#if VGL_API3
+  // A compute program has one stage and nothing to share: it stays linked.
+  if (separable_ && slots[ShaderStage::Compute] == nullptr) {
+    PdrShaderProgram::Stages stages{};
+    const PdrShaderProgram *previous = nullptr;
+    bool fits = true;
+    for (std::size_t s = 0; s < slots.size() && fits; ++s) {
+      if (slots[s] == nullptr || slots[s]->GetName() == 0)
+        continue;
+      stages[s] = GetStageProgram(*slots[s], s);
+      fits = stages[s]->IsLinked() &&
+             (previous == nullptr || Feeds(previous->GetOutputs(), stages[s]->GetInputs()));
+      previous = stages[s];
+    }
+    if (fits)
+      return std::make_unique<PdrShaderProgram>(slots, stages);
+    // A stage that does not link alone (it failed to compile, or the driver
+    // cannot make its kind separable), or stages whose interfaces differ
+    // (an output the next stage does not read is enough): the pass links as
+    // one program, which matches its stages by name and fails and reports
+    // exactly as it always did.
+    poco_debug(logger_, "The stages do not fit together as separable programs; the pass links "
+                        "whole");
+  }
+#endif
+  return std::make_unique<PdrShaderProgram>(slots);
+}
+
+#if VGL_API3
+PdrShaderProgram *PdrRenderDevice::GetStageProgram(PdrShader &shader, std::size_t stage) {
+  std::unique_ptr<PdrShaderProgram> &entry = stagePrograms_[&shader];
+  if (!entry) {
+    PdrShaderProgram::Slots slots{};
+    slots[stage] = &shader;
+    entry = std::make_unique<PdrShaderProgram>(slots, PdrShaderProgram::SeparableTag{});
+  }
+  return entry.get();
+}
+#endif
 
 PdrTexture2D *PdrRenderDevice::GetPdrTexture2D(TextureResource *resource) {
   if (resource == nullptr)
@@ -276,6 +366,7 @@ PdrRenderDevice::ObjectCounts PdrRenderDevice::CountObjects() const {
   ObjectCounts counts;
   counts.buffers = buffers_.size();
   counts.programs = programs_.size();
+  counts.stagePrograms = stagePrograms_.size();
   counts.shaders = shaders_.size();
   counts.textures2D = textures2D_.size();
   counts.textureArrays = textureArrays_.size();
@@ -345,8 +436,10 @@ void PdrRenderDevice::ReleaseAll() {
   const ReleaseScope scope(*native_);
   ForEachContext([](PdrRenderContext &c) { c.ReleaseAll(); });
   buffers_.clear();
-  // Programs go before the shaders their slots name.
+  // Programs go before the stage programs they combine, and those before
+  // the shaders their slots name.
   programs_.clear();
+  stagePrograms_.clear();
   shaders_.clear();
   DeleteCheckedShaders();
   textures2D_.clear();
@@ -381,6 +474,8 @@ void PdrRenderDevice::ReleaseShader(ShaderResource *shader) {
     else
       ++it;
   }
+  // Only pipelines use a stage program, and those that did are gone.
+  stagePrograms_.erase(pdr);
   shaders_.erase(found);
 }
 

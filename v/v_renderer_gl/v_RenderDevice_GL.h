@@ -93,8 +93,23 @@ public:
   // shader type, handed over to the caller (who deletes it); 0 when there
   // is none. Kept checks are few and the oldest goes first.
   GLuint TakeCheckedShader(GLenum type, const std::string &text);
-  // The program linked from these stage slots; null when every slot is null.
+  // The program of these stage slots; null when every slot is null. Where
+  // the context offers separable programs (UsesSeparablePrograms), a pass
+  // without a compute stage gets a pipeline of one separable program per
+  // stage, each shared by every pipeline with that stage, so that a new
+  // program of one stage leaves the others' programs as they are. A pass
+  // with a stage that does not link alone, or any pass elsewhere, gets one
+  // linked program.
   PdrShaderProgram *GetPdrShaderProgram(const PdrShaderProgram::Slots &slots);
+  // Whether programs made from now on are pipelines of separable stage
+  // programs: on wherever the context offers them. Turning it off (tests,
+  // benchmarks) keeps linked programs; programs already made stay as they
+  // are until released.
+  bool UsesSeparablePrograms() const { return separable_; }
+  // Replaces the pipeline of these slots, which the driver refused to draw,
+  // with one linked program; every context forgets the pipeline first.
+  void LinkWhole(const PdrShaderProgram::Slots &slots);
+  void SetSeparablePrograms(bool on);
   // Keyed by the resource: every 2D texture on one resource shares it.
   PdrTexture2D *GetPdrTexture2D(TextureResource *resource);
   PdrTexture2DArray *GetPdrTexture2DArray(const Texture2DArray *texture);
@@ -114,6 +129,7 @@ public:
     std::size_t textureArrays = 0;
     std::size_t textureCubes = 0;
     std::size_t samplers = 0;
+    std::size_t stagePrograms = 0; // separable programs of single stages
     bool operator==(const ObjectCounts &) const = default;
   };
   ObjectCounts CountObjects() const;
@@ -140,6 +156,12 @@ private:
   // caller's GL context is current again. Framebuffer objects exist in one
   // context only and must be deleted there.
   void ForEachContext(const std::function<void(PdrRenderContext &)> &forget);
+  // A linked program, or a pipeline of stage programs where they are used.
+  std::unique_ptr<PdrShaderProgram> NewProgram(const PdrShaderProgram::Slots &slots);
+#if VGL_API3
+  // The separable program of one stage's shader, made on first use.
+  PdrShaderProgram *GetStageProgram(PdrShader &shader, std::size_t stage);
+#endif
   // Every context forgets the program, then it is deleted.
   void DeleteProgram(std::map<PdrShaderProgram::Slots, std::unique_ptr<PdrShaderProgram>,
                               SlotsLess>::iterator entry);
@@ -165,6 +187,10 @@ private:
 
   std::unordered_map<const Buffer *, BufferRing> buffers_;
   std::map<PdrShaderProgram::Slots, std::unique_ptr<PdrShaderProgram>, SlotsLess> programs_;
+  // Keyed by their one stage's shader, and released with it.
+  std::unordered_map<const PdrShader *, std::unique_ptr<PdrShaderProgram>> stagePrograms_;
+  bool separableSupported_ = false;
+  bool separable_ = false;
   std::unordered_map<const ShaderResource *, std::unique_ptr<PdrShader>> shaders_;
   std::unordered_map<const TextureResource *, std::unique_ptr<PdrTexture2D>> textures2D_;
   // Array and cube textures are kept under the framework texture itself.

@@ -1,8 +1,11 @@
 #include "v_renderer_gl/v_ShaderProgram_GL.h"
 
 #include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 #include "v_renderer_gl/v_Shader_GL.h"
 #include "v_renderer_gl/v_Uniform_GL.h"
+
+#include <algorithm>
 
 namespace v::VGL_NAMESPACE {
 
@@ -18,6 +21,66 @@ PdrShaderProgram::PdrShaderProgram(const Slots &slots) : slots_(slots) {
   name_ = gl::CreateProgram();
   Link();
 }
+
+#if VGL_API3
+PdrShaderProgram::PdrShaderProgram(const Slots &slots, SeparableTag)
+    : slots_(slots), separable_(true) {
+  name_ = gl::CreateProgram();
+  // Set before the link: the program then keeps every output and input of
+  // its stage, to be matched with the neighbouring stages' programs.
+  gl::ProgramParameteri(name_, GL_PROGRAM_SEPARABLE, GL_TRUE);
+  Link();
+  GLint status = GL_FALSE;
+  gl::GetProgramiv(name_, GL_LINK_STATUS, &status);
+  linked_ = status == GL_TRUE;
+  if (linked_) {
+    inputs_ = ReadInterface(GL_PROGRAM_INPUT);
+    outputs_ = ReadInterface(GL_PROGRAM_OUTPUT);
+  }
+}
+
+PdrShaderProgram::Interface PdrShaderProgram::ReadInterface(GLenum which) const {
+  Interface variables;
+  GLint count = 0;
+  gl::GetProgramInterfaceiv(name_, which, GL_ACTIVE_RESOURCES, &count);
+  const GLenum properties[] = {GL_TYPE, GL_ARRAY_SIZE, GL_LOCATION};
+  for (GLint i = 0; i < count; ++i) {
+    GLchar buffer[kNameBufferSize];
+    GLsizei length = 0;
+    buffer[0] = '\0';
+    gl::GetProgramResourceName(name_, which, static_cast<GLuint>(i), kNameBufferSize, &length,
+                               buffer);
+    InterfaceVariable variable;
+    variable.name.assign(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+    if (variable.name.compare(0, 3, "gl_") == 0)
+      continue;
+    GLint values[3] = {0, 0, -1};
+    gl::GetProgramResourceiv(name_, which, static_cast<GLuint>(i), 3, properties, 3, nullptr,
+                             values);
+    variable.type = values[0];
+    variable.arraySize = values[1];
+    variable.location = values[2];
+    variables.push_back(std::move(variable));
+  }
+  std::sort(variables.begin(), variables.end());
+  return variables;
+}
+
+PdrShaderProgram::PdrShaderProgram(const Slots &slots, const Stages &stages)
+    : slots_(slots), stages_(stages), pipeline_(true), linked_(true) {
+  for (PdrShaderProgram *stage : stages_) {
+    if (stage == nullptr)
+      continue;
+    for (const auto &[id, uniform] : stage->uniforms_) {
+      Parameter &parameter = parameters_[id];
+      parameter.targets[parameter.count++] = {stage, uniform.get()};
+    }
+  }
+  // Vertex attributes are read by the vertex stage alone.
+  if (const PdrShaderProgram *vertex = stages_[ShaderStage::Vertex])
+    attributeLocations_ = vertex->attributeLocations_;
+}
+#endif
 
 PdrShaderProgram::~PdrShaderProgram() {
   if (name_ != 0)
@@ -36,6 +99,8 @@ void PdrShaderProgram::Link() {
       gl::AttachShader(name_, shader->GetName());
   }
   gl::LinkProgram(name_);
+  for (const auto &[id, uniform] : uniforms_)
+    parameters_[id] = Parameter{{Parameter::Target{this, uniform.get()}}, 1};
 
   GLchar buffer[kNameBufferSize];
   GLint count = 0;
@@ -84,6 +149,34 @@ PdrUniform *PdrShaderProgram::GetUniform(const std::string &id) const {
   return it != uniforms_.end() ? it->second.get() : nullptr;
 }
 
+const PdrShaderProgram::Parameter *PdrShaderProgram::FindParameter(const std::string &id) const {
+  const auto it = parameters_.find(id);
+  return it != parameters_.end() ? &it->second : nullptr;
+}
+
+void PdrShaderProgram::Parameter::CopyFrom(const ShaderParameter &value) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    targets[i].uniform->CopyFrom(value);
+    targets[i].program->UploadUniform(*targets[i].uniform);
+  }
+}
+
+void PdrShaderProgram::Parameter::SetInt(std::int32_t value) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    targets[i].uniform->SetInt(value);
+    targets[i].program->UploadUniform(*targets[i].uniform);
+  }
+}
+
+// A linked program takes its values through the current program; a
+// separable one is addressed by name, whatever is current.
+#if VGL_API3
+#define VGL_SEND(call, ...)                                                                        \
+  (separable_ ? gl::Program##call(name_, __VA_ARGS__) : gl::call(__VA_ARGS__))
+#else
+#define VGL_SEND(call, ...) gl::call(__VA_ARGS__)
+#endif
+
 void PdrShaderProgram::UploadUniform(PdrUniform &uniform) {
   if (!uniform.IsModified())
     return;
@@ -96,43 +189,43 @@ void PdrShaderProgram::UploadUniform(PdrUniform &uniform) {
   if (uniform.GetDataSize() > 0) {
     switch (uniform.GetType()) {
     case ShaderParameterType::Int1:
-      gl::Uniform1iv(location, count, ints);
+      VGL_SEND(Uniform1iv, location, count, ints);
       break;
     case ShaderParameterType::Int2:
-      gl::Uniform2iv(location, count, ints);
+      VGL_SEND(Uniform2iv, location, count, ints);
       break;
     case ShaderParameterType::Int3:
-      gl::Uniform3iv(location, count, ints);
+      VGL_SEND(Uniform3iv, location, count, ints);
       break;
     case ShaderParameterType::Int4:
-      gl::Uniform4iv(location, count, ints);
+      VGL_SEND(Uniform4iv, location, count, ints);
       break;
     case ShaderParameterType::Float1:
-      gl::Uniform1fv(location, count, floats);
+      VGL_SEND(Uniform1fv, location, count, floats);
       break;
     case ShaderParameterType::Float2:
-      gl::Uniform2fv(location, count, floats);
+      VGL_SEND(Uniform2fv, location, count, floats);
       break;
     case ShaderParameterType::Float3:
-      gl::Uniform3fv(location, count, floats);
+      VGL_SEND(Uniform3fv, location, count, floats);
       break;
     case ShaderParameterType::Float4:
-      gl::Uniform4fv(location, count, floats);
+      VGL_SEND(Uniform4fv, location, count, floats);
       break;
     // Stored column after column, as GL reads them untransposed.
     case ShaderParameterType::FloatMat22:
-      gl::UniformMatrix2fv(location, count, GL_FALSE, floats);
+      VGL_SEND(UniformMatrix2fv, location, count, GL_FALSE, floats);
       break;
     case ShaderParameterType::FloatMat33:
-      gl::UniformMatrix3fv(location, count, GL_FALSE, floats);
+      VGL_SEND(UniformMatrix3fv, location, count, GL_FALSE, floats);
       break;
     case ShaderParameterType::FloatMat44:
-      gl::UniformMatrix4fv(location, count, GL_FALSE, floats);
+      VGL_SEND(UniformMatrix4fv, location, count, GL_FALSE, floats);
       break;
     // A sampler or image uniform holds one unit number, whatever its count.
     case ShaderParameterType::Sampler:
     case ShaderParameterType::Image:
-      gl::Uniform1iv(location, 1, ints);
+      VGL_SEND(Uniform1iv, location, 1, ints);
       break;
     default:
       break;
@@ -140,5 +233,7 @@ void PdrShaderProgram::UploadUniform(PdrUniform &uniform) {
   }
   uniform.SetModified(false);
 }
+
+#undef VGL_SEND
 
 } // namespace v::VGL_NAMESPACE
