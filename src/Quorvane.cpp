@@ -712,10 +712,13 @@ void Quorvane::OnRender(v::Display *display) {
 
   // Evaluation and the document, once a loop: in the main window's frame.
   if (mRenderingEnabled && display == mMainDisplay) {
+    CheckOpenedDocument();
     EvaluateForFrame();
     QVDocument *document = GetCurrentDocument();
     if (mRenderer && document != nullptr && document->IsEnabled())
       mRenderer->Render(*context, *document);
+    if (document != nullptr && document->GetSerial() == mUncheckedDocument)
+      mUncheckedDocumentDrawn = true;
     if (mSharingServers)
       mSharingServers->Update();
   }

@@ -223,6 +223,19 @@ public:
   // sizes are only taken out again, as a back-end that goes leaves its
   // sources. Only for an OpenGL or OpenGL ES default device. Main thread.
   void DefineComputeLocalSizes(QVDocument &document, bool defined = true);
+  // Shows why a stage's text was refused as a failed evaluation does: the
+  // line its first error names marked (as "editor.line.error" was at
+  // start-up; an error without a line keeps the mark, a log without one
+  // clears it) and the log as the editor's message.
+  void ShowFailure(QVEditorShaderStageView &view, const std::string &log) const;
+  // Once a document opened by OpenDocument has drawn a frame as the current
+  // one, the stored source of each of its enabled, supported stages (of
+  // enabled passes) is compiled once on the default device; a stage that
+  // does not compile shows its failure (ShowFailure) and a log line. Stages
+  // the user edited or that wait for a link are left to the evaluation.
+  // Nothing is stored and the document's state does not change. Called
+  // every frame; does nothing otherwise. Main thread.
+  void CheckOpenedDocument();
   // Raises mLastEditTime to the newest edit of the current document's
   // enabled, supported stages.
   void CollectLastEditTime();
@@ -250,6 +263,10 @@ public:
   // file, a mesh the selected render pass's mesh. Anything else is logged
   // as "Unknown".
   void OpenFile(const std::string &path);
+  // Adds the document (AddDocument), removes the one it replaces when
+  // another was open, and has its stored sources checked once it has drawn
+  // (CheckOpenedDocument). A null document does nothing.
+  void OpenDocument(QVDocument *document);
   // Replaces the current document by the first document of a project file;
   // an unreadable file changes nothing. A file ending in "autosave.qvproj"
   // leaves the document untitled.
@@ -555,6 +572,10 @@ public:
   bool mMarkErrorLine = true; // "editor.line.error"
   Poco::RegularExpression mErrorLineExpression;
   std::int64_t mLastEditTime = 0; // microseconds; the construction time at first
+  // The serial of the opened document whose stored sources are still to be
+  // checked (0 for none), and whether a frame has been drawn with it.
+  std::uint64_t mUncheckedDocument = 0;
+  bool mUncheckedDocumentDrawn = false;
   std::int32_t mPendingAction = 0;
   std::string mPendingPath;
   // Queued on the application's event queue: a removed document is deleted

@@ -109,6 +109,18 @@ void Quorvane::AddDocument(QVDocument *document) {
   poco_debug(mLogger, "AddDocument... DONE!");
 }
 
+void Quorvane::OpenDocument(QVDocument *document) {
+  if (document == nullptr)
+    return;
+  AddDocument(document);
+  if (mDocuments.size() >= 2)
+    RemoveDocument(0);
+  // Its stored texts may not compile: that shows once it has drawn, without
+  // holding up the frame that shows it.
+  mUncheckedDocument = document->GetSerial();
+  mUncheckedDocumentDrawn = false;
+}
+
 void Quorvane::RelinkStages(QVDocument *document) {
   // A project file can name any path as a stage's linked file; only a
   // readable text file in the project's own folder is linked again, so

@@ -247,29 +247,72 @@ void Quorvane::EvaluateShaders() {
           poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d compiled with stage %d",
                                            i, other, type));
         }
+        // Warnings, if any.
+        view->SetMessage(log);
       } else {
-        // The previous source stays in use; the error marks its line.
-        const QVShaderEvaluation::ErrorLine found =
-            QVShaderEvaluation::FindErrorLine(log, mErrorLineExpression);
-        switch (found.kind) {
-        case QVShaderEvaluation::ErrorLine::Kind::Line:
-          view->SetErrorLine(found.line);
-          view->SetErrorLineEnabled(mMarkErrorLine);
-          break;
-        case QVShaderEvaluation::ErrorLine::Kind::None:
-          view->SetErrorLineEnabled(false);
-          view->SetErrorLine(-1);
-          break;
-        case QVShaderEvaluation::ErrorLine::Kind::Unknown:
-          break;
-        }
+        // The previous source stays in use.
+        ShowFailure(*view, log);
       }
-      // Whatever the outcome: warnings after a success, the errors after a
-      // failure.
-      view->SetMessage(log);
       poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d %s in %.1f ms", i, type,
                                        std::string(compiled ? "compiled" : "failed"),
                                        v::GetElapsedMilliseconds() - start));
+    }
+  }
+}
+
+void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log) const {
+  const QVShaderEvaluation::ErrorLine found =
+      QVShaderEvaluation::FindErrorLine(log, mErrorLineExpression);
+  switch (found.kind) {
+  case QVShaderEvaluation::ErrorLine::Kind::Line:
+    view.SetErrorLine(found.line);
+    view.SetErrorLineEnabled(mMarkErrorLine);
+    break;
+  case QVShaderEvaluation::ErrorLine::Kind::None:
+    view.SetErrorLineEnabled(false);
+    view.SetErrorLine(-1);
+    break;
+  case QVShaderEvaluation::ErrorLine::Kind::Unknown:
+    break;
+  }
+  view.SetMessage(log);
+}
+
+void Quorvane::CheckOpenedDocument() {
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr || document->GetSerial() != mUncheckedDocument || !mUncheckedDocumentDrawn)
+    return;
+  mUncheckedDocument = 0;
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+  const QVEditorDocumentView *editor = GetDocumentEditor(document);
+  if (device == nullptr || editor == nullptr)
+    return;
+  const v::Resources &resources = v::Resources::GetInstance();
+  const std::vector<QVPass *> &passes = document->GetPasses();
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    const QVPass *pass = passes[i];
+    if (!pass->IsEnabled())
+      continue;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage == nullptr || !pass->IsShaderStageEnabled(type) || !IsShaderStageSupported(type))
+        continue;
+      // A stage the user edited already is the evaluation's.
+      QVEditorShaderStageView *view = editor->GetStageView(i, type);
+      if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr)
+        continue;
+      // The stored source as the device draws it (a compute stage's
+      // work-group size included); a stage without one has nothing to show.
+      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
+      const std::string text = shader != nullptr ? shader->GetSource("") : std::string();
+      if (text.empty())
+        continue;
+      std::string log;
+      if (device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log))
+        continue;
+      ShowFailure(*view, log);
+      poco_notice(mLogger, Poco::format("CheckOpenedDocument: stage %d of pass %z does not compile",
+                                        type, i));
     }
   }
 }

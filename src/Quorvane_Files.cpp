@@ -219,9 +219,7 @@ void Quorvane::OpenFile(const std::string &path) {
     LoadProject(path);
   } else if (type == "Shadertoy JSON") {
     if (QVDocument *imported = QVLoader::Load_SHT(path)) {
-      AddDocument(imported);
-      if (mDocuments.size() >= 2)
-        RemoveDocument(0);
+      OpenDocument(imported);
     } else {
       AlertOpenFailure(path);
     }
@@ -325,9 +323,7 @@ void Quorvane::LoadProject(const std::string &path) {
   for (std::size_t i = 1; i < documents.size(); ++i)
     delete documents[i];
   RememberRecentFile(path);
-  AddDocument(first);
-  if (mDocuments.size() >= 2)
-    RemoveDocument(0);
+  OpenDocument(first);
   PostCommentsDialog(*first);
   UpdateWindowTitle();
 }

@@ -70,9 +70,7 @@ void Quorvane::LoadStock(const std::string &file) {
         delete documents[i];
       // A freshly opened sample counts as unmodified.
       document->StoreSavedState(false);
-      AddDocument(document);
-      if (mDocuments.size() >= 2)
-        RemoveDocument(0);
+      OpenDocument(document);
       PostCommentsDialog(*document);
     }
   }
