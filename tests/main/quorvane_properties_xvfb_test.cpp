@@ -61,6 +61,11 @@ int GreenPoints(const Screenshot &shot) {
   return count;
 }
 
+// The Properties panel's header once the output is green, or -1.
+int GreenHeader(const Screenshot &shot) {
+  return GreenPoints(shot) == 4 ? PropertiesHeaderBottom(shot) : -1;
+}
+
 TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
   qvtest::WriteFile(project, GreenProject());
@@ -71,10 +76,8 @@ TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   ASSERT_FALSE(window.empty()) << Log();
   Screenshot shot;
   int header = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    header = TakeRaised(shot, window) && GreenPoints(shot) == 4 ? PropertiesHeaderBottom(shot) : -1;
-    return header > 0;
-  })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
+      << Log();
   Grab(window, "gl3");
 
   // The renderer popup is the page's first row; "OpenGL ES 3" the third
@@ -127,10 +130,8 @@ TEST_F(Program, SwitchingTheRendererShowsTheNewSourcesCompileErrorWithoutAKey) {
   ASSERT_FALSE(window.empty()) << Log();
   Screenshot shot;
   int header = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    header = TakeRaised(shot, window) && GreenPoints(shot) == 4 ? PropertiesHeaderBottom(shot) : -1;
-    return header > 0;
-  })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
+      << Log();
   const std::string checked = "CheckOpenedDocument: stage 4 of pass 0 does not compile";
   // The OpenGL 3 sources compile: the opened project's check found nothing.
   EXPECT_THAT(Log(), Not(HasSubstr(checked)));
