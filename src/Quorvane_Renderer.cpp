@@ -124,6 +124,14 @@ bool Quorvane::SetRenderer(const std::string &name) {
     DefineComputeLocalSizes(*document);
   }
 
+  // The editors took the new profile's stored texts unmodified, and those
+  // may not compile: the current document is checked as an opened one is,
+  // once it has drawn on the new device.
+  if (const QVDocument *document = GetCurrentDocument()) {
+    mUncheckedDocument = document->GetSerial();
+    mUncheckedDocumentDrawn = false;
+  }
+
   // Sharing again, and the next start picks this back-end first.
   StartTextureSharing();
   GetConfig().SetString(v::Pref::GeneralRenderer, mRendererName);
