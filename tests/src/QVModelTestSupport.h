@@ -18,6 +18,7 @@
 #include "v/v_Resource.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -29,19 +30,9 @@
 
 namespace modeltest {
 
-// Message boxes the application shows, kept instead of shown: a real one
-// would wait for a click that never comes. Fixtures that answer dialogs
-// themselves put their own provider over this one.
-struct QuietDialogs : v::Platform::DialogProvider {
-  bool ShowMessageBox(const std::string &title, const std::string &message) override {
-    boxes.push_back(title + ": " + message);
-    return true;
-  }
-  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
-    return {};
-  }
-  std::vector<std::string> boxes;
-};
+// Fixtures that answer dialogs themselves put their own provider over this
+// one.
+using QuietDialogs = qvtest::RecordingDialogs;
 
 class ModelTest : public ::testing::Test {
 protected:

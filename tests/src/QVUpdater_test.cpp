@@ -11,6 +11,7 @@
 #include "v/v_Preferences.h"
 
 #include "qvtest_LogCapture.h"
+#include "qvtest_RecordingDialogs.h"
 
 #include <gmock/gmock.h>
 
@@ -153,18 +154,7 @@ TEST_F(Updater, UnreadableOrAbsentSettingsCountAsAbsent) {
   EXPECT_EQ(Last(), now);
 }
 
-// Answers every box at once and records it.
-class RecordingDialogs : public v::Platform::DialogProvider {
-public:
-  bool ShowMessageBox(const std::string &title, const std::string &message) override {
-    boxes.push_back(title + ": " + message);
-    return true;
-  }
-  v::Platform::FileDialogAnswer RunFileDialog(const v::Platform::FileDialogRequest &) override {
-    return {};
-  }
-  std::vector<std::string> boxes;
-};
+using qvtest::RecordingDialogs;
 
 TEST(NullUpdateBackend, ASilentCheckLogsOneLineAndAnInteractiveOneSaysWhereUpdatesComeFrom) {
   RecordingDialogs dialogs;
