@@ -118,7 +118,8 @@ public:
 
   // Frame update ---------------------------------------------------------------
   // Once per rendered frame, before any pass draws: measures the frame rate,
-  // advances the ring of previous frames, rebuilds every stage's declarations
+  // starts a frame whose previous-frame texture is not yet filled, rebuilds
+  // every stage's declarations
   // when the parameter layout changed, updates the document-level parameters
   // and copies their dirty uniforms into every stage of every pass, enabled
   // or not. Pass- and stage-level parameters are updated by each pass's own
