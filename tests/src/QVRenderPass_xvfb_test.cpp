@@ -173,6 +173,7 @@ TEST_F(RenderPass, ADrawThatReadsItsOwnColourTextureDrawsIntoTheRingAndCopiesIt)
     std::function<void()> bind;
     bool removedByCompiler; // the binding's uniform is unused
     bool readsItself;
+    bool followsResize = true; // a texture picked by resource id does not
   };
   QVShaderStage *fragment = pass->GetShaderStage(v::ShaderStage::Fragment);
   auto linkedToItself = [this](const char *variable, bool color) {
@@ -192,7 +193,7 @@ TEST_F(RenderPass, ADrawThatReadsItsOwnColourTextureDrawsIntoTheRingAndCopiesIt)
          texture->SetFilePath(pass->GetColorTextureId());
          pass->AddParameter(texture);
        },
-       false, true},
+       false, true, false},
       {"linked but removed by the compiler",
        [&] { fragment->AddParameter(linkedToItself("self", true)); }, true, false},
       {"its depth texture only", [&] { fragment->AddParameter(linkedToItself("self", false)); },
@@ -241,9 +242,8 @@ TEST_F(RenderPass, ADrawThatReadsItsOwnColourTextureDrawsIntoTheRingAndCopiesIt)
     EXPECT_NE(clears[0].color, clears[1].color);
     EXPECT_EQ(clears[0].color, clears[2].color);
 
-    // A new size drops the ring; the next draw makes it at that size. (A
-    // texture picked by its resource id stays on the removed resource.)
-    if (c.name == std::string("a texture on its colour resource")) {
+    // A new size drops the ring; the next draw makes it at that size.
+    if (!c.followsResize) {
       continue;
     }
     pass->SetResolution(320, 200);
