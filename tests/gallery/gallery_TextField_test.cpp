@@ -121,23 +121,31 @@ TEST_F(GalleryTextField, PlaceholderAndDisabledTextAreDrawnFainter) {
 
 // A text wider than its box shows, until it is edited, its start and an
 // ellipsis, whatever the alignment: a right-aligned number cut at the left
-// would read as another number. Focused, it shows its end as before.
+// would read as another number. A field that keeps its end (a path) shows
+// the ellipsis and its end. Focused, it shows its end as before.
 TEST_F(GalleryTextField, WideTextShowsItsStartAndAnEllipsisUntilItIsEdited) {
+  const std::string kEllipsis = "\xE2\x80\xA6";
   const struct {
     const char *what;
     glm::vec4 frame;
     std::string text;
     int h;
+    bool keepEnd;
     std::string shown;
   } cases[] = {
-      {"right", {100, 20, 120, 24}, "0123456789012345678901234", v::GUIAlignment::RIGHT, "0123"},
-      {"left", {100, 60, 120, 24}, "0123456789012345678901234", v::GUIAlignment::LEFT, "0123"},
-      {"a narrow number", {100, 100, 40, 24}, "6.28318", v::GUIAlignment::RIGHT, "6.2"},
+      {"right", {100, 20, 120, 24}, "0123456789012345678901234", v::GUIAlignment::RIGHT, false,
+       "0123"},
+      {"left", {100, 60, 120, 24}, "0123456789012345678901234", v::GUIAlignment::LEFT, false,
+       "0123"},
+      {"a narrow number", {100, 100, 40, 24}, "6.28318", v::GUIAlignment::RIGHT, false, "6.2"},
+      {"a path", {100, 140, 120, 24}, "/home/someone/Documents/textures/bricks.png",
+       v::GUIAlignment::RIGHT, true, "bricks.png"},
   };
   std::vector<v::GUITextField *> fields;
   for (const auto &c : cases) {
     fields.push_back(Field(c.frame, c.text));
     fields.back()->SetTextAlignment({c.h, v::GUIAlignment::MIDDLE});
+    fields.back()->mKeepEndWhenShort = c.keepEnd;
   }
   const qvtest::ViewSnapshot shot = Frame("text_field_wide");
   ASSERT_TRUE(shot.IsValid());
@@ -147,8 +155,15 @@ TEST_F(GalleryTextField, WideTextShowsItsStartAndAnEllipsisUntilItIsEdited) {
     v::GUITextField &field = *fields[i];
     const glm::vec4 box{c.frame.x + 4, c.frame.y + 2, c.frame.z - 8, 20};
     ASSERT_GT(Width(field, c.text), box.z);
-    EXPECT_EQ(field.mShortText.rfind(c.shown, 0), 0u) << field.mShortText;
-    EXPECT_EQ(field.mShortText.substr(field.mShortText.size() - 3), "\xE2\x80\xA6");
+    const std::string &shown = field.mShortText;
+    if (c.keepEnd) {
+      EXPECT_EQ(shown.rfind(kEllipsis, 0), 0u) << shown;
+      ASSERT_GE(shown.size(), c.shown.size());
+      EXPECT_EQ(shown.substr(shown.size() - c.shown.size()), c.shown) << shown;
+    } else {
+      EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - kEllipsis.size()), kEllipsis) << shown;
+    }
     EXPECT_LE(field.mShortWidth, box.z);
     // The first glyph is whole: its ink starts inside the box, not at its
     // edge where a cut would leave it; the ellipsis ends near the right.

@@ -705,17 +705,21 @@ float GUITextField::PrefixWidth(Graphics2D &g, std::uint64_t count) {
 void GUITextField::Shorten(Graphics2D &g, float box) {
   static const std::string kEllipsis = "\xE2\x80\xA6"; // U+2026
   const float room = box - g.MeasureText(mFontSize, kEllipsis, mFontId);
-  // The most leading code points that fit beside the ellipsis.
+  // The most code points at the kept end that fit beside the ellipsis.
+  const auto kept = [&](std::uint64_t count) {
+    return mKeepEndWhenShort ? Utf8Substring(mText, mTextLength - count, count)
+                             : Utf8Substring(mText, 0, count);
+  };
   std::uint64_t low = 0;
   std::uint64_t high = mTextLength;
   while (low < high) {
     const std::uint64_t middle = (low + high + 1) / 2;
-    if (PrefixWidth(g, middle) <= room)
+    if (g.MeasureText(mFontSize, kept(middle), mFontId) <= room)
       low = middle;
     else
       high = middle - 1;
   }
-  mShortText = Utf8Substring(mText, 0, low) + kEllipsis;
+  mShortText = mKeepEndWhenShort ? kEllipsis + kept(low) : kept(low) + kEllipsis;
   mShortWidth = g.MeasureText(mFontSize, mShortText, mFontId);
   mShortFor = box;
 }
@@ -764,8 +768,9 @@ void GUITextField::Draw(Graphics2D &g) {
   }
 
   // Not being edited, a text wider than its box shows its start and an
-  // ellipsis: a right-aligned number cut at the left would read as another
-  // number. Made again only when the text or the box changes.
+  // ellipsis (or the ellipsis and its end): a right-aligned number cut at
+  // the left would read as another number. Made again only when the text
+  // or the box changes.
   const bool shortened = !mFocused && mTextWidth > box && !mText.empty();
   if (shortened && mShortFor != box)
     Shorten(g, box);

@@ -218,7 +218,9 @@ public:
   glm::vec4 mSelectionColor;
   std::string mPlaceholder; // shown while empty and unfocused
   // What an unfocused text wider than its box shows: its start and "…",
+  // or with mKeepEndWhenShort "…" and its end (a path keeps its file name);
   // made for a box mShortFor wide (-1 when the text changed since).
+  bool mKeepEndWhenShort = false;
   std::string mShortText;
   float mShortWidth = 0.0f;
   float mShortFor = -1.0f;
