@@ -130,6 +130,13 @@ std::vector<StageCase> CommonStageCases() {
        "",
        {"0:2(9): error", "\xe2\x9c\x93"},
        false},
+      {"a byte of a binary file",
+       v::ShaderStage::Fragment,
+       "\x89PNG\r\n\x1a\n",
+       false,
+       "0:1(1): error: the byte 0x89 is not allowed outside a comment (shader code is ASCII)\n",
+       {},
+       false},
       {"non-ASCII in comments",
        v::ShaderStage::Fragment,
        "// gr\xc3\xbc\xc3\x9f \xe2\x9c\x93\n" + std::string(kCheckFragment) +

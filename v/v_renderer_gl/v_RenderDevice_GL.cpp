@@ -646,13 +646,22 @@ std::string NonAsciiRefusal(const std::string &source) {
       std::size_t column = 1;
       for (std::size_t k = lineStart; k < i; ++k)
         column += (static_cast<unsigned char>(source[k]) & 0xC0u) != 0x80u ? 1 : 0;
-      std::size_t end = i + 1;
-      while (end < source.size() && end - i < 4 &&
-             (static_cast<unsigned char>(source[end]) & 0xC0u) == 0x80u)
-        ++end;
-      return Poco::format("0:%z(%z): error: the character \"%s\" is not allowed outside a "
-                          "comment (shader code is ASCII)\n",
-                          line, column, source.substr(i, end - i));
+      // A whole UTF-8 sequence is quoted; a stray byte (a binary file) is
+      // named by its value, so the message stays readable text.
+      const auto lead = static_cast<unsigned char>(c);
+      const std::size_t length = lead >= 0xF0u && lead <= 0xF4u   ? 4
+                                 : lead >= 0xE0u && lead <= 0xEFu ? 3
+                                 : lead >= 0xC2u && lead <= 0xDFu ? 2
+                                                                   : 0;
+      bool whole = length > 0 && i + length <= source.size();
+      for (std::size_t k = 1; whole && k < length; ++k)
+        whole = (static_cast<unsigned char>(source[i + k]) & 0xC0u) == 0x80u;
+      const std::string what =
+          whole ? "the character \"" + source.substr(i, length) + "\""
+                : Poco::format("the byte 0x%02X", static_cast<unsigned>(lead));
+      return Poco::format("0:%z(%z): error: %s is not allowed outside a comment (shader code "
+                          "is ASCII)\n",
+                          line, column, what);
     }
   }
   return {};
