@@ -132,42 +132,64 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// A one-pass project whose fragment stage has `secondLine` as its line 2.
+std::string ProjectWithFragmentLine(const std::string &secondLine) {
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+         "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
+         "</properties><stages>"
+         "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
+         "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+         "]]></source></shader></stage>"
+         "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n" +
+         secondLine +
+         "\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+         "]]></source></shader></stage></stages></pass></passes></document></qvxml>";
+}
+
+// The gutter of the code's second row tinted as an error line.
+bool SecondRowMarked(const Screenshot &shot) {
+  const Rgb p = shot.At(5, kCodeTop + 24);
+  return p.r > 100 && p.g < 60 && p.b < 60;
+}
+
+// The program started on a one-pass project of its own whose fragment
+// stage has a given line 2.
+class OpenedStage : public Program {
+protected:
+  // Writes the project as `fileName` in HOME and starts the program on it,
+  // waiting for it to open the file. The window, empty when it did not.
+  std::string Open(const std::string &fileName, const std::string &secondLine) {
+    const std::string project = std::string(std::getenv("HOME")) + fileName;
+    qvtest::WriteFile(project, ProjectWithFragmentLine(secondLine));
+    std::vector<std::string> args = kEditorLeft;
+    args.push_back(project);
+    const std::string window = StartOnOwnServer(args, 200, 200);
+    if (window.empty() || !WaitForLog("OpenFile: '" + project + "'"))
+      return {};
+    return window;
+  }
+  // Whether the message panel shows and row 2 is marked within 30 s; `shot`
+  // holds the last grab.
+  bool WaitForSecondRowMarked(const std::string &window, Screenshot &shot) {
+    return WaitFor(
+        [&] { return TakeRaised(shot, window) && PanelShown(shot) && SecondRowMarked(shot); },
+        30);
+  }
+};
+
 // A project whose fragment stage does not compile opens with the compiler's
 // log in the message panel and the error's row marked, before any key:
 // the stored text is checked once the document has drawn. Nothing of the
 // document changes, so closing it asks nothing.
-TEST_F(Program, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
-  const std::string project = std::string(std::getenv("HOME")) + "broken.qvproj";
+TEST_F(OpenedStage, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
   // Line 2 of the fragment stage holds a stray word.
-  qvtest::WriteFile(
-      project,
-      "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
-      "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
-      "</properties><stages>"
-      "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
-      "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
-      "]]></source></shader></stage>"
-      "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n"
-      "out vec4 color; stray\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n"
-      "]]></source></shader></stage></stages></pass></passes></document></qvxml>");
-  std::vector<std::string> args = kEditorLeft;
-  args.push_back(project);
-  const std::string window = StartOnOwnServer(args, 200, 200);
+  const std::string window = Open("broken.qvproj", "out vec4 color; stray");
   ASSERT_FALSE(window.empty()) << Log();
-  ASSERT_TRUE(WaitForLog("OpenFile: '" + project + "'")) << Log();
-
-  // The gutter of the code's second row tinted as an error line.
-  const auto secondRowMarked = [](const Screenshot &shot) {
-    const Rgb p = shot.At(5, kCodeTop + 24);
-    return p.r > 100 && p.g < 60 && p.b < 60;
-  };
   Screenshot shot;
-  EXPECT_TRUE(WaitFor(
-      [&] { return TakeRaised(shot, window) && PanelShown(shot) && secondRowMarked(shot); }, 30))
-      << Log();
+  EXPECT_TRUE(WaitForSecondRowMarked(window, shot)) << Log();
   shot = Grab(window, "opened");
   EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
-  EXPECT_TRUE(secondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
+  EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
   const std::string checked = "stage 4 of pass 0 does not compile";
   EXPECT_THAT(Log(), HasSubstr(checked));
   // Nothing was evaluated: the text is as it was loaded.
@@ -177,13 +199,28 @@ TEST_F(Program, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
   // still shows.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   shot = Grab(window, "later");
-  EXPECT_TRUE(PanelShown(shot) && secondRowMarked(shot));
+  EXPECT_TRUE(PanelShown(shot) && SecondRowMarked(shot));
   EXPECT_EQ(Count(Log(), checked), 1) << Log();
 
   const std::string asked = "ConfirmIfModified: asking";
   RequestClose(window);
   EXPECT_EQ(WaitForExit(), 0) << Log();
   EXPECT_THAT(Log(), Not(HasSubstr(asked)));
+}
+
+// A character other than ASCII in code (the driver alone would quietly drop
+// the text from there on and report a missing main) is an error on its own
+// row; the same characters in comments are accepted.
+TEST_F(OpenedStage, ANonAsciiCharacterInCodeMarksItsRow) {
+  const std::string window =
+      Open("umlaut.qvproj", "out vec4 color; \xc3\xbc // gr\xc3\xbc\xc3\x9f");
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  EXPECT_TRUE(WaitForSecondRowMarked(window, shot)) << Log();
+  shot = Grab(window, "opened");
+  EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
+  EXPECT_THAT(Log(), HasSubstr("stage 4 of pass 0 does not compile"));
+  EXPECT_EQ(Stop(), 0);
 }
 
 // The bar of pass tabs sits under the menu bar: the pass tab "A" with its
