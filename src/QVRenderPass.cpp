@@ -441,6 +441,11 @@ std::shared_ptr<v::Mesh> QVRenderPass::LoadMesh(std::int64_t index) const {
     mesh = QVBuiltInModels::CreateMesh(QVBuiltInModels::Model::Monkey);
     break;
   case MODEL_FILE:
+    // No file chosen yet (a project sets the index before the path, the
+    // menu before the file dialog): the quad, and nothing to complain of.
+    if (primitivePath_.empty()) {
+      return nullptr;
+    }
     mesh = v::Mesh::CreateFromFile(primitivePath_);
     break;
   default:

@@ -6,6 +6,7 @@
 #include "QVRenderTestSupport.h"
 #include "QVShaderStage.h"
 #include "QVTextureCopy.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_Mesh.h"
@@ -642,6 +643,8 @@ TEST_F(RenderPass, EachPrimitiveIndexPicksItsMesh) {
       {QVRenderPass::TEAPOT, true, 0}, {QVRenderPass::MONKEY, true, 0},
       {QVRenderPass::QUAD, false, 0},  {QVRenderPass::MODEL_FILE, false, 0}, // no path
   };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
     pass->SetPrimitiveIndex(c.index);
@@ -651,6 +654,8 @@ TEST_F(RenderPass, EachPrimitiveIndexPicksItsMesh) {
       EXPECT_EQ(pass->GetMesh()->vertexBuffer->GetElementCount(), c.vertices);
     }
   }
+  // A model file not chosen yet is no failed load.
+  EXPECT_FALSE(log.Contains("could not be loaded"));
 }
 
 TEST_F(RenderPass, AnUnknownPrimitiveIndexIsStoredAndKeepsTheMesh) {
@@ -682,9 +687,12 @@ TEST_F(RenderPass, AModelFileIsReloadedForTheSamePathWithoutAnEvent) {
   EXPECT_NE(pass->GetMesh(), nullptr);
   EXPECT_NE(pass->GetMesh(), first) << "read anew";
 
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
   pass->SetPrimitivePath(file + ".missing");
   EXPECT_EQ(counter.count, 1);
   EXPECT_EQ(pass->GetMesh(), nullptr) << "an unreadable file gives no mesh";
+  EXPECT_TRUE(log.Contains("could not be loaded: '" + file + ".missing'"));
 }
 
 TEST_F(RenderPass, AMeshIsDeletedWithItsLastShare) {
