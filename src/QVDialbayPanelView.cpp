@@ -432,6 +432,8 @@ void QVDialbayPanelView::FollowPass(QVPass &pass, bool follow) {
                 VoidHandler(this, &QVDialbayPanelView::OnSelectedStageChanged), follow);
   v::SetHandler({&pass.parameterAdded, &pass.parameterRemoved},
                 VoidHandler(this, &QVDialbayPanelView::OnParametersChanged), follow);
+  v::SetHandler({&pass.nameChanged}, VoidHandler(this, &QVDialbayPanelView::OnPassRenamed),
+                follow);
 }
 
 void QVDialbayPanelView::FollowStage(QVShaderStage &stage, bool follow) {
@@ -453,11 +455,22 @@ void QVDialbayPanelView::RelinkPass() {
   const bool render = pass != nullptr && pass->GetType() == QVPass::RENDER;
   for (std::size_t index : {PASS_RENDER_STATE, PASS_TRANSFORM, PASS_RENDER_TARGET})
     ShowPage(mPassList, index, render);
+  TitlePassPreview();
+  SetCountedTitle(mPassList, PASS_PARAMETERS, QVText(kParameters), parameters.size());
+  RelinkStage();
+}
+
+// The preview is titled with the pass's name, so a rename retitles it.
+void QVDialbayPanelView::TitlePassPreview() {
+  const QVPass *pass = mPass.Get();
   mPassList->SetPanelTitle(PASS_PREVIEW,
                            Poco::format("%s - %s", std::string(QVText(kPreview)),
                                         pass != nullptr ? pass->GetName() : std::string()));
-  SetCountedTitle(mPassList, PASS_PARAMETERS, QVText(kParameters), parameters.size());
-  RelinkStage();
+}
+
+bool QVDialbayPanelView::OnPassRenamed(void *, v::VoidEventArg &) {
+  TitlePassPreview();
+  return false;
 }
 
 void QVDialbayPanelView::RelinkStage() {

@@ -123,6 +123,7 @@ public:
   bool OnPassRemoved(void *sender, QVPass *&pass);
   bool OnSelectedPassChanged(void *sender, v::VoidEventArg &arg);
   bool OnSelectedStageChanged(void *sender, v::VoidEventArg &arg);
+  bool OnPassRenamed(void *sender, v::VoidEventArg &arg);
   // A header button was pressed (true, ignored) or released inside (false).
   bool OnHeaderButton(void *sender, bool &pressed);
   // An add-parameter submenu's item was chosen.
@@ -177,6 +178,7 @@ private:
   void FollowDocument(QVDocument &document, bool follow);
   void FollowPass(QVPass &pass, bool follow);
   void FollowStage(QVShaderStage &stage, bool follow);
+  void TitlePassPreview();
   // "<title> (<count>)" with the count dimmed, as every counting title.
   void SetCountedTitle(v::GUIPanelList *list, std::size_t index, const char *title,
                        std::size_t count);

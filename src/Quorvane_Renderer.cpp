@@ -72,12 +72,16 @@ bool Quorvane::SetRenderer(const std::string &name) {
   // No sharing thread may touch the device that goes.
   StopTextureSharing();
 
-  // Windows hidden, the old device gone (the contexts of the windows
-  // outlive it without reaching back into it).
-  if (mMainDisplay != nullptr)
-    mMainDisplay->Hide();
-  if (mOutputDisplay != nullptr)
-    mOutputDisplay->Hide();
+  // Windows hidden and closed, the output window (whose context shares
+  // the main one's objects) first, then the old device: contexts left over
+  // while the device deletes the objects they use would take part of
+  // those objects down with them later, and the driver fails on that.
+  for (v::Display *display : {mOutputDisplay, mMainDisplay}) {
+    if (display != nullptr) {
+      display->Hide();
+      display->Close();
+    }
+  }
   v::RenderDevice::DestroyDefaultRenderDevice();
 
   // The windows come back on a device made from this name alone; the

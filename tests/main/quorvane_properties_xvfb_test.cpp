@@ -27,11 +27,11 @@ std::string GreenProject() {
          "</stages></pass></passes></document></qvxml>";
 }
 
-// The Properties panel's header in the Dialbay column: the panel headers are
-// the grey bands there; a collapsed panel's band is followed by the next one
-// at once, the Properties panel's by its six rows. The header's last row, or
-// -1.
-int PropertiesHeaderBottom(const Screenshot &shot) {
+// The last rows of the headers in the Dialbay column that are followed by
+// a long panel, top first: the panel headers are the grey bands there; a
+// collapsed panel's band is followed by the next one at once, the Properties
+// panel's by its six rows, an expanded preview's by its image.
+std::vector<int> LongPanelHeaders(const Screenshot &shot) {
   constexpr int x = 1220; // right of the rows' labels, left of any glyph button
   std::vector<std::pair<int, int>> bands;
   int start = -1;
@@ -46,10 +46,17 @@ int PropertiesHeaderBottom(const Screenshot &shot) {
       start = -1;
     }
   }
+  std::vector<int> headers;
   for (std::size_t i = 0; i + 1 < bands.size(); ++i)
     if (bands[i + 1].first - bands[i].second > 100)
-      return bands[i].second;
-  return -1;
+      headers.push_back(bands[i].second);
+  return headers;
+}
+
+// The Properties panel's header when the preview is collapsed, or -1.
+int PropertiesHeaderBottom(const Screenshot &shot) {
+  const std::vector<int> headers = LongPanelHeaders(shot);
+  return headers.empty() ? -1 : headers.front();
 }
 
 int GreenPoints(const Screenshot &shot) {
@@ -100,6 +107,56 @@ TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   RequestClose(after);
   EXPECT_EQ(WaitForExit(), 0) << Log();
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: ES3\r\n"));
+}
+
+// With the output window open, the switch re-opens both windows on the new
+// device: the program goes on with the new document a user starts from,
+// both windows show its output again, and it quits cleanly.
+TEST_F(Program, SwitchingTheRendererWithTheOutputWindowOpenKeepsBothWindows) {
+  ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+  ASSERT_TRUE(ownServer->IsRunning());
+  ASSERT_TRUE(LimitHelperPrograms(20));
+  // The output window away from the main window's renderer popup.
+  Start({"--general.renderer=GL3", "--general.renderer.noprobe=true",
+         "--general.audio.enable=false", "--output.ext.type=1",
+         "--general.ui.window.output.position.x=1500", "--general.ui.window.output.position.y=800",
+         "--general.ui.window.output.size.width=320", "--general.ui.window.output.size.height=180"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+  const int pid = static_cast<int>(running->id());
+  std::string window, output;
+  ASSERT_TRUE(WaitFor([&] { return !(window = NamedWindow(pid, "^Quorvane")).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !(output = NamedWindow(pid, "^Output$")).empty(); }));
+  // The new document shows its preview: the Properties header is the
+  // second long panel, after the Preview's.
+  Screenshot shot;
+  std::vector<int> headers;
+  ASSERT_TRUE(WaitFor([&] {
+    headers = TakeRaised(shot, window) ? LongPanelHeaders(shot) : std::vector<int>{};
+    return headers.size() >= 2;
+  })) << Log();
+
+  // "OpenGL ES 3", the third item of the popup's menu.
+  const int popupY = headers[1] + 13;
+  ASSERT_TRUE(ClickOn(window, 1150, popupY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "menu");
+  ASSERT_TRUE(ClickOn(window, 1150, popupY + 3 * 25));
+  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
+
+  // Both windows came back and draw the output (never plain black).
+  ASSERT_TRUE(WaitFor([&] { return !(window = NamedWindow(pid, "^Quorvane")).empty(); })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return !(output = NamedWindow(pid, "^Output$")).empty(); })) << Log();
+  Screenshot outputShot;
+  EXPECT_TRUE(WaitFor([&] {
+    if (!TakeRaised(outputShot, output) || outputShot.width < 2)
+      return false;
+    const Rgb p = outputShot.At(outputShot.width / 2, outputShot.height / 2);
+    return p.r + p.g + p.b > 120;
+  })) << Log();
+  Grab(window, "es3");
+
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
 }
 
 // A project whose OpenGL 3 stages compile but whose OpenGL 2 fragment stage

@@ -115,7 +115,7 @@ protected:
                     doc->parameterRemoved.HandlerCount();
     for (QVPass *pass : doc->GetPasses()) {
       n += pass->selectionChanged.HandlerCount() + pass->parameterAdded.HandlerCount() +
-           pass->parameterRemoved.HandlerCount();
+           pass->parameterRemoved.HandlerCount() + pass->nameChanged.HandlerCount();
       for (std::size_t type = 0; type < 6; ++type)
         if (QVShaderStage *stage = pass->GetShaderStage(type))
           n += stage->parameterAdded.HandlerCount() + stage->parameterRemoved.HandlerCount();
@@ -248,6 +248,20 @@ TEST_F(DialbayPanel, FollowsTheSelectedPassAndStage) {
   EXPECT_EQ(Title(panel->mPassList, D::PASS_PASSES), Counted("Passes", 3));
   doc->RemovePass(2);
   EXPECT_EQ(Title(panel->mPassList, D::PASS_PASSES), Counted("Passes", 2));
+  DeliverEvents();
+}
+
+// The pass preview is titled with the selected pass's name, also after a
+// rename; renaming another pass leaves it alone.
+TEST_F(DialbayPanel, ThePassPreviewTitleFollowsARenameOfTheSelectedPass) {
+  panel->SetDocument(doc.get());
+  first->SetName("Blur pass");
+  EXPECT_EQ(Title(panel->mPassList, D::PASS_PREVIEW), "Preview - Blur pass");
+  second->SetName("Other");
+  EXPECT_EQ(Title(panel->mPassList, D::PASS_PREVIEW), "Preview - Blur pass");
+  doc->SelectPass(std::size_t{1});
+  first->SetName("Unseen");
+  EXPECT_EQ(Title(panel->mPassList, D::PASS_PREVIEW), "Preview - Other");
   DeliverEvents();
 }
 

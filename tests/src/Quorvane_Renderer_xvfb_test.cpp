@@ -47,13 +47,18 @@ private:
   bool allStages_;
 };
 
-// Records what is done to it, with the default device's name at Open.
+// Records what is done to it, with the default device's name at Close and
+// Open.
 class RecordingDisplay : public qvtest::FakeDisplay {
 public:
   RecordingDisplay(std::string name, std::vector<std::string> &calls)
       : name_(std::move(name)), calls_(calls) {}
   void Hide() override { calls_.push_back(name_ + " hide"); }
   void Show() override { calls_.push_back(name_ + " show"); }
+  void Close() override {
+    const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+    calls_.push_back(name_ + " close on " + (device != nullptr ? device->GetName() : "none"));
+  }
   bool Open() override {
     v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(true);
     calls_.push_back(name_ + " open on " + (device != nullptr ? device->GetName() : "none"));
@@ -186,7 +191,7 @@ TEST_F(SetRenderer, TheNewBackEndsComputeSourcesGetTheWorkGroupSizeOnce) {
   EXPECT_EQ(source("GL3"), gl3);
 }
 
-TEST_F(SetRenderer, WindowsAreHiddenThenReopenedAndShownOnTheNewDevice) {
+TEST_F(SetRenderer, WindowsAreClosedOnTheOldDeviceThenReopenedAndShownOnTheNewDevice) {
   std::vector<std::string> calls;
   RecordingDisplay main("main", calls);
   RecordingDisplay output("output", calls);
@@ -195,8 +200,11 @@ TEST_F(SetRenderer, WindowsAreHiddenThenReopenedAndShownOnTheNewDevice) {
   app->SetRenderer("ES3");
   app->mMainDisplay = nullptr;
   app->mOutputDisplay = nullptr;
-  EXPECT_EQ(calls, (std::vector<std::string>{"main hide", "output hide", "main open on ES3",
-                                             "main show", "output open on ES3", "output show"}));
+  // The windows let go of their contexts while the old device still exists,
+  // the output window (sharing the main one's objects) first.
+  EXPECT_EQ(calls, (std::vector<std::string>{"output hide", "output close on GL3", "main hide",
+                                             "main close on GL3", "main open on ES3", "main show",
+                                             "output open on ES3", "output show"}));
   EXPECT_EQ(gl3.created, 1) << "the old device is not made again";
 }
 

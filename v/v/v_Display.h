@@ -102,6 +102,9 @@ public:
   virtual void SetMaximumSize(int, int) {}
   virtual void SetPosition(int, int) {}
   virtual void SetTitle(const std::string &) {}
+  // Lets go of the window and render context, before a back-end switch
+  // destroys the device they were made on; Open makes new ones.
+  virtual void Close() {}
   // Re-creates the window and render context (after a back-end switch).
   virtual bool Open() = 0;
   virtual void SetFullscreen(bool) {}

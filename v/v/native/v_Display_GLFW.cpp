@@ -204,13 +204,18 @@ void PdrDisplay::SetTitle(const std::string &title) {
   glfwSetWindowTitle(window_, title_.c_str());
 }
 
-bool PdrDisplay::Open() {
+void PdrDisplay::Close() {
   if (window_ != nullptr) {
     glfwSetWindowUserPointer(window_, nullptr);
     GLFWTouch::ForgetWindow(window_);
   }
   renderContext_.reset();
   cursors_.fill(nullptr);
+  window_ = nullptr;
+}
+
+bool PdrDisplay::Open() {
+  Close();
   if (!CreateContext())
     return false;
   glfwSetWindowTitle(window_, title_.c_str());

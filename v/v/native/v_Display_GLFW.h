@@ -38,6 +38,7 @@ public:
   void SetMaximumSize(int width, int height) override;
   void SetPosition(int x, int y) override;
   void SetTitle(const std::string &title) override;
+  void Close() override;
   bool Open() override;
   void SetFullscreen(bool on) override;
   void UpdateCursor() override;
