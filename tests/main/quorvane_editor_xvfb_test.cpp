@@ -132,58 +132,78 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   EXPECT_EQ(Stop(), 0);
 }
 
-// A project whose fragment stage does not compile opens with the compiler's
-// log in the message panel and the error's row marked, before any key:
-// the stored text is checked once the document has drawn. Nothing of the
-// document changes, so closing it asks nothing.
-TEST_F(Program, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
-  const std::string project = std::string(std::getenv("HOME")) + "broken.qvproj";
-  // Line 2 of the fragment stage holds a stray word.
-  qvtest::WriteFile(
-      project,
-      "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
-      "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
-      "</properties><stages>"
-      "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
-      "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
-      "]]></source></shader></stage>"
-      "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n"
-      "out vec4 color; stray\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n"
-      "]]></source></shader></stage></stages></pass></passes></document></qvxml>");
-  std::vector<std::string> args = kEditorLeft;
-  args.push_back(project);
-  const std::string window = StartOnOwnServer(args, 200, 200);
-  ASSERT_FALSE(window.empty()) << Log();
-  ASSERT_TRUE(WaitForLog("OpenFile: '" + project + "'")) << Log();
+// A project opened from the command line whose stored stages fail shows the
+// failure without a key: the stored texts are checked once the document has
+// drawn. Nothing of the document changes, so closing it asks nothing.
+class OpenedProject : public Program {
+protected:
+  // Opens a render pass of the two GL3 texts, its fragment stage on screen,
+  // and expects the message panel up, the log line `checked` once and the
+  // second row's gutter marked or not, there and seconds of frames later.
+  void ExpectShownWithoutAKey(const std::string &vertex, const std::string &fragment,
+                              const std::string &checked, bool marked) {
+    const std::string project = std::string(std::getenv("HOME")) + "broken.qvproj";
+    qvtest::WriteFile(
+        project,
+        "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+        "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
+        "</properties><stages>"
+        "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[" +
+            vertex +
+            "]]></source></shader></stage>"
+            "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[" +
+            fragment + "]]></source></shader></stage></stages></pass></passes></document></qvxml>");
+    std::vector<std::string> args = kEditorLeft;
+    args.push_back(project);
+    const std::string window = StartOnOwnServer(args, 200, 200);
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForLog("OpenFile: '" + project + "'")) << Log();
 
-  // The gutter of the code's second row tinted as an error line.
-  const auto secondRowMarked = [](const Screenshot &shot) {
-    const Rgb p = shot.At(5, kCodeTop + 24);
-    return p.r > 100 && p.g < 60 && p.b < 60;
-  };
-  Screenshot shot;
-  EXPECT_TRUE(WaitFor(
-      [&] { return TakeRaised(shot, window) && PanelShown(shot) && secondRowMarked(shot); }, 30))
-      << Log();
-  shot = Grab(window, "opened");
-  EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
-  EXPECT_TRUE(secondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
-  const std::string checked = "stage 4 of pass 0 does not compile";
-  EXPECT_THAT(Log(), HasSubstr(checked));
-  // Nothing was evaluated: the text is as it was loaded.
-  EXPECT_THAT(Log(), Not(HasSubstr("EvaluateShaders: pass 0 stage")));
+    // The gutter of the code's second row tinted as an error line.
+    const auto secondRowMarked = [](const Screenshot &shot) {
+      const Rgb p = shot.At(5, kCodeTop + 24);
+      return p.r > 100 && p.g < 60 && p.b < 60;
+    };
+    Screenshot shot;
+    EXPECT_TRUE(WaitFor([&] {
+      return TakeRaised(shot, window) && PanelShown(shot) && secondRowMarked(shot) == marked;
+    }, 30)) << Log();
+    EXPECT_THAT(Log(), HasSubstr(checked));
+    // Seconds of frames later the check has run that once and the failure
+    // still shows. Nothing was evaluated: the text is as it was loaded.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    shot = Grab(window, "opened");
+    EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
+    EXPECT_EQ(secondRowMarked(shot), marked) << shot.At(5, kCodeTop + 24);
+    EXPECT_EQ(Count(Log(), checked), 1) << Log();
+    EXPECT_THAT(Log(), Not(HasSubstr("EvaluateShaders: pass 0 stage")));
 
-  // Seconds of frames later the check has run that once and the error
-  // still shows.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  shot = Grab(window, "later");
-  EXPECT_TRUE(PanelShown(shot) && secondRowMarked(shot));
-  EXPECT_EQ(Count(Log(), checked), 1) << Log();
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(), 0) << Log();
+    EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
+  }
+};
 
-  const std::string asked = "ConfirmIfModified: asking";
-  RequestClose(window);
-  EXPECT_EQ(WaitForExit(), 0) << Log();
-  EXPECT_THAT(Log(), Not(HasSubstr(asked)));
+const char *const kOpenedVertex =
+    "#version 150\nin vec4 a_position;\nout vec2 v_uv;\n"
+    "void main() { v_uv = a_position.xy; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n";
+
+// Line 2 of the fragment stage holds a stray word: its line is marked.
+TEST_F(OpenedProject, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
+  ExpectShownWithoutAKey(kOpenedVertex,
+                         "#version 150\nout vec4 color; stray\n"
+                         "void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n",
+                         "CheckOpenedDocument: stage 4 of pass 0 does not compile", true);
+}
+
+// Each stage compiles, but the vertex stage writes a vec2 the fragment stage
+// reads as a vec3: the link log (which names no line) shows on the fragment
+// stage, the one on screen.
+TEST_F(OpenedProject, AnOpenedProjectShowsItsStagesLinkErrorWithoutAKey) {
+  ExpectShownWithoutAKey(kOpenedVertex,
+                         "#version 150\nin vec3 v_uv;\nout vec4 color;\n"
+                         "void main() { color = vec4(v_uv, 1.0); }\n",
+                         "CheckOpenedDocument: pass 0 does not link (shown on stage 4)", false);
 }
 
 // The bar of pass tabs sits under the menu bar: the pass tab "A" with its
