@@ -48,8 +48,8 @@ using StageTexts = std::array<std::string, v::ShaderStage::kCount>;
 
 // The texts a pass would draw with once `text` is the source of stage
 // `edited`: each other enabled, supported stage's held text (when
-// `withHeld`; `held` gets its bit) or else its stored source; the rest
-// empty.
+// `withHeld`; `held` gets its bit) or else the text it draws with; the
+// rest empty.
 StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::uint32_t supported,
                        std::int32_t edited, const std::string &text, bool withHeld,
                        std::uint32_t &held) {
@@ -69,7 +69,9 @@ StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::ui
       sources[i] = *heldText;
       held |= 1u << type;
     } else if (const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId())) {
-      sources[i] = shader->GetSource("");
+      // What the device draws with: a stored text no evaluation has taken
+      // (a save stores the editors' texts as they are) is not.
+      sources[i] = shader->GetDrawnSource("");
     }
   }
   return sources;
@@ -330,7 +332,7 @@ void Quorvane::CheckOpenedDocument() {
       }
       // The stored source as the device draws it (a compute stage's
       // work-group size included); a stage without one has nothing to show.
-      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
+      v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
       const std::string text = shader != nullptr ? shader->GetSource("") : std::string();
       if (text.empty()) {
         compiled = false;
@@ -343,6 +345,10 @@ void Quorvane::CheckOpenedDocument() {
         poco_notice(mLogger, Poco::format("%s: stage %d of pass %z does not compile", check, type, i));
         continue;
       }
+      // A stage that still draws an older text (a saved or switched text
+      // that did not compile then) draws the stored one, which compiles.
+      if (shader->GetDrawnSource("") != text)
+        shader->SetSource(text, "");
       if (type != v::ShaderStage::Compute) {
         linked[static_cast<std::size_t>(type)] = text;
         linking |= 1u << type;
