@@ -235,9 +235,10 @@ public:
   // enabled passes) is compiled once on the default device; a stage that
   // does not compile shows its failure (ShowFailure) and a log line. When
   // all of a pass's stages compile, their link is checked the same way and
-  // a failure shows on the stage LinkFailureStage picks. A stage that
-  // still draws an older text than its stored one that compiles draws the
-  // stored one from then on (ShaderResource::GetDrawnSource). Stages the user
+  // a failure shows on the stage LinkFailureStage picks. Stages that still
+  // draw an older text than their stored one (ShaderResource::
+  // GetDrawnSource) draw the stored ones from then on when the pass's
+  // stored texts compile and link. Stages the user
   // edited or that wait for a link, and their pass's link, are left to the
   // evaluation.
   // Nothing is stored and the document's state does not change. Called

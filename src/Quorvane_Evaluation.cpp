@@ -319,6 +319,7 @@ void Quorvane::CheckOpenedDocument() {
     StageTexts linked;
     std::uint32_t linking = 0;
     bool compiled = true;
+    std::array<v::ShaderResource *, v::ShaderStage::kCount> stale{};
     for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
       const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
       if (stage == nullptr || !pass->IsShaderStageEnabled(type) || !IsShaderStageSupported(type))
@@ -346,9 +347,10 @@ void Quorvane::CheckOpenedDocument() {
         continue;
       }
       // A stage that still draws an older text (a saved or switched text
-      // that did not compile then) draws the stored one, which compiles.
+      // that did not compile then) draws the stored one once the pass
+      // links with it.
       if (shader->GetDrawnSource("") != text)
-        shader->SetSource(text, "");
+        stale[static_cast<std::size_t>(type)] = shader;
       if (type != v::ShaderStage::Compute) {
         linked[static_cast<std::size_t>(type)] = text;
         linking |= 1u << type;
@@ -359,9 +361,14 @@ void Quorvane::CheckOpenedDocument() {
     // draw nothing. The failure shows on the stage the log points at.
     std::string log;
     std::int32_t failed = -1;
-    if (!compiled || linking == 0 ||
-        CheckLink(*device, editor->GetPassView(i), linked, log, failed))
+    if (!compiled)
       continue;
+    if (linking == 0 || CheckLink(*device, editor->GetPassView(i), linked, log, failed)) {
+      for (v::ShaderResource *shader : stale)
+        if (shader != nullptr)
+          shader->SetSource(shader->GetSource(""), "");
+      continue;
+    }
     // A stage's own log (a stage the device refuses) is a compile log.
     const bool program = failed < 0;
     if (program) {
