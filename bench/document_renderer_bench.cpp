@@ -284,8 +284,9 @@ void BM_BareProgramFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_BareProgramFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One frame of the default document: parameters, the pass, the output
-// copies; the GL calls and heap allocations it makes are counted. Argument 1 switches the
+// One frame of the default document: parameters, the pass drawn into its
+// colour texture, the one copy into the master image; the GL calls and heap
+// allocations it makes are counted. Argument 1 switches the
 // document and its pass to 8-bit colour for the run, to show what the
 // default 32-bit float format costs.
 void BM_DefaultDocumentFrame(benchmark::State &state) {

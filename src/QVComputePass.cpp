@@ -1,11 +1,13 @@
 #include "QVComputePass.h"
 
+#include "QVDocument.h"
 #include "QVShaderStage.h"
 
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 
 #include <Poco/Format.h>
 
@@ -36,6 +38,13 @@ void QVComputePass::Render(v::RenderContext &context) {
   // The stage replaces its value set whenever the declarations are rebuilt.
   QVShaderStage *stage = GetShaderStage(v::ShaderStage::Compute);
   dispatch_.parameters = stage ? stage->GetShaderParameters() : nullptr;
+  // A dispatch that holds the document's previous frame gets it filled
+  // first, whether the shader reads or writes it.
+  QVDocument *document = GetDocument();
+  v::Texture2D *previousFrame = document ? document->FindPreviousFrameTexture() : nullptr;
+  if (previousFrame && dispatch_.parameters && dispatch_.parameters->HoldsTexture(*previousFrame)) {
+    document->FillPreviousFrame();
+  }
   context.Dispatch(dispatch_);
 }
 

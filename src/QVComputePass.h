@@ -24,8 +24,9 @@ public:
   explicit QVComputePass(QVDocument *document);
   ~QVComputePass() override;
 
-  // Updates the pass's parameters and its stage, then asks the context to
-  // dispatch the stage's current value set. Back-ends without compute
+  // Updates the pass's parameters and its stage, fills the document's
+  // previous-frame texture when the stage's value set holds it, then asks
+  // the context to dispatch the stage's current value set. Back-ends without compute
   // shaders do nothing; those that have them make the shader's writes
   // visible to the draws and copies that follow.
   void Render(v::RenderContext &context) override;

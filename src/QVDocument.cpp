@@ -14,6 +14,7 @@
 #include "QVParameterTransformMVP.h"
 #include "QVRenderPass.h"
 #include "QVShaderStage.h"
+#include "QVTextureCopy.h"
 #include "QVTime.h"
 
 #include "v/v_App.h"
@@ -25,7 +26,6 @@
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
 #include "v/v_Texture.h"
-#include "v/v_TextureBuffer.h"
 #include "v/v_TextureResource.h"
 
 #include <Poco/DigestEngine.h>
@@ -380,10 +380,9 @@ void QVDocument::Update() {
     windowStart_ = now;
   }
 
-  // Last frame's output becomes the previous frame.
-  if (previousFrames_) {
-    previousFrames_->Advance();
-  }
+  // Last frame's output is still in the master image: the previous-frame
+  // texture takes it when something reads it this frame.
+  previousFrameFilled_ = false;
 
   // New declarations after a structural change.
   if (parametersDirty_) {
@@ -511,7 +510,11 @@ void QVDocument::RemoveTextures() {
   delete editorTexture_;
   delete combinedTexture_;
   masterTexture_ = editorTexture_ = combinedTexture_ = nullptr;
-  previousFrames_.reset();
+  if (previousFrame_) {
+    resources.RemoveResource(id_ + ".PreviousFrame");
+    previousFrame_.reset();
+  }
+  previousFrameFilled_ = false;
 }
 
 void QVDocument::UpdateTextures() {
@@ -526,12 +529,28 @@ void QVDocument::UpdateTextures() {
     *targets[i] = resources.GetTexture2D(textureId);
   }
   ApplyFilters(masterTexture_, minFilter_, magFilter_);
-  previousFrames_ = std::make_unique<v::TextureBuffer>(
-      2, 0, masterTexture_->GetFormat(),
-      v::TextureBuffer::Size{masterTexture_->GetWidth(), masterTexture_->GetHeight(),
-                             masterTexture_->GetDepth()},
-      1, false, 52);
   poco_debug(logger_, "UpdateTextures... DONE!");
+}
+
+v::Texture2D *QVDocument::GetPreviousFrameTexture() {
+  if (!previousFrame_ && masterTexture_) {
+    v::Resources &resources = v::Resources::GetInstance();
+    const std::string textureId = id_ + ".PreviousFrame";
+    resources.CreateTextureResource(textureId, 0, masterTexture_->GetFormat(),
+                                    masterTexture_->GetWidth(), masterTexture_->GetHeight(),
+                                    masterTexture_->GetDepth(), 1, false, 52);
+    previousFrame_.reset(resources.GetTexture2D(textureId));
+  }
+  return previousFrame_.get();
+}
+
+void QVDocument::FillPreviousFrame() {
+  if (previousFrameFilled_ || !previousFrame_ || !masterTexture_) {
+    return;
+  }
+  previousFrameFilled_ = true;
+  QVTextureCopy::GetInstance().Copy(masterTexture_, previousFrame_.get(), false, nullptr,
+                                    v::BlendState{});
 }
 
 void QVDocument::OnConfigNotification(v::ConfigNotification *notification) {

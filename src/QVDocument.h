@@ -18,7 +18,6 @@ namespace v {
 class ConfigNotification;
 class NotificationQueue;
 class Texture2D;
-class TextureBuffer;
 } // namespace v
 
 class QVParameter;
@@ -119,7 +118,8 @@ public:
 
   // Frame update ---------------------------------------------------------------
   // Once per rendered frame, before any pass draws: measures the frame rate,
-  // advances the ring of previous frames, rebuilds every stage's declarations
+  // starts a frame whose previous-frame texture is not yet filled, rebuilds
+  // every stage's declarations
   // when the parameter layout changed, updates the document-level parameters
   // and copies their dirty uniforms into every stage of every pass, enabled
   // or not. Pass- and stage-level parameters are updated by each pass's own
@@ -159,13 +159,26 @@ public:
   void SetSavedStateDigest(const std::string &digest) { savedStateDigest_ = digest; }
 
   // Output textures ----------------------------------------------------------
-  // Recreates the output, editor and combined textures and the ring of
-  // previous frames in the current size and format.
+  // Recreates the output, editor and combined textures in the current size
+  // and format, and drops the previous-frame texture (made again on its
+  // next use).
   void UpdateTextures();
   v::Texture2D *GetMasterTexture() const { return masterTexture_; }
   v::Texture2D *GetEditorTexture() const { return editorTexture_; }
   v::Texture2D *GetCombinedTexture() const { return combinedTexture_; }
-  v::TextureBuffer *GetPreviousFrames() const { return previousFrames_.get(); }
+  // What previous-frame parameters sample: a texture of the master image's
+  // size and format of its own (its sampling is the parameters', not the
+  // output's), made on first use. It holds the last frame's output once
+  // FillPreviousFrame ran in the frame. Null without a master image.
+  v::Texture2D *GetPreviousFrameTexture();
+  // The previous-frame texture when it was made; null otherwise.
+  v::Texture2D *FindPreviousFrameTexture() const { return previousFrame_.get(); }
+  // Copies the master image into the previous-frame texture, once a frame
+  // (Update starts one) and only when that texture exists. The master image
+  // holds the last frame's output until the renderer writes it at the end
+  // of the frame, so whatever reads the texture must ask for it first.
+  void FillPreviousFrame();
+  bool IsPreviousFrameFilled() const { return previousFrameFilled_; }
 
   void OnConfigNotification(v::ConfigNotification *notification);
 
@@ -236,7 +249,8 @@ private:
   v::Texture2D *masterTexture_ = nullptr;   // owned
   v::Texture2D *editorTexture_ = nullptr;   // owned
   v::Texture2D *combinedTexture_ = nullptr; // owned
-  std::unique_ptr<v::TextureBuffer> previousFrames_;
+  std::unique_ptr<v::Texture2D> previousFrame_;
+  bool previousFrameFilled_ = false;
   v::Event<QVParameter *> parameterDisposal_;
   v::Event<QVPass *> passDisposal_;
   v::NotificationQueue *configQueue_ = nullptr; // where the observer is registered

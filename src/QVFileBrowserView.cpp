@@ -96,6 +96,17 @@ QVFileBrowserView::QVFileBrowserView() {
   column->SetPadding({0.0f, 0.0f, 1.0f, 0.0f});
   SetLayout(column);
 
+  // Says so, and where it looked, while nothing is listed.
+  mEmptyLabel = new v::GUILabel;
+  mEmptyLabel->name = "empty";
+  mEmptyLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
+  mEmptyLabel->padding.left = 8.0f;
+  mEmptyLabel->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1.0f, 1.0f});
+  mEmptyLabel->SetHeight(kRowHeight);
+  mEmptyLabel->SetVisible(false);
+  AddView(mEmptyLabel);
+  mEmptyLabel->Release();
+
   auto *scroll = new v::GUIScrollPanel;
   scroll->SetSizeMode(kFillBoth);
   mEntries = new v::GUIView;
@@ -244,6 +255,12 @@ void QVFileBrowserView::Refresh() {
   mLongPressed = nullptr;
   mEntries->RemoveAllViews();
   const std::string folder = DocumentsFolder();
+  ListFolder(folder);
+  mEmptyLabel->SetText(Poco::format(QVText(kNoFilesIn), folder));
+  mEmptyLabel->SetVisible(mEntries->children.empty());
+}
+
+void QVFileBrowserView::ListFolder(const std::string &folder) {
   if (folder.empty())
     return;
   // Only files are ever listed, so byte order of the names is the order of

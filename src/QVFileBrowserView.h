@@ -10,6 +10,7 @@
 namespace v {
 class GUIButton;
 class GUIDialogAlert;
+class GUILabel;
 class GUIMenu;
 class GUITextField;
 } // namespace v
@@ -58,7 +59,8 @@ public:
   void ShowSave(std::int32_t fileType, const std::string &proposedName,
                 QVFileNotification *request);
   // Lists the documents folder again: folders first, then files, each in
-  // byte order (only files ever make an entry).
+  // byte order (only files ever make an entry). Without an entry, a line
+  // above the list names the folder that holds nothing to list.
   void Refresh();
   // Adds the entry for the folder's item when it is a regular, non-hidden
   // file that the filter accepts.
@@ -79,6 +81,7 @@ public:
   static bool IsPlainFileName(const std::string &name);
 
   v::GUIView *mEntries = nullptr;        // one button per listed file
+  v::GUILabel *mEmptyLabel = nullptr;    // shown while there is no entry
   v::GUIView *mSaveRow = nullptr;        // "save"
   v::GUIView *mImportRow = nullptr;      // "import"
   v::GUIView *mNewRow = nullptr;         // "new"
@@ -90,6 +93,8 @@ public:
   std::string mSelectedName;
 
 private:
+  // Adds the entries of the folder's files (none without a folder).
+  void ListFolder(const std::string &folder);
   // Holds the request (the old one let go) and the type's filter.
   void TakeRequest(std::int32_t fileType, QVFileNotification *request);
   // The documents-folder path of the selected name, ".qvproj" appended

@@ -53,6 +53,18 @@ v::GUIView *AddPortList(v::GUIView &row, QVStringId title, v::GUISection *&secti
   return list;
 }
 
+const v::GUIAlignment kNoneAlignment{v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE};
+
+// A list without a port says so, so that an empty box does not look like
+// one that failed to fill.
+void ShowNoneIfEmpty(v::GUIView &list, QVStringId text) {
+  if (!list.children.empty())
+    return;
+  v::GUILabel *none = AddLabel(list, QVText(text), 100.0f, 15.0f, kNoneAlignment);
+  none->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1.0f, 1.0f});
+  none->textSize = v::GUIDefaultFontSize - 1;
+}
+
 } // namespace
 
 QVOptionsMIDIView::QVOptionsMIDIView() {
@@ -97,8 +109,11 @@ QVOptionsMIDIView::~QVOptionsMIDIView() {
 
 void QVOptionsMIDIView::UpdateEndpoints() {
   v::MIDI *midi = Service(true);
-  if (midi == nullptr)
+  if (midi == nullptr) {
+    ShowNoneIfEmpty(*mInputsList, kNoMIDIInputs);
+    ShowNoneIfEmpty(*mOutputsList, kNoMIDIOutputs);
     return;
+  }
   const ChangeHandler change(this, &View::OnChange);
   const std::pair<v::GUIView *, std::vector<v::MIDIEndpoint *>> lists[] = {
       {mInputsList, midi->GetInputs()},
@@ -117,6 +132,8 @@ void QVOptionsMIDIView::UpdateEndpoints() {
       box->toggledEvent.AddHandler(change);
     }
   }
+  ShowNoneIfEmpty(*mInputsList, kNoMIDIInputs);
+  ShowNoneIfEmpty(*mOutputsList, kNoMIDIOutputs);
 }
 
 bool QVOptionsMIDIView::OnChange(void *sender, v::VoidEventArg &) {

@@ -21,7 +21,8 @@ class MIDIEndpoint;
 // built and kept current but hidden. A check box carries its endpoint's
 // name as its view name, never a pointer: a click that comes after its
 // port went away finds nothing and changes nothing. With MIDI switched off
-// ("general.midi.enable") the lists stay empty.
+// ("general.midi.enable") the lists hold no box. A list without a box
+// holds the line "No MIDI inputs" (or outputs) line instead.
 class QVOptionsMIDIView : public v::GUIView {
 public:
   QVOptionsMIDIView();
@@ -29,7 +30,7 @@ public:
   // notification queue.
   ~QVOptionsMIDIView() override;
 
-  // Rebuilds both lists from the service; without one, keeps them.
+  // Rebuilds both lists from the service; without one, keeps their boxes.
   void UpdateEndpoints();
 
   // The virtual-port box stores its key; an endpoint box switches its port.

@@ -3,7 +3,6 @@
 #include "QVDocument.h"
 
 #include "v/v_Texture.h"
-#include "v/v_TextureBuffer.h"
 
 QVParameterPrevFrame::QVParameterPrevFrame(const std::string &displayName,
                                            const std::string &variableName, QVDocument *document)
@@ -12,8 +11,9 @@ QVParameterPrevFrame::QVParameterPrevFrame(const std::string &displayName,
 }
 
 void QVParameterPrevFrame::Update() {
-  if (!document_ || !document_->GetPreviousFrames()) {
+  v::Texture2D *texture = document_ ? document_->GetPreviousFrameTexture() : nullptr;
+  if (!texture) {
     return;
   }
-  SetTexture(document_->GetPreviousFrames()->GetPrevious());
+  SetTexture(texture);
 }

@@ -72,6 +72,8 @@ QVFileRow QVAddFileRow(v::GUIView &view, const std::string &caption) {
   row.path = new v::GUITextField;
   row.path->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   row.path->SetTextAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
+  // Too long for the row, a path shows its file name.
+  row.path->mKeepEndWhenShort = true;
   content->AddView(row.path);
   row.path->Release();
   row.browse = new v::GUIButton;

@@ -228,20 +228,6 @@ void QVRenderPass::Render(v::RenderContext &context) {
   }
   renderState_.parameters[v::ShaderStage::Compute] = nullptr;
 
-  // Draw into the next texture of the ring.
-  frames_->Advance();
-  v::Texture2D *frame = frames_->GetCurrent();
-  renderTarget_->SetColorAttachment(0, frame, true);
-  renderTarget_->SetDepthAttachment(depthTexture_.get());
-
-  // Target, viewport, clear.
-  const v::RenderContext::Viewport savedViewport = context.viewport;
-  context.PushRenderTarget(renderTarget_.get());
-  context.viewport = {0, 0, size_[0], size_[1]};
-  clearState_.color = clearColor;
-  clearState_.depth = depthClear;
-  context.Clear(clearState_);
-
   // The mesh's buffers, or the renderer's full-screen quad.
   v::Buffer *counted = nullptr;
   if (mesh_) {
@@ -256,9 +242,44 @@ void QVRenderPass::Render(v::RenderContext &context) {
     renderState_.indexBuffer = nullptr;
     counted = gQuad;
   }
+  const bool draws = renderState_.vertexFormat != nullptr && counted != nullptr;
+
+  // The document's previous frame, when this draw reads it.
+  QVDocument *document = GetDocument();
+  v::Texture2D *previousFrame = document ? document->FindPreviousFrameTexture() : nullptr;
+  if (draws && previousFrame && !document->IsPreviousFrameFilled() &&
+      context.ReadsTexture(renderState_, *previousFrame)) {
+    document->FillPreviousFrame();
+  }
+
+  // The pass draws straight into its colour texture, unless the draw reads
+  // that texture (last frame's output): then it draws into a texture of its
+  // ring and copies that in afterwards.
+  v::Texture2D *target = colorTexture_.get();
+  const bool readsItself = draws && context.ReadsTexture(renderState_, *colorTexture_);
+  if (readsItself) {
+    if (!frames_) {
+      frames_ = std::make_unique<v::TextureBuffer>(
+          2, static_cast<std::int32_t>(colorTexture_->GetKind()), colorTexture_->GetFormat(),
+          v::TextureBuffer::Size{colorTexture_->GetWidth(), colorTexture_->GetHeight(), 4},
+          kRenderTargetUsage, false, kTextureFlags);
+    }
+    frames_->Advance();
+    target = frames_->GetCurrent();
+  }
+  renderTarget_->SetColorAttachment(0, target, true);
+  renderTarget_->SetDepthAttachment(depthTexture_.get());
+
+  // Target, viewport, clear.
+  const v::RenderContext::Viewport savedViewport = context.viewport;
+  context.PushRenderTarget(renderTarget_.get());
+  context.viewport = {0, 0, size_[0], size_[1]};
+  clearState_.color = clearColor;
+  clearState_.depth = depthClear;
+  context.Clear(clearState_);
 
   // Patches whenever tessellation takes part.
-  if (renderState_.vertexFormat && counted) {
+  if (draws) {
     const v::PrimitiveType mode = renderState_.parameters[v::ShaderStage::TessEval]
                                       ? v::PrimitiveType::PATCHES
                                       : primitiveMode_;
@@ -270,8 +291,10 @@ void QVRenderPass::Render(v::RenderContext &context) {
   context.PopRenderTarget();
   context.viewport = savedViewport;
 
-  // The pass's output.
-  QVTextureCopy::GetInstance().Copy(frame, colorTexture_.get(), false, nullptr, v::BlendState{});
+  if (readsItself) {
+    QVTextureCopy::GetInstance().Copy(target, colorTexture_.get(), false, nullptr,
+                                      v::BlendState{});
+  }
 }
 
 // Render target --------------------------------------------------------------
@@ -353,11 +376,8 @@ void QVRenderPass::UpdateTextures() {
   resources.CreateTextureResource(depthId, 0, v::TextureFormat::D16, size_[0], size_[1], 1,
                                   kRenderTargetUsage, false, kTextureFlags);
   depthTexture_.reset(resources.GetTexture2D(depthId));
+  // The ring is made again at the new size when a draw first needs it.
   frames_.reset();
-  frames_ = std::make_unique<v::TextureBuffer>(
-      2, static_cast<std::int32_t>(colorTexture_->GetKind()), colorTexture_->GetFormat(),
-      v::TextureBuffer::Size{colorTexture_->GetWidth(), colorTexture_->GetHeight(), 4},
-      kRenderTargetUsage, false, kTextureFlags);
   poco_debug(log, "qv.QVRenderPass[" + GetId() + "] UpdateTextures... DONE!");
 }
 

@@ -99,9 +99,12 @@ public:
   // its stages' parameter updates.
   void Update() override;
   // One frame: update; bind the enabled stages the context's device
-  // supports; draw into the next texture of the ring after clearing it;
-  // copy that texture into the colour texture. Leaves the context's render
-  // target and viewport as it found them.
+  // supports; fill the document's previous-frame texture first when the
+  // draw reads it; clear the colour texture and draw into it. A draw that
+  // reads the colour texture itself (last frame's output) clears and draws
+  // into the next texture of the ring instead, which is then copied into
+  // the colour texture. Leaves the context's render target and viewport as
+  // it found them.
   void Render(v::RenderContext &context) override;
 
   // Render target -------------------------------------------------------------
@@ -118,6 +121,8 @@ public:
   void UpdateTextures();
   v::Texture2D *GetColorTexture() const { return colorTexture_.get(); }
   v::Texture2D *GetDepthTexture() const { return depthTexture_.get(); }
+  // The ring a draw that reads its own colour texture draws into; null
+  // until such a draw needs it, and again after every texture rebuild.
   v::TextureBuffer *GetFrames() const { return frames_.get(); }
   v::RenderTarget *GetRenderTarget() const { return renderTarget_.get(); }
   // The ids of the colour and depth texture resources.

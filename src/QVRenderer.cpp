@@ -25,7 +25,6 @@
 #include "v/v_ShaderParameters.h"
 #include "v/v_SyntaxHighlightingGLSL.h"
 #include "v/v_Texture.h"
-#include "v/v_TextureBuffer.h"
 #include "v/v_VertexFormat.h"
 
 #include <Poco/Exception.h>
@@ -59,15 +58,6 @@ void ClearList(const std::vector<QVParameter *> &list) {
 }
 
 constexpr QVParameterKind::Type kPreviousPassKind = 19;
-
-bool HasEnabledRenderPass(const QVDocument &document) {
-  for (const QVPass *pass : document.GetPasses()) {
-    if (pass->IsEnabled() && pass->GetType() == QVPass::RENDER) {
-      return true;
-    }
-  }
-  return false;
-}
 
 } // namespace
 
@@ -218,17 +208,10 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
   const float size[2] = {master ? static_cast<float>(master->GetWidth()) : 0.0f,
                          master ? static_cast<float>(master->GetHeight()) : 0.0f};
 
-  // Frame timing, the ring advance and the document's parameter values.
+  // Frame timing and the document's parameter values. The master image
+  // still holds the last frame's output until the end of this frame: the
+  // passes that read the previous frame have it copied out first.
   document.Update();
-  v::TextureBuffer *ring = document.GetPreviousFrames();
-  v::Texture2D *output = ring ? ring->GetCurrent() : nullptr;
-
-  // This frame's slot of the ring starts as the clear colour, unless a
-  // render pass will draw: its output, copied in below, then covers the
-  // whole slot, and nothing reads the slot before that.
-  if (!HasEnabledRenderPass(document)) {
-    copier.Clear(output, document.clearColor);
-  }
 
   // The enabled passes in order; the output of each render pass feeds the
   // previous-pass parameters of the passes after it.
@@ -244,9 +227,9 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
     }
   }
 
-  // The output: the last render pass's colour into the ring (through the
-  // anti-aliasing shader when it is on) and from there into the master
-  // image; both the clear colour when no render pass drew.
+  // The output: the last render pass's colour straight into the master
+  // image (through the anti-aliasing shader when it is on); the clear
+  // colour when no render pass drew.
   if (last) {
     auto *renderPass = static_cast<QVRenderPass *>(last);
     v::ShaderParameters *shader = nullptr;
@@ -254,10 +237,8 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
       fxaaParameters_->SetFloat2("fs_pcs.resolution", size);
       shader = fxaaParameters_.get();
     }
-    copier.Copy(renderPass->GetColorTexture(), output, false, shader, opaque_);
-    copier.Copy(output, master, false, nullptr, opaque_);
+    copier.Copy(renderPass->GetColorTexture(), master, false, shader, opaque_);
   } else {
-    copier.Clear(output, document.clearColor);
     copier.Clear(master, document.clearColor);
   }
 

@@ -26,13 +26,15 @@ class QVRecorder;
 // Render from its render hook for the current document while that document
 // is enabled.
 //
-// A frame, in order: the document's frame update (frame rate, the ring of
-// previous frames, parameter values into every stage); every enabled pass in
-// list order, each previous-pass parameter without a linked pass fed the
-// output of the last render pass drawn before it; the output of the last
-// render pass copied (through the anti-aliasing shader when "output.aa" is
-// on) into the ring's current texture and from there into the master image,
-// or both cleared to the document's clear colour when no render pass drew;
+// A frame, in order: the document's frame update (frame rate, parameter
+// values into every stage); every enabled pass in list order, each
+// previous-pass parameter without a linked pass fed the output of the last
+// render pass drawn before it (a pass that reads the previous frame has the
+// master image, still the last frame's output, copied out for it first);
+// the output of the last render pass copied (through the anti-aliasing
+// shader when "output.aa" is on) straight into the master image, or the
+// master image cleared to the document's clear colour when no render pass
+// drew;
 // the editor image (the current stage's code drawn over transparency by an
 // off-screen copy of its editor) when it or the combined image was requested
 // for this frame, and the combined image when it was; the master image

@@ -335,6 +335,9 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. You cannot undo this action.", "Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. You cannot undo this action."},
     {"Device", "Device"},
     {"Default", "Default"},
+    {"No MIDI inputs", "入力ポートなし"},
+    {"No MIDI outputs", "出力ポートなし"},
+    {"No files in '%s'", "'%s' にファイルがありません"},
 };
 
 const char *QVText(QVStringId id) {

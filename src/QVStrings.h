@@ -349,6 +349,10 @@ enum QVStringId : std::size_t {
   kConfirmOverwrite,
   kDevice,
   kDefault,
+  // Texts of this program's own, after the rows of the shared table.
+  kNoMIDIInputs,
+  kNoMIDIOutputs,
+  kNoFilesIn,
   kStringCount
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -118,16 +119,80 @@ TEST_F(GalleryTextField, PlaceholderAndDisabledTextAreDrawnFainter) {
   EXPECT_LT(Brightest(shot, {24, 142, 192, 20}, 0), 0.2f);
 }
 
-TEST_F(GalleryTextField, WideRightAlignedTextShowsItsEndAndIsClippedToTheBox) {
-  auto *field = Field({100, 20, 120, 24}, "0123456789012345678901234");
-  field->SetTextAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
-  const float width = Width(*field, field->mText);
-  ASSERT_GT(width, 150.0f);
-  const qvtest::ViewSnapshot shot = Frame("text_field_wide_right");
+// A text wider than its box shows, until it is edited, its start and an
+// ellipsis, whatever the alignment: a right-aligned number cut at the left
+// would read as another number. A field that keeps its end (a path) shows
+// the ellipsis and its end. Focused, it shows its end as before.
+TEST_F(GalleryTextField, WideTextShowsItsStartAndAnEllipsisUntilItIsEdited) {
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  const struct {
+    const char *what;
+    glm::vec4 frame;
+    std::string text;
+    int h;
+    bool keepEnd;
+    std::string shown;
+  } cases[] = {
+      {"right", {100, 20, 120, 24}, "0123456789012345678901234", v::GUIAlignment::RIGHT, false,
+       "0123"},
+      {"left", {100, 60, 120, 24}, "0123456789012345678901234", v::GUIAlignment::LEFT, false,
+       "0123"},
+      {"a narrow number", {100, 100, 40, 24}, "6.28318", v::GUIAlignment::RIGHT, false, "6.2"},
+      {"a path", {100, 140, 120, 24}, "/home/someone/Documents/textures/bricks.png",
+       v::GUIAlignment::RIGHT, true, "bricks.png"},
+  };
+  std::vector<v::GUITextField *> fields;
+  for (const auto &c : cases) {
+    fields.push_back(Field(c.frame, c.text));
+    fields.back()->SetTextAlignment({c.h, v::GUIAlignment::MIDDLE});
+    fields.back()->mKeepEndWhenShort = c.keepEnd;
+  }
+  const qvtest::ViewSnapshot shot = Frame("text_field_wide");
   ASSERT_TRUE(shot.IsValid());
-  EXPECT_FLOAT_EQ(field->mTextOffset.x, 112 - width);
-  EXPECT_GT(Brightest(shot, {200, 22, 16, 20}, 0), 0.5f) << "the end shows";
-  EXPECT_LT(Brightest(shot, {60, 20, 40, 24}, 0), 0.2f) << "nothing left of the field";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto &c = cases[i];
+    SCOPED_TRACE(c.what);
+    v::GUITextField &field = *fields[i];
+    const glm::vec4 box{c.frame.x + 4, c.frame.y + 2, c.frame.z - 8, 20};
+    ASSERT_GT(Width(field, c.text), box.z);
+    const std::string &shown = field.mShortText;
+    if (c.keepEnd) {
+      EXPECT_EQ(shown.rfind(kEllipsis, 0), 0u) << shown;
+      ASSERT_GE(shown.size(), c.shown.size());
+      EXPECT_EQ(shown.substr(shown.size() - c.shown.size()), c.shown) << shown;
+    } else {
+      EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - kEllipsis.size()), kEllipsis) << shown;
+    }
+    EXPECT_LE(field.mShortWidth, box.z);
+    // The first glyph is whole: its ink starts inside the box, not at its
+    // edge where a cut would leave it; the ellipsis ends near the right.
+    const gallery::Ink ink(shot, box, shot.At(box.x + box.z - 1, box.y + 1));
+    int leftmost = static_cast<int>(box.z);
+    int rightmost = -1;
+    for (int y = 0; y < static_cast<int>(box.w); ++y) {
+      const glm::ivec2 extent = ink.RowExtent(y);
+      if (extent.x >= 0) {
+        leftmost = std::min(leftmost, extent.x);
+        rightmost = std::max(rightmost, extent.y);
+      }
+    }
+    EXPECT_GT(leftmost, 0);
+    if (c.h == v::GUIAlignment::RIGHT) {
+      EXPECT_GT(rightmost, static_cast<int>(box.z) - 6);
+    }
+    EXPECT_LT(Brightest(shot, {c.frame.x - 40, c.frame.y, 40, 24}, 0), 0.2f)
+        << "nothing left of the field";
+  }
+
+  // Being edited, the right-aligned text shows its end, as typed.
+  v::GUITextField &right = *fields[0];
+  GUI().SetFocus(&right);
+  const qvtest::ViewSnapshot focused = Frame("text_field_wide_focused");
+  ASSERT_TRUE(focused.IsValid());
+  EXPECT_FLOAT_EQ(right.mTextOffset.x, 112 - Width(right, right.mText));
+  EXPECT_GT(Brightest(focused, {200, 22, 16, 20}, 0), 0.5f) << "the end shows";
+  EXPECT_LT(Brightest(focused, {60, 20, 40, 24}, 0), 0.2f) << "nothing left of the field";
 }
 
 TEST_F(GalleryTextField, ACursorOutsideTheFrameIsNotDrawn) {

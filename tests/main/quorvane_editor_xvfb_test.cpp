@@ -132,78 +132,138 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   EXPECT_EQ(Stop(), 0);
 }
 
-// A project opened from the command line whose stored stages fail shows the
-// failure without a key: the stored texts are checked once the document has
-// drawn. Nothing of the document changes, so closing it asks nothing.
-class OpenedProject : public Program {
+// The stages of a one-pass project: the vertex stage after its version
+// line, the fragment stage's main function after its line 2.
+const char *const kPlainVertex =
+    "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n";
+const char *const kRedMain = "void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+// A one-pass project whose fragment stage has `secondLine` as its line 2.
+std::string ProjectWithFragmentLine(const std::string &secondLine,
+                                    const std::string &vertex = kPlainVertex,
+                                    const std::string &fragmentMain = kRedMain) {
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+         "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
+         "</properties><stages>"
+         "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n" +
+         vertex +
+         "]]></source></shader></stage>"
+         "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n" +
+         secondLine + "\n" + fragmentMain +
+         "]]></source></shader></stage></stages></pass></passes></document></qvxml>";
+}
+
+// The gutter of the code's second row tinted as an error line.
+bool SecondRowMarked(const Screenshot &shot) {
+  const Rgb p = shot.At(5, kCodeTop + 24);
+  return p.r > 100 && p.g < 60 && p.b < 60;
+}
+
+// The program started on a one-pass project of its own whose fragment
+// stage has a given line 2.
+class OpenedStage : public Program {
 protected:
-  // Opens a render pass of the two GL3 texts, its fragment stage on screen,
-  // and expects the message panel up, the log line `checked` once and the
-  // second row's gutter marked or not, there and seconds of frames later.
-  void ExpectShownWithoutAKey(const std::string &vertex, const std::string &fragment,
-                              const std::string &checked, bool marked) {
-    const std::string project = std::string(std::getenv("HOME")) + "broken.qvproj";
-    qvtest::WriteFile(
-        project,
-        "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
-        "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
-        "</properties><stages>"
-        "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[" +
-            vertex +
-            "]]></source></shader></stage>"
-            "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[" +
-            fragment + "]]></source></shader></stage></stages></pass></passes></document></qvxml>");
+  // Writes the project as `fileName` in HOME and starts the program on it,
+  // waiting for it to open the file. The window, empty when it did not.
+  std::string Open(const std::string &fileName, const std::string &secondLine,
+                   const std::string &vertex = kPlainVertex,
+                   const std::string &fragmentMain = kRedMain) {
+    const std::string project = std::string(std::getenv("HOME")) + fileName;
+    qvtest::WriteFile(project, ProjectWithFragmentLine(secondLine, vertex, fragmentMain));
     std::vector<std::string> args = kEditorLeft;
     args.push_back(project);
     const std::string window = StartOnOwnServer(args, 200, 200);
-    ASSERT_FALSE(window.empty()) << Log();
-    ASSERT_TRUE(WaitForLog("OpenFile: '" + project + "'")) << Log();
-
-    // The gutter of the code's second row tinted as an error line.
-    const auto secondRowMarked = [](const Screenshot &shot) {
-      const Rgb p = shot.At(5, kCodeTop + 24);
-      return p.r > 100 && p.g < 60 && p.b < 60;
-    };
-    Screenshot shot;
-    EXPECT_TRUE(WaitFor([&] {
-      return TakeRaised(shot, window) && PanelShown(shot) && secondRowMarked(shot) == marked;
-    }, 30)) << Log();
-    EXPECT_THAT(Log(), HasSubstr(checked));
-    // Seconds of frames later the check has run that once and the failure
-    // still shows. Nothing was evaluated: the text is as it was loaded.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    shot = Grab(window, "opened");
-    EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
-    EXPECT_EQ(secondRowMarked(shot), marked) << shot.At(5, kCodeTop + 24);
-    EXPECT_EQ(Count(Log(), checked), 1) << Log();
-    EXPECT_THAT(Log(), Not(HasSubstr("EvaluateShaders: pass 0 stage")));
-
-    RequestClose(window);
-    EXPECT_EQ(WaitForExit(), 0) << Log();
-    EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
+    if (window.empty() || !WaitForLog("OpenFile: '" + project + "'"))
+      return {};
+    return window;
+  }
+  // Whether the message panel shows and row 2 is marked within 30 s; `shot`
+  // holds the last grab.
+  bool WaitForSecondRowMarked(const std::string &window, Screenshot &shot) {
+    return WaitFor(
+        [&] { return TakeRaised(shot, window) && PanelShown(shot) && SecondRowMarked(shot); },
+        30);
   }
 };
 
-const char *const kOpenedVertex =
-    "#version 150\nin vec4 a_position;\nout vec2 v_uv;\n"
-    "void main() { v_uv = a_position.xy; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n";
+// A project whose fragment stage does not compile opens with the compiler's
+// log in the message panel and the error's row marked, before any key:
+// the stored text is checked once the document has drawn. Nothing of the
+// document changes, so closing it asks nothing.
+TEST_F(OpenedStage, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
+  // Line 2 of the fragment stage holds a stray word.
+  const std::string window = Open("broken.qvproj", "out vec4 color; stray");
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  EXPECT_TRUE(WaitForSecondRowMarked(window, shot)) << Log();
+  shot = Grab(window, "opened");
+  EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
+  EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
+  const std::string checked = "stage 4 of pass 0 does not compile";
+  EXPECT_THAT(Log(), HasSubstr(checked));
+  // Nothing was evaluated: the text is as it was loaded.
+  EXPECT_THAT(Log(), Not(HasSubstr("EvaluateShaders: pass 0 stage")));
 
-// Line 2 of the fragment stage holds a stray word: its line is marked.
-TEST_F(OpenedProject, AnOpenedProjectShowsItsStagesCompileErrorWithoutAKey) {
-  ExpectShownWithoutAKey(kOpenedVertex,
-                         "#version 150\nout vec4 color; stray\n"
-                         "void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n",
-                         "CheckOpenedDocument: stage 4 of pass 0 does not compile", true);
+  // Seconds of frames later the check has run that once and the error
+  // still shows.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  shot = Grab(window, "later");
+  EXPECT_TRUE(PanelShown(shot) && SecondRowMarked(shot));
+  EXPECT_EQ(Count(Log(), checked), 1) << Log();
+
+  const std::string asked = "ConfirmIfModified: asking";
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr(asked)));
+}
+
+// A character other than ASCII in code (the driver alone would quietly drop
+// the text from there on and report a missing main) is an error on its own
+// row; the same characters in comments are accepted.
+TEST_F(OpenedStage, ANonAsciiCharacterInCodeMarksItsRow) {
+  const std::string window =
+      Open("umlaut.qvproj", "out vec4 color; \xc3\xbc // gr\xc3\xbc\xc3\x9f");
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  EXPECT_TRUE(WaitForSecondRowMarked(window, shot)) << Log();
+  shot = Grab(window, "opened");
+  EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
+  EXPECT_THAT(Log(), HasSubstr("stage 4 of pass 0 does not compile"));
+  EXPECT_EQ(Stop(), 0);
 }
 
 // Each stage compiles, but the vertex stage writes a vec2 the fragment stage
-// reads as a vec3: the link log (which names no line) shows on the fragment
-// stage, the one on screen.
-TEST_F(OpenedProject, AnOpenedProjectShowsItsStagesLinkErrorWithoutAKey) {
-  ExpectShownWithoutAKey(kOpenedVertex,
-                         "#version 150\nin vec3 v_uv;\nout vec4 color;\n"
-                         "void main() { color = vec4(v_uv, 1.0); }\n",
-                         "CheckOpenedDocument: pass 0 does not link (shown on stage 4)", false);
+// reads as a vec3: the link log shows without a key on the fragment stage,
+// the one on screen. The log names no line, so no row is marked (its "vec2"
+// and "vec3" are no line numbers). Nothing changes, so closing asks nothing.
+TEST_F(OpenedStage, AnOpenedProjectShowsItsStagesLinkErrorWithoutAKey) {
+  const std::string window =
+      Open("unlinked.qvproj", "in vec3 v_uv; out vec4 color;",
+           "in vec4 a_position;\nout vec2 v_uv;\n"
+           "void main() { v_uv = a_position.xy; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+           "void main() { color = vec4(v_uv, 1.0); }\n");
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string checked = "CheckOpenedDocument: pass 0 does not link (shown on stage 4)";
+  ASSERT_TRUE(WaitForLog(checked)) << Log();
+  const auto rowMarked = [](const Screenshot &shot, int row) {
+    const Rgb p = shot.At(5, kCodeTop + 8 + 16 * row);
+    return p.r > 100 && p.g < 60 && p.b < 60;
+  };
+  // Seconds of frames later the check has run that once and the log still
+  // shows; nothing was evaluated.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Screenshot shot;
+  ASSERT_TRUE(TakeRaised(shot, window));
+  shot = Grab(window, "opened");
+  EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
+  for (const int row : {1, 2, 3})
+    EXPECT_FALSE(rowMarked(shot, row)) << row;
+  EXPECT_EQ(Count(Log(), checked), 1) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("EvaluateShaders: pass 0 stage")));
+
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
 }
 
 // The bar of pass tabs sits under the menu bar: the pass tab "A" with its

@@ -7,7 +7,6 @@
 #include "QVParameterFloat2.h"
 
 #include "v/v_ShaderParameters.h"
-#include "v/v_TextureBuffer.h"
 
 #include <gmock/gmock.h>
 
@@ -93,15 +92,31 @@ TEST_F(DocumentUpdate, TheRateReadsZeroDuringAPauseAndTheNextWindowStartsAfterIt
   EXPECT_NEAR(document->GetFramesPerSecond(), 51.0f / 0.5f, 0.01f);
 }
 
-TEST_F(DocumentUpdate, EachUpdateAdvancesThePreviousFrameRing) {
+TEST_F(DocumentUpdate, ThePreviousFrameTextureIsMadeOnFirstUseAndFilledOnceAFrame) {
   document = std::make_unique<QVDocument>();
-  v::TextureBuffer *ring = document->GetPreviousFrames();
-  v::Texture2D *first = ring->GetCurrent();
+  // Nothing made, so nothing to fill.
+  EXPECT_EQ(document->FindPreviousFrameTexture(), nullptr);
   document->Update();
-  EXPECT_NE(ring->GetCurrent(), first);
-  EXPECT_EQ(ring->GetPrevious(), first);
-  document->Update();
-  EXPECT_EQ(ring->GetCurrent(), first);
+  document->FillPreviousFrame();
+  EXPECT_FALSE(document->IsPreviousFrameFilled());
+
+  v::Texture2D *previous = document->GetPreviousFrameTexture();
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(document->GetPreviousFrameTexture(), previous);
+  EXPECT_EQ(document->FindPreviousFrameTexture(), previous);
+  v::Texture2D *master = document->GetMasterTexture();
+  EXPECT_NE(previous->GetResource(), master->GetResource());
+  EXPECT_EQ(previous->GetFormat(), master->GetFormat());
+  EXPECT_EQ(previous->GetWidth(), master->GetWidth());
+  EXPECT_EQ(previous->GetHeight(), master->GetHeight());
+
+  // Each frame starts unfilled; the first fill of a frame counts.
+  for (int frame = 0; frame < 2; ++frame) {
+    document->Update();
+    EXPECT_FALSE(document->IsPreviousFrameFilled());
+    document->FillPreviousFrame();
+    EXPECT_TRUE(document->IsPreviousFrameFilled());
+  }
 }
 
 TEST_F(DocumentUpdate, AStructuralChangeRedeclaresEveryStageInTheOrderDocumentPassStage) {

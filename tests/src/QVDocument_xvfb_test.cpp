@@ -7,7 +7,6 @@
 #include "v/v_EventHandler.h"
 #include "v/v_Notification.h"
 #include "v/v_Texture.h"
-#include "v/v_TextureBuffer.h"
 
 #include <gmock/gmock.h>
 
@@ -407,8 +406,11 @@ TEST_F(Document, SetSizeRecreatesTheOutputTexturesBeforeItsEvent) {
     EXPECT_EQ(texture->GetWidth(), 1920);
     EXPECT_EQ(texture->GetHeight(), 1080);
   }
-  EXPECT_EQ(document.GetPreviousFrames()->GetCount(), 2u);
-  EXPECT_EQ(document.GetPreviousFrames()->GetSize(), (v::TextureBuffer::Size{1920, 1080, 4}));
+  EXPECT_EQ(document.FindPreviousFrameTexture(), nullptr) << "made on first use only";
+  ASSERT_NE(document.GetPreviousFrameTexture(), nullptr);
+  EXPECT_EQ(document.GetPreviousFrameTexture()->GetWidth(), 1920);
+  document.SetSize(640, 360);
+  EXPECT_EQ(document.FindPreviousFrameTexture(), nullptr) << "dropped with the old size";
   EXPECT_NE(v::Resources::GetInstance().GetResource(document.GetId() + ".Combined"), nullptr);
 }
 
@@ -420,8 +422,9 @@ TEST_F(Document, OutputTexturesLeaveTheResourceManagerWithTheDocument) {
     EXPECT_EQ(id.size(), 16u);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_TRUE(v::Resources::GetInstance().HasResource(id + ".Master"));
+    ASSERT_NE(document.GetPreviousFrameTexture(), nullptr);
   }
-  for (const char *suffix : {".Master", ".Editor", ".Combined"}) {
+  for (const char *suffix : {".Master", ".Editor", ".Combined", ".PreviousFrame"}) {
     EXPECT_FALSE(v::Resources::GetInstance().HasResource(id + suffix)) << suffix;
   }
 }

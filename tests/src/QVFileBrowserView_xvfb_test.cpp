@@ -194,6 +194,20 @@ TEST_F(FileBrowser, OpenListsOnlyTheRegularVisibleFilesOfTheTypeAndAnswersWithAC
   EXPECT_FALSE(RowShown(browser->mNewRow));
   EXPECT_TRUE(RowShown(browser->mImportRow));
   EXPECT_EQ(Listed(), std::vector<std::string>{"c.txt"});
+  EXPECT_FALSE(RowShown(browser->mEmptyLabel));
+}
+
+// A listing without an entry says so and names the folder; the line goes
+// once a file of the type is there.
+TEST_F(FileBrowser, AnEmptyListingNamesTheFolderItLookedIn) {
+  Open(QVUtil::FILE_IMAGE);
+  EXPECT_EQ(Listed(), std::vector<std::string>{});
+  EXPECT_TRUE(RowShown(browser->mEmptyLabel));
+  EXPECT_EQ(browser->mEmptyLabel->text, "No files in '" + folder + "'");
+  std::ofstream(folder + "p.png") << "x";
+  Open(QVUtil::FILE_IMAGE);
+  EXPECT_EQ(Listed(), std::vector<std::string>{"p.png"});
+  EXPECT_FALSE(RowShown(browser->mEmptyLabel));
 }
 
 TEST_F(FileBrowser, ImportNewAndCancelGoWhereTheyBelong) {

@@ -11,7 +11,6 @@
 
 #include "v/v_EventHandler.h"
 #include "v/v_Texture.h"
-#include "v/v_TextureBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -135,13 +134,25 @@ TEST_F(FrameParameters, PreviousPassSamplesTheLinkedPassesColourOrDepth) {
   EXPECT_EQ(first->GetDepthTexture()->GetFormat(), v::TextureFormat::D16);
 }
 
-TEST_F(FrameParameters, PreviousFrameSamplesTheRingsPreviousTexture) {
+TEST_F(FrameParameters, PreviousFrameSamplesTheDocumentsPreviousFrameTexture) {
   QVParameterPrevFrame prevFrame("Previous Frame", "prevFrame1", document.get());
   prevFrame.Update();
-  EXPECT_EQ(prevFrame.GetUniform()->GetTexture(), document->GetPreviousFrames()->GetPrevious());
-  document->GetPreviousFrames()->Advance();
+  v::Texture2D *previous = document->FindPreviousFrameTexture();
+  ASSERT_NE(previous, nullptr) << "made by the first update";
+  EXPECT_EQ(prevFrame.GetUniform()->GetTexture(), previous);
+  EXPECT_NE(previous, document->GetMasterTexture());
+  document->Update();
   prevFrame.Update();
-  EXPECT_EQ(prevFrame.GetUniform()->GetTexture(), document->GetPreviousFrames()->GetPrevious());
+  EXPECT_EQ(prevFrame.GetUniform()->GetTexture(), previous);
+
+  // A new size drops the texture; the next update links one of that size.
+  document->SetSize(64, 32);
+  prevFrame.Update();
+  v::Texture *resized = prevFrame.GetUniform()->GetTexture();
+  ASSERT_NE(resized, nullptr);
+  EXPECT_EQ(resized, document->FindPreviousFrameTexture());
+  EXPECT_EQ(document->FindPreviousFrameTexture()->GetWidth(), 64);
+  EXPECT_EQ(document->FindPreviousFrameTexture()->GetHeight(), 32);
 }
 
 TEST_F(FrameParameters, EditorFrameAsksForTheCurrentDocumentsEditorImage) {

@@ -10,6 +10,7 @@
 #include "qvtest_FakeMIDIPorts.h"
 
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUILabel.h"
 #include "v/v_MIDI.h"
 #include "v/v_MIDIEndpoint.h"
 
@@ -56,6 +57,13 @@ protected:
     }
     return boxes;
   }
+  // The text of the line a list shows in place of boxes; empty without one.
+  static std::string NoneLine(const v::GUIView &list) {
+    for (const v::GUIView *child : list.children)
+      if (const auto *label = dynamic_cast<const v::GUILabel *>(child))
+        return label->text;
+    return {};
+  }
   static v::GUICheckbox *Box(const v::GUIView &list, const std::string &name) {
     for (v::GUIView *child : list.children)
       if (child->name == name)
@@ -81,6 +89,7 @@ TEST_F(MIDIPreferencesPage, ListsEveryPortButTheProgramsOwnVirtualInput) {
   EXPECT_EQ(Boxes(*page->mInputsList), (std::vector<std::string>{"X on", "Y on"}));
   // The outputs are listed too, in a section that does not show.
   EXPECT_EQ(Boxes(*page->mOutputsList), (std::vector<std::string>{"Out on"}));
+  EXPECT_EQ(NoneLine(*page->mInputsList), "");
   EXPECT_FALSE(page->mOutputsList->IsVisibleInTree());
   EXPECT_TRUE(page->mInputsList->IsVisibleInTree());
 }
@@ -109,6 +118,20 @@ TEST_F(MIDIPreferencesPage, UntickingAnInputClosesItsPortAtTheNextRefreshAndTheL
   midi->Refresh();
   app->DispatchEvents();
   EXPECT_EQ(Boxes(*page->mInputsList), (std::vector<std::string>{"Y on", "Z on"}));
+
+  // When the last device goes, the list says there is none; a device
+  // that comes back replaces that line with its box.
+  ports.SetInputs({});
+  midi->Refresh();
+  app->DispatchEvents();
+  EXPECT_EQ(Boxes(*page->mInputsList), std::vector<std::string>{});
+  EXPECT_EQ(NoneLine(*page->mInputsList), "No MIDI inputs");
+  EXPECT_EQ(page->mInputsList->children.size(), 1u);
+  ports.SetInputs({{"Z", "z"}});
+  midi->Refresh();
+  app->DispatchEvents();
+  EXPECT_EQ(Boxes(*page->mInputsList), (std::vector<std::string>{"Z on"}));
+  EXPECT_EQ(NoneLine(*page->mInputsList), "");
 }
 
 TEST_F(MIDIPreferencesPage, ABoxWhosePortWentAwayChangesNothing) {
@@ -149,7 +172,8 @@ TEST_F(MIDIPreferencesPage, WithMIDISwitchedOffOnlyTheVirtualPortBoxShows) {
   app->DispatchEvents();
   QVOptionsMIDIView *page = OpenPage();
   ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(page->mInputsList->children.empty());
+  EXPECT_EQ(Boxes(*page->mInputsList), std::vector<std::string>{});
+  EXPECT_EQ(NoneLine(*page->mInputsList), "No MIDI inputs");
   EXPECT_EQ(midi->EndpointAddedEvent.HandlerCount(), 0u);
 
   // The virtual port's box stores its key and follows it.

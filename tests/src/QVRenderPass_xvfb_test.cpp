@@ -1,6 +1,8 @@
 #include "QVRenderPass.h"
 
 #include "QVBuiltInModels.h"
+#include "QVParameterPrevPass.h"
+#include "QVParameterTexture2D.h"
 #include "QVRenderTestSupport.h"
 #include "QVShaderStage.h"
 #include "QVTextureCopy.h"
@@ -102,10 +104,7 @@ TEST_F(RenderPass, NewPassDrawsTheQuadIntoAFullSizeFloatTargetClearedToOpaqueBla
   EXPECT_EQ(depth->GetFormat(), v::TextureFormat::D16);
   EXPECT_EQ(color->GetWidth(), 1280);
   EXPECT_EQ(depth->GetHeight(), 720);
-  ASSERT_NE(pass->GetFrames(), nullptr);
-  EXPECT_EQ(pass->GetFrames()->GetCount(), 2u);
-  EXPECT_EQ(pass->GetFrames()->GetFormat(), v::TextureFormat::RGBA32F);
-  EXPECT_EQ(pass->GetFrames()->GetSize(), (v::TextureBuffer::Size{1280, 720, 4}));
+  EXPECT_EQ(pass->GetFrames(), nullptr) << "made when a draw reads the pass's own output";
 }
 
 TEST_F(RenderPass, DestroyingThePassRemovesItsTextures) {
@@ -118,7 +117,7 @@ TEST_F(RenderPass, DestroyingThePassRemovesItsTextures) {
 
 // --- one frame --------------------------------------------------------------------
 
-TEST_F(RenderPass, RenderClearsThenDrawsWithTheEnabledStagesThenCopiesItsFrame) {
+TEST_F(RenderPass, RenderClearsThenDrawsWithTheEnabledStagesIntoItsColourTexture) {
   AllStages();
   rendertest::FullScreenQuad quad;
   rendertest::RecordingContext &ctx = MakeContext();
@@ -128,11 +127,12 @@ TEST_F(RenderPass, RenderClearsThenDrawsWithTheEnabledStagesThenCopiesItsFrame) 
 
   pass->Render(ctx);
 
-  ASSERT_EQ(ctx.calls.size(), 3u);
+  // Nothing reads the colour texture: no ring, no copy.
+  ASSERT_EQ(ctx.calls.size(), 2u);
   const Call &clear = ctx.calls[0];
   const Call &draw = ctx.calls[1];
-  const Call &copy = ctx.calls[2];
-  v::Texture2D *frame = pass->GetFrames()->GetCurrent();
+  v::Texture2D *frame = pass->GetColorTexture();
+  EXPECT_EQ(pass->GetFrames(), nullptr);
 
   ASSERT_EQ(clear.kind, Call::CLEAR);
   EXPECT_EQ(clear.target, pass->GetRenderTarget());
@@ -158,31 +158,102 @@ TEST_F(RenderPass, RenderClearsThenDrawsWithTheEnabledStagesThenCopiesItsFrame) 
       StageSet(0), nullptr, nullptr, nullptr, StageSet(4), nullptr};
   EXPECT_EQ(draw.state.parameters, onlyVertexAndFragment);
 
-  // The frame reaches the pass's colour texture through the copier.
-  ASSERT_EQ(copy.kind, Call::DRAW);
-  EXPECT_EQ(copy.color, pass->GetColorTexture());
-  EXPECT_EQ(copy.texture0, frame);
-  EXPECT_EQ(copy.mode, v::PrimitiveType::TRIANGLE_STRIP);
-  EXPECT_EQ(copy.first, 0u) << "not flipped";
-  EXPECT_FALSE(copy.state.blend.enabled);
-  EXPECT_EQ(copy.state.parameters[v::ShaderStage::Fragment],
-            QVTextureCopy::GetInstance().GetCopyParameters());
 
   EXPECT_EQ(ctx.renderTarget, &outer);
   EXPECT_TRUE(ctx.GetRenderTargetStack().empty());
   EXPECT_EQ(ctx.viewport, (v::RenderContext::Viewport{3, 4, 50, 60}));
 }
 
-TEST_F(RenderPass, EachFrameDrawsIntoTheOtherTextureOfTheRing) {
+// A draw that reads the pass's own colour texture (last frame's output)
+// must not draw into it: it draws into the ring, a texture of its own each
+// frame in turn, and the copier brings that into the colour texture.
+TEST_F(RenderPass, ADrawThatReadsItsOwnColourTextureDrawsIntoTheRingAndCopiesIt) {
+  struct Case {
+    const char *name;
+    std::function<void()> bind;
+    bool removedByCompiler; // the binding's uniform is unused
+    bool readsItself;
+    bool followsResize = true; // a texture picked by resource id does not
+  };
+  QVShaderStage *fragment = pass->GetShaderStage(v::ShaderStage::Fragment);
+  auto linkedToItself = [this](const char *variable, bool color) {
+    auto *previous = new QVParameterPrevPass("Itself", variable, document.get());
+    previous->SetRenderPass(pass);
+    previous->SetAttachment(color);
+    return previous;
+  };
+  const Case cases[] = {
+      {"a stage's previous pass linked to itself",
+       [&] { fragment->AddParameter(linkedToItself("self", true)); }, false, true},
+      {"a document-level one", [&] { document->AddParameter(linkedToItself("self", true)); },
+       false, true},
+      {"a texture on its colour resource",
+       [&] {
+         auto *texture = new QVParameterTexture2D("Texture", "self");
+         texture->SetFilePath(pass->GetColorTextureId());
+         pass->AddParameter(texture);
+       },
+       false, true, false},
+      {"linked but removed by the compiler",
+       [&] { fragment->AddParameter(linkedToItself("self", true)); }, true, false},
+      {"its depth texture only", [&] { fragment->AddParameter(linkedToItself("self", false)); },
+       false, false},
+  };
   rendertest::FullScreenQuad quad;
-  rendertest::RecordingContext &ctx = MakeContext();
-  pass->Render(ctx);
-  pass->Render(ctx);
-  pass->Render(ctx);
-  const std::vector<Call> clears = ctx.Of(Call::CLEAR);
-  ASSERT_EQ(clears.size(), 3u);
-  EXPECT_NE(clears[0].color, clears[1].color);
-  EXPECT_EQ(clears[0].color, clears[2].color);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pass = MakePass();
+    fragment = pass->GetShaderStage(v::ShaderStage::Fragment);
+    c.bind();
+    rendertest::RecordingContext &ctx = MakeContext();
+    if (c.removedByCompiler) {
+      ctx.unused.insert("self");
+    }
+    document->Update();
+    for (int frame = 0; frame < 3; ++frame) {
+      pass->Render(ctx);
+    }
+    const std::vector<Call> draws = ctx.Of(Call::DRAW);
+    const std::vector<Call> clears = ctx.Of(Call::CLEAR);
+    ASSERT_EQ(clears.size(), 3u);
+    if (!c.readsItself) {
+      EXPECT_EQ(pass->GetFrames(), nullptr);
+      ASSERT_EQ(draws.size(), 3u);
+      for (const Call &draw : draws) {
+        EXPECT_EQ(draw.color, pass->GetColorTexture());
+      }
+      continue;
+    }
+    ASSERT_NE(pass->GetFrames(), nullptr);
+    EXPECT_EQ(pass->GetFrames()->GetSize(), (v::TextureBuffer::Size{1280, 720, 4}));
+    // Per frame: the pass's draw into a ring texture, then its copy.
+    ASSERT_EQ(draws.size(), 6u);
+    for (int frame = 0; frame < 3; ++frame) {
+      const Call &draw = draws[static_cast<std::size_t>(2 * frame)];
+      const Call &copy = draws[static_cast<std::size_t>(2 * frame + 1)];
+      EXPECT_EQ(clears[static_cast<std::size_t>(frame)].color, draw.color);
+      EXPECT_NE(draw.color, pass->GetColorTexture());
+      EXPECT_EQ(copy.color, pass->GetColorTexture());
+      EXPECT_EQ(copy.texture0, draw.color);
+      EXPECT_FALSE(copy.state.blend.enabled);
+      EXPECT_EQ(copy.state.parameters[v::ShaderStage::Fragment],
+                QVTextureCopy::GetInstance().GetCopyParameters());
+    }
+    EXPECT_NE(clears[0].color, clears[1].color);
+    EXPECT_EQ(clears[0].color, clears[2].color);
+
+    // A new size drops the ring; the next draw makes it at that size.
+    if (!c.followsResize) {
+      continue;
+    }
+    pass->SetResolution(320, 200);
+    EXPECT_EQ(pass->GetFrames(), nullptr);
+    document->Update(); // as every frame: document-level links follow the new texture
+    pass->Render(ctx);
+    ASSERT_NE(pass->GetFrames(), nullptr);
+    EXPECT_EQ(pass->GetFrames()->GetSize(), (v::TextureBuffer::Size{320, 200, 4}));
+    EXPECT_EQ(ctx.Of(Call::DRAW).back().color, pass->GetColorTexture());
+  }
 }
 
 TEST_F(RenderPass, StagesAreBoundOnlyWhenEnabledAndSupportedAndTessellationDrawsPatches) {
@@ -232,7 +303,7 @@ TEST_F(RenderPass, StagesAreBoundOnlyWhenEnabledAndSupportedAndTessellationDraws
     pass->SetPrimitiveMode(c.primitive);
     pass->Render(ctx);
     const std::vector<Call> draws = ctx.Of(Call::DRAW);
-    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(draws.size(), 1u);
     for (int type = 0; type < 5; ++type) {
       EXPECT_EQ(draws[0].state.parameters[type], c.bound[type] ? StageSet(type) : nullptr)
           << "stage " << type;
@@ -252,7 +323,7 @@ TEST_F(RenderPass, AMeshIsDrawnWithItsOwnBuffersAndIndexCount) {
   ASSERT_NE(mesh->indexBuffer, nullptr);
   pass->Render(ctx);
   const std::vector<Call> draws = ctx.Of(Call::DRAW);
-  ASSERT_EQ(draws.size(), 2u);
+  ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].state.vertexFormat, mesh->vertexFormat);
   EXPECT_EQ(draws[0].state.vertexBuffers[0], mesh->vertexBuffer);
   EXPECT_EQ(draws[0].state.indexBuffer, mesh->indexBuffer);
@@ -260,12 +331,12 @@ TEST_F(RenderPass, AMeshIsDrawnWithItsOwnBuffersAndIndexCount) {
   EXPECT_EQ(draws[0].instances, 3u);
 }
 
-TEST_F(RenderPass, WithoutAQuadAMeshlessPassOnlyClearsAndCopies) {
+TEST_F(RenderPass, WithoutAQuadAMeshlessPassOnlyClearsItsColourTexture) {
   rendertest::RecordingContext &ctx = MakeContext();
   pass->Render(ctx);
-  ASSERT_EQ(ctx.calls.size(), 2u);
+  ASSERT_EQ(ctx.calls.size(), 1u);
   EXPECT_EQ(ctx.calls[0].kind, Call::CLEAR);
-  EXPECT_EQ(ctx.calls[1].color, pass->GetColorTexture());
+  EXPECT_EQ(ctx.calls[0].color, pass->GetColorTexture());
 }
 
 TEST_F(RenderPass, UpdateComputesTheProductOfTheCurrentProjection) {
@@ -520,7 +591,7 @@ TEST_F(RenderPass, TheSameOrAnEmptySizeIsIgnoredAndKeepsTheTextures) {
   EXPECT_EQ(counter.count, 1);
   EXPECT_EQ(pass->GetColorTexture()->GetWidth(), 320);
   EXPECT_EQ(pass->GetDepthTexture()->GetHeight(), 200);
-  EXPECT_EQ(pass->GetFrames()->GetSize(), (v::TextureBuffer::Size{320, 200, 4}));
+  EXPECT_EQ(pass->GetFrames(), nullptr);
 }
 
 TEST_F(RenderPass, TheTargetFollowsTheDocumentSizeWholeOrHalvedUnlessCustom) {

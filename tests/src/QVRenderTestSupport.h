@@ -24,6 +24,8 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace rendertest {
@@ -88,6 +90,11 @@ public:
     call.dispatch = state;
     calls.push_back(call);
   }
+  // What a compiler would tell: the parameters named in `unused` were
+  // removed from every program.
+  bool KeepsParameter(const v::RenderState &, int, const std::string &id) override {
+    return unused.count(id) == 0;
+  }
 
   std::vector<Call> Of(Call::Kind kind) const {
     std::vector<Call> found;
@@ -100,6 +107,9 @@ public:
   }
 
   std::vector<Call> calls;
+  // As the built-in templates compile: they declare the previous frame
+  // without reading it. A test of a shader that reads it empties the set.
+  std::set<std::string> unused{"prevFrame"};
 
 private:
   Call Current(Call::Kind kind) const {

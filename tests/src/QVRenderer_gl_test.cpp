@@ -12,6 +12,8 @@
 #include "QVBuiltInResources.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
+#include "QVParameterPrevFrame.h"
+#include "QVParameterPrevPass.h"
 #include "QVRenderPass.h"
 #include "QVShaderStage.h"
 #include "QVTextureCopy.h"
@@ -27,7 +29,6 @@
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
 #include "v/v_Texture.h"
-#include "v/v_TextureBuffer.h"
 #include "v/v_TextureResource.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 #include "v_renderer_gl/v_Texture_GL.h"
@@ -184,53 +185,161 @@ TEST_F(RendererGL, SteadyFramesOfTheDefaultDocumentAllocateNothing) {
   EXPECT_GT(context->GetCallsThisFrame(), 0u);
 }
 
-// The frame's short cuts (no clear of the ring's slot, image copies and
-// NEAREST sampling in place of the three LINEAR copy draws) leave the master
-// image as the literal pipeline makes it, to a float's rounding: the pass's
-// picture copied three times with the copy shader. The frame is one clear,
-// one draw and three framebuffer blits.
+// The frame's short cuts (the pass draws straight into its colour texture,
+// which goes straight into the master image; image copies and NEAREST
+// sampling in place of LINEAR copy draws) leave the master image as the
+// literal pipeline makes it, to a float's rounding: the pass's picture
+// copied three times with the copy shader, the second copy through the
+// anti-aliasing shader when it is on; the clear colour without an enabled
+// render pass.
 TEST_F(RendererGL, TheFramesShortCutsKeepTheLiteralPipelinesMasterImage) {
-  document.reset(QVDocument::CreateDefault());
-  document->SetSize(160, 90);
-  renderer->Render(*context, *document);
-  v::gl3::gl::CallCounter calls;
-  renderer->Render(*context, *document);
-  EXPECT_EQ(calls.Count(v::gl3::gl::Id::Clear), 1u);
-  EXPECT_EQ(calls.Count(v::gl3::gl::Id::DrawArraysInstanced), 1u);
-  EXPECT_EQ(calls.Count(v::gl3::gl::Id::BlitFramebuffer), 3u);
+  const struct {
+    const char *name;
+    bool antialiasing, passEnabled;
+    std::size_t clears, draws, blits; // of a steady frame
+  } cases[] = {
+      {"default document", false, true, 1, 1, 1},
+      {"anti-aliasing on", true, true, 1, 2, 0},
+      {"no enabled render pass", false, false, 1, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetAntialiasing(c.antialiasing);
+    document.reset(QVDocument::CreateDefault());
+    document->SetSize(160, 90);
+    document->clearColor = {0.25f, 0.5f, 0.75f, 1.0f};
+    auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
+    pass->SetEnabled(c.passEnabled);
+    renderer->Render(*context, *document);
+    v::gl3::gl::CallCounter calls;
+    renderer->Render(*context, *document);
+    EXPECT_EQ(calls.Count(v::gl3::gl::Id::Clear), c.clears);
+    EXPECT_EQ(calls.Count(v::gl3::gl::Id::DrawArraysInstanced) +
+                  calls.Count(v::gl3::gl::Id::DrawArrays),
+              c.draws);
+    EXPECT_EQ(calls.Count(v::gl3::gl::Id::BlitFramebuffer), c.blits);
+    EXPECT_EQ(pass->GetFrames(), nullptr) << "nothing reads the pass's own output";
 
-  // The literal pipeline from the pass's own picture of this frame.
-  auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
-  v::Texture2D *picture = pass->GetFrames()->GetCurrent();
-  v::Resources &resources = v::Resources::GetInstance();
-  std::vector<std::unique_ptr<v::Texture2D>> steps;
-  for (const char *id : {"literal.1", "literal.2", "literal.3"}) {
-    resources.CreateTextureResource(id, 0, v::TextureFormat::RGBA32F, 160, 90, 4, 1, false, 52);
-    steps.emplace_back(resources.GetTexture2D(id));
+    const std::vector<float> master = ReadFloats(document->GetMasterTexture());
+    ASSERT_EQ(master.size(), 160u * 90u * 4u);
+    if (!c.passEnabled) {
+      for (std::size_t i = 0; i < master.size(); ++i) {
+        ASSERT_EQ(master[i], document->clearColor[i % 4]) << "value " << i;
+      }
+      continue;
+    }
+    // The literal pipeline from the pass's picture of this frame.
+    v::Texture2D *picture = pass->GetColorTexture();
+    v::Resources &resources = v::Resources::GetInstance();
+    std::vector<std::unique_ptr<v::Texture2D>> steps;
+    for (const char *id : {"literal.1", "literal.2", "literal.3"}) {
+      resources.CreateTextureResource(id, 0, v::TextureFormat::RGBA32F, 160, 90, 4, 1, false, 52);
+      steps.emplace_back(resources.GetTexture2D(id));
+    }
+    QVTextureCopy &copier = QVTextureCopy::GetInstance();
+    ASSERT_EQ(picture->GetSamplerState().minFilter, 1) << "LINEAR, as the copies sample";
+    v::Texture2D *from = picture;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      // The copier's own shader handed in as the caller's: a draw as before.
+      v::ShaderParameters *shader = c.antialiasing && i == 1 ? renderer->GetFXAAParameters()
+                                                             : copier.GetCopyParameters();
+      copier.Copy(from, steps[i].get(), false, shader, v::BlendState{});
+      from = steps[i].get();
+    }
+    const std::vector<float> expected = ReadFloats(steps.back().get());
+    ASSERT_EQ(expected.size(), master.size());
+    float largest = 0.0f;
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < master.size(); ++i) {
+      largest = std::max(largest, std::fabs(master[i] - expected[i]));
+      distinct += expected[i] != expected[i % 4] ? 1 : 0;
+    }
+    EXPECT_LE(largest, 1e-5f);
+    EXPECT_GT(distinct, 1000u) << "a pattern, not a flat picture";
+    steps.clear();
+    for (const char *id : {"literal.1", "literal.2", "literal.3"}) {
+      resources.RemoveResource(id);
+    }
   }
-  QVTextureCopy &copier = QVTextureCopy::GetInstance();
-  ASSERT_EQ(picture->GetSamplerState().minFilter, 1) << "LINEAR, as the copies sample";
-  v::Texture2D *from = picture;
-  for (const auto &step : steps) {
-    // The copier's own shader handed in as the caller's: a draw as before.
-    copier.Copy(from, step.get(), false, copier.GetCopyParameters(), v::BlendState{});
-    from = step.get();
+}
+
+// A pass that reads its own colour texture reads the last frame's picture
+// there, never this frame's clear: each frame adds 1/8 of red to the last
+// one. The pass clears to full red, so a pass drawing into the texture it
+// reads would show 1 + 1/8 every frame.
+TEST_F(RendererGL, APassReadingItsOwnOutputSeesTheLastFramesPicture) {
+  SetAntialiasing(false);
+  auto *pass = static_cast<QVRenderPass *>(FlatDocument("0.0"));
+  pass->clearColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  auto *self = new QVParameterPrevPass("Itself", "self", document.get());
+  self->SetRenderPass(pass);
+  pass->GetShaderStage(v::ShaderStage::Fragment)->AddParameter(self);
+  SetFragment(pass, "#version 150\nuniform sampler2D self;\nout vec4 fragColor;\n"
+                    "void main(void) {\n"
+                    "  fragColor = texelFetch(self, ivec2(gl_FragCoord.xy), 0) +\n"
+                    "              vec4(0.125, 0.0, 0.0, 0.0);\n}\n");
+  renderer->Render(*context, *document);
+  float last = ReadFloats(document->GetMasterTexture()).at(0);
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    renderer->Render(*context, *document);
+    const std::vector<float> master = ReadFloats(document->GetMasterTexture());
+    ASSERT_EQ(master.size(), 16u * 8u * 4u);
+    for (std::size_t i = 0; i < master.size(); i += 4) {
+      ASSERT_FLOAT_EQ(master[i], last + 0.125f) << "pixel " << i / 4;
+    }
+    last = master[0];
   }
-  const std::vector<float> expected = ReadFloats(steps.back().get());
-  const std::vector<float> master = ReadFloats(document->GetMasterTexture());
-  ASSERT_EQ(expected.size(), 160u * 90u * 4u);
-  ASSERT_EQ(master.size(), expected.size());
-  float largest = 0.0f;
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < master.size(); ++i) {
-    largest = std::max(largest, std::fabs(master[i] - expected[i]));
-    distinct += expected[i] != expected[i % 4] ? 1 : 0;
-  }
-  EXPECT_LE(largest, 1e-5f);
-  EXPECT_GT(distinct, 1000u) << "a pattern, not a flat picture";
-  steps.clear();
-  for (const char *id : {"literal.1", "literal.2", "literal.3"}) {
-    resources.RemoveResource(id);
+  ASSERT_NE(pass->GetFrames(), nullptr);
+}
+
+// A pass that reads the previous frame sees the master image of the frame
+// before, also in the first frame after its parameter was added or its
+// source started reading it: 3/8 of red after the flat frames' 1/4, then
+// 1/8 more each frame. Without the copy it would read nothing (or a stale
+// picture) and show 1/8.
+TEST_F(RendererGL, APassReadingThePreviousFrameSeesTheFrameBefore) {
+  const struct {
+    const char *name;
+    const char *variable;
+    bool addParameter; // after the flat frames; otherwise the pass's own
+  } cases[] = {
+      {"a parameter added after some frames", "later", true},
+      {"the pass's standard parameter", "prevFrame", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetAntialiasing(false);
+    QVPass *pass = FlatDocument("0.25, 0.5, 0.75, 1.0");
+    for (int frame = 0; frame < 3; ++frame) {
+      renderer->Render(*context, *document);
+    }
+    if (c.addParameter) {
+      pass->GetShaderStage(v::ShaderStage::Fragment)
+          ->AddParameter(new QVParameterPrevFrame("Later", c.variable, document.get()));
+    }
+    // As the evaluation stores an accepted stage.
+    v::ShaderResource *shader = v::Resources::GetInstance().GetShaderResource(
+        pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId());
+    ASSERT_NE(shader, nullptr);
+    shader->SetSource(std::string("#version 150\nuniform sampler2D ") + c.variable +
+                          ";\nout vec4 fragColor;\nvoid main(void) {\n  fragColor = texelFetch(" +
+                          c.variable + ", ivec2(gl_FragCoord.xy), 0) + vec4(0.125, 0, 0, 0);\n}\n",
+                      "");
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      renderer->Render(*context, *document);
+      const std::vector<float> master = ReadFloats(document->GetMasterTexture());
+      ASSERT_EQ(master.size(), 16u * 8u * 4u);
+      for (std::size_t i = 0; i < master.size(); i += 4) {
+        ASSERT_FLOAT_EQ(master[i], 0.375f + 0.125f * static_cast<float>(frame))
+            << "pixel " << i / 4;
+        ASSERT_FLOAT_EQ(master[i + 1], 0.5f);
+      }
+    }
+    // What the parameter samples is its own texture, not the master image.
+    EXPECT_NE(document->FindPreviousFrameTexture(), nullptr);
+    EXPECT_NE(document->FindPreviousFrameTexture(), document->GetMasterTexture());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVRootView.h"
 #include "QVParameterFloat1.h"
+#include "QVParameterPrevFrame.h"
 #include "QVParameterPrevPass.h"
 #include "QVRecorder.h"
 #include "QVRenderTestSupport.h"
@@ -18,7 +19,6 @@
 #include "v/v_Notification.h"
 #include "v/v_SyntaxHighlightingGLSL.h"
 #include "v/v_NotificationQueue.h"
-#include "v/v_TextureBuffer.h"
 #include "v/v_VertexFormat.h"
 
 #include <gmock/gmock.h>
@@ -146,20 +146,21 @@ TEST_F(Renderer, EnabledPassesDrawInOrderAndTheLastRenderPassBecomesTheOutput) {
   EXPECT_THAT(drawnPasses, ::testing::ElementsAre(RenderPass(0)->GetColorTexture(),
                                                   RenderPass(2)->GetColorTexture()));
 
-  // C's colour goes into the ring's slot, over the whole of it (so the slot
-  // needs no clear first), and from there into the master image.
-  v::Texture2D *slot = document->GetPreviousFrames()->GetCurrent();
-  EXPECT_TRUE(ClearsOf(slot).empty());
-  const std::vector<Call> intoSlot = DrawsInto(slot);
-  ASSERT_EQ(intoSlot.size(), 1u);
-  EXPECT_EQ(intoSlot[0].texture0, RenderPass(2)->GetColorTexture());
-  EXPECT_FALSE(intoSlot[0].state.blend.enabled);
-  EXPECT_EQ(intoSlot[0].viewport,
-            (v::RenderContext::Viewport{0, 0, slot->GetWidth(), slot->GetHeight()}));
-  const std::vector<Call> intoMaster = DrawsInto(document->GetMasterTexture());
+  // C's colour goes straight into the master image, over the whole of it
+  // (so it needs no clear first); nothing reads the previous frame, so
+  // nothing is copied out of the master image.
+  v::Texture2D *master = document->GetMasterTexture();
+  EXPECT_TRUE(ClearsOf(master).empty());
+  const std::vector<Call> intoMaster = DrawsInto(master);
   ASSERT_EQ(intoMaster.size(), 1u);
-  EXPECT_EQ(intoMaster[0].texture0, slot);
-  EXPECT_EQ(context->calls.back().color, document->GetMasterTexture());
+  EXPECT_EQ(intoMaster[0].texture0, RenderPass(2)->GetColorTexture());
+  EXPECT_FALSE(intoMaster[0].state.blend.enabled);
+  EXPECT_EQ(intoMaster[0].viewport,
+            (v::RenderContext::Viewport{0, 0, master->GetWidth(), master->GetHeight()}));
+  EXPECT_EQ(context->calls.back().color, master);
+  // Each pass drew into its colour texture: two clears, two draws, one copy.
+  EXPECT_EQ(context->Of(Call::CLEAR).size(), 2u);
+  EXPECT_EQ(context->Of(Call::DRAW).size(), 3u);
   EXPECT_EQ(document->frameNumber, frameBefore + 1);
 }
 
@@ -172,13 +173,84 @@ TEST_F(Renderer, AnAllComputeDocumentDispatchesAndClearsItsOutput) {
   Frame();
 
   EXPECT_EQ(context->Of(Call::DISPATCH).size(), 2u);
-  v::Texture2D *slot = document->GetPreviousFrames()->GetCurrent();
-  EXPECT_TRUE(DrawsInto(slot).empty());
-  EXPECT_TRUE(DrawsInto(document->GetMasterTexture()).empty());
-  const std::vector<Call> masterClears = ClearsOf(document->GetMasterTexture());
-  ASSERT_EQ(masterClears.size(), 1u);
-  EXPECT_EQ(masterClears[0].clear.color, document->clearColor);
-  EXPECT_EQ(ClearsOf(slot).size(), 2u);
+  EXPECT_TRUE(context->Of(Call::DRAW).empty());
+  const std::vector<Call> clears = context->Of(Call::CLEAR);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].color, document->GetMasterTexture());
+  EXPECT_EQ(clears[0].clear.color, document->clearColor);
+}
+
+// The master image holds the last frame's output until this frame's output
+// replaces it: the first pass of a frame that reads the previous frame has
+// it copied into the previous-frame texture, once; a frame where nothing
+// reads it copies nothing.
+TEST_F(Renderer, ThePreviousFrameIsCopiedOutOfTheMasterImageBeforeTheFirstPassThatReadsIt) {
+  struct Case {
+    const char *name;
+    bool templatesRead;  // the compiler keeps the templates' prevFrame
+    bool secondReads;    // the second render pass reads one of its own
+    bool secondEnabled;
+    bool computeHoldsIt; // a compute pass before them holds one
+    int copies;          // per frame
+    int before;          // the call after the copy: 0 the first pass's clear,
+                         // 1 the second pass's clear, 2 the dispatch
+  };
+  const Case cases[] = {
+      {"declared but unused", false, false, true, false, 0, 0},
+      {"read by both passes", true, true, true, false, 1, 0},
+      {"read by the second pass only", false, true, true, false, 1, 1},
+      {"read only by a disabled pass", false, true, false, false, 0, 0},
+      {"held by a compute pass first", false, false, true, true, 1, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    document = std::make_unique<QVDocument>();
+    if (c.computeHoldsIt) {
+      QVPass *compute = document->AddComputePass();
+      compute->AddParameter(new QVParameterPrevFrame("Previous", "computePrev", document.get()));
+    }
+    QVPass *first = document->AddRenderPass();
+    QVPass *second = document->AddRenderPass();
+    second->SetEnabled(c.secondEnabled);
+    if (c.secondReads) {
+      second->GetShaderStage(v::ShaderStage::Fragment)
+          ->AddParameter(new QVParameterPrevFrame("Previous", "secondPrev", document.get()));
+    }
+    context->unused.clear();
+    if (!c.templatesRead) {
+      context->unused.insert("prevFrame");
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      context->calls.clear();
+      Frame();
+      v::Texture2D *previous = document->FindPreviousFrameTexture();
+      ASSERT_NE(previous, nullptr);
+      const std::vector<Call> copies = DrawsInto(previous);
+      ASSERT_EQ(copies.size(), static_cast<std::size_t>(c.copies));
+      if (c.copies == 0) {
+        continue;
+      }
+      EXPECT_EQ(copies[0].texture0, document->GetMasterTexture());
+      // Right before the work of the first pass that reads it.
+      std::size_t at = 0;
+      while (at < context->calls.size() && context->calls[at].color != previous) {
+        ++at;
+      }
+      ASSERT_LT(at + 1, context->calls.size());
+      const Call &next = context->calls[at + 1];
+      if (c.before == 2) {
+        EXPECT_EQ(next.kind, Call::DISPATCH);
+      } else {
+        EXPECT_EQ(next.kind, Call::CLEAR);
+        QVPass *reader = c.before == 0 ? first : second;
+        EXPECT_EQ(next.color, static_cast<QVRenderPass *>(reader)->GetColorTexture());
+      }
+      // The parameters sample that texture, not the master image.
+      v::ShaderParameters *fragment =
+          first->GetShaderStage(v::ShaderStage::Fragment)->GetShaderParameters();
+      EXPECT_EQ(fragment->GetParameter("prevFrame")->GetTexture(), previous);
+    }
+  }
 }
 
 TEST_F(Renderer, PreviousPassParametersWithoutALinkSampleTheLastRenderPassBeforeThem) {
@@ -247,9 +319,10 @@ TEST_F(Renderer, TheOutputGoesThroughTheAntiAliasingShaderOnlyWhileItIsOn) {
     EXPECT_EQ(renderer->IsAntialiasing(), c.on);
     context->calls.clear();
     Frame();
-    const std::vector<Call> intoSlot = DrawsInto(document->GetPreviousFrames()->GetCurrent());
-    ASSERT_EQ(intoSlot.size(), 1u);
-    v::ShaderParameters *fragment = intoSlot[0].state.parameters[v::ShaderStage::Fragment];
+    const std::vector<Call> intoMaster = DrawsInto(document->GetMasterTexture());
+    ASSERT_EQ(intoMaster.size(), 1u);
+    EXPECT_EQ(intoMaster[0].texture0, RenderPass(0)->GetColorTexture());
+    v::ShaderParameters *fragment = intoMaster[0].state.parameters[v::ShaderStage::Fragment];
     if (c.on) {
       EXPECT_EQ(fragment, renderer->GetFXAAParameters());
       const auto *resolution =

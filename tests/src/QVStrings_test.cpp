@@ -14,7 +14,7 @@ struct LanguageGuard {
 };
 
 TEST(QVStrings, HasEveryRowInTableOrder) {
-  EXPECT_EQ(static_cast<std::size_t>(kStringCount), 323u);
+  EXPECT_EQ(static_cast<std::size_t>(kStringCount), 326u);
   // The first and last row of each group.
   const struct {
     QVStringId id;
@@ -28,7 +28,8 @@ TEST(QVStrings, HasEveryRowInTableOrder) {
        "The project has been modified!\nDo you want to save your changes?"},
       {kImport, "Import"},              {kGain, "Gain"},
       {kHighGain, "High Gain"},         {kYear, "Year"},
-      {kDefault, "Default"},
+      {kDefault, "Default"},        {kNoMIDIInputs, "No MIDI inputs"},
+      {kNoFilesIn, "No files in '%s'"},
   };
   for (const auto &row : rows)
     EXPECT_STREQ(QVStrings[row.id][0], row.english) << row.id;

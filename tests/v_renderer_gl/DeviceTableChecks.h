@@ -94,6 +94,10 @@ struct StageCase {
   bool compiles = true;
 };
 
+inline std::size_t LineCount(const std::string &text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 std::vector<StageCase> CommonStageCases() {
   return {
       {"empty vertex", v::ShaderStage::Vertex, "", false, kEmptyMessage, {}, false},
@@ -108,6 +112,37 @@ std::vector<StageCase> CommonStageCases() {
        false,
        "",
        {"0:3(", "notDeclared"}},
+      // Characters other than ASCII: the driver would drop the rest of the
+      // text; in code they are refused on their line, in comments they pass.
+      {"non-ASCII in code",
+       v::ShaderStage::Fragment,
+       std::string(kCheckFragment) + "float x\xc3\xbc;\n\xc3\xa4\n",
+       false,
+       "0:" + std::to_string(LineCount(kCheckFragment) + 1) +
+           "(8): error: the character \"\xc3\xbc\" is not allowed outside a comment (shader "
+           "code is ASCII)\n",
+       {},
+       false},
+      {"non-ASCII after a closed comment",
+       v::ShaderStage::Vertex,
+       VGL_TEST_VERSION "/* \xc3\xbc */ \xe2\x9c\x93\nvoid main() { gl_Position = vec4(0.0); }\n",
+       false,
+       "",
+       {"0:2(9): error", "\xe2\x9c\x93"},
+       false},
+      {"a byte of a binary file",
+       v::ShaderStage::Fragment,
+       "\x89PNG\r\n\x1a\n",
+       false,
+       "0:1(1): error: the byte 0x89 is not allowed outside a comment (shader code is ASCII)\n",
+       {},
+       false},
+      {"non-ASCII in comments",
+       v::ShaderStage::Fragment,
+       "// gr\xc3\xbc\xc3\x9f \xe2\x9c\x93\n" + std::string(kCheckFragment) +
+           "/* \xc3\xa4\n\xc3\xb6 */ // \xc3\xbc\n",
+       true,
+       kUntouched},
       // A code from outside the numbering is refused, not looked up.
       {"stage code 6", 6, kAnyBody, false, "ERROR: 0:0: unknown shader stage!", {}, false},
       {"stage code -1", -1, kAnyBody, false, "ERROR: 0:0: unknown shader stage!", {}, false},
@@ -269,6 +304,12 @@ void CheckProgramChecks(vgl::PdrRenderDevice &device, bool geometryRefused) {
       // reported.
       {"vertex fails first", {kUndeclaredVertex, "", "", "", "", ""}, false, 0, "notDeclared"},
       {"not linked", {kCheckVertex, "", "", "", kUnlinkedFragment, ""}, false, program, ""},
+      // Refused on its own line before the driver would compile it to nothing.
+      {"non-ASCII in code",
+       {kCheckVertex, "", "", "", std::string(kCheckFragment) + "\xc3\xbc\n", ""},
+       false,
+       4,
+       "0:" + std::to_string(LineCount(kCheckFragment) + 1) + "(1): error"},
       // Draws once the renderer gives each sampler its unit, so the check
       // must not judge the throw-away program's all-on-unit-0 state.
       {"two kinds of sampler", {kCheckVertex, "", "", "", kTwoSamplersFragment, ""}, true, none,

@@ -702,6 +702,28 @@ float GUITextField::PrefixWidth(Graphics2D &g, std::uint64_t count) {
   return g.MeasureText(mFontSize, prefix, mFontId);
 }
 
+void GUITextField::Shorten(Graphics2D &g, float box) {
+  static const std::string kEllipsis = "\xE2\x80\xA6"; // U+2026
+  const float room = box - g.MeasureText(mFontSize, kEllipsis, mFontId);
+  // The most code points at the kept end that fit beside the ellipsis.
+  const auto kept = [&](std::uint64_t count) {
+    return mKeepEndWhenShort ? Utf8Substring(mText, mTextLength - count, count)
+                             : Utf8Substring(mText, 0, count);
+  };
+  std::uint64_t low = 0;
+  std::uint64_t high = mTextLength;
+  while (low < high) {
+    const std::uint64_t middle = (low + high + 1) / 2;
+    if (g.MeasureText(mFontSize, kept(middle), mFontId) <= room)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  mShortText = mKeepEndWhenShort ? kEllipsis + kept(low) : kept(low) + kEllipsis;
+  mShortWidth = g.MeasureText(mFontSize, mShortText, mFontId);
+  mShortFor = box;
+}
+
 void GUITextField::Draw(Graphics2D &g) {
   // Font metrics.
   if (mFontDirty) {
@@ -721,6 +743,7 @@ void GUITextField::Draw(Graphics2D &g) {
     mTextHeight = mLineHeight;
     mTextWidth = g.MeasureText(mFontSize, mText, mFontId);
     mTextLength = Utf8Length(mText);
+    mShortFor = -1.0f;
   }
 
   // The text's place in the box: following the cursor while focused and
@@ -743,6 +766,14 @@ void GUITextField::Draw(Graphics2D &g) {
     else if (mTextAlignment.v == GUIAlignment::BOTTOM)
       mTextOffset.y = mTextRect.w - mTextHeight;
   }
+
+  // Not being edited, a text wider than its box shows its start and an
+  // ellipsis (or the ellipsis and its end): a right-aligned number cut at
+  // the left would read as another number. Made again only when the text
+  // or the box changes.
+  const bool shortened = !mFocused && mTextWidth > box && !mText.empty();
+  if (shortened && mShortFor != box)
+    Shorten(g, box);
 
   // The cursor's x; scrolling it into view takes effect next frame.
   if (mCursorDirty || mScrollToCursor) {
@@ -788,7 +819,7 @@ void GUITextField::Draw(Graphics2D &g) {
   // Selection.
   const float textX = mTextRect.x + mTextOffset.x;
   const float textY = mTextRect.y + mTextOffset.y;
-  if (!mSelectionEmpty) {
+  if (!mSelectionEmpty && !shortened) {
     const TextRange range = GetSelection();
     const float startX = PrefixWidth(g, range.start.column);
     const float endX = PrefixWidth(g, range.end.column);
@@ -808,8 +839,18 @@ void GUITextField::Draw(Graphics2D &g) {
     glm::vec4 color = mTextColor;
     if (!GetFlag(GUIViewFlag::Enabled))
       color.a *= 0.5f;
-    g.DrawTextAt({textX, textY + mAscent}, mFontSize, color, mText, mFontId, 0,
-                 std::abs(mTextOffset.x) + frame.z);
+    if (shortened) {
+      float x = 0.0f;
+      if (mTextAlignment.h == GUIAlignment::CENTER)
+        x = std::round((box - mShortWidth) * 0.5f);
+      else if (mTextAlignment.h == GUIAlignment::RIGHT)
+        x = box - mShortWidth;
+      g.DrawTextAt({mTextRect.x + x, textY + mAscent}, mFontSize, color, mShortText, mFontId, 0,
+                   frame.z);
+    } else {
+      g.DrawTextAt({textX, textY + mAscent}, mFontSize, color, mText, mFontId, 0,
+                   std::abs(mTextOffset.x) + frame.z);
+    }
   }
 
   if (clip)

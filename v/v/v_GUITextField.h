@@ -217,6 +217,13 @@ public:
   glm::vec4 mCursorColor;
   glm::vec4 mSelectionColor;
   std::string mPlaceholder; // shown while empty and unfocused
+  // What an unfocused text wider than its box shows: its start and "…",
+  // or with mKeepEndWhenShort "…" and its end (a path keeps its file name);
+  // made for a box mShortFor wide (-1 when the text changed since).
+  bool mKeepEndWhenShort = false;
+  std::string mShortText;
+  float mShortWidth = 0.0f;
+  float mShortFor = -1.0f;
 
 private:
   // mTextLength, re-counted while the text step is pending.
@@ -228,6 +235,8 @@ private:
   float TextX() const;
   // The width of the first `count` code points.
   float PrefixWidth(Graphics2D &g, std::uint64_t count);
+  // Makes mShortText for a box that wide.
+  void Shorten(Graphics2D &g, float box);
   // Records an action unless undo is suppressed.
   void Record(UndoableAction *action);
   // The stretch from `from` to `to` removed (columns, from < to).

@@ -1,5 +1,7 @@
 #include "v/v_RenderContext.h"
 
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
 #include "v/v_Time.h"
 
 #include <cmath>
@@ -42,6 +44,28 @@ void RenderContext::Dispatch(const DispatchState &state) {
 
 bool RenderContext::CopyTexture(Texture2D *, Texture2D *) {
   return false;
+}
+
+bool RenderContext::ReadsTexture(const RenderState &state, const Texture2D &texture) {
+  for (int stage = 0; stage < ShaderStage::kCount; ++stage) {
+    const ShaderParameters *values = state.parameters[static_cast<std::size_t>(stage)];
+    const ShaderResource *shader = values ? values->GetShader() : nullptr;
+    if (shader == nullptr) {
+      continue;
+    }
+    for (const ShaderParameterInfo &info : shader->GetParameters()) {
+      const ShaderParameter *value = values->GetParameter(info.id);
+      if (value != nullptr && value->HoldsTexture(texture) &&
+          KeepsParameter(state, stage, info.id)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool RenderContext::KeepsParameter(const RenderState &, int, const std::string &) {
+  return true;
 }
 
 bool RenderContext::BeginFrame() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 
 namespace v {
 
@@ -90,6 +91,15 @@ public:
   // copy images; false, with nothing done, otherwise (the base always). The
   // current target, viewport and state stay as they are.
   virtual bool CopyTexture(Texture2D *source, Texture2D *target);
+
+  // Whether a draw with the record would read the texture: a sampler or
+  // image parameter of one of its stages holds it (or another texture on its
+  // resource) and the program the stages make keeps that parameter.
+  bool ReadsTexture(const RenderState &state, const Texture2D &texture);
+  // Whether the program of the record's stages keeps a parameter the stage
+  // declares, or the compiler removed it as unused. The base cannot tell and
+  // says true.
+  virtual bool KeepsParameter(const RenderState &state, int stage, const std::string &id);
 
   // Starts a frame: restarts the stopwatch, zeroes the per-frame counters
   // and returns BeginGPUFrame's answer.

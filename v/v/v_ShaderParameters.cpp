@@ -15,6 +15,19 @@ bool ShaderParameter::IsTextureType() const {
   return type_ == ShaderParameterType::Sampler || type_ == ShaderParameterType::Image;
 }
 
+bool ShaderParameter::HoldsTexture(const Texture2D &texture) const {
+  const Texture *linked = texture_.Get();
+  if (!IsTextureType() || linked == nullptr) {
+    return false;
+  }
+  if (linked == &texture) {
+    return true;
+  }
+  const TextureResource *resource = texture.GetResource();
+  return resource != nullptr && linked->GetKind() == TextureKind::Texture2D &&
+         static_cast<const Texture2D *>(linked)->GetResource() == resource;
+}
+
 bool ShaderParameter::Write(const void *bytes, std::size_t size) {
   size = std::min(size, value_.size());
   if (!bytes || size == 0) {
@@ -98,6 +111,15 @@ ShaderParameters::~ShaderParameters() = default;
 ShaderParameter *ShaderParameters::GetParameter(const std::string &id) const {
   auto it = parameters_.find(id);
   return it == parameters_.end() ? nullptr : it->second.get();
+}
+
+bool ShaderParameters::HoldsTexture(const Texture2D &texture) const {
+  for (const auto &entry : parameters_) {
+    if (entry.second->HoldsTexture(texture)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 ShaderParameter *ShaderParameters::GetParameterOfType(const std::string &id,

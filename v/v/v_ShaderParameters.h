@@ -60,6 +60,9 @@ public:
   bool SetTexture(Texture *texture);
   // The linked texture; none once it has been destroyed.
   Texture *GetTexture() const { return texture_.Get(); }
+  // Whether the linked texture is that 2D texture or another one on its
+  // resource (the back-ends bind both as one native texture).
+  bool HoldsTexture(const Texture2D &texture) const;
 
   // Takes the other's texture or value when the types match. Values are
   // compared unless this one is already dirty; when the counts differ, the
@@ -116,6 +119,9 @@ public:
 
   // Copies a parameter of the same name and type into this set.
   bool CopyParameter(const ShaderParameter &parameter);
+
+  // Whether any parameter holds the texture (ShaderParameter::HoldsTexture).
+  bool HoldsTexture(const Texture2D &texture) const;
 
 private:
   ShaderResource *shader_;

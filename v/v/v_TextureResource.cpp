@@ -95,6 +95,13 @@ TextureResource::Data TextureResource::LoadData(bool expand) {
           pixels_.reset(decoded);
           size_ = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) *
                   static_cast<std::uint64_t>(wanted);
+        } else {
+          // A file cut short or damaged after its header: the texture stays
+          // without pixels, and the log says which file and why.
+          const char *reason = stbi_failure_reason();
+          poco_error(GetFrameworkLogger(),
+                     Poco::format("v::TextureResource::LoadData: Cannot decode '%s': %s!",
+                                  GetId(), std::string(reason != nullptr ? reason : "unknown")));
         }
       }
     }

@@ -937,6 +937,25 @@ bool PdrRenderContext::CheckDrawRecord(const RenderState &state) {
   return true;
 }
 
+bool PdrRenderContext::KeepsParameter(const RenderState &state, int stage, const std::string &id) {
+  PdrRenderDevice *device = GetDevice();
+  if (device == nullptr || stage < 0 || stage >= ShaderStage::kCount)
+    return true;
+  PdrShaderProgram::Slots slots{};
+  for (int s = 0; s < ShaderStage::kCount; ++s) {
+    ShaderParameters *set = state.parameters[static_cast<std::size_t>(s)];
+    if (set != nullptr && set->GetShader() != nullptr)
+      slots[static_cast<std::size_t>(s)] = device->GetPdrShader(set->GetShader());
+  }
+  const PdrShaderProgram *program = device->GetPdrShaderProgram(slots);
+  if (program == nullptr)
+    return true;
+  // A pipeline's locations live in its stage programs.
+  if (program->IsPipeline())
+    program = program->GetStages()[static_cast<std::size_t>(stage)];
+  return program != nullptr && program->GetUniformLocation(id) >= 0;
+}
+
 void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::uint32_t count,
                             const RenderState &state, std::uint32_t instances) {
   const auto &parameters = state.parameters;

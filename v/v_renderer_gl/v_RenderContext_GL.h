@@ -80,6 +80,9 @@ public:
   void Dispatch(const DispatchState &state) override;
   // A framebuffer blit on OpenGL 3 and OpenGL ES 3 (colour formats only).
   bool CopyTexture(Texture2D *source, Texture2D *target) override;
+  // Asks the program the draw would use (made and linked now when it is
+  // new, as the draw would): an active uniform of the stage's program.
+  bool KeepsParameter(const RenderState &state, int stage, const std::string &id) override;
 
   // The steps a draw takes, in its order; a clear uses the first two and
   // ApplyScissor. The viewport and scissor rectangles are top-left based

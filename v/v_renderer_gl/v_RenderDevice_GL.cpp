@@ -611,10 +611,70 @@ const char *Unsupported(int stage, const RenderCaps &caps) {
   }
 }
 
+// GLSL code is ASCII; only comments may hold other characters. Mesa does not
+// refuse such a byte in code: it quietly drops the rest of the text, so the
+// stage compiles to nothing and the link then misses `main` with no line to
+// show. The refusal of the first one outside a comment, in the compiler's
+// "0:line(column)" form so the editor marks its line; empty when there is
+// none.
+std::string NonAsciiRefusal(const std::string &source) {
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  bool inLineComment = false;
+  bool inBlockComment = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    const char next = i + 1 < source.size() ? source[i + 1] : '\0';
+    if (c == '\n') {
+      ++line;
+      lineStart = i + 1;
+      inLineComment = false;
+    } else if (inLineComment) {
+    } else if (inBlockComment) {
+      if (c == '*' && next == '/') {
+        inBlockComment = false;
+        ++i;
+      }
+    } else if (c == '/' && next == '/') {
+      inLineComment = true;
+      ++i;
+    } else if (c == '/' && next == '*') {
+      inBlockComment = true;
+      ++i;
+    } else if ((static_cast<unsigned char>(c) & 0x80u) != 0) {
+      // The column counts characters, not the bytes of their encodings.
+      std::size_t column = 1;
+      for (std::size_t k = lineStart; k < i; ++k)
+        column += (static_cast<unsigned char>(source[k]) & 0xC0u) != 0x80u ? 1 : 0;
+      // A whole UTF-8 sequence is quoted; a stray byte (a binary file) is
+      // named by its value, so the message stays readable text.
+      const auto lead = static_cast<unsigned char>(c);
+      const std::size_t length = lead >= 0xF0u && lead <= 0xF4u   ? 4
+                                 : lead >= 0xE0u && lead <= 0xEFu ? 3
+                                 : lead >= 0xC2u && lead <= 0xDFu ? 2
+                                                                   : 0;
+      bool whole = length > 0 && i + length <= source.size();
+      for (std::size_t k = 1; whole && k < length; ++k)
+        whole = (static_cast<unsigned char>(source[i + k]) & 0xC0u) == 0x80u;
+      const std::string what =
+          whole ? "the character \"" + source.substr(i, length) + "\""
+                : Poco::format("the byte 0x%02X", static_cast<unsigned>(lead));
+      return Poco::format("0:%z(%z): error: %s is not allowed outside a comment (shader code "
+                          "is ASCII)\n",
+                          line, column, what);
+    }
+  }
+  return {};
+}
+
 // Compiles the source as a shader of the stage; on failure the driver's log
 // (when it gives one) replaces `log`. The shader's name, 0 when it did not
 // compile (it is then deleted).
 GLuint CompileStage(int stage, const std::string &source, std::string &log) {
+  if (std::string refusal = NonAsciiRefusal(source); !refusal.empty()) {
+    log = std::move(refusal);
+    return 0;
+  }
   const GLuint shader = gl::CreateShader(kStageTypes[static_cast<std::size_t>(stage)]);
   const GLchar *text = source.c_str();
   const auto length = static_cast<GLint>(source.size());

@@ -3,9 +3,14 @@
 #include "v_RenderTestSupport.h"
 
 #include "v/v_RenderTarget.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderParameters.h"
+#include "v/v_Texture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +59,52 @@ TEST(RenderContext, BaseOperationsDoNothing) {
   context.EndGPUFrame();
   EXPECT_EQ(context.GetGPUFrameTime(), 0.0);
   EXPECT_EQ(context.GetCallsThisFrame(), 0u);
+}
+
+// A draw reads a texture when a sampler or image of one of its stages holds
+// it, or another texture on its resource, and the program keeps that
+// uniform; the base keeps every declared one.
+TEST(RenderContext, ADrawReadsATextureThatAKeptSamplerHolds) {
+  struct Compiling : FakeContext {
+    bool KeepsParameter(const v::RenderState &, int, const std::string &id) override {
+      return id != removed;
+    }
+    std::string removed;
+  } context;
+  v::Resources &resources = v::Resources::GetInstance();
+  v::ShaderResource *shader =
+      resources.CreateShaderResource("reads.fragment", v::ShaderResourceType::Fragment);
+  shader->AddParameter("picture", "", v::ShaderParameterType::Sampler, 1);
+  shader->AddParameter("scale", "", v::ShaderParameterType::Float1, 1);
+  std::unique_ptr<v::ShaderParameters> values(resources.CreateShaderParameters("reads.fragment"));
+  ASSERT_NE(values, nullptr);
+  for (const char *id : {"reads.a", "reads.b"}) {
+    resources.CreateTextureResource(id, 0, v::TextureFormat::RGBA8, 4, 4, 4, 1, false, 0);
+  }
+  std::unique_ptr<v::Texture2D> a(resources.GetTexture2D("reads.a"));
+  std::unique_ptr<v::Texture2D> alsoA(resources.GetTexture2D("reads.a"));
+  std::unique_ptr<v::Texture2D> b(resources.GetTexture2D("reads.b"));
+  v::RenderState state;
+  state.parameters[v::ShaderStage::Fragment] = values.get();
+
+  EXPECT_FALSE(context.ReadsTexture(state, *a)) << "nothing holds it";
+  values->SetTexture("picture", alsoA.get());
+  EXPECT_TRUE(values->HoldsTexture(*a));
+  EXPECT_TRUE(context.ReadsTexture(state, *a)) << "another texture on its resource";
+  EXPECT_FALSE(values->HoldsTexture(*b));
+  EXPECT_FALSE(context.ReadsTexture(state, *b));
+  context.removed = "picture";
+  EXPECT_FALSE(context.ReadsTexture(state, *a)) << "the compiler removed the sampler";
+  FakeContext base;
+  EXPECT_TRUE(base.ReadsTexture(state, *a)) << "the base cannot tell, and keeps it";
+
+  values.reset();
+  a.reset();
+  alsoA.reset();
+  b.reset();
+  for (const char *id : {"reads.fragment", "reads.a", "reads.b"}) {
+    resources.RemoveResource(id);
+  }
 }
 
 TEST(RenderContext, CurrentContextIsPerThreadAndForgetsDeadContexts) {

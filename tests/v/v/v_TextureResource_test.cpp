@@ -208,6 +208,21 @@ TEST_F(TextureResources, LoadDataCopesWithAFileThatChangedOrWent) {
   EXPECT_EQ(data.size, 4u * 4u * 4u);
   t->UnloadData();
 
+  // Cut short after its header (a download that stopped): the header
+  // still reads, the pixels do not; the log names the file.
+  const std::string cutPath = home.Path() + "cut.png";
+  WritePng(cutPath, 64, 64, 4);
+  const std::string whole = qvtest::ReadFile(cutPath);
+  ASSERT_GT(whole.size(), 80u);
+  qvtest::WriteFile(cutPath, whole.substr(0, whole.size() / 2));
+  TextureResource *cut = R().GetTextureResource(cutPath);
+  ASSERT_NE(cut, nullptr);
+  data = cut->LoadData(true);
+  EXPECT_EQ(data.pixels, nullptr);
+  EXPECT_TRUE(cut->IsLoaded());
+  EXPECT_EQ(CountLines("Cannot decode '" + cutPath + "'"), 1u);
+  cut->UnloadData();
+
   Poco::File(path).remove();
   log().Clear();
   data = t->LoadData(true);
