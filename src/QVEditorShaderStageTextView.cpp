@@ -250,10 +250,11 @@ void QVEditorShaderStageTextView::LoadSource() {
 
 void QVEditorShaderStageTextView::StoreSource() {
   // Only the stored text changes: what the device built from the previous
-  // text keeps drawing. The evaluation alone decides when a new text replaces
-  // it, and a text that does not compile never does, saved or not.
-  if (const v::ShaderResource *shader = ShaderOf(mStage.Get()))
-    v::Resources::GetInstance().SetShaderSource(shader->GetId(), GetText(), "");
+  // text keeps drawing, and is built again from it when needed. The
+  // evaluation alone decides when a new text replaces it, and a text that
+  // does not compile never does, saved or not.
+  if (v::ShaderResource *shader = ShaderOf(mStage.Get()))
+    shader->StoreSource(GetText(), "");
 }
 
 bool QVEditorShaderStageTextView::IsModified() const {

@@ -6,6 +6,7 @@
 #include <Poco/StringTokenizer.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <set>
 #include <vector>
@@ -266,6 +267,45 @@ std::string LinkInterface(const std::string &text) {
     result += "}";
   }
   return result;
+}
+
+std::int32_t LinkFailureStage(const std::string &log, std::uint32_t stages, std::int32_t shown) {
+  // Words by stage index: vertex, tessellation control and evaluation,
+  // geometry, fragment.
+  static const std::array<const char *, 5> kNames = {
+      "vertex shader", "tessellation control shader", "tessellation evaluation shader",
+      "geometry shader", "fragment shader"};
+  const auto present = [&](std::int32_t type) {
+    return type >= 0 && type < 32 && (stages & (1u << type)) != 0;
+  };
+  const std::string lower = Poco::toLower(log);
+  std::int32_t first = -1;
+  std::size_t firstAt = std::string::npos;
+  bool named = false;
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    const auto type = static_cast<std::int32_t>(i);
+    const std::size_t at = lower.find(kNames[i]);
+    if (at == std::string::npos || !present(type))
+      continue;
+    named = true;
+    if (type == shown)
+      return shown;
+    if (at < firstAt) {
+      firstAt = at;
+      first = type;
+    }
+  }
+  if (named)
+    return first;
+  if (present(shown))
+    return shown;
+  constexpr std::int32_t kFragment = 4;
+  if (present(kFragment))
+    return kFragment;
+  for (std::int32_t type = 0; type < 32; ++type)
+    if (present(type))
+      return type;
+  return -1;
 }
 
 } // namespace QVShaderEvaluation

@@ -62,4 +62,13 @@ ErrorLine FindErrorLine(const std::string &log, const Poco::RegularExpression &f
 // check. A text whose braces do not pair comes back whole.
 std::string LinkInterface(const std::string &text);
 
+// The stage whose editor shows a link failure of a pass, one of `stages`
+// (a bit per v::ShaderStage::Type; none set gives -1). A driver's link log
+// names stages in words ("vertex shader output ... but fragment shader
+// input ..."): the stage on screen (`shown`) when the log names it or names
+// none, since the user reads it there without another click; else the
+// first stage the log names; else the fragment stage, else the first of
+// `stages`.
+std::int32_t LinkFailureStage(const std::string &log, std::uint32_t stages, std::int32_t shown);
+
 } // namespace QVShaderEvaluation

@@ -226,13 +226,21 @@ public:
   // Shows why a stage's text was refused as a failed evaluation does: the
   // line its first error names marked (as "editor.line.error" was at
   // start-up; an error without a line keeps the mark, a log without one
-  // clears it) and the log as the editor's message.
-  void ShowFailure(QVEditorShaderStageView &view, const std::string &log) const;
+  // clears it) and the log as the editor's message. A link's log (`link`)
+  // names a line only as a source position ("0:L", "0(L)"): its other
+  // numbers belong to names and types ("vec2").
+  void ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link = false) const;
   // Once a document opened by OpenDocument has drawn a frame as the current
   // one, the stored source of each of its enabled, supported stages (of
   // enabled passes) is compiled once on the default device; a stage that
-  // does not compile shows its failure (ShowFailure) and a log line. Stages
-  // the user edited or that wait for a link are left to the evaluation.
+  // does not compile shows its failure (ShowFailure) and a log line. When
+  // all of a pass's stages compile, their link is checked the same way and
+  // a failure shows on the stage LinkFailureStage picks. Stages that still
+  // draw an older text than their stored one (ShaderResource::
+  // GetDrawnSource) draw the stored ones from then on when the pass's
+  // stored texts compile and link. Stages the user
+  // edited or that wait for a link, and their pass's link, are left to the
+  // evaluation.
   // Nothing is stored and the document's state does not change. Called
   // every frame; does nothing otherwise. Main thread.
   void CheckOpenedDocument();
@@ -576,6 +584,9 @@ public:
   // checked (0 for none), and whether a frame has been drawn with it.
   std::uint64_t mUncheckedDocument = 0;
   bool mUncheckedDocumentDrawn = false;
+  // Whether mUncheckedDocument is checked after a back-end switch (else
+  // after it was opened): the check's log lines say which.
+  bool mUncheckedAfterSwitch = false;
   std::int32_t mPendingAction = 0;
   std::string mPendingPath;
   // Queued on the application's event queue: a removed document is deleted

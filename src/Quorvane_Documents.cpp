@@ -119,6 +119,7 @@ void Quorvane::OpenDocument(QVDocument *document) {
   // holding up the frame that shows it.
   mUncheckedDocument = document->GetSerial();
   mUncheckedDocumentDrawn = false;
+  mUncheckedAfterSwitch = false;
 }
 
 void Quorvane::RelinkStages(QVDocument *document) {

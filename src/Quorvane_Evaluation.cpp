@@ -19,6 +19,7 @@
 #include "v/v_Time.h"
 
 #include <Poco/Format.h>
+#include <Poco/RegularExpression.h>
 
 #include <algorithm>
 #include <array>
@@ -47,8 +48,8 @@ using StageTexts = std::array<std::string, v::ShaderStage::kCount>;
 
 // The texts a pass would draw with once `text` is the source of stage
 // `edited`: each other enabled, supported stage's held text (when
-// `withHeld`; `held` gets its bit) or else its stored source; the rest
-// empty.
+// `withHeld`; `held` gets its bit) or else the text it draws with; the
+// rest empty.
 StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::uint32_t supported,
                        std::int32_t edited, const std::string &text, bool withHeld,
                        std::uint32_t &held) {
@@ -68,10 +69,39 @@ StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::ui
       sources[i] = *heldText;
       held |= 1u << type;
     } else if (const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId())) {
-      sources[i] = shader->GetSource("");
+      // What the device draws with: a stored text no evaluation has taken
+      // (a save stores the editors' texts as they are) is not.
+      sources[i] = shader->GetDrawnSource("");
     }
   }
   return sources;
+}
+
+// Whether the device links the texts. A set that links is remembered on
+// the pass's editor page (Links' skip compares with it); when not, `log`
+// gets the program's log, or the failing stage's with `failed` that stage
+// (-1 for the program's).
+bool CheckLink(v::RenderDevice &device, QVEditorPassView *view, const StageTexts &sources,
+               std::string &log, std::int32_t &failed) {
+  StageTexts stageLogs;
+  std::string programLog;
+  if (device.CheckShaderProgram(sources, stageLogs, programLog)) {
+    if (view != nullptr) {
+      view->mLinkedDevice = device.GetName();
+      view->mLinkedTexts = sources;
+    }
+    return true;
+  }
+  // A failure without any log still says what happened.
+  log = programLog;
+  failed = -1;
+  for (std::size_t i = 0; log.empty() && i < stageLogs.size(); ++i) {
+    log = stageLogs[i];
+    failed = log.empty() ? -1 : static_cast<std::int32_t>(i);
+  }
+  if (log.empty())
+    log = "error: the pass's stages do not link";
+  return false;
 }
 
 // Whether the texts link on the device; when not, `log` gets the program's
@@ -95,22 +125,8 @@ bool Links(v::RenderDevice &device, QVEditorPassView *view, std::int32_t edited,
       return true;
     }
   }
-  StageTexts stageLogs;
-  std::string programLog;
-  if (device.CheckShaderProgram(sources, stageLogs, programLog)) {
-    if (view != nullptr) {
-      view->mLinkedDevice = device.GetName();
-      view->mLinkedTexts = sources;
-    }
-    return true;
-  }
-  // A failure without any log still says what happened.
-  log = programLog;
-  for (std::size_t i = 0; log.empty() && i < stageLogs.size(); ++i)
-    log = stageLogs[i];
-  if (log.empty())
-    log = "error: the pass's stages do not link";
-  return false;
+  std::int32_t failed = -1;
+  return CheckLink(device, view, sources, log, failed);
 }
 
 // The text as the stage's source for the device's own profile, through the
@@ -215,6 +231,7 @@ void Quorvane::EvaluateShaders() {
       view->ReleaseHeld();
       std::uint32_t held = 0;
       std::string linkLog;
+      bool linkFailed = false;
       if (compiled && type != v::ShaderStage::Compute) {
         QVEditorPassView *passView = editor->GetPassView(i);
         bool links = Links(*device, passView, type,
@@ -230,6 +247,7 @@ void Quorvane::EvaluateShaders() {
           view->HoldForLink(text, log);
           log = linkLog;
           compiled = false;
+          linkFailed = true;
         }
       }
       if (compiled) {
@@ -251,7 +269,7 @@ void Quorvane::EvaluateShaders() {
         view->SetMessage(log);
       } else {
         // The previous source stays in use.
-        ShowFailure(*view, log);
+        ShowFailure(*view, log, linkFailed);
       }
       poco_debug(mLogger, Poco::format("EvaluateShaders: pass %z stage %d %s in %.1f ms", i, type,
                                        std::string(compiled ? "compiled" : "failed"),
@@ -260,9 +278,10 @@ void Quorvane::EvaluateShaders() {
   }
 }
 
-void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log) const {
+void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link) const {
+  static const Poco::RegularExpression linkPosition("(?<![\\w.])0[:(]([1-9]\\d*)");
   const QVShaderEvaluation::ErrorLine found =
-      QVShaderEvaluation::FindErrorLine(log, mErrorLineExpression);
+      QVShaderEvaluation::FindErrorLine(log, link ? linkPosition : mErrorLineExpression);
   switch (found.kind) {
   case QVShaderEvaluation::ErrorLine::Kind::Line:
     view.SetErrorLine(found.line);
@@ -287,33 +306,78 @@ void Quorvane::CheckOpenedDocument() {
   const QVEditorDocumentView *editor = GetDocumentEditor(document);
   if (device == nullptr || editor == nullptr)
     return;
+  // After a back-end switch the same check has a log line of its own.
+  const std::string check = mUncheckedAfterSwitch ? "CheckSwitchedDocument" : "CheckOpenedDocument";
   const v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document->GetPasses();
   for (std::size_t i = 0; i < passes.size(); ++i) {
     const QVPass *pass = passes[i];
     if (!pass->IsEnabled())
       continue;
+    // The texts of the stages that take part in the pass's link, and
+    // whether every stage of the pass compiled.
+    StageTexts linked;
+    std::uint32_t linking = 0;
+    bool compiled = true;
+    std::array<v::ShaderResource *, v::ShaderStage::kCount> stale{};
     for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
       const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
       if (stage == nullptr || !pass->IsShaderStageEnabled(type) || !IsShaderStageSupported(type))
         continue;
-      // A stage the user edited already is the evaluation's.
+      // A stage the user edited already is the evaluation's, and so is the
+      // pass's link.
       QVEditorShaderStageView *view = editor->GetStageView(i, type);
-      if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr)
+      if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr) {
+        compiled = false;
         continue;
+      }
       // The stored source as the device draws it (a compute stage's
       // work-group size included); a stage without one has nothing to show.
-      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
+      v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
       const std::string text = shader != nullptr ? shader->GetSource("") : std::string();
-      if (text.empty())
+      if (text.empty()) {
+        compiled = false;
         continue;
+      }
       std::string log;
-      if (device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log))
+      if (!device->CheckShaderStage(static_cast<v::ShaderStage::Type>(type), text, log)) {
+        compiled = false;
+        ShowFailure(*view, log);
+        poco_notice(mLogger, Poco::format("%s: stage %d of pass %z does not compile", check, type, i));
         continue;
-      ShowFailure(*view, log);
-      poco_notice(mLogger, Poco::format("CheckOpenedDocument: stage %d of pass %z does not compile",
-                                        type, i));
+      }
+      // A stage that still draws an older text (a saved or switched text
+      // that did not compile then) draws the stored one once the pass
+      // links with it.
+      if (shader->GetDrawnSource("") != text)
+        stale[static_cast<std::size_t>(type)] = shader;
+      if (type != v::ShaderStage::Compute) {
+        linked[static_cast<std::size_t>(type)] = text;
+        linking |= 1u << type;
+      }
     }
+    // Stages that each compile may still not link together (an output and
+    // an input of different types, a block that differs): the pass would
+    // draw nothing. The failure shows on the stage the log points at.
+    std::string log;
+    std::int32_t failed = -1;
+    if (!compiled)
+      continue;
+    if (linking == 0 || CheckLink(*device, editor->GetPassView(i), linked, log, failed)) {
+      for (v::ShaderResource *shader : stale)
+        if (shader != nullptr)
+          shader->SetSource(shader->GetSource(""), "");
+      continue;
+    }
+    // A stage's own log (a stage the device refuses) is a compile log.
+    const bool program = failed < 0;
+    if (program) {
+      failed = QVShaderEvaluation::LinkFailureStage(
+          log, linking, static_cast<std::int32_t>(pass->GetSelectedShaderStage()));
+    }
+    if (QVEditorShaderStageView *view = editor->GetStageView(i, failed))
+      ShowFailure(*view, log, program);
+    poco_notice(mLogger, Poco::format("%s: pass %z does not link (shown on stage %d)", check, i, failed));
   }
 }
 

@@ -134,6 +134,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
   if (const QVDocument *document = GetCurrentDocument()) {
     mUncheckedDocument = document->GetSerial();
     mUncheckedDocumentDrawn = false;
+    mUncheckedAfterSwitch = true;
   }
 
   // Sharing again, and the next start picks this back-end first.

@@ -132,17 +132,24 @@ TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// The stages of a one-pass project: the vertex stage after its version
+// line, the fragment stage's main function after its line 2.
+const char *const kPlainVertex =
+    "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n";
+const char *const kRedMain = "void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
 // A one-pass project whose fragment stage has `secondLine` as its line 2.
-std::string ProjectWithFragmentLine(const std::string &secondLine) {
+std::string ProjectWithFragmentLine(const std::string &secondLine,
+                                    const std::string &vertex = kPlainVertex,
+                                    const std::string &fragmentMain = kRedMain) {
   return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
          "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
          "</properties><stages>"
-         "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
-         "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+         "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n" +
+         vertex +
          "]]></source></shader></stage>"
          "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n" +
-         secondLine +
-         "\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+         secondLine + "\n" + fragmentMain +
          "]]></source></shader></stage></stages></pass></passes></document></qvxml>";
 }
 
@@ -158,9 +165,11 @@ class OpenedStage : public Program {
 protected:
   // Writes the project as `fileName` in HOME and starts the program on it,
   // waiting for it to open the file. The window, empty when it did not.
-  std::string Open(const std::string &fileName, const std::string &secondLine) {
+  std::string Open(const std::string &fileName, const std::string &secondLine,
+                   const std::string &vertex = kPlainVertex,
+                   const std::string &fragmentMain = kRedMain) {
     const std::string project = std::string(std::getenv("HOME")) + fileName;
-    qvtest::WriteFile(project, ProjectWithFragmentLine(secondLine));
+    qvtest::WriteFile(project, ProjectWithFragmentLine(secondLine, vertex, fragmentMain));
     std::vector<std::string> args = kEditorLeft;
     args.push_back(project);
     const std::string window = StartOnOwnServer(args, 200, 200);
@@ -221,6 +230,40 @@ TEST_F(OpenedStage, ANonAsciiCharacterInCodeMarksItsRow) {
   EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, kCodeTop + 24);
   EXPECT_THAT(Log(), HasSubstr("stage 4 of pass 0 does not compile"));
   EXPECT_EQ(Stop(), 0);
+}
+
+// Each stage compiles, but the vertex stage writes a vec2 the fragment stage
+// reads as a vec3: the link log shows without a key on the fragment stage,
+// the one on screen. The log names no line, so no row is marked (its "vec2"
+// and "vec3" are no line numbers). Nothing changes, so closing asks nothing.
+TEST_F(OpenedStage, AnOpenedProjectShowsItsStagesLinkErrorWithoutAKey) {
+  const std::string window =
+      Open("unlinked.qvproj", "in vec3 v_uv; out vec4 color;",
+           "in vec4 a_position;\nout vec2 v_uv;\n"
+           "void main() { v_uv = a_position.xy; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+           "void main() { color = vec4(v_uv, 1.0); }\n");
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string checked = "CheckOpenedDocument: pass 0 does not link (shown on stage 4)";
+  ASSERT_TRUE(WaitForLog(checked)) << Log();
+  const auto rowMarked = [](const Screenshot &shot, int row) {
+    const Rgb p = shot.At(5, kCodeTop + 8 + 16 * row);
+    return p.r > 100 && p.g < 60 && p.b < 60;
+  };
+  // Seconds of frames later the check has run that once and the log still
+  // shows; nothing was evaluated.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Screenshot shot;
+  ASSERT_TRUE(TakeRaised(shot, window));
+  shot = Grab(window, "opened");
+  EXPECT_TRUE(PanelShown(shot)) << shot.At(kProbeX, shot.height - 5);
+  for (const int row : {1, 2, 3})
+    EXPECT_FALSE(rowMarked(shot, row)) << row;
+  EXPECT_EQ(Count(Log(), checked), 1) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("EvaluateShaders: pass 0 stage")));
+
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
 }
 
 // The bar of pass tabs sits under the menu bar: the pass tab "A" with its

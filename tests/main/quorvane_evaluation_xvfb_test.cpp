@@ -184,11 +184,16 @@ TEST_F(Program, FailingTextInModeOneIsCompiledOnce) {
 // Saving a text that does not compile keeps the file true to the editor and
 // the output true to the last program that compiled: the save's own
 // evaluation fails like any other, its error stays marked, and the mended
-// text draws once it is evaluated. Evaluation on request only (F5), so
+// text draws once it is evaluated. A later rebuild of the stage's program
+// (an image opened as a new parameter gives every stage new declarations)
+// keeps drawing that program too. Evaluation on request only (F5), so
 // nothing but the save compiles the broken text.
 TEST_F(Program, SavingABrokenStageKeepsTheLastGoodOutput) {
   const std::string path = std::string(std::getenv("HOME")) + "broken.qvproj";
-  AnswerFileDialogs({path});
+  const std::string image = std::string(std::getenv("HOME")) + "blue.png";
+  const std::vector<unsigned char> blue = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, blue.data(), 6), 0);
+  AnswerFileDialogs({path, image});
   const std::string window =
       StartOnOwnServer({"--general.debug=true", "--shader.eval=0", "--editor.code.complete=false",
                         "--general.displayMode=2", "--general.ui.dialbaypanel=false"},
@@ -229,6 +234,18 @@ TEST_F(Program, SavingABrokenStageKeepsTheLastGoodOutput) {
   shot = Grab(window, "saved-broken");
   EXPECT_TRUE(OutputIs(shot, 255, 0, 0)) << shot.At(960, 400) << " " << shot.At(700, 100);
   EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, 101);
+
+  // An image opened as a parameter: the stages' programs are built again
+  // from their declarations, and still from the text that compiled.
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+o"}));
+  ASSERT_TRUE(WaitForLog("OpenFile: File is of type: Image")) << Log() << ZenityArguments();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(TakeRaised(shot, window));
+  shot = Grab(window, "rebuilt");
+  EXPECT_TRUE(OutputIs(shot, 255, 0, 0)) << shot.At(960, 400) << " " << shot.At(700, 100);
+  EXPECT_TRUE(SecondRowMarked(shot)) << shot.At(5, 101);
+  EXPECT_EQ(UnusedFileDialogAnswers(), "");
 
   // Mended and evaluated, the green program draws and the mark goes.
   const int compiledBroken = Count(Log(), compiled);

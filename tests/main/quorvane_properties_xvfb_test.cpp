@@ -159,71 +159,99 @@ TEST_F(Program, SwitchingTheRendererWithTheOutputWindowOpenKeepsBothWindows) {
   EXPECT_EQ(WaitForExit(), 0) << Log();
 }
 
-// A project whose OpenGL 3 stages compile but whose OpenGL 2 fragment stage
-// has a stray word on its second line: switched to OpenGL 2 in the popup, the
-// stage's compile error shows without a key, once, and nothing is modified.
-TEST_F(Program, SwitchingTheRendererShowsTheNewSourcesCompileErrorWithoutAKey) {
-  const std::string project = std::string(std::getenv("HOME")) + "gl2broken.qvproj";
-  const auto stage = [](const char *type, const char *gl3, const char *gl2) {
-    return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" + gl3 +
-           "]]></source><source profile='GL2'><![CDATA[" + gl2 + "]]></source></shader></stage>";
-  };
-  qvtest::WriteFile(
-      project,
-      "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
-      "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
-      "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
-      "</properties><stages>" +
-          stage("VERTEX",
-                "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
-                "#version 110\nattribute vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n") +
-          stage("FRAGMENT",
-                "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
-                "#version 110\nstray\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n") +
-          "</stages></pass></passes></document></qvxml>");
-  const std::string window = StartOnOwnServer(
-      {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false",
-       "--editor.messagepanel.auto=true", project});
-  ASSERT_FALSE(window.empty()) << Log();
-  Screenshot shot;
-  int header = -1;
-  ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
-      << Log();
-  const std::string checked = "CheckOpenedDocument: stage 4 of pass 0 does not compile";
-  // The OpenGL 3 sources compile: the opened project's check found nothing.
-  EXPECT_THAT(Log(), Not(HasSubstr(checked)));
+// A project whose OpenGL 3 stages draw green, switched to OpenGL 2 in the
+// popup: a failure of its OpenGL 2 sources shows without a key, once, and
+// nothing is modified.
+class SwitchedRenderer : public Program {
+protected:
+  // Switches a render pass of the given OpenGL 2 texts (its fragment stage
+  // on screen) to OpenGL 2 and expects the log line `checked` once after the
+  // switch, the compiler's or linker's log in the message panel and the
+  // second row's gutter marked or not.
+  void ExpectShownAfterTheSwitch(const char *vertex, const char *fragment,
+                                 const std::string &checked, bool marked) {
+    const std::string project = std::string(std::getenv("HOME")) + "gl2broken.qvproj";
+    const auto stage = [](const char *type, const char *gl3, const char *gl2) {
+      return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" +
+             gl3 + "]]></source><source profile='GL2'><![CDATA[" + gl2 +
+             "]]></source></shader></stage>";
+    };
+    qvtest::WriteFile(
+        project,
+        "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
+        "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
+        "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
+        "</properties><stages>" +
+            stage("VERTEX",
+                  "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+                  vertex) +
+            stage("FRAGMENT",
+                  "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+                  fragment) +
+            "</stages></pass></passes></document></qvxml>");
+    const std::string window = StartOnOwnServer(
+        {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false",
+         "--editor.messagepanel.auto=true", project});
+    ASSERT_FALSE(window.empty()) << Log();
+    Screenshot shot;
+    int header = -1;
+    ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
+        << Log();
+    // The OpenGL 3 sources compile and link: the opened project's check
+    // found nothing.
+    EXPECT_THAT(Log(), Not(HasSubstr("CheckOpenedDocument:")));
 
-  // "OpenGL 2" is the fourth item of the popup's menu.
-  const int popupY = header + 13;
-  ASSERT_TRUE(ClickOn(window, 1150, popupY));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(ClickOn(window, 1150, popupY + 4 * 25));
-  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'GL2'.")) << Log();
-  const std::string after = WaitForWindow();
-  ASSERT_FALSE(after.empty());
-  ASSERT_TRUE(WaitForLog(checked)) << Log();
-  const std::string log = Log();
-  EXPECT_LT(log.find("SetRenderer: Now using 'GL2'."), log.find(checked));
-  EXPECT_THAT(log, Not(HasSubstr("EvaluateShaders: pass 0 stage")));
+    // "OpenGL 2" is the fourth item of the popup's menu.
+    const int popupY = header + 13;
+    ASSERT_TRUE(ClickOn(window, 1150, popupY));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(ClickOn(window, 1150, popupY + 4 * 25));
+    ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'GL2'.")) << Log();
+    const std::string after = WaitForWindow();
+    ASSERT_FALSE(after.empty());
+    ASSERT_TRUE(WaitForLog(checked)) << Log();
+    const std::string log = Log();
+    EXPECT_LT(log.find("SetRenderer: Now using 'GL2'."), log.find(checked));
+    EXPECT_THAT(log, Not(HasSubstr("EvaluateShaders: pass 0 stage")));
+    EXPECT_THAT(log, Not(HasSubstr("CheckOpenedDocument:")));
 
-  // Seconds of frames later the check has run that once; the gutter of the
-  // second row is tinted as an error line and the message panel at the foot
-  // of the code shows the compiler's log in light glyphs.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  shot = Grab(after, "gl2");
-  EXPECT_EQ(Count(Log(), checked), 1) << Log();
-  const Rgb gutter = shot.At(5, 101);
-  EXPECT_TRUE(gutter.r > 100 && gutter.g < 60 && gutter.b < 60) << gutter;
-  int lit = 0;
-  for (int y = shot.height - 125; y < shot.height - 105; ++y)
-    for (int x = 0; x < 450; ++x)
-      lit += shot.At(x, y).r > 150 && shot.At(x, y).g > 150 ? 1 : 0;
-  EXPECT_GT(lit, 100) << "log glyphs in the message panel";
+    // Seconds of frames later the check has run that once; the gutter of the
+    // second row is tinted as an error line or not, and the message panel at
+    // the foot of the code shows the log in light glyphs.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    shot = Grab(after, "gl2");
+    EXPECT_EQ(Count(Log(), checked), 1) << Log();
+    const Rgb gutter = shot.At(5, 101);
+    EXPECT_EQ(gutter.r > 100 && gutter.g < 60 && gutter.b < 60, marked) << gutter;
+    int lit = 0;
+    for (int y = shot.height - 125; y < shot.height - 105; ++y)
+      for (int x = 0; x < 450; ++x)
+        lit += shot.At(x, y).r > 150 && shot.At(x, y).g > 150 ? 1 : 0;
+    EXPECT_GT(lit, 100) << "log glyphs in the message panel";
 
-  // The switch and the check left the document unmodified.
-  RequestClose(after);
-  EXPECT_EQ(WaitForExit(), 0) << Log();
-  EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
+    // The switch and the check left the document unmodified.
+    RequestClose(after);
+    EXPECT_EQ(WaitForExit(), 0) << Log();
+    EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
+  }
+};
+
+// The OpenGL 2 fragment stage has a stray word on its second line.
+TEST_F(SwitchedRenderer, SwitchingTheRendererShowsTheNewSourcesCompileErrorWithoutAKey) {
+  ExpectShownAfterTheSwitch(
+      "#version 110\nattribute vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+      "#version 110\nstray\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+      "CheckSwitchedDocument: stage 4 of pass 0 does not compile", true);
+}
+
+// The OpenGL 2 stages each compile, but the vertex stage writes a vec2 the
+// fragment stage reads as a vec3.
+TEST_F(SwitchedRenderer, SwitchingTheRendererShowsTheNewSourcesLinkErrorWithoutAKey) {
+  ExpectShownAfterTheSwitch(
+      "#version 110\nattribute vec4 a_position;\nvarying vec2 v_uv;\n"
+      "void main() { v_uv = a_position.xy; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+      "#version 110\nvarying vec3 v_uv;\nvoid main() { gl_FragColor = vec4(v_uv, 1.0); }\n",
+      "CheckSwitchedDocument: pass 0 does not link (shown on stage 4)", false);
 }
 
 } // namespace

@@ -162,4 +162,37 @@ TEST(QVShaderEvaluation, TheLinkInterfaceChangesOnlyWithWhatALinkSees) {
   }
 }
 
+// The stage whose editor shows a link failure: the one on screen when the
+// log names it or no stage, else the first stage the log names, else the
+// fragment stage; only stages of the pass count.
+TEST(QVShaderEvaluation, ALinkFailureShowsOnTheStageItsLogPointsAt) {
+  constexpr std::uint32_t kVertex = 1u << 0, kGeometry = 1u << 3, kFragment = 1u << 4;
+  const char *mismatch = "error: vertex shader output `v_uv' declared as type `vec2', but "
+                         "fragment shader input declared as type `vec3'\n";
+  const char *unmatched = "error: fragment shader input `foo' has no matching output in the "
+                          "previous stage\n";
+  const char *unnamed = "error: unresolved reference to function `f'\n";
+  const struct {
+    const char *what;
+    const char *log;
+    std::uint32_t stages;
+    std::int32_t shown;
+    std::int32_t expected;
+  } cases[] = {
+      {"both named, fragment shown", mismatch, kVertex | kFragment, 4, 4},
+      {"both named, vertex shown", mismatch, kVertex | kFragment, 0, 0},
+      {"both named, shown stage not in the log", mismatch, kVertex | kGeometry | kFragment, 3, 0},
+      {"one named, the other shown", unmatched, kVertex | kFragment, 0, 4},
+      {"named in capitals", "ERROR: FRAGMENT SHADER input", kVertex | kFragment, 0, 4},
+      {"named stage not in the pass", "error: geometry shader input", kVertex | kFragment, 0, 0},
+      {"none named, shown stage", unnamed, kVertex | kFragment, 0, 0},
+      {"none named, shown stage not in the pass", unnamed, kVertex | kFragment, 5, 4},
+      {"none named, no fragment stage", unnamed, kVertex | kGeometry, 5, 0},
+      {"empty log", "", kVertex | kFragment, 4, 4},
+      {"no stages", mismatch, 0, 4, -1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(QVShaderEvaluation::LinkFailureStage(c.log, c.stages, c.shown), c.expected) << c.what;
+}
+
 } // namespace

@@ -114,6 +114,15 @@ TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) 
   EXPECT_EQ(Message(view), device->linkLog);
   EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
 
+  // A link log's other numbers belong to names and types: no line of its
+  // own, so the mark stays where it was.
+  device->linkLog = "error: vertex shader output `v_uv' declared as type `vec3', but fragment "
+                    "shader input declared as type `vec4'";
+  Edit(renderPass, v::ShaderStage::Fragment, "in vec4 v_uv;\nvoid main() {}\n");
+  app->EvaluateShaders();
+  EXPECT_EQ(Message(view), device->linkLog);
+  EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
+
   // A link failure without any log still says so.
   device->linkLog.clear();
   Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* b */ }\n");
@@ -126,7 +135,7 @@ TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) 
   Edit(renderPass, v::ShaderStage::Fragment, "void main() { /* c */ }\n");
   app->EvaluateShaders();
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* c */ }\n");
-  EXPECT_EQ(device->linked.size(), 3u);
+  EXPECT_EQ(device->linked.size(), 4u);
 }
 
 // The scripted driver links a vertex and a fragment text when both or

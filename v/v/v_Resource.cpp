@@ -70,6 +70,17 @@ int ShadingVersion(const RenderDevice &device, Poco::Logger &logger) {
   return 0;
 }
 
+// The profile under which the manager stores a source: an empty one is
+// the default device's name (empty without a device), "ES2" is "GL2".
+std::string SourceKey(const std::string &profile) {
+  std::string key = profile;
+  if (key.empty()) {
+    if (const RenderDevice *device = RenderDevice::GetDefaultRenderDevice(false))
+      key = device->GetName();
+  }
+  return key == "ES2" ? std::string("GL2") : key;
+}
+
 } // namespace
 
 Resource::~Resource() = default;
@@ -131,8 +142,28 @@ std::string ShaderResource::GetSource(const std::string &profile) const {
 }
 
 void ShaderResource::SetSource(const std::string &source, const std::string &profile) {
+  drawnSources_.erase(SourceKey(profile));
   Resources::GetInstance().SetShaderSource(GetId(), source, profile);
   ReleaseFromDevice();
+}
+
+void ShaderResource::StoreSource(const std::string &source, const std::string &profile) {
+  Resources &resources = Resources::GetInstance();
+  const std::string key = SourceKey(profile);
+  if (!key.empty() && drawnSources_.count(key) == 0) {
+    const std::vector<std::string> stored = resources.GetShaderProfiles(GetId());
+    if (std::find(stored.begin(), stored.end(), key) != stored.end()) {
+      std::string drawn = resources.GetShaderSource(GetId(), key);
+      if (drawn != source)
+        drawnSources_.emplace(key, std::move(drawn));
+    }
+  }
+  resources.SetShaderSource(GetId(), source, profile);
+}
+
+std::string ShaderResource::GetDrawnSource(const std::string &profile) const {
+  const auto kept = drawnSources_.find(SourceKey(profile));
+  return kept != drawnSources_.end() ? kept->second : GetSource(profile);
 }
 
 ShaderResourceType ShaderResource::TypeFromString(const std::string &name) {

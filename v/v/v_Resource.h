@@ -89,6 +89,15 @@ public:
   std::string GetSource(const std::string &profile) const;
   // Stores the source for a profile and tells the device.
   void SetSource(const std::string &source, const std::string &profile);
+  // Stores the source for a profile without telling the device: what it
+  // built keeps drawing. Until SetSource stores a text for the profile
+  // again, the device builds the stage from the text stored before this
+  // one (GetDrawnSource), so that a rebuild (new declarations, the device
+  // switched back to) never draws a text no one has compiled.
+  void StoreSource(const std::string &source, const std::string &profile);
+  // The text the device builds the stage from: the one StoreSource kept
+  // for the profile, else GetSource.
+  std::string GetDrawnSource(const std::string &profile) const;
 
   static ShaderResourceType TypeFromString(const std::string &name);
 
@@ -97,6 +106,8 @@ private:
 
   ShaderResourceType type_;
   std::vector<ShaderParameterInfo> parameters_;
+  // The texts StoreSource kept, by profile as the manager stores it.
+  std::unordered_map<std::string, std::string> drawnSources_;
 };
 
 // The process-wide manager of shader and texture resources. Its maps are

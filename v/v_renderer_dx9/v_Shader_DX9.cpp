@@ -43,7 +43,7 @@ PdrShader::~PdrShader() = default;
 void PdrShader::Build(const char *className, const char *entryPoint, const char *profile) {
   Poco::Logger &logger = GetFrameworkLogger();
   // The profile of the device the shader is made for (the default one).
-  const std::string source = resource_->GetSource(device_.GetName());
+  const std::string source = resource_->GetDrawnSource(device_.GetName());
 
   std::string bytes;
   ID3DBlob *blob = nullptr;

@@ -62,7 +62,8 @@ PdrShader::PdrShader(PdrRenderDevice &device, ShaderResource *resource) : resour
   if (resource_ == nullptr)
     return;
   // The default device's source: the drawing device is the default one.
-  const std::string text = PrefixSource(resource_->GetSource(""));
+  // A stored text that no evaluation has taken yet is not drawn.
+  const std::string text = PrefixSource(resource_->GetDrawnSource(""));
   const GLenum type = ToGLShaderType(static_cast<int>(resource_->GetType()));
   // The evaluation's check has just compiled this very text, as a rule.
   bool adopted = false;

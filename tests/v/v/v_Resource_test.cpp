@@ -294,6 +294,45 @@ TEST_F(ShaderSources, LookupByProfileThenFallbacks) {
       qvtest::LogCapture::Get().Contains("No source found for Profile/Shader: ['GL3'/'src.none']"));
 }
 
+// A text stored without telling the device is not what a rebuild draws:
+// the text stored before it is, until SetSource stores one again.
+TEST_F(ShaderSources, AStoredTextIsDrawnOnlyOnceItIsSet) {
+  v::ShaderResource *shader = R().CreateShaderResource("drawn.a", ShaderResourceType::Fragment);
+  shader->SetSource("good", "");
+  EXPECT_EQ(shader->GetDrawnSource(""), "good");
+
+  factory.calls.clear();
+  shader->StoreSource("broken", "");
+  EXPECT_EQ(factory.calls, std::vector<Call>{}) << "the device keeps what it built";
+  EXPECT_EQ(shader->GetSource(""), "broken");
+  EXPECT_EQ(shader->GetDrawnSource(""), "good");
+  EXPECT_EQ(shader->GetDrawnSource("FAKE"), "good");
+  // Stored again, still not taken: the first text stays the drawn one.
+  shader->StoreSource("broken again", "");
+  EXPECT_EQ(shader->GetDrawnSource(""), "good");
+
+  // Each profile keeps its own: one stored for the first time has nothing
+  // older to draw; "ES2" is "GL2".
+  shader->StoreSource("gl2 first", "ES2");
+  EXPECT_EQ(shader->GetDrawnSource("GL2"), "gl2 first");
+  shader->SetSource("gl2 good", "GL2");
+  shader->StoreSource("gl2 broken", "GL2");
+  EXPECT_EQ(shader->GetDrawnSource("ES2"), "gl2 good");
+  EXPECT_EQ(shader->GetDrawnSource(""), "good");
+
+  // Set, the text is drawn; storing the very text drawn keeps nothing.
+  factory.calls.clear();
+  shader->SetSource("mended", "");
+  EXPECT_EQ(factory.calls, (std::vector<Call>{{"ReleaseShader", shader}}));
+  EXPECT_EQ(shader->GetDrawnSource(""), "mended");
+  shader->StoreSource("mended", "");
+  R().SetShaderSource("drawn.a", "loaded", "");
+  EXPECT_EQ(shader->GetDrawnSource(""), "loaded");
+  shader->SetSource("next", "GL2");
+  EXPECT_EQ(shader->GetDrawnSource("GL2"), "next");
+  R().RemoveResource("drawn.a");
+}
+
 // A default device of that name and shading version for its lifetime, so a
 // test can stand in for any back-end.
 class NamedDevice {
