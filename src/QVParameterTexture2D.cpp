@@ -104,7 +104,9 @@ v::Texture2D *QVParameterTexture2D::CreateOwnTexture(std::int32_t width, std::in
   DestroyOwnTexture();
   ownId_ = QVMakeObjectId(this);
   v::Resources &resources = v::Resources::GetInstance();
-  resources.CreateTextureResource(ownId_, 0, v::TextureFormat::A8, width, height, 1, 1, true, 0);
+  // Filled by the CPU every frame: usage 0, not a render target, so that
+  // every back-end can write into it (Direct3D 9 cannot lock a target).
+  resources.CreateTextureResource(ownId_, 0, v::TextureFormat::A8, width, height, 1, 0, true, 0);
   ownTexture_ = resources.GetTexture2D(ownId_);
   SetTexture(ownTexture_);
   SetSamplerState({0, 0, 1, 1, 0});

@@ -2,6 +2,7 @@
 // channel and one game pad as textures.
 
 #include "QVModelTestSupport.h"
+#include "QVParameterAudioSpectrumFull.h"
 #include "QVParameterGamePad.h"
 #include "QVParameterMIDIChannel.h"
 #include "QVParameterMouseSimple.h"
@@ -153,6 +154,27 @@ TEST_F(MouseParameter, SwitchingVariantReplacesTheUniform) {
   mouse.Update();
   EXPECT_EQ(ReadFloats(mouse), (std::vector<float>{0, 0, 0, 0})) << "another variant sets nothing";
   EXPECT_EQ(value.count, 0);
+}
+
+// The textures these parameters fill on the CPU every frame must be ones a
+// back-end can write into: a render target cannot be locked on Direct3D 9,
+// so its bytes would never arrive there.
+TEST_F(InputParameters, CPUFilledTexturesAreNotRenderTargets) {
+  const std::vector<std::unique_ptr<QVParameter>> parameters = [] {
+    std::vector<std::unique_ptr<QVParameter>> made;
+    made.push_back(std::make_unique<QVParameterAudioSpectrumFull>("Audio Spectrum", "fft"));
+    made.push_back(std::make_unique<QVParameterGamePad>("Gamepad", "pad"));
+    made.push_back(std::make_unique<QVParameterMIDIChannel>("MIDI Channel", "midi"));
+    return made;
+  }();
+  for (const auto &parameter : parameters) {
+    SCOPED_TRACE(parameter->GetVariableName());
+    auto *texture = dynamic_cast<v::Texture2D *>(parameter->GetUniform()->GetTexture());
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->GetResource(), nullptr);
+    EXPECT_EQ(texture->GetResource()->GetUsage(), 0);
+    EXPECT_TRUE(texture->GetResource()->GetKeepData());
+  }
 }
 
 v::MIDIMessage Message(int type, int channel, int data1, int data2 = 0) {
