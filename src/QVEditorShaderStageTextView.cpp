@@ -82,9 +82,10 @@ v::ShaderResource *ShaderOf(const QVShaderStage *stage) {
 }
 
 // The default device's source as the user wrote it: without the work-group
-// size the program defines in a compute stage's source.
+// size the program defines in a compute stage's source. A stage the device
+// does not run (tessellation on OpenGL 2) may have none: an empty view.
 std::string UsersText(const v::ShaderResource &shader) {
-  return QVShaderEvaluation::RemoveLocalSize(shader.GetSource(""));
+  return QVShaderEvaluation::RemoveLocalSize(shader.FindSource("").value_or(std::string()));
 }
 
 // Runs one preference read; a stored value the store cannot convert is

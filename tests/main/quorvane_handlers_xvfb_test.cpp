@@ -66,6 +66,9 @@ TEST_F(Program, CtrlDigitShowsTheNthSupportedStage) {
   // Keys, clicks and a resize of its own: on a server of its own.
   const std::string window = StartOnOwnServer({"--general.renderer=GL2"});
   ASSERT_FALSE(window.empty()) << Log();
+  // The views of the stages OpenGL 2 does not run have no source to show,
+  // which is no error.
+  EXPECT_EQ(Log().find("No source found"), std::string::npos) << Log();
   // Stage tabs under the menu bar, 110 wide from the left: OpenGL 2 runs neither tessellation nor
   // geometry, so only their two tabs show, vertex first, fragment second. The default document
   // opens on its fragment stage.

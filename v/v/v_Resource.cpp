@@ -141,6 +141,10 @@ std::string ShaderResource::GetSource(const std::string &profile) const {
   return Resources::GetInstance().GetShaderSource(GetId(), profile);
 }
 
+std::optional<std::string> ShaderResource::FindSource(const std::string &profile) const {
+  return Resources::GetInstance().FindShaderSource(GetId(), profile);
+}
+
 void ShaderResource::SetSource(const std::string &source, const std::string &profile) {
   drawnSources_.erase(SourceKey(profile));
   Resources::GetInstance().SetShaderSource(GetId(), source, profile);
@@ -398,6 +402,17 @@ void Resources::SetShaderSource(const std::string &id, const std::string &source
 }
 
 std::string Resources::GetShaderSource(const std::string &id, const std::string &profile) {
+  if (std::optional<std::string> source = FindShaderSource(id, profile)) {
+    return std::move(*source);
+  }
+  RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
+  const std::string key = profile.empty() && device ? device->GetName() : profile;
+  poco_error(logger_, Poco::format("No source found for Profile/Shader: ['%s'/'%s']", key, id));
+  return std::string();
+}
+
+std::optional<std::string> Resources::FindShaderSource(const std::string &id,
+                                                       const std::string &profile) {
   RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
   std::string key = profile;
   if (key.empty() && device) {
@@ -419,12 +434,11 @@ std::string Resources::GetShaderSource(const std::string &id, const std::string 
         }
       }
       if (auto generated = GenerateShaderSource(id, key, versionedKey, version)) {
-        return *generated;
+        return generated;
       }
     }
   }
-  poco_error(logger_, Poco::format("No source found for Profile/Shader: ['%s'/'%s']", key, id));
-  return std::string();
+  return std::nullopt;
 }
 
 std::optional<std::string> Resources::GenerateShaderSource(const std::string &id,

@@ -87,6 +87,8 @@ public:
   // The source for a profile ("" for the default device's) through the
   // manager's look-up.
   std::string GetSource(const std::string &profile) const;
+  // The same without an error line when there is none.
+  std::optional<std::string> FindSource(const std::string &profile) const;
   // Stores the source for a profile and tells the device.
   void SetSource(const std::string &source, const std::string &profile);
   // Stores the source for a profile without telling the device: what it
@@ -184,6 +186,9 @@ public:
   // under the versioned key. An empty profile means the default device's
   // name. Empty, with an error line, when none is found or made.
   std::string GetShaderSource(const std::string &id, const std::string &profile);
+  // The same look-up for a caller to whom a missing source is no error (a
+  // view of a stage the device does not run): none, without a log line.
+  std::optional<std::string> FindShaderSource(const std::string &id, const std::string &profile);
   // The profiles stored for the id; empty when it has none.
   std::vector<std::string> GetShaderProfiles(const std::string &id) const;
 

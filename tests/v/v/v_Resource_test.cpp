@@ -282,6 +282,12 @@ TEST_F(ShaderSources, LookupByProfileThenFallbacks) {
     const std::string missing =
         std::string("No source found for Profile/Shader: ['") + c.profile + "'/'src.a']";
     EXPECT_EQ(qvtest::LogCapture::Get().Contains(missing), *c.expected == '\0');
+    // The quiet look-up finds the same, and says nothing when it finds none.
+    qvtest::LogCapture::Get().Clear();
+    const std::optional<std::string> found = R().FindShaderSource("src.a", c.profile);
+    EXPECT_EQ(found.has_value(), *c.expected != '\0');
+    EXPECT_EQ(found.value_or(""), c.expected);
+    EXPECT_FALSE(qvtest::LogCapture::Get().Contains("No source found"));
   }
 
   // ShaderResource::GetSource goes through the same look-up.
