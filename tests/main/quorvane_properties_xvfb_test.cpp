@@ -214,6 +214,9 @@ protected:
     EXPECT_LT(log.find("SetRenderer: Now using 'GL2'."), log.find(checked));
     EXPECT_THAT(log, Not(HasSubstr("EvaluateShaders: pass 0 stage")));
     EXPECT_THAT(log, Not(HasSubstr("CheckOpenedDocument:")));
+    // The views made again for OpenGL 2 ask no source of the stages it
+    // does not run.
+    EXPECT_THAT(log, Not(HasSubstr("No source found"))) << log;
 
     // Seconds of frames later the check has run that once; the gutter of the
     // second row is tinted as an error line or not, and the message panel at
