@@ -21,7 +21,7 @@
 
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <array>
 #include <functional>
 #include <memory>
@@ -882,9 +882,11 @@ TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
     SCOPED_TRACE(c.file);
     ASSERT_LT(Poco::File(dir / c.file).getSize(), 128u << 10) << "a small file";
     qvtest::LogCapture::Get().Clear();
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, not wall time: a loaded machine stretches the wall
+    // clock many times over, while the fault took a minute of processor.
+    const std::clock_t start = std::clock();
     Documents loaded = Own(QVLoader::Load(dir / c.file));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 3.0);
     if (c.loads) {
       ASSERT_EQ(loaded.size(), 1u);
       EXPECT_EQ(loaded[0]->author, "A");

@@ -14,37 +14,36 @@
 
 namespace qvtest {
 
-// `prepare`, when given, runs before each run and is not timed.
-inline double FastestSeconds(const std::function<void()> &job, int runs,
-                             const std::function<void()> &prepare = {}) {
-  double fastest = std::numeric_limits<double>::max();
-  for (int i = 0; i < runs; ++i) {
-    if (prepare)
-      prepare();
-    const auto start = std::chrono::steady_clock::now();
-    job();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    fastest = std::min(fastest, took.count());
-  }
-  return fastest;
+// One timed run of `job`, after `prepare` (when given, untimed).
+inline double TimedSeconds(const std::function<void()> &job,
+                           const std::function<void()> &prepare = {}) {
+  if (prepare)
+    prepare();
+  const auto start = std::chrono::steady_clock::now();
+  job();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
 }
 
-inline double GrowthRatio(const std::function<void()> &whole, const std::function<void()> &pieces,
-                          int runs = 5) {
-  const double wholeSeconds = FastestSeconds(whole, runs);
-  const double piecesSeconds = FastestSeconds(pieces, runs);
-  return wholeSeconds / std::max(piecesSeconds, 1e-9);
-}
-
-// The same with an untimed preparation before each run of either job (a
-// job that uses up what it works on).
+// The runs of the two jobs alternate, so a burst of load from other
+// processes slows both rather than only the one that happened to run then;
+// the fastest run of each is compared.
 inline double GrowthRatio(const std::function<void()> &prepareWhole,
                           const std::function<void()> &whole,
                           const std::function<void()> &preparePieces,
-                          const std::function<void()> &pieces, int runs = 5) {
-  const double wholeSeconds = FastestSeconds(whole, runs, prepareWhole);
-  const double piecesSeconds = FastestSeconds(pieces, runs, preparePieces);
+                          const std::function<void()> &pieces, int runs = 7) {
+  double wholeSeconds = std::numeric_limits<double>::max();
+  double piecesSeconds = std::numeric_limits<double>::max();
+  for (int i = 0; i < runs; ++i) {
+    wholeSeconds = std::min(wholeSeconds, TimedSeconds(whole, prepareWhole));
+    piecesSeconds = std::min(piecesSeconds, TimedSeconds(pieces, preparePieces));
+  }
   return wholeSeconds / std::max(piecesSeconds, 1e-9);
+}
+
+inline double GrowthRatio(const std::function<void()> &whole, const std::function<void()> &pieces,
+                          int runs = 7) {
+  return GrowthRatio({}, whole, {}, pieces, runs);
 }
 
 } // namespace qvtest

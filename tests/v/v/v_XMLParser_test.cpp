@@ -11,7 +11,7 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,11 +100,12 @@ TEST(XMLParser, LongTokensCostLinearTime) {
   for (const std::string &text : cases) {
     SCOPED_TRACE(text.substr(0, 16));
     v::XMLParser parser;
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time: a loaded machine stretches the wall clock many times.
+    const std::clock_t start = std::clock();
     Poco::AutoPtr<Poco::XML::Document> document = parser.Parse(text);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const double took = double(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_FALSE(document.isNull()) << parser.GetError();
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, 2.0);
   }
 }
 
