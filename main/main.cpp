@@ -46,6 +46,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
+
 extern const unsigned char qv_data_icon_png[];
 extern const std::size_t qv_data_icon_png_size;
 
@@ -79,6 +81,9 @@ std::string PrimaryResolution() {
 } // namespace
 
 int main(int argc, char **argv) {
+  // Started through the launcher as quorvane-program: the process goes by
+  // the product's name (ps, top, killall).
+  prctl(PR_SET_NAME, "quorvane");
   // Linux hands the arguments over as UTF-8 already.
   std::vector<std::string> arguments(argv, argv + argc);
   // One instance per user: the lock and the hand-off socket live in the

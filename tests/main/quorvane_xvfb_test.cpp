@@ -172,6 +172,70 @@ TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Kilobytes of the process's anonymous memory in transparent huge pages.
+long AnonHugePagesKB(const std::string &proc) {
+  std::istringstream rollup(qvtest::ReadFile(proc + "smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);)
+    if (line.rfind("AnonHugePages:", 0) == 0)
+      return std::stol(line.substr(line.find(':') + 1));
+  return -1;
+}
+
+// The launcher starts the program in its own process (the same id) with
+// glibc's huge pages for large allocations, unless the user set that tunable
+// either way; the process goes by the product's name. Huge pages are only
+// seen where the system hands them out on request.
+TEST_F(Program, TheLauncherStartsTheProgramWithHugePagesUnlessTheUserSaidOtherwise) {
+  const std::string mode = qvtest::ReadFile("/sys/kernel/mm/transparent_hugepage/enabled");
+  const bool onRequest = mode.find("[madvise]") != std::string::npos;
+  const struct {
+    std::optional<std::string> given;
+    std::string first; // the tunables' value begins with it
+    bool huge;
+  } cases[] = {
+      {std::nullopt, "glibc.malloc.hugetlb=1", true},
+      {"glibc.malloc.perturb=0", "glibc.malloc.perturb=0", true},
+      {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.given.value_or("(unset)"));
+    qvtest::ScopedEnv tunables;
+    tunables.Set("GLIBC_TUNABLES", c.given);
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    Start({});
+    ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!")) << Log();
+    // The first frame's targets are allocated by then.
+    ASSERT_TRUE(WaitForLog("v.es3.CheckAndRegisterRenderDevice... SUCCESS!")) << Log();
+    const std::string proc = "/proc/" + std::to_string(running->id()) + "/";
+    // glibc splits the value where it reads it: only its start is checked.
+    EXPECT_THAT(qvtest::ReadFile(proc + "environ"),
+                HasSubstr(std::string(1, '\0') + "GLIBC_TUNABLES=" + c.first));
+    EXPECT_EQ(qvtest::ReadFile(proc + "comm"), "quorvane\n");
+    if (onRequest) {
+      if (c.huge)
+        EXPECT_GT(AnonHugePagesKB(proc), 0);
+      else
+        EXPECT_EQ(AnonHugePagesKB(proc), 0);
+    }
+    EXPECT_EQ(Stop(), 0);
+  }
+}
+
+// Without the program beside it the launcher says what it could not start.
+TEST_F(Program, TheLauncherWithoutTheProgramSaysSoAndFails) {
+  const std::string dir = std::string(std::getenv("HOME")) + "launcher-alone/";
+  Poco::File(dir).createDirectories();
+  const std::string launcher = dir + "quorvane";
+  Poco::File(ProgramPath()).copyTo(launcher);
+  Poco::Pipe errors;
+  Poco::ProcessHandle handle = Poco::Process::launch(launcher, {}, nullptr, nullptr, &errors);
+  Poco::PipeInputStream stream(errors);
+  const std::string said(std::istreambuf_iterator<char>(stream), {});
+  EXPECT_EQ(handle.wait(), 127);
+  EXPECT_THAT(said, HasSubstr("Cannot start '" + dir + "quorvane-program'"));
+}
+
 TEST_F(Program, NoProbeArgumentIsTakenOutOnceAndSkipsProbing) {
   Start({"--general.renderer.noprobe=true", "--general.renderer.noprobe=true"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
