@@ -274,10 +274,14 @@ bool QVAudioPlayerView::OnValue(void *sender, v::VoidEventArg &) {
     if (document != nullptr)
       document->SetAudioSourceType(sourcePopup->selectedIndex > 0 ? 1 : 0);
   } else if (sender == pathField) {
-    // As if the file had been chosen in the Open File dialog.
+    // As if the file had been chosen in the Open File dialog. Until the
+    // application has taken it the field shows the file that holds: a
+    // file it refuses never shows as the player's.
     if (Quorvane *app = Quorvane::GetInstance())
       app->GetNotificationQueue().Post(
           new QVFileNotification(0, pathField->mText, QVUtil::FILE_AUDIO));
+    if (document != nullptr)
+      pathField->SetText(document->GetAudioFilePath());
   } else if (sender == positionSlider) {
     v::Audio *audio = Engine(true);
     if (audio != nullptr && !positionSlider->pressed)

@@ -2,6 +2,7 @@
 
 #include "QVCommentsDialogNotification.h"
 #include "QVDocument.h"
+#include "QVInputRefusal.h"
 #include "QVRenderersProbedNotification.h"
 #include "QVSetRendererNotification.h"
 #include "QVStrings.h"
@@ -268,13 +269,37 @@ void QVDocumentPropertiesView::ShowFrameRate() {
 
 // --- handlers -----------------------------------------------------------------------------
 
-void QVDocumentPropertiesView::ApplySize(QVDocument &document, std::uint32_t width,
-                                         std::uint32_t height) {
-  // The largest texture the device makes bounds the output (an unknown
-  // device: what the document's size type holds).
+namespace {
+
+// The largest texture the device makes bounds the output (an unknown
+// device: what the document's size type holds).
+std::uint32_t LargestOutputSide() {
   std::uint32_t largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
   if (Quorvane *app = App(); app != nullptr && app->GetDeviceCaps().MAX_TEXTURE_SIZE > 0)
     largest = static_cast<std::uint32_t>(app->GetDeviceCaps().MAX_TEXTURE_SIZE);
+  return largest;
+}
+
+// A typed side of the output: a whole number from 1 to LargestOutputSide.
+// A text that is none is refused aloud, naming the side and the value that
+// holds.
+bool TakeOutputSide(const std::string &text, const std::string &side, std::int32_t held,
+                    std::uint32_t &value) {
+  std::uint32_t typed = 0;
+  if (!QVDocumentPropertiesView::ParseUnsigned(text, typed) || typed == 0 ||
+      typed > LargestOutputSide()) {
+    QVRefuseInput(side, QVWholeNumberRange(1, LargestOutputSide()), text, std::to_string(held));
+    return false;
+  }
+  value = typed;
+  return true;
+}
+
+} // namespace
+
+void QVDocumentPropertiesView::ApplySize(QVDocument &document, std::uint32_t width,
+                                         std::uint32_t height) {
+  const std::uint32_t largest = LargestOutputSide();
   if (width > largest || height > largest)
     return;
   document.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
@@ -302,9 +327,15 @@ bool QVDocumentPropertiesView::OnChanged(void *sender, v::VoidEventArg &) {
       document->UpdateTextures();
     }
   } else if (sender == widthField || sender == heightField) {
+    // Both fields are read: the size changes only when both hold one. The
+    // refused side is said (Refresh shows the size that holds).
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (ParseUnsigned(widthField->mText, width) && ParseUnsigned(heightField->mText, height))
+    const bool widthTakes =
+        TakeOutputSide(widthField->mText, "Width of the project", document->GetWidth(), width);
+    const bool heightTakes =
+        TakeOutputSide(heightField->mText, "Height of the project", document->GetHeight(), height);
+    if (widthTakes && heightTakes)
       ApplySize(*document, width, height);
   } else if (sender == presetsMenu) {
     const std::int32_t index = presetsMenu->highlightedIndex;

@@ -39,6 +39,9 @@ v::GUIView *NewMessageCell(const v::MIDIMessage &message) {
   row->SetSpacing({1.0f, 0.0f});
   cell->SetLayout(row);
   auto *type = new v::GUILabel(v::MIDIMessage::GetTypeName(message.type));
+  // The column may be narrower than its preferred width (the list fits
+  // its columns to the panel).
+  type->ellipsis = true;
   type->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   cell->AddView(type);
   type->Release();

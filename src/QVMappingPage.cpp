@@ -122,6 +122,10 @@ QVMappingPage::QVMappingPage(bool enabled, bool sortable, const char *sourceTitl
     mList->AddColumn(title, true);
     mList->SetColumnWidth(index++, width);
   }
+  // The panel is narrower than the four preferred widths: every column
+  // stays in view, shrunk alike, its texts shortened with "…" (the user
+  // can still drag a column wider).
+  mList->SetFitColumns(true);
   mList->Sort();
   mList->keyEvent.AddHandler(
       v::EventHandler<Page, v::Display::KeyEventData>(this, &Page::OnListKey));

@@ -22,8 +22,9 @@ struct QVMappingTarget;
 // upper pane 65 %) with a toolbar ("Enabled", "Show Activity", "Learn" at
 // the right edge, its on state yellow and set only by the page) above the
 // table of the source's mappings (ENDPOINT 200, MESSAGE 200, TARGET 150,
-// MODE 100; a source may name the first two otherwise), and the monitor's toolbar ("LOG", "Enabled", "Marker",
-// "Clear") above the source's monitor.
+// MODE 100 preferred, shrunk alike to fit the panel's width; a source may
+// name the first two otherwise), and the monitor's toolbar ("LOG",
+// "Enabled", "Marker", "Clear") above the source's monitor.
 //
 // Each row carries the mapping id under "hash"; its MODE cell is a pop-up
 // (DIRECT, TOGGLE). Releasing Backspace or Delete with a row selected

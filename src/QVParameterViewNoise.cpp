@@ -2,6 +2,7 @@
 
 #include "QVEditViewTextureSampler.h"
 #include "QVParameterNoise.h"
+#include "QVInputRefusal.h"
 #include "QVParameterViewRows.h"
 #include "QVStrings.h"
 
@@ -147,37 +148,44 @@ bool QVParameterViewNoise::OnEditCommitted(void *sender, v::VoidEventArg &) {
   if (noise == nullptr)
     return true;
   const NoiseGenerator &generator = noise->GetGenerator();
+  // A refused text is said, naming the field of this parameter, and the
+  // field shows the value that holds again.
+  const auto refuse = [&](v::GUITextField &field, const std::string &what,
+                          const std::string &takes, const std::string &holds) {
+    QVRefuseInput(what + " of noise '" + noise->GetDisplayName() + "'", takes, field.GetText(),
+                  holds);
+    field.SetText(holds);
+  };
   // A side from 1 to the largest the noise takes: 0 or a number past the
   // device's texture size would only be clamped by the model.
-  const auto side = [](const v::GUITextField &field, std::int32_t &value) {
+  const auto side = [&](v::GUITextField &field, const std::string &what, std::int32_t held,
+                        std::int32_t &value) {
+    const auto largest = static_cast<std::uint32_t>(QVParameterNoise::GetMaxResolution());
     std::uint32_t typed = 0;
-    if (!QVTextToUnsigned(field.GetText(), typed) || typed == 0 ||
-        typed > static_cast<std::uint32_t>(QVParameterNoise::GetMaxResolution()))
+    if (!QVTextToUnsigned(field.GetText(), typed) || typed == 0 || typed > largest) {
+      refuse(field, what, QVWholeNumberRange(1, largest), std::to_string(held));
       return false;
+    }
     value = static_cast<std::int32_t>(typed);
     return true;
   };
-  // A float field: the setter with the typed number, or the current value
-  // shown again.
-  const auto real = [](v::GUITextField &field, float current, auto &&set) {
+  // A float field: the setter with the typed number, or refused.
+  const auto real = [&](v::GUITextField &field, const std::string &what, float current,
+                        auto &&set) {
     float typed = 0.0f;
     if (v::TextToFloat(field.GetText(), typed))
       set(typed);
     else
-      field.SetText(v::FloatToText(current));
+      refuse(field, what, "a number", v::FloatToText(current));
   };
 
   std::int32_t number = 0;
   if (sender == mWidthField) {
-    if (side(*mWidthField, number))
+    if (side(*mWidthField, "Width", noise->GetWidth(), number))
       noise->SetResolution(number, noise->GetHeight());
-    else
-      mWidthField->SetText(std::to_string(noise->GetWidth()));
   } else if (sender == mHeightField) {
-    if (side(*mHeightField, number))
+    if (side(*mHeightField, "Height", noise->GetHeight(), number))
       noise->SetResolution(noise->GetWidth(), number);
-    else
-      mHeightField->SetText(std::to_string(noise->GetHeight()));
   } else if (sender == mInvertBox) {
     noise->SetInvert(mInvertBox->isChecked);
   } else if (sender == mTypePopup) {
@@ -186,9 +194,9 @@ bool QVParameterViewNoise::OnEditCommitted(void *sender, v::VoidEventArg &) {
     if (v::TextToInt(mSeedField->GetText(), number))
       noise->SetSeed(number);
     else
-      mSeedField->SetText(std::to_string(generator.GetSeed()));
+      refuse(*mSeedField, "Seed", "a whole number", std::to_string(generator.GetSeed()));
   } else if (sender == mFrequencyField) {
-    real(*mFrequencyField, generator.frequency, [&](float f) { noise->SetFrequency(f); });
+    real(*mFrequencyField, "Frequency", generator.frequency, [&](float f) { noise->SetFrequency(f); });
   } else if (sender == mInterpolationPopup) {
     noise->SetInterpolation(mInterpolationPopup->selectedIndex);
   } else if (sender == mFractalTypePopup) {
@@ -196,10 +204,10 @@ bool QVParameterViewNoise::OnEditCommitted(void *sender, v::VoidEventArg &) {
   } else if (sender == mOctavesStepper) {
     noise->SetFractalOctaves(mOctavesStepper->mValue);
   } else if (sender == mLacunarityField) {
-    real(*mLacunarityField, generator.fractalLacunarity,
+    real(*mLacunarityField, "Lacunarity", generator.fractalLacunarity,
          [&](float f) { noise->SetFractalLacunarity(f); });
   } else if (sender == mGainField) {
-    real(*mGainField, generator.fractalGain, [&](float f) { noise->SetFractalGain(f); });
+    real(*mGainField, "Gain", generator.fractalGain, [&](float f) { noise->SetFractalGain(f); });
   } else if (sender == mCellReturnPopup) {
     noise->SetCellularReturnType(mCellReturnPopup->selectedIndex);
   } else if (sender == mCellDistancePopup) {

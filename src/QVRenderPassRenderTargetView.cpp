@@ -1,6 +1,7 @@
 #include "QVRenderPassRenderTargetView.h"
 
 #include "QVDocument.h"
+#include "QVInputRefusal.h"
 #include "QVPass.h"
 #include "QVRenderPass.h"
 #include "QVRenderPassPanelList.h"
@@ -18,22 +19,30 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
 using TargetHandler = v::EventHandler<QVRenderPassRenderTargetView, v::VoidEventArg>;
 
-// A typed side: a whole number from 1 to the largest texture side (to the
-// largest signed 32-bit number while no device says).
-bool ParseSide(const std::string &text, std::int32_t &side) {
-  unsigned value = 0;
-  if (!Poco::NumberParser::tryParseUnsigned(text, value, ','))
-    return false;
+// The largest side a target takes: the largest texture side (the largest
+// signed 32-bit number while no device says).
+unsigned LargestSide() {
   const std::int32_t limit = QVRenderPass::GetMaxTextureSize();
-  const auto most = static_cast<unsigned>(limit > 0 ? limit : std::numeric_limits<std::int32_t>::max());
-  if (value == 0 || value > most)
+  return static_cast<unsigned>(limit > 0 ? limit : std::numeric_limits<std::int32_t>::max());
+}
+
+// A typed side: a whole number from 1 to LargestSide. A text that is none
+// is refused aloud, naming the side and the value that holds.
+bool ParseSide(const std::string &text, const std::string &side, std::int32_t held,
+               std::int32_t &value) {
+  unsigned typed = 0;
+  if (!Poco::NumberParser::tryParseUnsigned(text, typed, ',') || typed == 0 ||
+      typed > LargestSide()) {
+    QVRefuseInput(side, QVWholeNumberRange(1, LargestSide()), text, std::to_string(held));
     return false;
-  side = static_cast<std::int32_t>(value);
+  }
+  value = static_cast<std::int32_t>(typed);
   return true;
 }
 
@@ -103,10 +112,14 @@ bool QVRenderPassRenderTargetView::OnControlChanged(void *sender, v::VoidEventAr
   if (pass == nullptr)
     return true;
   if (sender == width || sender == height) {
-    // Both fields are read: a size changes only when both hold one.
+    // Both fields are read: a size changes only when both hold one. The
+    // refused side is said (Refresh shows the size that holds).
     std::int32_t w = pass->GetWidth();
     std::int32_t h = pass->GetHeight();
-    if (ParseSide(width->GetText(), w) && ParseSide(height->GetText(), h))
+    const std::string target = "the target of pass '" + pass->GetName() + "'";
+    const bool widthTakes = ParseSide(width->GetText(), "Width of " + target, w, w);
+    const bool heightTakes = ParseSide(height->GetText(), "Height of " + target, h, h);
+    if (widthTakes && heightTakes)
       pass->SetResolution(w, h);
     Refresh();
   } else if (sender == resolution && resolution->selectedIndex >= 0) {

@@ -268,8 +268,8 @@ public:
   // Dialbay tab names, a text file (a regular file of at most
   // kMaxEditorTextBytes, valid UTF-8 without NUL bytes) replaces the
   // current stage editor's text, an audio file becomes the document's audio
-  // file, a mesh the selected render pass's mesh. Anything else is logged
-  // as "Unknown".
+  // file (when it reads as audio: TakeAudioFile), a mesh the selected
+  // render pass's mesh. Anything else is logged as "Unknown".
   void OpenFile(const std::string &path);
   // Adds the document (AddDocument), removes the one it replaces when
   // another was open, and has its stored sources checked once it has drawn
@@ -629,6 +629,10 @@ private:
   // Shows a project file that could not be opened (the loader logged why),
   // naming the path.
   void AlertOpenFailure(const std::string &path);
+  // Makes the file the current document's audio file when the player can
+  // read it; otherwise logs and shows why, naming the file, and the
+  // document keeps the file it had.
+  void TakeAudioFile(const std::string &path);
   // An error box with the desktop's dialog program; where none can be
   // started (the case in which File > Open shows the window's own browser),
   // the same text in a box in the window.

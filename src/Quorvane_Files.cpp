@@ -19,6 +19,7 @@
 #include "QVUtil.h"
 
 #include "v/native/v_FileAccess_LINUX.h"
+#include "v/v_Audio.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
@@ -198,6 +199,11 @@ void Quorvane::OnFile(v::FileNotification *notification) {
     if (auto *player = dynamic_cast<QVParameterAVPlayer *>(target()))
       player->SetPath(path);
     break;
+  case QVUtil::FILE_AUDIO:
+    // Asked for by the audio player: whatever the name says, the file is
+    // for the player (a text file must not land in the code editor).
+    TakeAudioFile(path);
+    break;
   default: {
     const std::string extension = Extension(path);
     if (extension == "qvproj" || extension == "xml")
@@ -247,8 +253,7 @@ void Quorvane::OpenFile(const std::string &path) {
     editor->SetText(text);
     editor->SetModified(true);
   } else if (type == "Audio") {
-    if (document != nullptr)
-      document->SetAudioFilePath(path);
+    TakeAudioFile(path);
   } else if (type == "Mesh") {
     // A compute pass has no mesh.
     auto *pass = document != nullptr ? dynamic_cast<QVRenderPass *>(document->GetSelectedPass())
@@ -258,6 +263,21 @@ void Quorvane::OpenFile(const std::string &path) {
       pass->SetPrimitiveIndex(5);
     }
   }
+}
+
+void Quorvane::TakeAudioFile(const std::string &path) {
+  QVDocument *document = GetCurrentDocument();
+  if (document == nullptr)
+    return;
+  // Checked now, not at the first Play: a file the player cannot read is
+  // refused while the user still knows which one they chose.
+  std::string reason;
+  if (!v::Audio::CheckFile(path, reason)) {
+    poco_error(mLogger, Poco::format("OpenFile: audio file '%s' not taken: %s", path, reason));
+    AlertError("The audio file could not be opened (" + reason + "):\n" + path);
+    return;
+  }
+  document->SetAudioFilePath(path);
 }
 
 bool Quorvane::ReadEditorText(const std::string &path, std::string &text, std::string &error) {

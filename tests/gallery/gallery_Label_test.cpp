@@ -7,6 +7,9 @@
 #include "v/v_GUIHyperlink.h"
 #include "v/v_GUILabel.h"
 #include "v/v_Graphics2D.h"
+#include "v/v_Text.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -46,6 +49,61 @@ TEST_F(GalleryTest, AClippedLabelDrawsNoTextPastItsRectangle) {
   EXPECT_EQ(CountLit(shot, {98, 30, 200, 44}), 0);
   EXPECT_EQ(CountLit(shot, {0, 30, 42, 44}), 0);
   EXPECT_GT(CountLit(shot, {98, 120, 200, 24}), 50);
+}
+
+// A shortened text is the longest start that fits beside "…": one code
+// point more would not.
+TEST_F(GalleryTest, ShortenTextKeepsTheLongestStartThatFitsBesideTheEllipsis) {
+  v::Graphics2D &g = *GUI().GetGraphics();
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string text = "Launch Control XL \xC3\xA9t\xC3\xA9";
+  for (const float width : {10.0f, 40.0f, 80.0f, 120.0f}) {
+    const std::string shown = GUILabel::ShortenText(g, 16, v::GUIDefaultFont, text, width);
+    ASSERT_GE(shown.size(), ellipsis.size()) << width;
+    const std::string start = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(shown.substr(start.size()), ellipsis) << width;
+    EXPECT_EQ(text.rfind(start, 0), 0u) << "a start of the text: " << shown;
+    if (!start.empty()) {
+      EXPECT_LE(g.MeasureText(16, shown, v::GUIDefaultFont), width) << shown;
+    }
+    const std::string longer = v::Utf8Substring(text, 0, v::Utf8Length(start) + 1) + ellipsis;
+    EXPECT_GT(g.MeasureText(16, longer, v::GUIDefaultFont), width) << "one more fits: " << longer;
+  }
+}
+
+// Too wide, an ellipsis label draws its start and three dots inside its
+// rectangle (the dots sit low, where a cut letter would reach up); a text
+// that fits is drawn whole.
+TEST_F(GalleryTest, AnEllipsisLabelEndsInDotsInsideItsRectangle) {
+  GUILabel *shortened = Place(WhiteLabel("WWWWWWWWWWWWWWWWWWWW", true), {40, 40, 80, 24});
+  shortened->ellipsis = true;
+  GUILabel *whole = Place(WhiteLabel("WW", true), {40, 120, 80, 24});
+  whole->ellipsis = true;
+  const qvtest::ViewSnapshot shot = Frame("label_ellipsis");
+  ASSERT_TRUE(shot.IsValid());
+  // The text rectangle: x 42 to 118.
+  const gallery::Ink ink(shot, {42, 40, 76, 24}, gallery::kBlack);
+  int right = -1;
+  int top = 24;
+  for (int row = 0; row < 24; ++row) {
+    const glm::ivec2 extent = ink.RowExtent(row);
+    right = std::max(right, extent.y);
+  }
+  ASSERT_GT(right, 0) << shot.GetArtifactPath();
+  EXPECT_LT(right, 76) << "inside the rectangle";
+  // The topmost ink of the last dot's columns, against the letters' tops.
+  int letterTop = 24;
+  for (int row = 0; row < 24; ++row) {
+    const glm::ivec2 extent = ink.RowExtent(row);
+    if (extent.x >= 0 && extent.x <= 4)
+      letterTop = std::min(letterTop, row);
+    if (extent.y >= right - 1)
+      top = std::min(top, row);
+  }
+  EXPECT_GT(top, letterTop + 5) << "dots at the end, not a cut W: " << shot.GetArtifactPath();
+  EXPECT_EQ(CountLit(shot, {118, 30, 200, 44}), 0);
+  EXPECT_EQ(whole->text, "WW");
+  EXPECT_TRUE(gallery::LegibleText(shot, {42, 120, 76, 24}, gallery::kBlack, 0, 1));
 }
 
 TEST_F(GalleryTest, AutoWidthFollowsTheMeasuredTextAfterOneFrameAndIsKeptWhenEmptied) {

@@ -109,6 +109,80 @@ TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: ES3\r\n"));
 }
 
+// Three passes: green, then red, then the third showing the colour output
+// of the pass its previous-pass parameter links (the first): green. A lost
+// link would show the red pass just before it, a lost attachment its depth.
+std::string LinkedPassProject() {
+  const auto stage = [](const char *type, const std::string &params, const std::string &gl3,
+                        const std::string &es3) {
+    return std::string("<stage type='") + type + "'>" + params +
+           "<shader><source profile='GL3'><![CDATA[#version 150\n" + gl3 +
+           "]]></source><source profile='ES3'><![CDATA[#version 300 es\nprecision mediump float;\n" +
+           es3 + "]]></source></shader></stage>";
+  };
+  const std::string vertex = "in vec4 a_position;\n"
+                             "void main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n";
+  const auto flat = [&](const char *rgb) {
+    const std::string body = std::string("out vec4 color;\nvoid main() { color = vec4(") + rgb +
+                             ", 1.0); }\n";
+    return "<pass type='RENDER'><properties/><stages>" + stage("VERTEX", "", vertex, vertex) +
+           stage("FRAGMENT", "", body, body) + "</stages></pass>";
+  };
+  const std::string sample = "uniform sampler2D prevPass;\nout vec4 color;\nvoid main() {\n"
+                             "  color = texture(prevPass, gl_FragCoord.xy / vec2(textureSize(prevPass, 0)));\n}\n";
+  const std::string link = "<params><param type='FRAME_PREV_PASS'><displayName><![CDATA[Source]]>"
+                           "</displayName><variableName><![CDATA[prevPass]]></variableName>"
+                           "<renderPassIndex>0</renderPassIndex><attachment>1</attachment>"
+                           "</param></params>";
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
+         "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>" +
+         flat("0.0, 1.0, 0.0") + flat("1.0, 0.0, 0.0") +
+         "<pass type='RENDER'><properties/><stages>" + stage("VERTEX", "", vertex, vertex) +
+         stage("FRAGMENT", link, sample, sample) + "</stages></pass></passes></document></qvxml>";
+}
+
+// A pass's colour output chosen as a texture parameter's source stays the
+// source through a back-end switch and a save and reopen.
+TEST_F(Program, ALinkedPassOutputStaysTheSourceThroughASwitchAndASave) {
+  const std::string project = std::string(std::getenv("HOME")) + "linked.qvproj";
+  qvtest::WriteFile(project, LinkedPassProject());
+  const std::string window = StartOnOwnServer(
+      {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false", project});
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  int header = -1;
+  ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
+      << Log();
+  Grab(window, "gl3");
+
+  const int popupY = header + 13;
+  ASSERT_TRUE(ClickOn(window, 1150, popupY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(ClickOn(window, 1150, popupY + 3 * 25));
+  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
+  std::string after = WaitForWindow();
+  ASSERT_FALSE(after.empty());
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, after) && GreenPoints(shot) == 4; }))
+      << "the first pass's output after the switch " << Log();
+  Grab(after, "es3");
+
+  // Saved and opened again.
+  ASSERT_TRUE(TakeKeyboard(after));
+  ASSERT_TRUE(SendKeys(after, {"key", "ctrl+s"}));
+  ASSERT_TRUE(WaitFor([&] { return Log().find("linked.qvproj") != Log().rfind("linked.qvproj"); }))
+      << Log();
+  RequestClose(after);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  const std::string saved = Inflate(qvtest::ReadFile(project));
+  EXPECT_THAT(saved, HasSubstr("<renderPassIndex>0</renderPassIndex><attachment>1</attachment>"));
+  const std::string reopened = StartOnOwnServer({"--general.renderer.noprobe=true",
+                                                 "--general.audio.enable=false", project});
+  ASSERT_FALSE(reopened.empty()) << Log();
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, reopened) && GreenPoints(shot) == 4; }))
+      << "the first pass's output after reopening " << Log();
+  Grab(reopened, "reopened");
+}
+
 // With the output window open, the switch re-opens both windows on the new
 // device: the program goes on with the new document a user starts from,
 // both windows show its output again, and it quits cleanly.

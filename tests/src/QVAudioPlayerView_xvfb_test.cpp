@@ -179,6 +179,10 @@ TEST_F(AudioPlayerPage, ATypedPathIsOpenedAsAnAudioFile) {
   app->GetNotificationQueue().RemoveObserver(handler);
   ASSERT_EQ(requests.seen.size(), 1u);
   EXPECT_EQ(requests.seen[0], (std::pair<std::string, int>{"/music/a.wav", 6}));
+  // Until the application takes a file the field shows the one that holds:
+  // this one is not there, so it never shows as the player's.
+  EXPECT_EQ(document->GetAudioFilePath(), "");
+  EXPECT_EQ(page->pathField->mText, "");
 }
 
 TEST(AudioPlayerTime, MinutesOfTwoOrMoreDigitsAndWholeSeconds) {

@@ -11,6 +11,8 @@
 #include "QVSetRendererNotification.h"
 #include "QVViewTestSupport.h"
 
+#include "qvtest_LogCapture.h"
+
 #include "v/v_Config.h"
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
@@ -162,11 +164,22 @@ TEST_F(DocumentPropertiesPage, TypedSizesApplyOnlyWhenBothParseAndFit) {
   EXPECT_EQ(page->widthField->mText, "1920");
   for (const char *bad : {"-5", "12px", "640 ", "70000", "0"}) {
     SCOPED_TRACE(bad);
+    qvtest::LogCapture::Get().Clear();
     viewtest::Commit(*page->widthField, bad);
     EXPECT_EQ(doc->GetWidth(), 1920);
     EXPECT_EQ(doc->GetHeight(), 600);
     EXPECT_EQ(page->widthField->mText, "1920") << "the document's size is back";
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+        std::string("Input refused: Width of the project takes a whole number from 1 to 16384, "
+                    "not '") + bad + "'; it stays 1920."))
+        << "said, with the size that holds";
   }
+  qvtest::LogCapture::Get().Clear();
+  viewtest::Commit(*page->heightField, "tall");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Height of the project takes"));
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("not 'tall'; it stays 600."));
+  EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Width of the project"))
+      << "only the refused side is named";
   ChoosePreset(8);
   EXPECT_EQ(doc->GetWidth(), 640);
   EXPECT_EQ(doc->GetHeight(), 360);

@@ -8,6 +8,8 @@
 #include "QVRenderTestSupport.h"
 #include "QVViewTestSupport.h"
 
+#include "qvtest_LogCapture.h"
+
 #include "v/v_GUICheckbox.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUIStepper.h"
@@ -100,25 +102,38 @@ TEST_F(NoiseView, TypedSizesSeedsAndFrequenciesReachTheModelOrAreRestored) {
   NextFrame();
   EXPECT_EQ(view->mWidthField->GetText(), "512");
 
+  // Each refusal is said: the field of this noise, what it takes, the
+  // text, and the value that holds, which the field shows again.
   struct Case {
     v::GUITextField *QVParameterViewNoise::*field;
     const char *typed;
     const char *shown;
+    const char *said;
   };
+  const std::string sides = "takes a whole number from 1 to " +
+                            std::to_string(QVParameterNoise::GetMaxResolution());
   const Case refused[] = {
-      {&QVParameterViewNoise::mHeightField, "-3", "256"},
-      {&QVParameterViewNoise::mHeightField, "70000", "256"},
-      {&QVParameterViewNoise::mHeightField, "4294967295", "256"},
-      {&QVParameterViewNoise::mHeightField, "0", "256"},
-      {&QVParameterViewNoise::mHeightField, "abc", "256"},
-      {&QVParameterViewNoise::mWidthField, "2.5", "512"},
-      {&QVParameterViewNoise::mSeedField, "4.5", "1337"},
-      {&QVParameterViewNoise::mFrequencyField, "x", "0.2"},
+      {&QVParameterViewNoise::mHeightField, "-3", "256", "Height"},
+      {&QVParameterViewNoise::mHeightField, "70000", "256", "Height"},
+      {&QVParameterViewNoise::mHeightField, "4294967295", "256", "Height"},
+      {&QVParameterViewNoise::mHeightField, "0", "256", "Height"},
+      {&QVParameterViewNoise::mHeightField, "abc", "256", "Height"},
+      {&QVParameterViewNoise::mWidthField, "2.5", "512", "Width"},
+      {&QVParameterViewNoise::mSeedField, "4.5", "1337", "Seed"},
+      {&QVParameterViewNoise::mFrequencyField, "x", "0.2", "Frequency"},
   };
   for (const Case &c : refused) {
     v::GUITextField &field = *(view.get()->*c.field);
+    qvtest::LogCapture::Get().Clear();
     Commit(field, c.typed);
     EXPECT_EQ(field.GetText(), c.shown) << c.typed;
+    const std::string takes = std::string(c.said) == "Seed"        ? "takes a whole number"
+                              : std::string(c.said) == "Frequency" ? "takes a number"
+                                                                   : sides;
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+        "Input refused: " + std::string(c.said) + " of noise '" + noise->GetDisplayName() + "' " +
+        takes + ", not '" + c.typed + "'; it stays " + c.shown + "."))
+        << c.typed;
   }
   EXPECT_EQ(noise->GetWidth(), 512);
   EXPECT_EQ(noise->GetHeight(), 256);

@@ -9,6 +9,8 @@
 #include "QVRenderTestSupport.h"
 #include "QVViewTestSupport.h"
 
+#include "qvtest_LogCapture.h"
+
 #include "v/v_GUIColorChooser.h"
 #include "v/v_GUIImage.h"
 #include "v/v_GUIPanelHeader.h"
@@ -70,25 +72,38 @@ TEST_F(RenderTargetView, ModesFollowTheDocumentAndOnlyCustomTakesTypedSizes) {
 }
 
 // A size that is not two whole numbers from 1 to the device's largest
-// texture side changes nothing, and the fields show the stored size again.
-TEST_F(RenderTargetView, RefusedSizesPutTheStoredSizeBack) {
+// texture side changes nothing: a warning says which side of which pass
+// refused what and the size that holds, and the fields show it again.
+TEST_F(RenderTargetView, RefusedSizesPutTheStoredSizeBackAndSaySo) {
   Pick(*view->resolution, "Custom");
+  pass->SetName("Blur");
   EventCount changes(pass->targetChanged);
+  const auto refused = [](const std::string &side, const std::string &typed,
+                          const std::string &holds) {
+    return qvtest::LogCapture::Get().Contains(
+        "Input refused: " + side + " of the target of pass 'Blur' takes a whole number from 1 to "
+        "16384, not '" + typed + "'; it stays " + holds + ".");
+  };
   for (const char *typed : {"0", "70000", "16385", "-5", "abc", "", "12x", "4294967296"}) {
     SCOPED_TRACE(typed);
+    qvtest::LogCapture::Get().Clear();
     Commit(*view->width, typed);
     EXPECT_EQ(pass->GetWidth(), 1280);
     EXPECT_EQ(Width(), "1280");
+    EXPECT_TRUE(refused("Width", typed, "1280"));
     Commit(*view->height, typed);
     EXPECT_EQ(pass->GetHeight(), 720);
     EXPECT_EQ(Height(), "720");
+    EXPECT_TRUE(refused("Height", typed, "720"));
   }
   EXPECT_EQ(changes.count, 0);
 
-  // The largest side is taken.
+  // The largest side is taken, quietly.
+  qvtest::LogCapture::Get().Clear();
   Commit(*view->height, "16384");
   EXPECT_EQ(pass->GetHeight(), 16384);
   Commit(*view->height, "720");
+  EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Input refused"));
 
   // A commit reads both fields: an unreadable height holds back the width.
   view->height->SetText("tall");
@@ -96,6 +111,7 @@ TEST_F(RenderTargetView, RefusedSizesPutTheStoredSizeBack) {
   EXPECT_EQ(pass->GetWidth(), 1280);
   EXPECT_EQ(Width(), "1280");
   EXPECT_EQ(Height(), "720");
+  EXPECT_TRUE(refused("Height", "tall", "720"));
 }
 
 TEST_F(RenderTargetView, TheColourPageWritesFormatAndClearColourWithoutAnEvent) {

@@ -14,6 +14,7 @@
 #include "QVRenderPass.h"
 #include "QVRenderer.h"
 #include "QVRenderTestSupport.h"
+#include "QVUtil.h"
 
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
@@ -24,11 +25,13 @@
 #include "v/v_TextureResource.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
 
 #include <gmock/gmock.h>
 
 #include <Poco/File.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +89,21 @@ TEST(EditorText, OnlyTextFilesOfEditorSizeAreRead) {
   std::string text, error;
   EXPECT_FALSE(Quorvane::ReadEditorText(home.Path(), text, error)) << "a folder";
   EXPECT_FALSE(Quorvane::ReadEditorText(home.Path() + "absent.frag", text, error));
+}
+
+// A short mono 16-bit PCM wave file: what the audio player reads.
+std::string Wave() {
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::uint32_t samples = 800;
+  const std::uint32_t data = samples * 2;
+  return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+         le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) +
+         std::string(data, '\0');
 }
 
 class Files : public rendertest::RenderModelTest {
@@ -277,8 +295,55 @@ TEST_F(Files, MeshAudioAndUnknownFiles) {
   app->OpenFile(home.Path() + "other.obj");
   app->OpenFile(home.Path() + "README");
   EXPECT_EQ(QVLoader::WriteDocumentXML(document), before);
-  app->OpenFile(home.Path() + "song.OGG");
-  EXPECT_EQ(document->GetAudioFilePath(), home.Path() + "song.OGG");
+  qvtest::WriteFile(home.Path() + "song.WAV", Wave());
+  app->OpenFile(home.Path() + "song.WAV");
+  EXPECT_EQ(document->GetAudioFilePath(), home.Path() + "song.WAV");
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A file chosen for the audio player is checked when it is chosen: one the
+// player cannot read is refused with an error naming it, and the player
+// keeps the file it had; whatever its name, the file is the player's
+// (a text file is not opened as shader text) and nothing else changes.
+TEST_F(Files, AnAudioFileThePlayerCannotReadIsRefusedWhenChosen) {
+  const std::string good = home.Path() + "loop.wav";
+  qvtest::WriteFile(good, Wave());
+  QVFileNotification first(0, good, QVUtil::FILE_AUDIO);
+  app->OnFile(&first);
+  ASSERT_EQ(document->GetAudioFilePath(), good);
+  const std::string before = QVLoader::WriteDocumentXML(document);
+
+  qvtest::WriteFile(home.Path() + "notes.txt", "void main() {}\n");
+  qvtest::WriteFile(home.Path() + "fake.wav", "RIFF, but no wave in it");
+  const struct {
+    const char *name;
+    const char *reason;
+  } cases[] = {
+      {"notes.txt", "not an audio file of a known format"},
+      {"fake.wav", "not an audio file of a known format"},
+      {"absent.ogg", "does not exist or cannot be read"},
+      {"", "does not exist or cannot be read"}, // the home folder itself
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = home.Path() + c.name;
+    dialogs.boxes.clear();
+    qvtest::LogCapture::Get().Clear();
+    QVFileNotification chosen(0, path, QVUtil::FILE_AUDIO);
+    app->OnFile(&chosen);
+    EXPECT_EQ(document->GetAudioFilePath(), good);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_THAT(dialogs.boxes[0], ::testing::HasSubstr(path));
+    EXPECT_THAT(dialogs.boxes[0], ::testing::HasSubstr(c.reason));
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains("OpenFile: audio file '" + path +
+                                                   "' not taken: " + c.reason));
+  }
+  // Dropped or opened by name, a broken audio file is refused the same way.
+  dialogs.boxes.clear();
+  app->OpenFile(home.Path() + "fake.wav");
+  EXPECT_EQ(document->GetAudioFilePath(), good);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(QVLoader::WriteDocumentXML(document), before) << "nothing else changed";
 }
 
 TEST_F(Files, AnUnreadableProjectChangesNothing) {

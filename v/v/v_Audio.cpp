@@ -206,25 +206,55 @@ void Audio::changeListenerCallback(juce::ChangeBroadcaster *source) {
 
 // --- Files ---
 
-bool Audio::LoadFile(const std::string &path) {
-  UnloadFile();
-  bool readable = false;
+namespace {
+
+bool IsReadableFile(const std::string &path) {
   try {
     const Poco::File file(path);
-    readable = !path.empty() && file.exists() && file.isFile() && file.canRead();
+    return !path.empty() && file.exists() && file.isFile() && file.canRead();
   } catch (const Poco::Exception &) {
-    readable = false;
+    return false;
   }
-  if (!readable) {
+}
+
+// A reader of the file by the manager's formats, or none.
+std::unique_ptr<juce::AudioFormatReader> ReaderFor(juce::AudioFormatManager &formats,
+                                                   const std::string &path) {
+  return std::unique_ptr<juce::AudioFormatReader>(
+      formats.createReaderFor(juce::File(juce::String::fromUTF8(path.c_str()))));
+}
+
+} // namespace
+
+bool Audio::CheckFile(const std::string &path, std::string &reason) {
+  if (!IsReadableFile(path)) {
+    reason = "does not exist or cannot be read";
+    return false;
+  }
+  // The formats every engine registers (Construct), made for this check:
+  // it runs once per file the user chooses.
+  juce::AudioFormatManager formats;
+  formats.registerBasicFormats();
+  if (ReaderFor(formats, path) == nullptr) {
+    reason = "not an audio file of a known format";
+    return false;
+  }
+  reason.clear();
+  return true;
+}
+
+bool Audio::LoadFile(const std::string &path) {
+  UnloadFile();
+  if (!IsReadableFile(path)) {
     poco_error(logger_, "Can't play file: '" + path + "'. Can't read or does not exist.");
     return false;
   }
-  juce::AudioFormatReader *reader =
-      formatManager_->createReaderFor(juce::File(juce::String::fromUTF8(path.c_str())));
-  if (reader == nullptr) {
+  std::unique_ptr<juce::AudioFormatReader> opened = ReaderFor(*formatManager_, path);
+  if (opened == nullptr) {
     poco_error(logger_, "Can't play file: '" + path + "'. Unsupported format.");
     return false;
   }
+  juce::AudioFormatReader *reader = opened.release();
   const double sourceRate = reader->sampleRate;
   fileRate_ = sourceRate;
   fileSource_ = std::make_unique<juce::AudioFormatReaderSource>(reader, true);

@@ -132,6 +132,12 @@ public:
   // with one error line and no file loaded, when the path does not name a
   // readable plain file or no registered format reads it.
   virtual bool LoadFile(const std::string &path);
+  // Whether LoadFile could play the file at `path`: a readable plain file
+  // that one of the formats every engine registers reads. False with the
+  // reason ("does not exist or cannot be read", "not an audio file of a
+  // known format") in `reason`; logs nothing and plays nothing, so a file
+  // can be checked when it is chosen, with or without an engine.
+  static bool CheckFile(const std::string &path, std::string &reason);
   // Stops the transport (at once when no device runs the engine), drops
   // the file and stops the read-ahead thread (waiting at most 5 s for it).
   virtual void UnloadFile();

@@ -3,6 +3,7 @@
 #include "v/v_FactoryBase.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Graphics2D.h"
+#include "v/v_Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@ void GUILabel::Draw(Graphics2D &g) {
     metricsDirty = false;
     lineHeight = g.GetFontLineHeight(textSize, font);
     textWidth = g.MeasureText(textSize, text, font);
+    shortFor_ = -1.0f;
   }
   if (autoWidth && widthDirty) {
     widthDirty = false;
@@ -67,7 +69,15 @@ void GUILabel::Draw(Graphics2D &g) {
   const bool upright = orientation == 0 || orientation == 2;
   const float along = upright ? rect.z : rect.w;
   const float across = upright ? rect.w : rect.z;
-  const bool clipped = clip && (textWidth > along || lineHeight > across);
+  // Too wide and shortened: the short text fits, so only its height may
+  // still need the clip.
+  const bool shortened = ellipsis && upright && textWidth > along;
+  if (shortened && shortFor_ != along) {
+    shortText_ = ShortenText(g, textSize, font, text, along);
+    shortFor_ = along;
+  }
+  const std::string &shown = shortened ? shortText_ : text;
+  const bool clipped = clip && ((!shortened && textWidth > along) || lineHeight > across);
   if (clipped)
     g.PushClipLocal({static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y),
                      static_cast<std::int32_t>(rect.z), static_cast<std::int32_t>(rect.w)});
@@ -77,14 +87,31 @@ void GUILabel::Draw(Graphics2D &g) {
     color.a *= 0.5f;
   if (shadow) {
     const float s = std::min(scale, 1.0f);
-    g.DrawTextShadowed(rect, textSize, color, textAlignment.h, textAlignment.v, text, font,
+    g.DrawTextShadowed(rect, textSize, color, textAlignment.h, textAlignment.v, shown, font,
                        orientation, {s, s}, &shadowColor);
   } else {
-    g.DrawText(rect, textSize, color, textAlignment.h, textAlignment.v, text, font, orientation);
+    g.DrawText(rect, textSize, color, textAlignment.h, textAlignment.v, shown, font, orientation);
   }
 
   if (clipped)
     g.PopClip();
+}
+
+std::string GUILabel::ShortenText(Graphics2D &g, std::int32_t textSize, std::int32_t font,
+                                  const std::string &text, float width) {
+  static const std::string kEllipsis = "\xE2\x80\xA6"; // U+2026
+  const float room = width - g.MeasureText(textSize, kEllipsis, font);
+  // The most code points of the start that fit beside the ellipsis.
+  std::size_t low = 0;
+  std::size_t high = Utf8Length(text);
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (g.MeasureText(textSize, Utf8Substring(text, 0, middle), font) <= room)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return Utf8Substring(text, 0, low) + kEllipsis;
 }
 
 void GUILabel::SetScale(float newScale) {

@@ -28,7 +28,9 @@ extern std::int32_t GUIDefaultFont;     // 1, the renderer's built-in font
 // whose text becomes empty keeps its width.
 //
 // Text that does not fit its rectangle is clipped to it while `clip` is set;
-// text that fits is drawn without touching the clip stack.
+// text that fits is drawn without touching the clip stack. With `ellipsis`
+// set, upright text too wide for its rectangle shows as the most of its
+// start that fits followed by "…", so a cut never looks like the whole text.
 class GUILabel : public GUIView {
 public:
   // Empty text, GUIDefaultFontSize, aligned {LEFT, MIDDLE}.
@@ -59,11 +61,23 @@ public:
   GUIInsets padding{0.0f, 0.0f, 2.0f, 2.0f};
   bool autoWidth = false;
   bool clip = true;
+  bool ellipsis = false;
   bool widthDirty = true;
   // Draws the glyphs once more, offset down and right, in shadowColor
   // beneath the text.
   bool shadow = false;
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.11f};
+
+  // The most of the text's start that fits the width beside "…", followed
+  // by "…" (just "…" when no code point fits).
+  static std::string ShortenText(Graphics2D &g, std::int32_t textSize, std::int32_t font,
+                                 const std::string &text, float width);
+
+private:
+  // The shortened text of `ellipsis`, made for a run `shortFor_` long (-1
+  // once the text or its metrics changed).
+  std::string shortText_;
+  float shortFor_ = -1.0f;
 };
 
 } // namespace v

@@ -131,13 +131,60 @@ void GUIList::AddColumn(const std::string &title, bool sortable) {
   button->Release();
   headerView->AddView(cell);
   cell->Release();
+  preferredWidths_.push_back(100.0f / scale);
+  if (fitColumns_)
+    FitColumns();
   Sort();
 }
 
 void GUIList::SetColumnWidth(std::int32_t column, float width) {
   if (column < 0 || static_cast<std::size_t>(column) >= headerView->children.size())
     return;
+  preferredWidths_[static_cast<std::size_t>(column)] = width / scale;
+  if (fitColumns_) {
+    FitColumns();
+    return;
+  }
   headerView->children[static_cast<std::size_t>(column)]->SetWidth(width);
+  ApplyColumnWidths();
+}
+
+void GUIList::SetFitColumns(bool fit) {
+  if (fit == fitColumns_)
+    return;
+  fitColumns_ = fit;
+  for (GUIView *cell : headerView->children)
+    if (auto *button = dynamic_cast<GUIButton *>(cell->FindView("button")))
+      button->label->ellipsis = fit;
+  if (fit) {
+    FitColumns();
+    return;
+  }
+  // Back at the preferred widths.
+  fitFactor_ = 1.0f;
+  for (std::size_t i = 0; i < headerView->children.size(); ++i)
+    headerView->children[i]->SetWidth(preferredWidths_[i] * scale);
+  ApplyColumnWidths();
+}
+
+void GUIList::FitColumns() {
+  const std::size_t columns = headerView->children.size();
+  float wanted = 0.0f;
+  for (std::size_t i = 0; i < columns; ++i)
+    wanted += preferredWidths_[i] * scale;
+  // The room beside a shown vertical bar, less the gaps between the cells.
+  float room = frame.z - headerView->layout->spacing.x * static_cast<float>(columns > 0 ? columns - 1 : 0);
+  const GUIScrollbar *bar = scrollPanel->verticalScrollbar;
+  if (bar != nullptr && bar->GetFlag(GUIViewFlag::Visible))
+    room -= bar->frame.z;
+  // A list not laid out yet (no width) shows the preferred widths.
+  fitFactor_ = room > 0.0f && wanted > room ? room / wanted : 1.0f;
+  for (std::size_t i = 0; i < columns; ++i) {
+    GUIView *cell = headerView->children[i];
+    cell->SetWidth(std::floor(preferredWidths_[i] * scale * fitFactor_));
+    if (auto *button = dynamic_cast<GUIButton *>(cell->FindView("button")))
+      button->label->ellipsis = true;
+  }
   ApplyColumnWidths();
 }
 
@@ -256,6 +303,9 @@ void GUIList::ApplyColumnWidths() {
         empty->Release();
       }
       row->children[j]->SetWidth(headerView->children[j]->frame.z);
+      if (fitColumns_)
+        if (auto *label = dynamic_cast<GUILabel *>(row->children[j]))
+          label->ellipsis = true;
     }
   }
 }
@@ -308,8 +358,9 @@ void GUIList::OnPointers(const std::vector<Pointer> &pointers) {
   case 2: // moved
     if (resizeColumn >= 0 && static_cast<std::size_t>(resizeColumn) < headerView->children.size()) {
       const float width = std::max(kMinColumnWidth, std::floor(resizeStartWidth + (x - resizeStartX)));
-      headerView->children[static_cast<std::size_t>(resizeColumn)]->SetWidth(width);
-      ApplyColumnWidths();
+      // While fitting, the width dragged to is what the column shows now:
+      // its preferred width is that before the shrink.
+      SetColumnWidth(resizeColumn, width / fitFactor_);
     }
     break;
   case 3: // ended
@@ -328,7 +379,12 @@ void GUIList::OnLayout() {
   // list scrolled sideways would lay itself out on every frame.
   headerView->SetX(contentView->frame.x);
   layout->valid = true;
-  ApplyColumnWidths();
+  // Fitting to a new width changes the header cells, which lays the header
+  // out again at the next frame; the same width gives the same cells.
+  if (fitColumns_)
+    FitColumns();
+  else
+    ApplyColumnWidths();
 }
 
 bool GUIList::OnKey(const Display::KeyEventData &key) {

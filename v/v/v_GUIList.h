@@ -30,6 +30,15 @@ class GUIScrollPanel;
 // already the sort column. Up and Down move the selection (press or repeat);
 // every other key goes to keyEvent. The new row is not scrolled into view.
 //
+// Fitting (SetFitColumns, off by default): while on, columns whose
+// preferred widths (AddColumn's 100, SetColumnWidth, a header drag; kept
+// at scale 1) add up to more than the list shows beside its vertical bar
+// are shown shrunk, all in the same proportion, so that every column stays
+// in view; they never grow past their preferred widths. The header's titles
+// and the rows' label cells then end a text too wide for them in "…"
+// (GUILabel::ellipsis) instead of cutting it. The list re-fits at each
+// layout, so a narrower or wider list follows at the next frame.
+//
 // Ownership: the three view pointers are owned by the tree. The list holds
 // one reference to its sorter. Main thread only.
 class GUIList : public GUIView {
@@ -40,8 +49,11 @@ public:
   // A header cell of width 100 holding a button titled `title` with a hidden
   // sort indicator; a column added with `sortable` false ignores clicks.
   void AddColumn(const std::string &title, bool sortable);
-  // Out-of-range indexes are ignored.
+  // The column's preferred width; out-of-range indexes are ignored.
   void SetColumnWidth(std::int32_t column, float width);
+  // Columns fitted to the list's width (above).
+  void SetFitColumns(bool fit);
+  bool GetFitColumns() const { return fitColumns_; }
   // A new row holding `cells` in order (each gains the row's reference; the
   // caller keeps its own), with a copy of `rowTags`. Missing cells up to the
   // column count are filled with empty labels.
@@ -93,6 +105,15 @@ public:
 
 private:
   std::int32_t RowCount() const;
+  // While fitting: the header cells at their preferred widths times the
+  // scale, shrunk to the room there is, then ApplyColumnWidths.
+  void FitColumns();
+  // The header cells' preferred widths at scale 1, one per column.
+  std::vector<float> preferredWidths_;
+  bool fitColumns_ = false;
+  // The proportion the columns show at (1 when they fit or while not
+  // fitting).
+  float fitFactor_ = 1.0f;
   // Selects and fires selectionChangedEvent.
   void SelectByUser(std::int32_t index);
 };

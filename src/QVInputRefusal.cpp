@@ -1,0 +1,17 @@
+#include "QVInputRefusal.h"
+
+#include "v/v_Log.h"
+
+#include <Poco/Format.h>
+#include <Poco/Logger.h>
+
+void QVRefuseInput(const std::string &field, const std::string &takes, const std::string &typed,
+                   const std::string &holds) {
+  poco_warning(v::Log::GetLogger("qv"),
+               Poco::format("Input refused: %s takes %s, not '%s'; it stays %s.", field, takes,
+                            typed, holds));
+}
+
+std::string QVWholeNumberRange(std::uint64_t smallest, std::uint64_t largest) {
+  return "a whole number from " + std::to_string(smallest) + " to " + std::to_string(largest);
+}

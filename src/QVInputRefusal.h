@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How a field that refuses what the user typed says so: one warning line
+// on the "qv" log naming the field, what it takes, the refused text and
+// the value that holds, e.g.
+//   Input refused: Width takes a whole number from 1 to 16384, not 'abc'; it stays 1280.
+// The caller puts the value that holds back into the field.
+void QVRefuseInput(const std::string &field, const std::string &takes, const std::string &typed,
+                   const std::string &holds);
+
+// What a side of a texture takes, for QVRefuseInput: "a whole number from
+// 1 to <largest>".
+std::string QVWholeNumberRange(std::uint64_t smallest, std::uint64_t largest);
