@@ -326,9 +326,10 @@ public:
   // Asks for the target of the XML export (Save File dialog proposing the
   // document's display name plus ".xml").
   void OnExportProjectXML(QVExportProjectXMLNotification *notification);
-  // Writes the current document as plain project XML (ExportText) through a
-  // file beside the target renamed over it; a failure is logged and
-  // alerted. Neither the document's path nor its saved state changes.
+  // Commits every stage editor's text, then writes the current document as
+  // plain project XML (ExportText) through a file beside the target renamed
+  // over it; a failure is logged and alerted. Neither the document's path
+  // nor its saved state changes.
   bool ExportProject(const std::string &path);
   // The export text: the XML declaration and a line feed, the root element
   // `qvxml` with the file version and the back-end's name and a line feed,
@@ -642,6 +643,11 @@ private:
   // fails, and the target is then as it was.
   static bool WriteTextReplacing(const std::string &text, const std::string &path,
                                  std::string &error);
+  // Puts the text of each of the document's stage editors into its stage,
+  // marked as edited: a file written next holds the code as the editors
+  // show it, also code that has not compiled (yet), and the next
+  // evaluation compiles it.
+  void StoreEditorSources(const QVDocument &document);
   // Where the recent-file list learns of an opened or saved project: the
   // menu bar's recent files, once the menu bar exists.
   void RememberRecentFile(const std::string &path);

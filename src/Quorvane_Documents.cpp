@@ -338,24 +338,8 @@ bool Quorvane::SaveProject(const std::string &path) {
   QVDocument *document = GetCurrentDocument();
   if (document == nullptr)
     return false;
-  // Every editor's text goes into its stage, marked as edited, so the
-  // evaluation below compiles what was saved.
-  if (mRootView != nullptr) {
-    const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
-    for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
-      const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
-      if (editor == nullptr || editor->mDocument.Get() != document)
-        continue;
-      for (std::size_t p = 0; p < document->GetPasses().size(); ++p) {
-        for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-          if (QVEditorShaderStageView *stage = editor->GetStageView(p, type)) {
-            stage->StoreSource();
-            stage->SetModified(true);
-          }
-        }
-      }
-    }
-  }
+  // The evaluation below compiles what was saved.
+  StoreEditorSources(*document);
   if (!QVLoader::Save(document, path)) {
     // The document keeps its changes and the user is told; nothing that
     // waited for the save runs, a quit least of all.
@@ -371,6 +355,25 @@ bool Quorvane::SaveProject(const std::string &path) {
     ConfirmIfModified(mPendingAction, mPendingPath);
   UpdateWindowTitle();
   return true;
+}
+
+void Quorvane::StoreEditorSources(const QVDocument &document) {
+  if (mRootView == nullptr)
+    return;
+  const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
+  for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
+    const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
+    if (editor == nullptr || editor->mDocument.Get() != &document)
+      continue;
+    for (std::size_t p = 0; p < document.GetPasses().size(); ++p) {
+      for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+        if (QVEditorShaderStageView *stage = editor->GetStageView(p, type)) {
+          stage->StoreSource();
+          stage->SetModified(true);
+        }
+      }
+    }
+  }
 }
 
 void Quorvane::RememberRecentFile(const std::string &path) {

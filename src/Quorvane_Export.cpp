@@ -35,6 +35,8 @@ bool Quorvane::ExportProject(const std::string &path) {
   const QVDocument *document = GetCurrentDocument();
   if (document == nullptr)
     return false;
+  // The code as the editors show it, not the last source that compiled.
+  StoreEditorSources(*document);
   std::string error;
   if (!WriteTextReplacing(ExportText(QVLoader::WriteDocumentXML(document), mRendererName), path,
                           error)) {

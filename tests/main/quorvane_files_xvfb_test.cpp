@@ -258,4 +258,28 @@ TEST_F(Files, AProjectThatCannotBeReadIsReportedAndTheDocumentStays) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// File > Export > Project XML writes the code as the editor shows it, also
+// a line that does not compile yet and so is not the stage's drawn source.
+TEST_F(Files, TheXMLExportHoldsTheCodeAsTyped) {
+  const std::string path = std::string(std::getenv("HOME")) + "typed.xml";
+  AnswerFileDialogs({path});
+  const std::string window = StartOnOwnServer(
+      {"--shader.eval=1", "--editor.code.complete=false", "--general.debug=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+  // Line 2 of the fragment stage is empty.
+  ASSERT_TRUE(ClickInto(window, 200, 101));
+  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "30", "not compiled yet"}));
+  ASSERT_TRUE(WaitForLog("EvaluateShaders: pass 0 stage 4 failed")) << Log();
+  // File, its Export submenu, Project XML.
+  ASSERT_TRUE(ClickThrough(window, {{30, 11}, {40, 214}, {250, 214}}));
+  ASSERT_TRUE(WaitFor([&] { return Poco::File(path).exists(); }, 15))
+      << ZenityArguments() << Log();
+  EXPECT_THAT(ZenityArguments(), HasSubstr("Untitled.xml\n"));
+  const std::string xml = qvtest::ReadFile(path);
+  const std::size_t fragment = xml.rfind("<source profile='GL3'>");
+  ASSERT_NE(fragment, std::string::npos) << xml.substr(0, 400);
+  EXPECT_THAT(xml.substr(fragment, 80), HasSubstr("#version 150\nnot compiled yet\n"));
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

@@ -249,8 +249,10 @@ public:
   // One frame: the layout pass, then gutter (line numbers, error line, row
   // backdrops), text (placeholder, backdrops, current-row highlight,
   // selection, rows coloured through mHighlighter), the cursor and the
-  // completion menu's place. The cursor and the current-row highlight pulse
-  // after 0.6 s without input; mVisibleRows counts the rows drawn.
+  // completion menu's place (under the typed word, or above it at the
+  // bottom; moved left to end at the right edge rather than past it). The
+  // cursor and the current-row highlight pulse after 0.6 s without input;
+  // mVisibleRows counts the rows drawn.
   void Draw(Graphics2D &g) override;
   // Ignored during a composition. Renews mCursorTime, dispatches by phase,
   // then, unless the completion menu shows, a first pointer that ended with

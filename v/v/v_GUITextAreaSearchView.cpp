@@ -12,6 +12,8 @@
 #include "v/v_GUITextAreaSearchViewTextField.h"
 #include "v/v_GUITheme.h"
 
+#include <initializer_list>
+
 namespace v {
 
 namespace {
@@ -136,6 +138,15 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea *area) : mTextArea(area
   for (GUIButton *button :
        {mNextButton, mPreviousButton, mCloseButton, mReplaceButton, mReplaceAllButton})
     button->clickedEvent.AddHandler(RequestHandler(this, &GUITextAreaSearchView::OnButton));
+  // A press on a button or the check box leaves the keys where they were:
+  // a button cannot take them, so as the focus they would go nowhere (no
+  // typing, Enter, F3, Escape or undo after "Next" or "Replace All"), and
+  // the close button's dismissal, finding the focus outside the bar, would
+  // not give it back to the area.
+  for (GUIView *control : std::initializer_list<GUIView *>{
+           mNextButton, mPreviousButton, mMatchCaseCheckbox, mCloseButton, mReplaceButton,
+           mReplaceAllButton})
+    control->SetFlag(GUIViewFlag::Focusable, false);
   mMatchCaseCheckbox->toggledEvent.AddHandler(
       BarHandler(this, &GUITextAreaSearchView::OnMatchCaseToggled));
 }

@@ -22,8 +22,9 @@ class GUITextAreaSearchViewTextField;
 // operations. Showing it takes the area's selection as the search text
 // without searching; typing in the find field searches after every change,
 // Enter in it steps to the next result, Enter in the replace field replaces
-// one. Buttons act on the press, not on the release that follows. The
-// check box searches again at once with the new case rule.
+// one. Buttons act on the press, not on the release that follows, and
+// neither they nor the check box take the keyboard focus from the field.
+// The check box searches again at once with the new case rule.
 //
 // The area is not retained: the owner keeps the area and the bar side by
 // side. A weak link to one of the area's events tells the bar that the area

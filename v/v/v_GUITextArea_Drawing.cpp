@@ -253,6 +253,10 @@ void GUITextArea::DrawCursor(Graphics2D &g, float strength) {
       mCompletion ? g.MeasureText(mFontSize, mCompletion->mPrefix, mFontId) : 0.0f;
   glm::vec4 menu = mCompletionMenu->frame;
   menu.x = localX - 20.0f * scale - prefixWidth;
+  // Near the right edge it moves left so that its words are not cut off
+  // there; an area narrower than the menu shows its left part.
+  if (menu.x + menu.z > frame.z)
+    menu.x = std::max(frame.z - menu.z, 0.0f);
   menu.y = localY + mLineHeight + 2.0f * scale;
   if (menu.y + menu.w > frame.w && localY > menu.w)
     menu.y = localY - menu.w - 2.0f * scale;

@@ -302,4 +302,32 @@ TEST_F(CompletionDrawn, TheMenuStandsLeftOfTheCursorByTheTypedPart) {
               area->mTextRect.y + area->mCursorPixel.y + area->mLineHeight + 2.0f, 0.01f);
 }
 
+// Near the area's right edge the menu moves left until its right edge is the
+// area's: the views around the area clip it there, and a menu that kept its
+// place would have its words cut off.
+TEST_F(CompletionDrawn, TheMenuStaysWithinTheAreaAtItsRightEdge) {
+  struct Case {
+    float width;
+    float expectedX; // < 0: the area's width less the menu's
+  };
+  for (const Case &c : {Case{400.0f, -1.0f}, Case{150.0f, 0.0f}}) {
+    area->SetFrame({0, 0, c.width, 300});
+    area->LayoutIfNeeded();
+    area->SetText("");
+    // The typed word ends a few characters short of the right edge.
+    const float advance = g->MeasureText(area->mFontSize, "a", font);
+    const int columns = static_cast<int>((area->mTextRect.z - 4.0f * advance) / advance);
+    for (int i = 0; i < columns; ++i)
+      area->OnTextInput(" ");
+    for (const char *ch : {"t", "e"})
+      area->OnTextInput(ch);
+    ASSERT_TRUE(area->mCompletionMenu->GetFlag(Flag::Visible)) << c.width;
+    area->mFocused = true;
+    area->Draw(*g);
+    const glm::vec4 menu = area->mCompletionMenu->frame;
+    const float expected = c.expectedX < 0.0f ? c.width - menu.z : c.expectedX;
+    EXPECT_NEAR(menu.x, expected, 0.01f) << c.width;
+  }
+}
+
 } // namespace

@@ -236,6 +236,57 @@ TEST_F(SearchBar, ButtonsActOnThePressOnly) {
   EXPECT_FALSE(bar->GetFlag(v::GUIViewFlag::Visible));
 }
 
+// A press on a button or the check box keeps the keys in the field the user
+// was in: typing, Enter and the search keys still reach it afterwards.
+TEST_F(SearchBar, PressingAControlLeavesTheKeysInTheField) {
+  area->SetText("ab ab ab");
+  struct Case {
+    const char *name;
+    v::GUIView *control;
+  };
+  const std::vector<Case> cases = {
+      {"next", bar->mNextButton},
+      {"previous", bar->mPreviousButton},
+      {"match case", bar->mMatchCaseCheckbox},
+      {"replace", bar->mReplaceButton},
+      {"replace all", bar->mReplaceAllButton},
+  };
+  for (const Case &c : cases) {
+    for (v::GUIView *field : {static_cast<v::GUIView *>(bar->mFindField),
+                              static_cast<v::GUIView *>(bar->mReplaceField)}) {
+      gui->SetFocus(area);
+      display.Key(kKeyH, 2, kCtrl);
+      gui->SetFocus(field);
+      Click(*c.control);
+      EXPECT_EQ(gui->GetFocus(), field) << c.name << " from " << field->name;
+    }
+  }
+  // The keys still reach the field: typing into the find field searches.
+  area->SetText("ab ab ab");
+  gui->SetFocus(area);
+  display.Key(kKeyF, 2, kCtrl);
+  Click(*bar->mNextButton);
+  Type("ab");
+  EXPECT_EQ(Selected(), (std::pair<std::uint64_t, std::uint64_t>{0, 2}));
+  Click(*bar->mNextButton);
+  display.Key(kF3);
+  EXPECT_EQ(Selected().first, 6u);
+}
+
+// Closing the bar with its button gives the keys back to the area, as
+// Escape does: what is typed next goes into the text.
+TEST_F(SearchBar, TheCloseButtonGivesTheKeysBackToTheArea) {
+  area->SetText("ab");
+  gui->SetFocus(area);
+  display.Key(kKeyF, 2, kCtrl);
+  ASSERT_EQ(gui->GetFocus(), bar->mFindField);
+  Click(*bar->mCloseButton);
+  EXPECT_FALSE(bar->GetFlag(v::GUIViewFlag::Visible));
+  EXPECT_EQ(gui->GetFocus(), area);
+  Type("c");
+  EXPECT_EQ(area->GetText(), "cab\n");
+}
+
 TEST_F(SearchBar, EnterInTheReplaceFieldReplacesOneAndTheButtonsReplaceOneOrAll) {
   area->SetText("ab ab ab ab");
   gui->SetFocus(area);
