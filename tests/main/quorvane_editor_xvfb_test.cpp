@@ -62,6 +62,15 @@ bool PanelGone(const Screenshot &shot) {
   return true;
 }
 
+// The start of the last OpenGL 3 source in the project saved at `path`
+// (the fragment stage's, in the default document); the file's start when
+// there is none, so a failure shows what was written.
+std::string LastGL3Source(const std::string &path) {
+  const std::string xml = Inflate(qvtest::ReadFile(path));
+  const std::size_t fragment = xml.rfind("<source profile='GL3'>");
+  return fragment == std::string::npos ? xml.substr(0, 400) : xml.substr(fragment, 80);
+}
+
 // Ctrl+F in the code opens the find bar as a dark band along the bottom of
 // the editor, under the code; Escape closes it.
 TEST_F(Program, CtrlFShowsTheFindBarUnderTheCode) {
@@ -121,10 +130,7 @@ TEST_F(Program, TheFindBarsCloseButtonGivesTheKeysBackToTheCode) {
   ASSERT_TRUE(
       WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
       << Log() << ZenityArguments();
-  const std::string xml = Inflate(qvtest::ReadFile(path));
-  const std::size_t fragment = xml.rfind("<source profile='GL3'>");
-  ASSERT_NE(fragment, std::string::npos) << xml.substr(0, 400);
-  EXPECT_THAT(xml.substr(fragment, 80), HasSubstr("#version 150\n// after the bar\n"));
+  EXPECT_THAT(LastGL3Source(path), HasSubstr("#version 150\n// after the bar\n"));
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -581,11 +587,7 @@ TEST_F(Program, KeysTypedWithinOneFrameKeepTheirOrder) {
   ASSERT_TRUE(
       WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
       << Log() << ZenityArguments();
-  const std::string xml = Inflate(qvtest::ReadFile(path));
-  // The fragment stage is the last with a source for this profile.
-  const std::size_t fragment = xml.rfind("<source profile='GL3'>");
-  ASSERT_NE(fragment, std::string::npos) << xml.substr(0, 400);
-  EXPECT_THAT(xml.substr(fragment, 80), HasSubstr("#version 150\nab\nc}\nd\n"));
+  EXPECT_THAT(LastGL3Source(path), HasSubstr("#version 150\nab\nc}\nd\n"));
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -73,33 +73,57 @@ int GreenHeader(const Screenshot &shot) {
   return GreenPoints(shot) == 4 ? PropertiesHeaderBottom(shot) : -1;
 }
 
-TEST_F(Program, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
+// The document page's renderer popup, driven as a user does: a project
+// whose output is green, started on its own server on GL3 with every
+// back-end registered unprobed (the popup lists DX9, ES2, ES3, GL2 and GL3).
+class RendererPopup : public Program {
+protected:
+  // The program's window once the output is green, with `header` the
+  // Properties header's bottom; empty when it did not get there.
+  std::string StartGreen(const std::string &project, int &header,
+                         const std::vector<std::string> &more = {}) {
+    std::vector<std::string> args = {"--general.renderer=GL3", "--general.renderer.noprobe=true",
+                                     "--general.audio.enable=false"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(project);
+    const std::string window = StartOnOwnServer(args);
+    Screenshot shot;
+    if (window.empty() ||
+        !WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
+      return {};
+    Grab(window, "start");
+    return window;
+  }
+  // Chooses the popup's `item`th entry (the popup is the page's first row;
+  // its menu opens below it, a row per item) and waits for the switch to
+  // `name`: the window shown on the new device, or empty.
+  std::string ChooseRenderer(const std::string &window, int header, int item,
+                             const std::string &name) {
+    const int popupY = header + 13;
+    if (!ClickOn(window, 1150, popupY))
+      return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Grab(window, "menu");
+    if (!ClickOn(window, 1150, popupY + item * 25) ||
+        !WaitForLog("SetRenderer: Now using '" + name + "'."))
+      return {};
+    return WaitForWindow();
+  }
+};
+
+TEST_F(RendererPopup, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
   qvtest::WriteFile(project, GreenProject());
-  // Every back-end registers unprobed: the popup lists DX9, ES2, ES3, GL2
-  // and GL3.
-  const std::string window = StartOnOwnServer(
-      {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false", project});
-  ASSERT_FALSE(window.empty()) << Log();
-  Screenshot shot;
   int header = -1;
-  ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
-      << Log();
-  Grab(window, "gl3");
-
-  // The renderer popup is the page's first row; "OpenGL ES 3" the third
-  // item of its menu, which opens below it, a row per item.
-  const int popupY = header + 13;
-  ASSERT_TRUE(ClickOn(window, 1150, popupY));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Grab(window, "menu");
-  ASSERT_TRUE(ClickOn(window, 1150, popupY + 3 * 25));
-  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
+  const std::string window = StartGreen(project, header);
+  ASSERT_FALSE(window.empty()) << Log();
+  // "OpenGL ES 3" is the third item of the popup's menu.
+  const std::string after = ChooseRenderer(window, header, 3, "ES3");
+  ASSERT_FALSE(after.empty()) << Log();
   EXPECT_THAT(Log(), HasSubstr("SetRenderer: Switching from 'GL3' to 'ES3'..."));
 
   // The windows came back on the new device and show the output.
-  const std::string after = WaitForWindow();
-  ASSERT_FALSE(after.empty());
+  Screenshot shot;
   const bool rendered = WaitFor([&] { return TakeRaised(shot, after) && GreenPoints(shot) == 4; });
   Grab(after, "es3");
   EXPECT_TRUE(rendered) << Log();
@@ -143,25 +167,15 @@ std::string LinkedPassProject() {
 
 // A pass's colour output chosen as a texture parameter's source stays the
 // source through a back-end switch and a save and reopen.
-TEST_F(Program, ALinkedPassOutputStaysTheSourceThroughASwitchAndASave) {
+TEST_F(RendererPopup, ALinkedPassOutputStaysTheSourceThroughASwitchAndASave) {
   const std::string project = std::string(std::getenv("HOME")) + "linked.qvproj";
   qvtest::WriteFile(project, LinkedPassProject());
-  const std::string window = StartOnOwnServer(
-      {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false", project});
-  ASSERT_FALSE(window.empty()) << Log();
-  Screenshot shot;
   int header = -1;
-  ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
-      << Log();
-  Grab(window, "gl3");
-
-  const int popupY = header + 13;
-  ASSERT_TRUE(ClickOn(window, 1150, popupY));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(ClickOn(window, 1150, popupY + 3 * 25));
-  ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'ES3'.")) << Log();
-  std::string after = WaitForWindow();
-  ASSERT_FALSE(after.empty());
+  const std::string window = StartGreen(project, header);
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string after = ChooseRenderer(window, header, 3, "ES3");
+  ASSERT_FALSE(after.empty()) << Log();
+  Screenshot shot;
   EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, after) && GreenPoints(shot) == 4; }))
       << "the first pass's output after the switch " << Log();
   Grab(after, "es3");
@@ -236,7 +250,7 @@ TEST_F(Program, SwitchingTheRendererWithTheOutputWindowOpenKeepsBothWindows) {
 // A project whose OpenGL 3 stages draw green, switched to OpenGL 2 in the
 // popup: a failure of its OpenGL 2 sources shows without a key, once, and
 // nothing is modified.
-class SwitchedRenderer : public Program {
+class SwitchedRenderer : public RendererPopup {
 protected:
   // Switches a render pass of the given OpenGL 2 texts (its fragment stage
   // on screen) to OpenGL 2 and expects the log line `checked` once after the
@@ -263,26 +277,16 @@ protected:
                   "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
                   fragment) +
             "</stages></pass></passes></document></qvxml>");
-    const std::string window = StartOnOwnServer(
-        {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false",
-         "--editor.messagepanel.auto=true", project});
-    ASSERT_FALSE(window.empty()) << Log();
-    Screenshot shot;
     int header = -1;
-    ASSERT_TRUE(WaitFor([&] { return (header = TakeRaised(shot, window) ? GreenHeader(shot) : -1) > 0; }))
-        << Log();
+    const std::string window = StartGreen(project, header, {"--editor.messagepanel.auto=true"});
+    ASSERT_FALSE(window.empty()) << Log();
     // The OpenGL 3 sources compile and link: the opened project's check
     // found nothing.
     EXPECT_THAT(Log(), Not(HasSubstr("CheckOpenedDocument:")));
 
     // "OpenGL 2" is the fourth item of the popup's menu.
-    const int popupY = header + 13;
-    ASSERT_TRUE(ClickOn(window, 1150, popupY));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(ClickOn(window, 1150, popupY + 4 * 25));
-    ASSERT_TRUE(WaitForLog("SetRenderer: Now using 'GL2'.")) << Log();
-    const std::string after = WaitForWindow();
-    ASSERT_FALSE(after.empty());
+    const std::string after = ChooseRenderer(window, header, 4, "GL2");
+    ASSERT_FALSE(after.empty()) << Log();
     ASSERT_TRUE(WaitForLog(checked)) << Log();
     const std::string log = Log();
     EXPECT_LT(log.find("SetRenderer: Now using 'GL2'."), log.find(checked));
@@ -296,7 +300,7 @@ protected:
     // second row is tinted as an error line or not, and the message panel at
     // the foot of the code shows the log in light glyphs.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    shot = Grab(after, "gl2");
+    const Screenshot shot = Grab(after, "gl2");
     EXPECT_EQ(Count(Log(), checked), 1) << Log();
     const Rgb gutter = shot.At(5, 101);
     EXPECT_EQ(gutter.r > 100 && gutter.g < 60 && gutter.b < 60, marked) << gutter;
