@@ -3,20 +3,22 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <Poco/Environment.h>
-#include <Poco/Exception.h>
-#include <Poco/Pipe.h>
-#include <Poco/PipeStream.h>
-#include <Poco/Process.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/String.h>
-#include <Poco/Thread.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <string>
-#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace v {
 
@@ -26,31 +28,64 @@ namespace {
 // that makes it hang must not hold up opening a window for long.
 constexpr int kGSettingsTimeoutMs = 2000;
 
+// Runs gsettings for the colour scheme and returns what it printed, trimmed;
+// empty when it cannot run, fails to answer in time or is killed.
+//
+// It runs while the program loads its libraries and opens its first window,
+// so it is started with posix_spawn rather than fork: a forked copy of this
+// process would mark every page of it copy-on-write until the child runs
+// gsettings, and the window library's start-up paid for those faults.
 std::string ReadColorScheme() {
-  try {
-    Poco::Pipe output;
-    const std::vector<std::string> args{"get", "org.gnome.desktop.interface", "color-scheme"};
-    // Started directly, never through a shell. Its error text shares the pipe,
-    // so a failing run yields no match instead of noise on our stderr.
-    Poco::ProcessHandle handle =
-        Poco::Process::launch("gsettings", args, nullptr, &output, &output);
-    int waited = 0;
-    while (handle.tryWait() == -1) {
-      if (waited >= kGSettingsTimeoutMs) {
-        Poco::Process::kill(handle);
-        handle.wait();
-        return {};
-      }
-      Poco::Thread::sleep(10);
-      waited += 10;
-    }
-    Poco::PipeInputStream in(output);
-    std::string text;
-    Poco::StreamCopier::copyToString(in, text);
-    return Poco::trim(text);
-  } catch (const Poco::Exception &) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Its error text shares the pipe, so a failing run yields no match
+  // instead of noise on our stderr; nothing else of ours reaches it.
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // Started directly, never through a shell.
+  char program[] = "gsettings";
+  char get[] = "get";
+  char schema[] = "org.gnome.desktop.interface";
+  char key[] = "color-scheme";
+  char *argv[] = {program, get, schema, key, nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
     return {};
   }
+  std::string text;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kGSettingsTimeoutMs);
+  bool open = true;
+  while (open) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd readable{fds[0], POLLIN, 0};
+    if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) == 0) {
+      kill(child, SIGKILL);
+      text.clear();
+      break;
+    }
+    char buffer[256];
+    const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+    if (n > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      open = false;
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+  return Poco::trim(text);
 }
 
 // The answer PrefetchDesktopPreference is reading, until ApplyTitleBar takes
