@@ -1,5 +1,6 @@
 #include "QVParameterSpectrumSplitView.h"
 
+#include "QVInputRefusal.h"
 #include "QVParameterAudioSpectrumSplit.h"
 #include "QVParameterViewRows.h"
 #include "QVSpectrumView.h"
@@ -161,27 +162,53 @@ bool QVParameterSpectrumSplitView::OnEditCommitted(void *sender, v::VoidEventArg
                                              &Split::SetScaleHigh};
   float number = 0.0f;
   std::uint32_t count = 0;
+  // A text that does not read is said once the fields show the stored
+  // values again, naming the field and the value that holds.
+  v::GUITextField *refused = nullptr;
+  std::string what;
+  std::string takes;
+  const auto refuse = [&](v::GUITextField *field, const std::string &caption,
+                          const char *kind = "a number") {
+    refused = field;
+    what = caption;
+    takes = kind;
+  };
   if (sender == mSplitLowField) {
     if (QVTextToUnsigned(mSplitLowField->GetText(), count))
       split->SetSplitLowFrequency(static_cast<float>(count));
+    else
+      refuse(mSplitLowField, "Low split", "a whole number of Hz");
   } else if (sender == mSplitHighField) {
     if (QVTextToUnsigned(mSplitHighField->GetText(), count))
       split->SetSplitHighFrequency(static_cast<float>(count));
+    else
+      refuse(mSplitHighField, "High split", "a whole number of Hz");
   } else if (sender == mDecaySlider) {
     split->SetDecay(mDecaySlider->value);
   } else if (sender == mDecayField) {
     // The decay setter fires no event: the slider is moved here.
     if (v::TextToFloat(mDecayField->GetText(), number))
       split->SetDecay(number);
+    else
+      refuse(mDecayField, QVText(kDecay));
     mDecaySlider->SetValue(split->GetDecay());
   } else {
+    const char *captions[3] = {QVText(kLowGain), QVText(kMidGain), QVText(kHighGain)};
     for (std::size_t band = 0; band < 3; ++band) {
-      if (sender == mGainSliders[band])
+      if (sender == mGainSliders[band]) {
         (split->*setScale[band])(mGainSliders[band]->value * kGainRange[band]);
-      else if (sender == mGainFields[band] && v::TextToFloat(mGainFields[band]->GetText(), number))
-        (split->*setScale[band])(number);
+      } else if (sender == mGainFields[band]) {
+        if (v::TextToFloat(mGainFields[band]->GetText(), number))
+          (split->*setScale[band])(number);
+        else
+          refuse(mGainFields[band], captions[band]);
+      }
     }
   }
+  const std::string typed = refused != nullptr ? refused->GetText() : std::string();
   WriteTexts();
+  if (refused != nullptr)
+    QVRefuseInput(what + " of spectrum '" + split->GetDisplayName() + "'", takes, typed,
+                  refused->GetText());
   return true;
 }

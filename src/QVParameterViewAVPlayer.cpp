@@ -1,6 +1,7 @@
 #include "QVParameterViewAVPlayer.h"
 
 #include "QVFileNotification.h"
+#include "QVInputRefusal.h"
 #include "QVParameterAVPlayer.h"
 #include "QVParameterViewRows.h"
 #include "QVStrings.h"
@@ -15,6 +16,7 @@
 #include "v/v_Text.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -145,15 +147,25 @@ bool QVParameterViewAVPlayer::OnEditCommitted(void *sender, v::VoidEventArg &) {
       impl.SetRate(speed_ * Direction(rate));
   } else if (sender == mSpeedField) {
     float typed = 0.0f;
-    if (v::TextToFloat(mSpeedField->GetText(), typed))
+    const std::string text = mSpeedField->GetText();
+    const bool read = v::TextToFloat(text, typed);
+    if (read)
       speed_ = std::clamp(typed, 0.0f, kMaxSpeed);
     ShowSpeed();
+    if (!read)
+      QVRefuseInput(std::string(QVText(kSpeed)) + " of video '" + video->GetDisplayName() + "'",
+                    "a number", text, mSpeedField->GetText());
     impl.SetRate(speed_ * Direction(impl.GetRate()));
   } else if (sender == mPositionField) {
     float typed = 0.0f;
-    if (v::TextToFloat(mPositionField->GetText(), typed))
+    const std::string text = mPositionField->GetText();
+    const bool read = v::TextToFloat(text, typed);
+    if (read)
       impl.SetPosition(typed);
     mPositionField->SetText(TwoDecimals(impl.GetPosition()));
+    if (!read)
+      QVRefuseInput(std::string(QVText(kPosition)) + " of video '" + video->GetDisplayName() + "'",
+                    "a number", text, mPositionField->GetText());
   } else if (sender == mPathField) {
     video->SetPath(mPathField->GetText());
   }

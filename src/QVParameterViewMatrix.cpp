@@ -1,5 +1,6 @@
 #include "QVParameterViewMatrix.h"
 
+#include "QVInputRefusal.h"
 #include "QVParameter.h"
 
 #include "v/v_EventHandler.h"
@@ -83,7 +84,12 @@ template <int N> bool QVParameterViewMatrix<N>::OnControlChanged(void *sender, v
   const auto i = static_cast<std::size_t>(cell - mCells.begin());
   std::array<float, N * N> elements = ReadMatrix<N>(*uniform);
   if (!v::TextToFloat((*cell)->GetText(), elements[i])) {
+    const std::string typed = (*cell)->GetText();
     (*cell)->SetText(v::FloatToText(elements[i]));
+    // Cells are counted from 1, row then column, as they are laid out.
+    QVRefuseInput("Cell " + std::to_string(i / N + 1) + "," + std::to_string(i % N + 1) +
+                      " of parameter '" + parameter->GetDisplayName() + "'",
+                  "a number", typed, (*cell)->GetText());
     return true;
   }
   WriteMatrix<N>(*uniform, elements.data());

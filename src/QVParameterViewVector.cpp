@@ -2,6 +2,7 @@
 
 #include "QVEditViewSliderFloat.h"
 #include "QVEditViewSliderInt.h"
+#include "QVInputRefusal.h"
 #include "QVParameter.h"
 #include "QVStrings.h"
 
@@ -27,6 +28,7 @@ template <class Number> struct Kind;
 template <> struct Kind<float> {
   using Range = glm::vec2;
   static constexpr Range kDefaultRange{-1.0f, 1.0f};
+  static constexpr const char *kTakes = "a number";
   static bool Parse(const std::string &text, float &value) { return v::TextToFloat(text, value); }
   static void Format(float value, std::string &out) { v::FloatToText(value, out); }
   static void Write(v::ShaderParameter &uniform, const float *values, int n) {
@@ -50,6 +52,7 @@ template <> struct Kind<float> {
 template <> struct Kind<std::int32_t> {
   using Range = glm::ivec2;
   static constexpr Range kDefaultRange{-10, 10};
+  static constexpr const char *kTakes = "a whole number";
   static bool Parse(const std::string &text, std::int32_t &value) {
     return v::TextToInt(text, value);
   }
@@ -152,9 +155,12 @@ bool QVParameterViewVector<Number, N>::OnControlChanged(void *sender, v::VoidEve
       found = true;
     } else if (sender == mFields[k]) {
       if (!Kind<Number>::Parse(mFields[k]->GetText(), values[k])) {
+        const std::string typed = mFields[k]->GetText();
         std::string text;
         Kind<Number>::Format(values[k], text);
         mFields[k]->SetText(text);
+        QVRefuseInput(std::string(kKeys[k]) + " of parameter '" + parameter->GetDisplayName() + "'",
+                      Kind<Number>::kTakes, typed, text);
         return true;
       }
       found = true;

@@ -1,5 +1,6 @@
 #include "QVRenderPassTransformPage.h"
 
+#include "QVInputRefusal.h"
 #include "QVRenderPass.h"
 
 #include "v/v_EventHandler.h"
@@ -33,19 +34,27 @@ std::array<v::GUITextField *, 3> QVRenderPassTransformPage::AddVectorRow(QVStrin
   for (v::GUITextField *field : fields)
     field->mEditEndedEvent.AddHandler(
         ControlHandler(this, &QVRenderPassTransformPage::OnControlChanged));
+  const char *components[3] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i)
+    names_[fields[i]] = std::string(QVText(caption)) + " " + components[i];
   rows_.push_back({{fields[0], fields[1], fields[2]}, get, set});
   return rows_.back().fields;
 }
 
 v::GUITextField *QVRenderPassTransformPage::AddNumberRow(const std::string &caption) {
   v::GUITextField *field = AddTextFieldRow(caption);
+  names_[field] = caption;
   field->mEditEndedEvent.AddHandler(
       ControlHandler(this, &QVRenderPassTransformPage::OnControlChanged));
   return field;
 }
 
 bool QVRenderPassTransformPage::Read(const v::GUITextField &field, float &value) {
-  return v::TextToFloat(field.GetText(), value);
+  if (v::TextToFloat(field.GetText(), value))
+    return true;
+  refused_ = &field;
+  refusedText_ = field.GetText();
+  return false;
 }
 
 void QVRenderPassTransformPage::Show(v::GUITextField &field, const QVRenderPass *pass,
@@ -82,9 +91,17 @@ bool QVRenderPassTransformPage::OnControlChanged(void *sender, v::VoidEventArg &
   QVRenderPass *pass = GetRenderPass();
   if (pass == nullptr)
     return true;
+  refused_ = nullptr;
   Change(*pass, sender);
   // A text that did not read, or a value the pass kept, shows the stored one.
   Refresh();
+  if (refused_ != nullptr) {
+    const auto name = names_.find(refused_);
+    QVRefuseInput((name != names_.end() ? name->second : std::string("A field")) + " of pass '" +
+                      pass->GetName() + "'",
+                  "a number", refusedText_, refused_->GetText());
+    refused_ = nullptr;
+  }
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace v {
@@ -52,8 +54,9 @@ protected:
   // What a commit does with the linked pass: the vector rows' behaviour,
   // unless a page has other controls.
   virtual void Change(QVRenderPass &pass, void *sender);
-  // The text of a committed field as a float; false when it is none.
-  static bool Read(const v::GUITextField &field, float &value);
+  // The text of a committed field as a float; false when it is none, and
+  // the refusal is said once the page shows the stored values again.
+  bool Read(const v::GUITextField &field, float &value);
   // The value in a field, or an empty field without a pass.
   static void Show(v::GUITextField &field, const QVRenderPass *pass, float value);
 
@@ -65,4 +68,10 @@ private:
   };
   void (QVRenderPass::*const resetTransform_)();
   std::vector<VectorRow> rows_;
+  // What each field is called in a refusal: its row's caption, and the
+  // component in a vector row.
+  std::map<const v::GUITextField *, std::string> names_;
+  // The field whose text the last commit refused, and that text.
+  const v::GUITextField *refused_ = nullptr;
+  std::string refusedText_;
 };

@@ -1,5 +1,6 @@
 #include "QVRenderTargetAttachmentDepthView.h"
 
+#include "QVInputRefusal.h"
 #include "QVRenderPass.h"
 #include "QVStrings.h"
 
@@ -8,6 +9,8 @@
 #include "v/v_GUITextField.h"
 #include "v/v_Text.h"
 #include "v/v_Texture.h"
+
+#include <string>
 
 QVRenderTargetAttachmentDepthView::QVRenderTargetAttachmentDepthView() {
   name = "depthAttachment";
@@ -38,8 +41,13 @@ bool QVRenderTargetAttachmentDepthView::OnControlChanged(void *sender, v::VoidEv
   if (pass == nullptr || sender != clearValue)
     return true;
   double value = 0.0;
-  if (v::TextToDouble(clearValue->GetText(), value))
+  const std::string typed = clearValue->GetText();
+  const bool read = v::TextToDouble(typed, value);
+  if (read)
     pass->depthClear = value;
   Refresh();
+  if (!read)
+    QVRefuseInput("Depth clear value of the target of pass '" + pass->GetName() + "'", "a number",
+                  typed, clearValue->GetText());
   return true;
 }

@@ -9,6 +9,7 @@
 #include "QVViewTestSupport.h"
 
 #include "qvtest_DeviceDoubles.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_Display.h"
 #include "v/v_GUISlider.h"
@@ -163,9 +164,18 @@ TEST_F(SpectrumSplitFields, GainsAreTypedUnclampedAndSlidInTheirRange) {
   EXPECT_FLOAT_EQ(split->GetScale(Split::HIGH), 50.0f);
   EXPECT_EQ(view->mGainFields[2]->GetText(), "50.00");
 
+  qvtest::LogCapture::Get().Clear();
   Commit(*view->mGainFields[1], "abc");
   EXPECT_FLOAT_EQ(split->GetScale(Split::MID), 10.0f);
   EXPECT_EQ(view->mGainFields[1]->GetText(), "10.00");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: Mid Gain of spectrum '" + split->GetDisplayName() +
+      "' takes a number, not 'abc'; it stays 10.00."));
+  Commit(*view->mDecayField, "slow");
+  EXPECT_EQ(view->mDecayField->GetText(), "0.00");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: Decay of spectrum '" + split->GetDisplayName() +
+      "' takes a number, not 'slow'; it stays 0.00."));
 
   Commit(*view->mDecayField, "0.5");
   EXPECT_FLOAT_EQ(split->GetDecay(), 0.5f);
@@ -176,20 +186,29 @@ TEST_F(SpectrumSplitFields, GainsAreTypedUnclampedAndSlidInTheirRange) {
 TEST_F(SpectrumSplitFields, SplitsTakeWholeNumbersOnly) {
   struct Case {
     const char *typed;
-    float low;        // Hz after the commit
+    float low;         // Hz after the commit
     const char *shown; // the low field's text after it
+    bool refused;      // said on the log
   };
   const Case cases[] = {
-      {"1,000", 1000.0f, "1000"}, {"100.5", 1000.0f, "1000"}, {"-5", 1000.0f, "1000"},
-      {"", 1000.0f, "1000"},      {"250", 250.0f, "250"},
-      // Above the high split: held at it.
-      {"9000", 5000.0f, "5000"},
+      {"1,000", 1000.0f, "1000", false}, {"100.5", 1000.0f, "1000", true},
+      {"-5", 1000.0f, "1000", true},     {"", 1000.0f, "1000", true},
+      {"250", 250.0f, "250", false},
+      // Above the high split: held at it, quietly.
+      {"9000", 5000.0f, "5000", false},
   };
   for (const Case &c : cases) {
+    qvtest::LogCapture::Get().Clear();
     Commit(*view->mSplitLowField, c.typed);
     EXPECT_FLOAT_EQ(split->GetSplitLowFrequency(), c.low) << c.typed;
     EXPECT_EQ(view->mSplitLowField->GetText(), c.shown) << c.typed;
     EXPECT_EQ(view->mSplitHighField->GetText(), "5000") << c.typed;
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains(
+                  "Input refused: Low split of spectrum '" + split->GetDisplayName() +
+                  "' takes a whole number of Hz, not '" + c.typed + "'; it stays " + c.shown +
+                  "."),
+              c.refused)
+        << c.typed;
   }
   // The high split stays at or below the sample rate.
   Commit(*view->mSplitHighField, "60000");

@@ -14,6 +14,7 @@
 #include "QVViewTestSupport.h"
 
 #include "qvtest_DeviceDoubles.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUIMenu.h"
@@ -135,8 +136,12 @@ TEST_F(VideoView, TheSpeedFieldClampsAndKeepsTheDirection) {
   Commit(*view->mSpeedField, "1,5");
   EXPECT_EQ(view->mSpeedField->GetText(), "2.00") << "\",\" separates thousands: 15";
   EXPECT_EQ(player->rate, -2.0f);
+  qvtest::LogCapture::Get().Clear();
   Commit(*view->mSpeedField, "abc");
   EXPECT_EQ(view->mSpeedField->GetText(), "2.00");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: Speed of video '" + parameter->GetDisplayName() +
+      "' takes a number, not 'abc'; it stays 2.00."));
   Commit(*view->mSpeedField, "-4");
   EXPECT_EQ(view->mSpeedField->GetText(), "0.00");
   EXPECT_EQ(view->GetSpeed(), 0.0f);
@@ -173,9 +178,13 @@ TEST_F(VideoView, SlidersSetSpeedOnReleaseAndSeekWhileMoving) {
   Commit(*view->mPositionField, "0.5");
   EXPECT_EQ(player->position, 0.5f);
   EXPECT_EQ(view->mPositionField->GetText(), "0.50");
+  qvtest::LogCapture::Get().Clear();
   Commit(*view->mPositionField, "x");
   EXPECT_EQ(player->seeks.back(), 0.5f);
   EXPECT_EQ(view->mPositionField->GetText(), "0.50");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: Position of video '" + parameter->GetDisplayName() +
+      "' takes a number, not 'x'; it stays 0.50."));
 }
 
 // A typed path opens in the player; "..." asks the platform's dialog for a

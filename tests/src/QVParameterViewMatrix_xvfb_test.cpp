@@ -10,6 +10,8 @@
 #include "v/v_GUITextField.h"
 #include "v/v_ShaderParameters.h"
 
+#include "qvtest_LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -46,8 +48,11 @@ TEST_F(MatrixViews, CellsAreTheElementsInStorageOrder) {
   EXPECT_EQ(elements[5], 25.5f);
   EXPECT_EQ(elements[4], 4.0f);
   EXPECT_EQ(view->mCells[5]->GetText(), "25.5");
-  Commit(*view->mCells[0], "zero");
-  EXPECT_EQ(view->mCells[0]->GetText(), "0");
+  qvtest::LogCapture::Get().Clear();
+  Commit(*view->mCells[1 * 3 + 0], "three");
+  EXPECT_EQ(view->mCells[3]->GetText(), "3");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: Cell 2,1 of parameter 'M' takes a number, not 'three'; it stays 3."));
 
   view->SetEditable(false);
   for (const v::GUITextField *cell : view->mCells) {

@@ -16,6 +16,8 @@
 #include "v/v_GUITextField.h"
 #include "v/v_ShaderParameters.h"
 
+#include "qvtest_LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/vec2.hpp>
@@ -63,16 +65,23 @@ TEST_F(ValueViews, TypedFloatsFollowTheNumberRules) {
     float value;
     const char *shown;
     int events;
+    bool refused; // said on the log
   } cases[] = {
-      {"1,5", 15.0f, "15", 1},   {"2.5f", 2.5f, "2.5", 2}, {"inf", 2.5f, "2.5", 2},
-      {"nan", 2.5f, "2.5", 2},   {"x", 2.5f, "2.5", 2},    {" -0.25 ", -0.25f, "-0.25", 3},
+      {"1,5", 15.0f, "15", 1, false},         {"2.5f", 2.5f, "2.5", 2, false},
+      {"inf", 2.5f, "2.5", 2, true},          {"nan", 2.5f, "2.5", 2, true},
+      {"x", 2.5f, "2.5", 2, true},            {" -0.25 ", -0.25f, "-0.25", 3, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
+    qvtest::LogCapture::Get().Clear();
     Commit(*view->mFields[0], c.typed);
     EXPECT_EQ(Component<float>(parameter, 0), c.value);
     EXPECT_EQ(view->mFields[0]->GetText(), c.shown);
     EXPECT_EQ(events.count, c.events);
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains(std::string("Input refused: x of parameter 'F' "
+                                                             "takes a number, not '") +
+                                                 c.typed + "'; it stays " + c.shown + "."),
+              c.refused);
   }
   // The slider follows the value: -0.25 sits at 0.375 of -1..1.
   EXPECT_FLOAT_EQ(view->mSliders[0]->mSlider->value, 0.375f);
@@ -96,15 +105,21 @@ TEST_F(ValueViews, TypedIntegersTakeASignAndRefuseFractions) {
     const char *typed;
     std::int32_t value;
     const char *shown;
+    bool refused; // said on the log
   } cases[] = {
-      {"1,000", 1000, "1000"}, {"1.0", 1000, "1000"}, {"-", 0, "0"}, {"-7", -7, "-7"},
-      {"2147483648", -7, "-7"},
+      {"1,000", 1000, "1000", false}, {"1.0", 1000, "1000", true}, {"-", 0, "0", false},
+      {"-7", -7, "-7", false},        {"2147483648", -7, "-7", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
+    qvtest::LogCapture::Get().Clear();
     Commit(*view->mFields[0], c.typed);
     EXPECT_EQ(Component<std::int32_t>(parameter, 0), c.value);
     EXPECT_EQ(view->mFields[0]->GetText(), c.shown);
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains(std::string("Input refused: x of parameter 'I' "
+                                                             "takes a whole number, not '") +
+                                                 c.typed + "'; it stays " + c.shown + "."),
+              c.refused);
   }
   // A slider move writes the snapped whole value: 0.52 of -10..10 is 0.
   MoveSlider(*view->mSliders[0], 0.52f);

@@ -151,9 +151,14 @@ TEST_F(RenderTargetView, TheDepthPageStoresAReadableClearValue) {
   Commit(field, "0.5");
   EXPECT_EQ(pass->depthClear, 0.5);
   EXPECT_EQ(field.GetText(), "0.5");
+  pass->SetName("Blur");
+  qvtest::LogCapture::Get().Clear();
   Commit(field, "abc");
   EXPECT_EQ(pass->depthClear, 0.5);
   EXPECT_EQ(field.GetText(), "0.5");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: Depth clear value of the target of pass 'Blur' takes a number, not 'abc'; "
+      "it stays 0.5."));
 }
 
 // A compute pass: the attachment pages show their empty state, the size

@@ -22,6 +22,7 @@
 #include "v/v_Text.h"
 
 #include "qvtest_FakeDisplay.h"
+#include "qvtest_LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -98,15 +99,28 @@ TEST_F(TransformView, FieldsReadTypedNumbersAndShowTheStoredOnes) {
     const char *typed;
     float stored;
     const char *shown;
+    bool refused; // said on the log, naming the field and the pass
   };
-  for (const Case &c : {Case{"0.1", 0.1f, "0.1"}, Case{"1,5", 15.0f, "15"},
-                        Case{"abc", 15.0f, "15"}, Case{"", 15.0f, "15"},
-                        Case{"-2.5", -2.5f, "-2.5"}, Case{"1e7", 1e7f, "1e+7"}}) {
+  pass->SetName("Blur");
+  for (const Case &c : {Case{"0.1", 0.1f, "0.1", false}, Case{"1,5", 15.0f, "15", false},
+                        Case{"abc", 15.0f, "15", true}, Case{"", 15.0f, "15", true},
+                        Case{"-2.5", -2.5f, "-2.5", false}, Case{"1e7", 1e7f, "1e+7", false}}) {
     SCOPED_TRACE(c.typed);
+    qvtest::LogCapture::Get().Clear();
     Commit(*Model().rotation[0], c.typed);
     EXPECT_EQ(pass->GetModelRotation().x, c.stored);
     EXPECT_EQ(Model().rotation[0]->GetText(), c.shown);
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains(
+                  std::string("Input refused: Rotate x of pass 'Blur' takes a number, not '") +
+                  c.typed + "'; it stays " + c.shown + "."),
+              c.refused);
   }
+  // A single number row is named by its caption.
+  qvtest::LogCapture::Get().Clear();
+  Commit(*Projection().farZ, "far");
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+      "Input refused: " + std::string(QVText(kZFar)) + " of pass 'Blur' takes a number, not "
+      "'far'; it stays " + Projection().farZ->GetText() + "."));
   // Each field writes its own component, the others stay.
   Commit(*Model().translation[2], "3");
   Commit(*View().eye[1], "2");
