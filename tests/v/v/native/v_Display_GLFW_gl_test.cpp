@@ -16,7 +16,9 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -97,6 +99,21 @@ bool Visible(GLFWwindow *window) {
   return glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE;
 }
 
+// Whether the window shows the clear colour within two seconds of frames.
+// The window library waits only a tenth of a second for a shown window to
+// become viewable; on a loaded machine a frame drawn before then is dropped
+// by the X server, and only a later frame shows.
+bool ShowsClearColourSoon(ClearingApp &app, GLFWwindow *window) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  do {
+    app.Render();
+    if (PixelAt(window, 160, 120) == 0x336699UL)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 // The first display shows in the device's own window instead of opening one
 // more; a second display opens its own. When the first goes, the device's
 // window is hidden again and serves the next display; the device and the
@@ -115,24 +132,21 @@ TEST_F(DisplayGLFW, TheFirstDisplayUsesTheDevicesWindowAndGivesItBackHidden) {
   second->SetPosition(400, 0);
   first->Show();
   second->Show();
-  app.Render();
-  EXPECT_EQ(PixelAt(first->GetWindow(), 160, 120), 0x336699UL);
-  EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
+  EXPECT_TRUE(ShowsClearColourSoon(app, first->GetWindow()));
+  EXPECT_TRUE(ShowsClearColourSoon(app, second->GetWindow()));
 
   app.RemoveDisplay(first);
   app.DispatchEvents();
   EXPECT_FALSE(Visible(device));
   EXPECT_TRUE(Visible(second->GetWindow()));
-  app.Render();
-  EXPECT_EQ(PixelAt(second->GetWindow(), 160, 120), 0x336699UL);
+  EXPECT_TRUE(ShowsClearColourSoon(app, second->GetWindow()));
 
   auto *third = Create();
   ASSERT_NE(third, nullptr);
   EXPECT_EQ(third->GetWindow(), device);
   third->SetPosition(0, 0);
   third->Show();
-  app.Render();
-  EXPECT_EQ(PixelAt(third->GetWindow(), 160, 120), 0x336699UL);
+  EXPECT_TRUE(ShowsClearColourSoon(app, third->GetWindow()));
 
   app.RemoveDisplay(second);
   app.RemoveDisplay(third);
