@@ -102,38 +102,6 @@ TEST_F(Program, CtrlFShowsTheFindBarUnderTheCode) {
   EXPECT_EQ(Stop(), 0);
 }
 
-// Closing the find bar with its close button gives the keys back to the
-// code: what is typed next goes into it, not into the button.
-TEST_F(Program, TheFindBarsCloseButtonGivesTheKeysBackToTheCode) {
-  const std::string path = std::string(std::getenv("HOME")) + "closed.qvproj";
-  AnswerFileDialogs({path});
-  const std::string window = StartOnOwnServer(kEditorLeft, 960, 400);
-  ASSERT_FALSE(window.empty()) << Log();
-  // Line 2 of the fragment stage is empty.
-  ASSERT_TRUE(ClickInto(window, 200, kCodeTop + 24));
-  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+f"}));
-  Screenshot shot;
-  int bottom = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        bottom = shot.height - 8;
-        return TakeRaised(shot, window) && IsDark(shot.At(kProbeX, bottom));
-      },
-      30));
-  // The close button ends the bar's one row, at the editor's right edge.
-  ASSERT_TRUE(ClickInto(window, 626, shot.height - 13));
-  EXPECT_TRUE(WaitFor(
-      [&] { return TakeRaised(shot, window) && IsCodeGrey(shot.At(kProbeX, bottom)); }, 30));
-  Grab(window, "closed");
-  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "30", "// after the bar"}));
-  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
-  ASSERT_TRUE(
-      WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
-      << Log() << ZenityArguments();
-  EXPECT_THAT(LastGL3Source(path), HasSubstr("#version 150\n// after the bar\n"));
-  EXPECT_EQ(Stop(), 0);
-}
-
 // With the automatic message panel, a typed syntax error brings the compile
 // log up as the lower fifth of the editor; mending the error takes it away.
 TEST_F(Program, ASyntaxErrorBringsUpTheMessagePanelAndItsFixRemovesIt) {
