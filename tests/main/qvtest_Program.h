@@ -274,6 +274,7 @@ class Program : public ::testing::Test {
 protected:
   void SetUp() override {
     QVTEST_REQUIRE_DISPLAY();
+    sharedDisplay = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
     ASSERT_TRUE(Poco::File(ProgramPath()).exists()) << ProgramPath();
     // A home of the test's own: preferences, log, autosaved project and
     // runtime folder start empty for each test, also when all tests run in
@@ -314,6 +315,11 @@ protected:
     }
     ownServer.reset();
     home.reset();
+    const char *display = std::getenv("DISPLAY");
+    if (!sharedDisplay.empty())
+      EXPECT_EQ(display != nullptr ? display : "", sharedDisplay)
+        << "the test left DISPLAY on another X server; the later tests of this process need "
+           "the shared one";
   }
 
   void Start(const std::vector<std::string> &args) {
@@ -440,6 +446,11 @@ protected:
   // first grab that showed the frame goes to `firstFrame` when given.
   std::string StartOnOwnServer(const std::vector<std::string> &args, int x = 700, int y = 600,
                                Screenshot *firstFrame = nullptr) {
+    // The earlier server of a test that starts twice goes first: each
+    // server puts back the DISPLAY it found, so one made while the other
+    // still lives would put back the ended one's, and every later test of
+    // the process would find no X server.
+    ownServer.reset();
     ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
     if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
       return {};
@@ -501,6 +512,8 @@ protected:
   }
 
   std::string logPath, cfgPath, zenityArgsPath;
+  // The X server the test found, which it must leave DISPLAY on.
+  std::string sharedDisplay;
   std::unique_ptr<qvtest::TempHome> home;
   qvtest::ScopedEnv env;
   std::unique_ptr<Poco::ProcessHandle> running;
