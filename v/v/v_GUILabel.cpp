@@ -98,20 +98,24 @@ void GUILabel::Draw(Graphics2D &g) {
 }
 
 std::string GUILabel::ShortenText(Graphics2D &g, std::int32_t textSize, std::int32_t font,
-                                  const std::string &text, float width) {
+                                  const std::string &text, float width, bool keepEnd) {
   static const std::string kEllipsis = "\xE2\x80\xA6"; // U+2026
   const float room = width - g.MeasureText(textSize, kEllipsis, font);
-  // The most code points of the start that fit beside the ellipsis.
-  std::size_t low = 0;
-  std::size_t high = Utf8Length(text);
+  const std::uint64_t length = Utf8Length(text);
+  const auto kept = [&](std::uint64_t count) {
+    return keepEnd ? Utf8Substring(text, length - count, count) : Utf8Substring(text, 0, count);
+  };
+  // The most code points at the kept end that fit beside the ellipsis.
+  std::uint64_t low = 0;
+  std::uint64_t high = length;
   while (low < high) {
-    const std::size_t middle = (low + high + 1) / 2;
-    if (g.MeasureText(textSize, Utf8Substring(text, 0, middle), font) <= room)
+    const std::uint64_t middle = (low + high + 1) / 2;
+    if (g.MeasureText(textSize, kept(middle), font) <= room)
       low = middle;
     else
       high = middle - 1;
   }
-  return Utf8Substring(text, 0, low) + kEllipsis;
+  return keepEnd ? kEllipsis + kept(low) : kept(low) + kEllipsis;
 }
 
 void GUILabel::SetScale(float newScale) {

@@ -69,9 +69,10 @@ public:
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.11f};
 
   // The most of the text's start that fits the width beside "…", followed
-  // by "…" (just "…" when no code point fits).
+  // by "…" (just "…" when no code point fits); with `keepEnd`, "…" and the
+  // most of its end instead (a path's file name).
   static std::string ShortenText(Graphics2D &g, std::int32_t textSize, std::int32_t font,
-                                 const std::string &text, float width);
+                                 const std::string &text, float width, bool keepEnd = false);
 
 private:
   // The shortened text of `ellipsis`, made for a run `shortFor_` long (-1

@@ -703,23 +703,7 @@ float GUITextField::PrefixWidth(Graphics2D &g, std::uint64_t count) {
 }
 
 void GUITextField::Shorten(Graphics2D &g, float box) {
-  static const std::string kEllipsis = "\xE2\x80\xA6"; // U+2026
-  const float room = box - g.MeasureText(mFontSize, kEllipsis, mFontId);
-  // The most code points at the kept end that fit beside the ellipsis.
-  const auto kept = [&](std::uint64_t count) {
-    return mKeepEndWhenShort ? Utf8Substring(mText, mTextLength - count, count)
-                             : Utf8Substring(mText, 0, count);
-  };
-  std::uint64_t low = 0;
-  std::uint64_t high = mTextLength;
-  while (low < high) {
-    const std::uint64_t middle = (low + high + 1) / 2;
-    if (g.MeasureText(mFontSize, kept(middle), mFontId) <= room)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  mShortText = mKeepEndWhenShort ? kEllipsis + kept(low) : kept(low) + kEllipsis;
+  mShortText = GUILabel::ShortenText(g, mFontSize, mFontId, mText, box, mKeepEndWhenShort);
   mShortWidth = g.MeasureText(mFontSize, mShortText, mFontId);
   mShortFor = box;
 }
