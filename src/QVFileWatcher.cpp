@@ -10,7 +10,6 @@
 
 #include <Poco/Delegate.h>
 #include <Poco/Format.h>
-#include <Poco/LineEndingConverter.h>
 #include <Poco/Path.h>
 
 #include <utility>
@@ -20,11 +19,13 @@ namespace {
 
 using Reading = v::native::ReadResult;
 
-// The file's text as the framework's text reader gives it (line endings
-// turned into line feeds where the native ones differ), within the size cap.
+// The file's text within the size cap, every line ending (CR LF, a lone CR)
+// turned into a line feed: the code editor breaks rows at line feeds only,
+// and a file saved by another system's editor must not leave a CR at the end
+// of each row.
 Reading ReadText(const std::string &path, std::string &text) {
   const Reading result = v::native::ReadRegularFile(path, QVFileWatcher::kMaxFileBytes, text);
-  if (result == Reading::OK && Poco::LineEnding::NEWLINE_DEFAULT != "\n") {
+  if (result == Reading::OK && text.find('\r') != std::string::npos) {
     text = v::ConvertLineEndings(text, "\n");
   }
   return result;

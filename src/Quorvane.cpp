@@ -556,10 +556,15 @@ void Quorvane::CreatePopupMenus() {
 
 void Quorvane::AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document) {
   const std::string item = addPassMenu.GetItemName(addPassMenu.highlightedIndex);
+  QVPass *pass = nullptr;
   if (item == "renderpass_add")
-    document.AddRenderPass();
+    pass = document.AddRenderPass();
   else if (item == "computepass_add")
-    document.AddComputePass();
+    pass = document.AddComputePass();
+  // The user added it to work on it: the next edit goes into the new pass,
+  // not into the one that was selected before.
+  if (pass != nullptr)
+    document.SelectPass(pass);
 }
 
 void Quorvane::ApplyInterfaceScale() {

@@ -289,8 +289,9 @@ public:
   // The largest text file OpenFile puts into an editor.
   static constexpr std::size_t kMaxEditorTextBytes = std::size_t(4) << 20;
   // The text of a file that may go into a code editor: a regular file of at
-  // most kMaxEditorTextBytes whose bytes are UTF-8 without NUL. False, with
-  // the reason, otherwise (text then empty).
+  // most kMaxEditorTextBytes whose bytes are UTF-8 without NUL, its line
+  // endings turned into line feeds. False, with the reason, otherwise (text
+  // then empty).
   static bool ReadEditorText(const std::string &path, std::string &text, std::string &error);
 
   // Makes the document at the index current: its tab is selected, the
@@ -537,7 +538,7 @@ public:
   v::GUIMenu *mConfirmMenu = nullptr;
   v::GUIMenu *mAddPassMenu = nullptr;
   // What the add-pass menu's chosen item asks of a document: a render or a
-  // compute pass added; any other item adds nothing.
+  // compute pass added and selected; any other item adds nothing.
   static void AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document);
   // Fired (immediate delivery) when another document becomes current.
   v::Event<v::VoidEventArg> mDocumentsChangedEvent;

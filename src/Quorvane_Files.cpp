@@ -23,6 +23,7 @@
 #include "v/v_NotificationQueue.h"
 #include "v/v_Preferences.h"
 #include "v/v_Resource.h"
+#include "v/v_Text.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureResource.h"
 
@@ -295,6 +296,10 @@ bool Quorvane::ReadEditorText(const std::string &path, std::string &text, std::s
     error = "not text";
     return false;
   }
+  // The editor breaks rows at line feeds only: a CR LF or lone CR from a
+  // file saved elsewhere would stay at the end of each row.
+  if (text.find('\r') != std::string::npos)
+    text = v::ConvertLineEndings(text, "\n");
   return true;
 }
 

@@ -674,9 +674,13 @@ TEST_F(DialbayMenus, ThePassPlusTakesOverTheSharedAddPassMenu) {
   Choose(passMenu, "Compute");
   ASSERT_EQ(doc->GetPasses().size(), 3u);
   EXPECT_EQ(doc->GetPasses()[2]->GetType(), QVPass::COMPUTE);
+  EXPECT_EQ(doc->GetSelectedPassIndex(), 2u) << "the new pass is the one edited next";
+  EXPECT_EQ(panel->mPass.Get(), doc->GetPasses()[2]);
   EXPECT_EQ(Title(panel->mPassList, D::PASS_PASSES), Counted("Passes", 3));
   Choose(passMenu, "Render");
+  ASSERT_EQ(doc->GetPasses().size(), 4u);
   EXPECT_EQ(doc->GetPasses()[3]->GetType(), QVPass::RENDER);
+  EXPECT_EQ(doc->GetSelectedPassIndex(), 3u);
   EXPECT_EQ(other.count, 0);
 
   gui->RemoveView(panel.get());

@@ -308,17 +308,21 @@ TEST_F(EditorViews, ThePlusButtonShowsTheAddPassMenuOnAReleaseInsideOnly) {
   EXPECT_EQ(menu->itemChosenEvent.HandlerCount(), 1u);
   gui->ClosePopups();
 
-  const QVPass *selected = doc->GetSelectedPass();
+  // A chosen pass is added and selected, its tab with it: the user's next
+  // edit goes into it.
   Choose("renderpass_add");
-  EXPECT_EQ(doc->GetPasses().size(), 2u);
+  ASSERT_EQ(doc->GetPasses().size(), 2u);
+  EXPECT_EQ(doc->GetSelectedPassIndex(), 1u);
   ExpectFollows();
-  EXPECT_EQ(doc->GetSelectedPass(), selected);
   Choose("computepass_add");
   ASSERT_EQ(doc->GetPasses().size(), 3u);
   EXPECT_EQ(doc->GetPass(2)->GetType(), QVPass::COMPUTE);
+  EXPECT_EQ(doc->GetSelectedPassIndex(), 2u);
   ExpectFollows();
+  doc->SelectPass(std::size_t{0});
   Choose(""); // the disabled title
   EXPECT_EQ(doc->GetPasses().size(), 3u);
+  EXPECT_EQ(doc->GetSelectedPassIndex(), 0u) << "nothing added, the selection stays";
   EXPECT_EQ(others, 0);
 }
 

@@ -206,6 +206,21 @@ TEST_F(FileWatcherTest, SavingInPlaceOrByRenamePostsTheNewTextAndDeletingPostsNo
   }
 }
 
+// A file saved with CR LF or lone CR line endings reaches the editor with
+// line feeds, on linking and on every change.
+TEST_F(FileWatcherTest, LineEndingsArriveAsLineFeeds) {
+  const std::string file = File("crlf.frag");
+  qvtest::WriteFile(file, "a\r\nb\r\n");
+  QVFileWatcher watcher(&queue);
+  ASSERT_TRUE(watcher.AddWatch(kDocument, kPass, 4, file));
+  EXPECT_TRUE(WaitForText("a\nb\n")) << "on linking";
+  SettleAfterLinking();
+  qvtest::WriteFile(file, "c\rd\r\r\ne");
+  EXPECT_TRUE(WaitForText("c\nd\n\ne")) << "on a change";
+  for (const Posted &p : posted)
+    EXPECT_EQ(p.text.find('\r'), std::string::npos) << p.text;
+}
+
 TEST_F(FileWatcherTest, ARelativeLinkGetsTheEventsOfItsFolder) {
   qvtest::WriteFile(File("sub/rel.frag"), "one");
   ASSERT_EQ(::chdir(home.Path().c_str()), 0);

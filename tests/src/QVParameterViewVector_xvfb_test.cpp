@@ -70,6 +70,7 @@ TEST_F(ValueViews, TypedFloatsFollowTheNumberRules) {
       {"1,5", 15.0f, "15", 1, false},         {"2.5f", 2.5f, "2.5", 2, false},
       {"inf", 2.5f, "2.5", 2, true},          {"nan", 2.5f, "2.5", 2, true},
       {"x", 2.5f, "2.5", 2, true},            {" -0.25 ", -0.25f, "-0.25", 3, false},
+      {"-", -0.25f, "-0.25", 3, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -98,7 +99,7 @@ TEST_F(ValueViews, TypedFloatsFollowTheNumberRules) {
   EXPECT_FLOAT_EQ(view->mSliders[0]->mSlider->value, 1.0f);
 }
 
-TEST_F(ValueViews, TypedIntegersTakeASignAndRefuseFractions) {
+TEST_F(ValueViews, TypedIntegersTakeASignAndRefuseFractionsAndBareSigns) {
   QVParameter parameter("I", "i", 25, T::Int1);
   auto view = Make<QVParameterViewInt1>(parameter);
   const struct {
@@ -107,8 +108,9 @@ TEST_F(ValueViews, TypedIntegersTakeASignAndRefuseFractions) {
     const char *shown;
     bool refused; // said on the log
   } cases[] = {
-      {"1,000", 1000, "1000", false}, {"1.0", 1000, "1000", true}, {"-", 0, "0", false},
-      {"-7", -7, "-7", false},        {"2147483648", -7, "-7", true},
+      {"1,000", 1000, "1000", false}, {"1.0", 1000, "1000", true},  {"-", 1000, "1000", true},
+      {"+", 1000, "1000", true},      {"-7", -7, "-7", false},       {"+3", 3, "3", false},
+      {"2147483648", 3, "3", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);

@@ -63,27 +63,30 @@ TEST(FileClasses, ExtensionsAreComparedInLowerCase) {
 using RecordedBoxes = modeltest::QuietDialogs;
 
 // Only a regular file of at most 4 MiB whose bytes are text goes into a
-// code editor.
-TEST(EditorText, OnlyTextFilesOfEditorSizeAreRead) {
+// code editor, with line feeds for line endings.
+TEST(EditorText, OnlyTextFilesOfEditorSizeAreReadWithLineFeeds) {
   qvtest::TempHome home;
   const std::string exact(Quorvane::kMaxEditorTextBytes, 'a');
   const struct {
     const char *name;
     std::string bytes;
     bool read;
+    std::string text; // what the editor gets
   } cases[] = {
-      {"shader.frag", "void main() {}\n", true},
-      {"utf8.frag", "// \xE2\x9C\x93\n", true},
-      {"limit.frag", exact, true},
-      {"large.frag", exact + "a", false},
-      {"nul.frag", std::string("a\0b", 3), false},
-      {"latin1.frag", "// caf\xE9\n", false},
+      {"shader.frag", "void main() {}\n", true, "void main() {}\n"},
+      {"utf8.frag", "// \xE2\x9C\x93\n", true, "// \xE2\x9C\x93\n"},
+      {"crlf.frag", "a\r\nb\r\n", true, "a\nb\n"},
+      {"cr.frag", "a\rb\r\r\nc", true, "a\nb\n\nc"},
+      {"limit.frag", exact, true, exact},
+      {"large.frag", exact + "a", false, ""},
+      {"nul.frag", std::string("a\0b", 3), false, ""},
+      {"latin1.frag", "// caf\xE9\n", false, ""},
   };
   for (const auto &c : cases) {
     qvtest::WriteFile(home.Path() + c.name, c.bytes);
     std::string text, error;
     EXPECT_EQ(Quorvane::ReadEditorText(home.Path() + c.name, text, error), c.read) << c.name;
-    EXPECT_EQ(text, c.read ? c.bytes : "") << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(error.empty(), c.read) << c.name << ": " << error;
   }
   std::string text, error;
