@@ -1,5 +1,7 @@
 #include "QVEditViewSliderFloat.h"
 
+#include "QVInputRefusal.h"
+
 #include "v/v_GUISlider.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Text.h"
@@ -34,7 +36,9 @@ bool QVEditViewSliderFloat::OnControlChanged(void *sender, v::VoidEventArg &) {
   if (sender == mStartField || sender == mEndField) {
     auto *field = static_cast<v::GUITextField *>(sender);
     float &bound = sender == mStartField ? minimum : maximum;
-    v::TextToFloat(field->GetText(), bound);
+    if (!v::TextToFloat(field->GetText(), bound))
+      QVRefuseInput(sender == mStartField ? "Start of the range" : "End of the range", "a number",
+                    field->GetText(), v::FloatToText(bound));
     field->SetText(v::FloatToText(bound));
     rangeChangedEvent.Notify(this);
   }

@@ -1,5 +1,7 @@
 #include "QVEditViewSliderInt.h"
 
+#include "QVInputRefusal.h"
+
 #include "v/v_GUISlider.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Text.h"
@@ -44,7 +46,9 @@ bool QVEditViewSliderInt::OnControlChanged(void *sender, v::VoidEventArg &) {
   if (sender == mStartField || sender == mEndField) {
     auto *field = static_cast<v::GUITextField *>(sender);
     std::int32_t &bound = sender == mStartField ? minimum : maximum;
-    v::TextToInt(field->GetText(), bound);
+    if (!QVReadWholeNumber(field->GetText(), bound))
+      QVRefuseInput(sender == mStartField ? "Start of the range" : "End of the range",
+                    "a whole number", field->GetText(), std::to_string(bound));
     field->SetText(std::to_string(bound));
     rangeChangedEvent.Notify(this);
   } else if (sender == mSlider) {

@@ -1,6 +1,7 @@
 #include "QVInputRefusal.h"
 
 #include "v/v_Log.h"
+#include "v/v_Text.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>
@@ -14,4 +15,8 @@ void QVRefuseInput(const std::string &field, const std::string &takes, const std
 
 std::string QVWholeNumberRange(std::uint64_t smallest, std::uint64_t largest) {
   return "a whole number from " + std::to_string(smallest) + " to " + std::to_string(largest);
+}
+
+bool QVReadWholeNumber(const std::string &text, std::int32_t &value) {
+  return text.find_first_of("0123456789") != std::string::npos && v::TextToInt(text, value);
 }

@@ -11,6 +11,11 @@
 void QVRefuseInput(const std::string &field, const std::string &takes, const std::string &typed,
                    const std::string &holds);
 
+// A whole number typed into a field, as v::TextToInt reads it, except that
+// a sign alone ("-", "+"), which that reads as 0, is refused: a user who
+// typed only a sign did not mean 0.
+bool QVReadWholeNumber(const std::string &text, std::int32_t &value);
+
 // What a side of a texture takes, for QVRefuseInput: "a whole number from
 // 1 to <largest>".
 std::string QVWholeNumberRange(std::uint64_t smallest, std::uint64_t largest);

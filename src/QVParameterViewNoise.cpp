@@ -191,7 +191,7 @@ bool QVParameterViewNoise::OnEditCommitted(void *sender, v::VoidEventArg &) {
   } else if (sender == mTypePopup) {
     noise->SetNoiseType(mTypePopup->selectedIndex);
   } else if (sender == mSeedField) {
-    if (v::TextToInt(mSeedField->GetText(), number))
+    if (QVReadWholeNumber(mSeedField->GetText(), number))
       noise->SetSeed(number);
     else
       refuse(*mSeedField, "Seed", "a whole number", std::to_string(generator.GetSeed()));

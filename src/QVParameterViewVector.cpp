@@ -53,10 +53,8 @@ template <> struct Kind<std::int32_t> {
   using Range = glm::ivec2;
   static constexpr Range kDefaultRange{-10, 10};
   static constexpr const char *kTakes = "a whole number";
-  // The framework's reader takes a sign alone ("-", "+") as 0; a field
-  // refuses it and keeps its value, as the other number fields do.
   static bool Parse(const std::string &text, std::int32_t &value) {
-    return text.find_first_of("0123456789") != std::string::npos && v::TextToInt(text, value);
+    return QVReadWholeNumber(text, value);
   }
   static void Format(std::int32_t value, std::string &out) { out = std::to_string(value); }
   static void Write(v::ShaderParameter &uniform, const std::int32_t *values, int n) {

@@ -7,6 +7,7 @@
 #include "QVViewTestSupport.h"
 
 #include "qvtest_FakeDisplay.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
@@ -120,7 +121,8 @@ TEST_F(EditSlider, FloatSliderMapsThePositionOntoTheRange) {
 }
 
 // Typed bounds: kept when they parse, the field showing the stored bound
-// either way, and the range event before the value event.
+// either way, a refusal said on the log, and the range event before the
+// value event.
 TEST_F(EditSlider, TypedBoundsAreShownAsStoredAndFireRangeThenValue) {
   auto *widget = Place(new QVEditViewSliderFloat);
   Events events;
@@ -130,24 +132,45 @@ TEST_F(EditSlider, TypedBoundsAreShownAsStoredAndFireRangeThenValue) {
     const char *typed;
     const char *shown;
     float bound;
+    const char *refusal; // the log line, or none
   } cases[] = {
-      {true, "2,000", "2000", 2000.0f}, {true, "1e6", "1e+6", 1e6f},  {true, "0.1", "0.1", 0.1f},
-      {false, "abc", "-1", -1.0f},      {false, "-0", "0", 0.0f},     {false, "inf", "0", 0.0f},
+      {true, "2,000", "2000", 2000.0f, nullptr},
+      {true, "1e6", "1e+6", 1e6f, nullptr},
+      {true, "0.1", "0.1", 0.1f, nullptr},
+      {false, "abc", "-1", -1.0f,
+       "Input refused: Start of the range takes a number, not 'abc'; it stays -1."},
+      {false, "-0", "0", 0.0f, nullptr},
+      {false, "inf", "0", 0.0f,
+       "Input refused: Start of the range takes a number, not 'inf'; it stays 0."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
     events.order.clear();
+    qvtest::LogCapture::Get().Clear();
     v::GUITextField &field = c.end ? *widget->mEndField : *widget->mStartField;
     Commit(field, c.typed);
     EXPECT_EQ(field.GetText(), c.shown);
     EXPECT_EQ(c.end ? widget->maximum : widget->minimum, c.bound);
     EXPECT_EQ(events.order, "rv");
+    if (c.refusal != nullptr)
+      EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.refusal));
+    else
+      EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Input refused"));
   }
+  // Whole numbers: a fraction or a sign alone (which is no 0) is refused.
   auto *integer = Place(new QVEditViewSliderInt);
   Commit(*integer->mEndField, "1,000");
   EXPECT_EQ(integer->maximum, 1000);
-  Commit(*integer->mStartField, "1.5");
-  EXPECT_EQ(integer->mStartField->GetText(), "-10");
+  for (const char *typed : {"1.5", "-"}) {
+    SCOPED_TRACE(typed);
+    qvtest::LogCapture::Get().Clear();
+    Commit(*integer->mStartField, typed);
+    EXPECT_EQ(integer->minimum, -10);
+    EXPECT_EQ(integer->mStartField->GetText(), "-10");
+    EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+        std::string("Input refused: Start of the range takes a whole number, not '") + typed +
+        "'; it stays -10."));
+  }
 }
 
 // SetRange fires the value event only, keeps the slider where it is and

@@ -120,6 +120,7 @@ TEST_F(NoiseView, TypedSizesSeedsAndFrequenciesReachTheModelOrAreRestored) {
       {&QVParameterViewNoise::mHeightField, "abc", "256", "Height"},
       {&QVParameterViewNoise::mWidthField, "2.5", "512", "Width"},
       {&QVParameterViewNoise::mSeedField, "4.5", "1337", "Seed"},
+      {&QVParameterViewNoise::mSeedField, "-", "1337", "Seed"},
       {&QVParameterViewNoise::mFrequencyField, "x", "0.2", "Frequency"},
   };
   for (const Case &c : refused) {
