@@ -533,9 +533,8 @@ TEST_F(Program, TypedTextAppearsInTheCode) {
   const int top = 93, bottom = 109;
   const Screenshot before = Grab(window, "before");
   EXPECT_TRUE(CodePixels(before, 30, top, 640, bottom).empty());
-  Click(window, 200, (top + bottom) / 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Capture("xdotool", {"type", "--delay", "50", "float typed;"});
+  ASSERT_TRUE(ClickInto(window, 200, (top + bottom) / 2));
+  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "50", "float typed;"}));
   Screenshot after;
   const bool typed = WaitFor(
       [&] { return after.Take(window) && CodePixels(after, 30, top, 640, bottom).size() > 50; },

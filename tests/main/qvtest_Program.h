@@ -316,10 +316,11 @@ protected:
     ownServer.reset();
     home.reset();
     const char *display = std::getenv("DISPLAY");
-    if (!sharedDisplay.empty())
+    if (!sharedDisplay.empty()) {
       EXPECT_EQ(display != nullptr ? display : "", sharedDisplay)
-        << "the test left DISPLAY on another X server; the later tests of this process need "
-           "the shared one";
+          << "the test left DISPLAY on another X server; the later tests of this process need "
+             "the shared one";
+    }
   }
 
   void Start(const std::vector<std::string> &args) {
