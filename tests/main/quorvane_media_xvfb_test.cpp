@@ -155,4 +155,54 @@ TEST_F(Media, AVideoWithoutItsLibrariesIsRefusedWithTheReason) {
   EXPECT_EQ(Stop(), 0) << Log();
 }
 
+// Starting the program maps no model importer; the first model file a pass
+// draws opens it, once, and the model is drawn.
+TEST_F(Media, TheModelImporterIsOpenedByTheFirstModelNotAtStart) {
+  const std::string home = std::getenv("HOME");
+  // One triangle over the whole view.
+  qvtest::WriteFile(home + "cover.obj", "v -1 -1 0\nv 3 -1 0\nv -1 3 0\nf 1 2 3\n");
+  const std::string project = home + "model.qvproj";
+  qvtest::WriteFile(
+      project,
+      "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21'><document><passes>"
+      "<pass type='RENDER'><properties><primitiveIndex>1</primitiveIndex><primitivePath><![CDATA[" +
+          home +
+          "cover.obj]]></primitivePath></properties><stages>"
+          "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
+          "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+          "]]></source></shader></stage>"
+          "<stage type='FRAGMENT'><shader><source profile='GL3'><![CDATA[#version 150\n"
+          "out vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n]]></source>"
+          "</shader></stage></stages></pass></passes></document></qvxml>");
+  const auto importer = {"/libv_assimp.so", "/libassimp.so", "/libdraco.so"};
+  Start({"--general.renderer=GL3", "--general.ui.dialbaypanel=false"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 900, 400);
+  EXPECT_THAT(Mapped(importer), ::testing::IsEmpty());
+
+  // Leave the first passes time to bind the hand-off socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Run({project}), 0);
+  Screenshot shot;
+  const bool green = WaitFor(
+      [&] {
+        if (!shot.Take(window))
+          return false;
+        for (const auto &[x, y] : {std::pair{900, 400}, {300, 200}, {1000, 550}}) {
+          const Rgb p = shot.At(x, y);
+          if (p.r > 10 || p.g < 245 || p.b > 10)
+            return false;
+        }
+        return true;
+      },
+      20);
+  shot = Grab(window, "model");
+  EXPECT_TRUE(green) << shot.At(900, 400) << Log();
+  EXPECT_EQ(Mapped(importer).size(), 3u);
+  EXPECT_EQ(Count(Log(), "v.Mesh: Opened the model importer '"), 1) << Log();
+  EXPECT_EQ(Stop(), 0) << Log();
+}
+
 } // namespace

@@ -7,17 +7,18 @@
 #include <Poco/Environment.h>
 #include <Poco/Format.h>
 
-#include <assimp/DefaultIOSystem.h>
-#include <assimp/Importer.hpp>
+#include "v/native/v_AssimpImport_ASSIMP.h"
+
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 namespace v {
@@ -34,22 +35,58 @@ static_assert(kImportFlags == 0x379ECB, "the import flags changed with this Assi
 // Only meshes of 16-bit addressable size take 2-byte indices.
 constexpr std::size_t kFirstVertexCountWith32BitIndices = 65535;
 
-// Assimp's file system, refusing everything that is not a regular file: a
-// FIFO would block the import forever and a device like /dev/zero would be
-// read without end. This also covers files that a model names (materials).
-class RegularFileIOSystem : public Assimp::DefaultIOSystem {
-public:
-  bool Exists(const char *file) const override { return IsRegularFile(file); }
-  Assimp::IOStream *Open(const char *file, const char *mode) override {
-    return IsRegularFile(file) ? Assimp::DefaultIOSystem::Open(file, mode) : nullptr;
-  }
-
-private:
-  static bool IsRegularFile(const char *file) {
-    std::error_code error;
-    return file && std::filesystem::is_regular_file(std::filesystem::path(file), error);
-  }
+// The importer module, opened by the first import; null, with the reason
+// logged once, when it cannot be opened.
+struct AssimpModule {
+  native::AssimpImportFunction import = nullptr;
+  native::AssimpReleaseFunction release = nullptr;
 };
+
+const AssimpModule *GetAssimpModule() {
+  // A function-local static: the first caller opens it, concurrent callers
+  // wait for it, and later calls cost a check.
+  static const AssimpModule *module = []() -> const AssimpModule * {
+    Poco::Logger &logger = GetFrameworkLogger();
+    void *handle = dlopen(V_ASSIMP_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char *why = dlerror();
+      poco_error(logger, Poco::format("v.Mesh: Cannot open the model importer '%s': %s",
+                                      std::string(V_ASSIMP_MODULE),
+                                      std::string(why != nullptr ? why : "unknown error")));
+      return nullptr;
+    }
+    static AssimpModule functions;
+    functions.import = reinterpret_cast<native::AssimpImportFunction>(
+        dlsym(handle, native::kAssimpImportName));
+    functions.release = reinterpret_cast<native::AssimpReleaseFunction>(
+        dlsym(handle, native::kAssimpReleaseName));
+    if (functions.import == nullptr || functions.release == nullptr) {
+      poco_error(logger, Poco::format("v.Mesh: The model importer '%s' lacks its entry points",
+                                      std::string(V_ASSIMP_MODULE)));
+      dlclose(handle);
+      return nullptr;
+    }
+    poco_information(logger,
+                     Poco::format("v.Mesh: Opened the model importer '%s'", std::string(V_ASSIMP_MODULE)));
+    return &functions;
+  }();
+  return module;
+}
+
+// Imports through the module and converts the scene; false when the module
+// is missing or the import gave no scene.
+bool Import(const char *path, const void *data, std::size_t size, MeshGeometry &geometry) {
+  const AssimpModule *module = GetAssimpModule();
+  if (module == nullptr)
+    return false;
+  void *importer = nullptr;
+  const aiScene *scene = module->import(path, data, size, kImportFlags, &importer);
+  if (scene != nullptr)
+    Mesh::ConvertScene(scene, geometry);
+  // The importer owns the scene.
+  module->release(importer);
+  return scene != nullptr;
+}
 
 // Replaces each %NAME% whose variable is set by its value and keeps the text
 // of unset names as it is.
@@ -212,15 +249,10 @@ bool Mesh::LoadGeometry(const std::string &path, MeshGeometry &geometry) {
   poco_debug(logger, Poco::format("v.Mesh: LoadGeometry: '%s'", path));
   geometry = MeshGeometry();
 
-  // The importer owns the scene and frees it when it goes out of scope.
-  Assimp::Importer importer;
-  importer.SetIOHandler(new RegularFileIOSystem);
-  const aiScene *scene = importer.ReadFile(ExpandPercentVariables(path), kImportFlags);
-  if (!scene) {
+  if (!Import(ExpandPercentVariables(path).c_str(), nullptr, 0, geometry)) {
     poco_debug(logger, "FAILED!");
     return false;
   }
-  ConvertScene(scene, geometry);
   return true;
 }
 
@@ -228,19 +260,13 @@ bool Mesh::LoadGeometry(const void *data, std::int32_t size, MeshGeometry &geome
   Poco::Logger &logger = GetFrameworkLogger();
   poco_debug(logger, "v.Mesh: LoadGeometry: From Memory");
   geometry = MeshGeometry();
-
-  Assimp::Importer importer;
-  // Files that the data names (materials) are read through it as well.
-  importer.SetIOHandler(new RegularFileIOSystem);
-  const aiScene *scene =
-      data && size > 0
-          ? importer.ReadFileFromMemory(data, static_cast<std::size_t>(size), kImportFlags)
-          : nullptr;
-  if (!scene) {
+  // Files that the data names (materials) are read as regular files only,
+  // as for a model file.
+  if (data == nullptr || size <= 0 ||
+      !Import(nullptr, data, static_cast<std::size_t>(size), geometry)) {
     poco_debug(logger, "FAILED!");
     return false;
   }
-  ConvertScene(scene, geometry);
   return true;
 }
 
