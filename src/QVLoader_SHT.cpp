@@ -27,6 +27,7 @@
 #include "v/v_Preferences.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
+#include "v/v_Text.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -152,6 +153,10 @@ SHTShader ReadShader(const QVVarStruct &shader) {
     VarStructGetString(p, "type", pass.type);
     VarStructGetString(p, "description", pass.description);
     VarStructGetString(p, "code", pass.code);
+    // The code editor breaks rows at line feeds only: code written on
+    // another system would keep a CR at the end of each row.
+    if (pass.code.find('\r') != std::string::npos)
+      pass.code = v::ConvertLineEndings(pass.code, "\n");
     if (const Poco::Dynamic::Array *inputs = ListMember(p, "inputs")) {
       for (const Poco::Dynamic::Var &item : *inputs) {
         // Each texture input may cost a download on the main thread.

@@ -196,6 +196,16 @@ TEST_F(SharingImport, PassesComeInOrderWithTheirSourcesInputsAndLinks) {
   EXPECT_EQ(modeltest::PassNames(*again).size(), 3u);
 }
 
+// Code saved with CR LF or lone CR line ends arrives with line feeds.
+TEST_F(SharingImport, CodeLineEndsArriveAsLineFeeds) {
+  const std::string path = WriteJSON(
+      R"({"Shader":{"renderpass":[{"name":"","type":"image","code":"a\r\nb\rc\n","inputs":[]}]}})");
+  std::unique_ptr<QVDocument> document(QVLoader::Load_SHT(path));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(FragmentSource(document->GetPass(0), "GL3"),
+            QVLoader::GetSHTWrapperGL3() + "a\nb\nc\n");
+}
+
 TEST_F(SharingImport, WithoutOpenGL3TheSecondWrapperIsStoredForOpenGL2) {
   rdtest::FakeFactory broken("GL3", false);
   std::unique_ptr<QVDocument> document(QVLoader::Load_SHT(Fixture("three_pass.json")));
