@@ -18,8 +18,8 @@ float QVEditViewSliderFloat::GetValue() const {
 }
 
 void QVEditViewSliderFloat::SetValue(float value) {
-  mSlider->SetValue(Position(static_cast<double>(value) - minimum,
-                             static_cast<double>(maximum) - minimum));
+  mSlider->SetValue(
+      Position(static_cast<double>(value) - minimum, static_cast<double>(maximum) - minimum));
 }
 
 void QVEditViewSliderFloat::SetRange(const glm::vec2 &range) {

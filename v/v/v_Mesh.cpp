@@ -56,18 +56,18 @@ const AssimpModule *GetAssimpModule() {
       return nullptr;
     }
     static AssimpModule functions;
-    functions.import = reinterpret_cast<native::AssimpImportFunction>(
-        dlsym(handle, native::kAssimpImportName));
-    functions.release = reinterpret_cast<native::AssimpReleaseFunction>(
-        dlsym(handle, native::kAssimpReleaseName));
+    functions.import =
+        reinterpret_cast<native::AssimpImportFunction>(dlsym(handle, native::kAssimpImportName));
+    functions.release =
+        reinterpret_cast<native::AssimpReleaseFunction>(dlsym(handle, native::kAssimpReleaseName));
     if (functions.import == nullptr || functions.release == nullptr) {
       poco_error(logger, Poco::format("v.Mesh: The model importer '%s' lacks its entry points",
                                       std::string(V_ASSIMP_MODULE)));
       dlclose(handle);
       return nullptr;
     }
-    poco_information(logger,
-                     Poco::format("v.Mesh: Opened the model importer '%s'", std::string(V_ASSIMP_MODULE)));
+    poco_information(logger, Poco::format("v.Mesh: Opened the model importer '%s'",
+                                          std::string(V_ASSIMP_MODULE)));
     return &functions;
   }();
   return module;
