@@ -280,21 +280,6 @@ std::uint32_t LargestOutputSide() {
   return largest;
 }
 
-// A typed side of the output: a whole number from 1 to LargestOutputSide.
-// A text that is none is refused aloud, naming the side and the value that
-// holds.
-bool TakeOutputSide(const std::string &text, const std::string &side, std::int32_t held,
-                    std::uint32_t &value) {
-  std::uint32_t typed = 0;
-  if (!QVDocumentPropertiesView::ParseUnsigned(text, typed) || typed == 0 ||
-      typed > LargestOutputSide()) {
-    QVRefuseInput(side, QVWholeNumberRange(1, LargestOutputSide()), text, std::to_string(held));
-    return false;
-  }
-  value = typed;
-  return true;
-}
-
 } // namespace
 
 void QVDocumentPropertiesView::ApplySize(QVDocument &document, std::uint32_t width,
@@ -331,10 +316,10 @@ bool QVDocumentPropertiesView::OnChanged(void *sender, v::VoidEventArg &) {
     // refused side is said (Refresh shows the size that holds).
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    const bool widthTakes =
-        TakeOutputSide(widthField->mText, "Width of the project", document->GetWidth(), width);
-    const bool heightTakes =
-        TakeOutputSide(heightField->mText, "Height of the project", document->GetHeight(), height);
+    const bool widthTakes = QVReadSide(widthField->mText, "Width of the project",
+                                       LargestOutputSide(), document->GetWidth(), width);
+    const bool heightTakes = QVReadSide(heightField->mText, "Height of the project",
+                                        LargestOutputSide(), document->GetHeight(), height);
     if (widthTakes && heightTakes)
       ApplySize(*document, width, height);
   } else if (sender == presetsMenu) {

@@ -5,6 +5,7 @@
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>
+#include <Poco/NumberParser.h>
 
 void QVRefuseInput(const std::string &field, const std::string &takes, const std::string &typed,
                    const std::string &holds) {
@@ -19,4 +20,15 @@ std::string QVWholeNumberRange(std::uint64_t smallest, std::uint64_t largest) {
 
 bool QVReadWholeNumber(const std::string &text, std::int32_t &value) {
   return text.find_first_of("0123456789") != std::string::npos && v::TextToInt(text, value);
+}
+
+bool QVReadSide(const std::string &text, const std::string &field, std::uint32_t largest,
+                std::int32_t held, std::uint32_t &value) {
+  unsigned typed = 0;
+  if (!Poco::NumberParser::tryParseUnsigned(text, typed, ',') || typed == 0 || typed > largest) {
+    QVRefuseInput(field, QVWholeNumberRange(1, largest), text, std::to_string(held));
+    return false;
+  }
+  value = typed;
+  return true;
 }

@@ -19,3 +19,9 @@ bool QVReadWholeNumber(const std::string &text, std::int32_t &value);
 // What a side of a texture takes, for QVRefuseInput: "a whole number from
 // 1 to <largest>".
 std::string QVWholeNumberRange(std::uint64_t smallest, std::uint64_t largest);
+
+// A typed side of a texture: a whole number ("," separating thousands) from
+// 1 to `largest`. Anything else is refused aloud through QVRefuseInput,
+// naming the field and the side `held` that stays, and gives false.
+bool QVReadSide(const std::string &text, const std::string &field, std::uint32_t largest,
+                std::int32_t held, std::uint32_t &value);

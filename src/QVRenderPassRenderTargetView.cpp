@@ -15,7 +15,6 @@
 #include "v/v_GUITextField.h"
 
 #include <Poco/NumberFormatter.h>
-#include <Poco/NumberParser.h>
 
 #include <cstdint>
 #include <limits>
@@ -30,20 +29,6 @@ using TargetHandler = v::EventHandler<QVRenderPassRenderTargetView, v::VoidEvent
 unsigned LargestSide() {
   const std::int32_t limit = QVRenderPass::GetMaxTextureSize();
   return static_cast<unsigned>(limit > 0 ? limit : std::numeric_limits<std::int32_t>::max());
-}
-
-// A typed side: a whole number from 1 to LargestSide. A text that is none
-// is refused aloud, naming the side and the value that holds.
-bool ParseSide(const std::string &text, const std::string &side, std::int32_t held,
-               std::int32_t &value) {
-  unsigned typed = 0;
-  if (!Poco::NumberParser::tryParseUnsigned(text, typed, ',') || typed == 0 ||
-      typed > LargestSide()) {
-    QVRefuseInput(side, QVWholeNumberRange(1, LargestSide()), text, std::to_string(held));
-    return false;
-  }
-  value = static_cast<std::int32_t>(typed);
-  return true;
 }
 
 } // namespace
@@ -114,13 +99,15 @@ bool QVRenderPassRenderTargetView::OnControlChanged(void *sender, v::VoidEventAr
   if (sender == width || sender == height) {
     // Both fields are read: a size changes only when both hold one. The
     // refused side is said (Refresh shows the size that holds).
-    std::int32_t w = pass->GetWidth();
-    std::int32_t h = pass->GetHeight();
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
     const std::string target = "the target of pass '" + pass->GetName() + "'";
-    const bool widthTakes = ParseSide(width->GetText(), "Width of " + target, w, w);
-    const bool heightTakes = ParseSide(height->GetText(), "Height of " + target, h, h);
+    const bool widthTakes =
+        QVReadSide(width->GetText(), "Width of " + target, LargestSide(), pass->GetWidth(), w);
+    const bool heightTakes =
+        QVReadSide(height->GetText(), "Height of " + target, LargestSide(), pass->GetHeight(), h);
     if (widthTakes && heightTakes)
-      pass->SetResolution(w, h);
+      pass->SetResolution(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     Refresh();
   } else if (sender == resolution && resolution->selectedIndex >= 0) {
     pass->SetResolutionMode(static_cast<QVRenderPass::ResolutionMode>(resolution->selectedIndex));
