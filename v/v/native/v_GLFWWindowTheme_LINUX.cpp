@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,8 +83,18 @@ std::string ReadColorScheme() {
       open = false;
   }
   close(fds[0]);
+  // Its output closed is not its end: one that closed it and hangs is
+  // given the same time limit, then killed.
   int status = 0;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      text.clear();
+      while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return Poco::trim(text);
 }

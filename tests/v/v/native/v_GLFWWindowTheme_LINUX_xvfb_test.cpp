@@ -112,15 +112,22 @@ TEST_F(WindowTheme, DarkTitleBarOnlyWhenTheDesktopPrefersDark) {
   }
 }
 
+// A gsettings that hangs is given up on, whether it keeps its output open or
+// has closed it.
 TEST_F(WindowTheme, HangingGSettingsIsGivenUpOn) {
   const std::string bin = home_.Path() + "bin/";
-  qvtest::WriteFile(bin + "gsettings", "#!/bin/sh\nexec /bin/sleep 30\n");
-  Poco::File(bin + "gsettings").setExecutable(true);
-  setenv("PATH", bin.c_str(), 1);
-  unsetenv("GTK_THEME");
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(v::GLFWWindowTheme::DesktopPrefersDark());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  for (const char *script :
+       {"#!/bin/sh\nexec /bin/sleep 30\n",
+        "#!/bin/sh\necho \"'prefer-dark'\"\nexec >&- 2>&-\nexec /bin/sleep 30\n"}) {
+    SCOPED_TRACE(script);
+    qvtest::WriteFile(bin + "gsettings", script);
+    Poco::File(bin + "gsettings").setExecutable(true);
+    setenv("PATH", bin.c_str(), 1);
+    unsetenv("GTK_THEME");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(v::GLFWWindowTheme::DesktopPrefersDark());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
 }
 
 // The answer read ahead serves the next window; the one after reads again.
