@@ -22,5 +22,10 @@ export GALLIUM_DRIVER=llvmpipe
 cd "$build"
 # -noreset: without it Xvfb resets whenever its last client leaves, and a test
 # that connects during the reset fails to open the display.
+status=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-  ctest --output-on-failure --no-tests=error -j "$QV_JOBS" "$@"
+  ctest --output-on-failure --no-tests=error -j "$QV_JOBS" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  bash "$QV_ROOT/scripts/test-failures.sh" "$build" || true
+fi
+exit "$status"
