@@ -72,6 +72,8 @@ protected:
   }
 
   NotificationHelperImpl platform;
+  // The application writes its log and folders under a home of the test's own.
+  qvtest::TempHome home;
   std::unique_ptr<v::App> app;
   FakeDialogs dialogs;
   v::Platform::DialogProvider *previous = nullptr;

@@ -219,6 +219,7 @@ void CheckWindowTitle(vgl::PdrRenderDevice &device) {
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(WindowTitle(AsWindow(context->GetProperties())), "");
   }
+  qvtest::TempHome home; // the application's log and folders
   v::App app;
   ASSERT_EQ(app.GetAppName(), "Quorvane");
   std::unique_ptr<v::RenderContext> context(device.CreateRenderContext({}));

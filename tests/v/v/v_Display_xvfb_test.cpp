@@ -104,6 +104,8 @@ protected:
     d->closeEvent.AddHandler(v::EventHandler<Recorder, v::VoidEventArg>(&r, &Recorder::OnClose));
   }
 
+  // The application writes its log and folders under a home of the test's own.
+  qvtest::TempHome home;
   std::unique_ptr<v::App> app;
   std::unique_ptr<apptest::WindowDeviceFactory> factory;
 };

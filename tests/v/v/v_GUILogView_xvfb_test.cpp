@@ -29,6 +29,7 @@ public:
 
 TEST(GUILogViewApp, TheAddedLineEventReachesItsHandlerOnlyAtTheQueuesDelivery) {
   QVTEST_REQUIRE_DISPLAY();
+  qvtest::TempHome home;
   v::App app;
   std::unique_ptr<v::GUILogView, ViewDeleter> log(new v::GUILogView);
   EXPECT_EQ(log->mLineAddedEvent.GetEventQueue(), &app.GetEventQueue());

@@ -56,6 +56,8 @@ protected:
   // What the main loop does once per pass for queued events.
   void Deliver() { app->GetEventQueue().Dispatch(); }
 
+  // The application writes its log and folders under a home of the test's own.
+  qvtest::TempHome home;
   std::unique_ptr<v::App> app;
 };
 

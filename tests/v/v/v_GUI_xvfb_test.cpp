@@ -50,6 +50,8 @@ protected:
     queue.RemoveAllObservers();
   }
 
+  // The application writes its log and folders under a home of the test's own.
+  qvtest::TempHome home;
   std::unique_ptr<v::App> app;
   v::NotificationQueue queue;
   ClipboardSpy spy;
