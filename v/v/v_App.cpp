@@ -209,7 +209,11 @@ void App::LogSummary() {
   const std::string lines[] = {
       kSlashes,
       Poco::format("BUILD DATE       : %s", std::string(__DATE__ " " __TIME__)),
+#ifdef NDEBUG
       Poco::format("BUILD TYPE       : %s", std::string("Release")),
+#else
+      Poco::format("BUILD TYPE       : %s", std::string("Debug")),
+#endif
       kSlashes,
       Poco::format("OS NAME          : %s (%s)", Platform::GetOSName(),
                    Poco::Environment::osName()),
