@@ -1,7 +1,8 @@
 // The text area drawn for real: the error line marking every row of its
 // logical line, the gutter numbering logical lines and brightening the
 // cursor's line, the placeholder of an empty unfocused area, the selection
-// leaving empty rows unmarked and rows coloured through a highlighter.
+// leaving empty rows unmarked and rows coloured through a highlighter, a
+// comment wrapped over rows keeping its colour on all of them.
 
 #include "gallery_Support.h"
 
@@ -208,6 +209,33 @@ TEST_F(GalleryTest, TextAreaSelectionSkipsEmptyRowsAndHighlighterColoursRows) {
   EXPECT_GT(inFloat(colored, typeColor), 5);
   EXPECT_EQ(inFloat(colored, gallery::kWhite), 0);
   EXPECT_GT(yellowInSemicolon(colored), 1);
+}
+
+TEST_F(GalleryTest, TextAreaWrappedCommentKeepsItsColourOnEveryRow) {
+  auto *area = Place(new v::GUITextArea, {20, 20, 200, 120});
+  area->mTextColor = gallery::kWhite;
+  area->SetText("float a; // the comment runs on over several rows of the area, float 1.0;");
+  v::SyntaxHighlightingGLSL glsl;
+  area->mHighlighter = &glsl;
+  Frame("text_area_wrapped_comment_layout");
+  // The comment starts on the first row and goes on over the next ones.
+  const std::vector<std::size_t> rows = RowsOfLine(*area, 0);
+  ASSERT_GE(rows.size(), 2u);
+  ASSERT_NE(area->mLines[rows[0]].text.find("//"), std::string::npos);
+
+  const qvtest::ViewSnapshot shot = Frame("text_area_wrapped_comment");
+  area->mHighlighter = nullptr;
+  ASSERT_TRUE(shot.IsValid());
+  // The comment colour 78c76a on each continuation row, whose text is all
+  // comment, and no plain white there.
+  const glm::vec4 commentColor{0x78 / 255.0f, 0xc7 / 255.0f, 0x6a / 255.0f, 1.0f};
+  const float h = area->mRowHeight;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    SCOPED_TRACE(rows[k]);
+    const float top = 24 + h * static_cast<float>(rows[k]);
+    EXPECT_GT(CountNear(shot, 24, top, 210, top + h - 1, commentColor), 5);
+    EXPECT_EQ(CountNear(shot, 24, top, 210, top + h - 1, gallery::kWhite), 0);
+  }
 }
 
 TEST_F(GalleryTest, TextAreaCursorStaysInsideTheRightEdgeAndPulsesWhenIdle) {

@@ -101,17 +101,24 @@ TEST_F(RenderPassGL, TheDefaultPassShowsTheDefaultPatternAtTimeZeroWithEveryStag
   ASSERT_TRUE(context->GetCaps().SHADER_TESSELLATION);
   ASSERT_TRUE(context->GetCaps().SHADER_GEOMETRY);
 
+  // Evaluation without control is valid GL: patches of three vertices at
+  // the default levels of 1 give the same triangles.
   struct Case {
     const char *name;
-    bool tessellation, geometry;
-  } cases[] = {{"vertex and fragment", false, false},
-               {"tessellation", true, false},
-               {"geometry", false, true},
-               {"all five", true, true}};
+    bool control, evaluation, geometry;
+  } cases[] = {{"vertex and fragment", false, false, false},
+               {"tessellation", true, true, false},
+               {"geometry", false, false, true},
+               {"all five", true, true, true},
+               {"evaluation without control", false, true, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    pass->SetShaderStageEnabled(
-        c.tessellation ? v::ShaderStage::TessControl : v::ShaderStage::TessEval, c.tessellation);
+    // Evaluation first: switching it off takes control with it, switching
+    // control on brings evaluation.
+    pass->SetShaderStageEnabled(v::ShaderStage::TessEval, c.evaluation);
+    pass->SetShaderStageEnabled(v::ShaderStage::TessControl, c.control);
+    ASSERT_EQ(pass->IsShaderStageEnabled(v::ShaderStage::TessControl), c.control);
+    ASSERT_EQ(pass->IsShaderStageEnabled(v::ShaderStage::TessEval), c.evaluation);
     pass->SetShaderStageEnabled(v::ShaderStage::Geometry, c.geometry);
     pass->Render(*context);
     const std::vector<Rgba> pixels = Read(pass->GetColorTexture());

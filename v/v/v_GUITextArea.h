@@ -581,6 +581,8 @@ private:
   void DrawGutter(Graphics2D &g, bool focusHighlight);
   void DrawRows(Graphics2D &g, const TextRange &selection, bool focusHighlight, float strength);
   void DrawCursor(Graphics2D &g, float strength);
+  // The row's text coloured by the highlighter, into mColoredRow.
+  void ColorRow(std::size_t row);
   // A width of the first `count` code points of a row's text.
   float PrefixWidth(Graphics2D &g, const std::string &text, std::uint64_t count);
 
@@ -598,6 +600,10 @@ private:
   float mLaidOutWidth = -1.0f;
   bool mLaidOutWrap = true;
   std::string mColoredRow;   // scratch: a row's copy coloured by the highlighter
+  std::string mColoredLine;  // scratch: a wrapped logical line coloured whole
+  // The first row of the line in mColoredLine, for the current DrawRows pass.
+  static constexpr std::size_t kNoColoredLine = static_cast<std::size_t>(-1);
+  std::size_t mColoredLineFirst = kNoColoredLine;
   std::string mSearchRow;    // scratch: a row lower-cased for a search
   std::string mGutterNumber; // scratch: a line number as text
   // The width of the viewport and of the frame's text area without bars.

@@ -167,6 +167,7 @@ void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focus
   }
 
   // e. The rows reaching into the viewport.
+  mColoredLineFirst = kNoColoredLine;
   const float top = mPadding.top;
   const float bottom = mPadding.top + mTextRect.w;
   for (std::size_t i = 0; i < mLines.size(); ++i, baseline += mRowHeight) {
@@ -213,8 +214,7 @@ void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focus
     }
     const std::string *text = &row.text;
     if (mHighlighter) {
-      mColoredRow = row.text;
-      mHighlighter->Highlight(mColoredRow);
+      ColorRow(i);
       text = &mColoredRow;
     }
     if (mTextShadow)
@@ -226,6 +226,37 @@ void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focus
 
   // f.
   g.PopOrigin();
+}
+
+void GUITextArea::ColorRow(std::size_t row) {
+  // A row that is a whole logical line is coloured on its own.
+  const bool continued = row > 0 && mLines[row - 1].soft;
+  if (!continued && !mLines[row].soft) {
+    mColoredRow = mLines[row].text;
+    mHighlighter->Highlight(mColoredRow);
+    return;
+  }
+  // A wrapped line is coloured whole, once for all its rows, so that a run
+  // crossing a row end (a comment, a string) keeps its colour on the next
+  // row; each row draws its part of it.
+  std::size_t first = row;
+  while (first > 0 && mLines[first - 1].soft)
+    --first;
+  if (first != mColoredLineFirst) {
+    mColoredLine.clear();
+    for (std::size_t k = first; k < mLines.size(); ++k) {
+      mColoredLine += mLines[k].text;
+      if (!mLines[k].soft)
+        break;
+    }
+    mHighlighter->Highlight(mColoredLine);
+    mColoredLineFirst = first;
+  }
+  std::size_t column = 0;
+  for (std::size_t k = first; k < row; ++k)
+    column += static_cast<std::size_t>(mLines[k].length);
+  SyntaxHighlighting::CutColored(mColoredLine, column, static_cast<std::size_t>(mLines[row].length),
+                                 mColoredRow);
 }
 
 void GUITextArea::DrawCursor(Graphics2D &g, float strength) {

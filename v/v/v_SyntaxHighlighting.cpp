@@ -4,13 +4,17 @@
 
 #include <Poco/Format.h>
 
+#include <utf8.h>
+
 #include <utility>
 
 namespace v {
 
 namespace {
 const char kEsc = '\x1b';
-}
+// ESC "c" RRGGBBAA ESC.
+constexpr std::size_t kOpeningSize = 11;
+} // namespace
 
 const std::string SyntaxHighlighting::kPlaceholder(1, '\x1a');
 const std::string SyntaxHighlighting::kColorClosing{kEsc, 'c', kEsc};
@@ -32,6 +36,62 @@ std::string SyntaxHighlighting::ColorOpening(const std::string &rrggbbaa) {
 std::string SyntaxHighlighting::ColorTemplate(const std::string &rrggbbaa,
                                               const std::string &group) {
   return ColorOpening(rrggbbaa) + group + kColorClosing;
+}
+
+namespace {
+
+// The byte just past the code point at `at` (an invalid byte is one).
+std::size_t NextCodePoint(const std::string &text, std::size_t at) {
+  auto it = text.begin() + static_cast<std::ptrdiff_t>(at);
+  try {
+    utf8::next(it, text.end());
+  } catch (const utf8::exception &) {
+    it = text.begin() + static_cast<std::ptrdiff_t>(at + 1);
+  }
+  return static_cast<std::size_t>(it - text.begin());
+}
+
+} // namespace
+
+void SyntaxHighlighting::CutColored(const std::string &colored, std::size_t first,
+                                    std::size_t count, std::string &part) {
+  part.clear();
+  // The opening in force before the part's first code point: its start and
+  // length in `colored`, none at first. Markup right before that code point
+  // counts as before it.
+  std::size_t openingAt = 0;
+  std::size_t openingSize = 0;
+  bool started = false;
+  std::size_t start = 0;
+  std::size_t at = 0;
+  std::size_t seen = 0;
+  while (at < colored.size() && seen < first + count) {
+    if (colored[at] == kEsc) {
+      // A sequence runs to the next ESC; one left open ends the text.
+      const std::size_t close = colored.find(kEsc, at + 1);
+      if (close == std::string::npos)
+        break;
+      const std::size_t size = close + 1 - at;
+      if (!started && size == kOpeningSize && colored[at + 1] == 'c') {
+        openingAt = at;
+        openingSize = size;
+      } else if (!started && colored.compare(at, size, kColorClosing) == 0) {
+        openingSize = 0;
+      }
+      at = close + 1;
+      continue;
+    }
+    if (seen == first) {
+      started = true;
+      start = at;
+    }
+    at = NextCodePoint(colored, at);
+    ++seen;
+  }
+  if (!started)
+    return;
+  part.append(colored, openingAt, openingSize);
+  part.append(colored, start, at - start);
 }
 
 namespace {

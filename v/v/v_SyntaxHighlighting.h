@@ -3,6 +3,7 @@
 #include <Poco/Exception.h>
 #include <Poco/RegularExpression.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ public:
   // A substitution template: the colour's opening, the group reference
   // ("$0" the whole match, "$1" the first group), the closing.
   static std::string ColorTemplate(const std::string &rrggbbaa, const std::string &group);
+
+  // Visible code points [first, first + count) of a coloured row, with the
+  // markup among them, written to `part`. Word wrap colours a logical line
+  // whole and draws it a part per row: a part that starts inside a coloured
+  // run (a comment wrapped onto the next row) starts with that run's
+  // opening, so the colour goes on across the cut. An invalid byte counts
+  // as one code point.
+  static void CutColored(const std::string &colored, std::size_t first, std::size_t count,
+                         std::string &part);
 
 protected:
   // The palette every language highlighter shares, hex digits as stored.

@@ -160,6 +160,47 @@ TEST(SyntaxHighlightingTest, SubstituteExpandsGroupsAndNeverRescansItsOutput) {
   }
 }
 
+struct CutCase {
+  const char *name;
+  std::string colored;
+  std::size_t first;
+  std::size_t count;
+  std::string expected;
+};
+
+TEST(SyntaxHighlightingTest, CutColoredCarriesTheRunInForceIntoThePart) {
+  const std::string green = v::SyntaxHighlighting::ColorOpening("78c76aff");
+  const std::string yellow = v::SyntaxHighlighting::ColorOpening("ffff00ff");
+  const std::string close = v::SyntaxHighlighting::kColorClosing;
+  // "a; // one two", ";" yellow and the comment green, as the GLSL rules
+  // colour it.
+  const std::string row = "a" + yellow + ";" + close + " " + green + "// one two" + close;
+  const std::vector<CutCase> cases = {
+      {"the first part keeps its own markup", row, 0, 3, "a" + yellow + ";" + close + " "},
+      {"a part inside the comment starts green", row, 7, 6, green + "ne two"},
+      {"a part from the comment's start takes its opening once", row, 3, 4, green + "// o"},
+      {"a part after a closed run has no opening", row, 2, 3, " " + green + "//"},
+      {"markup right at the cut is folded into the opening", row, 1, 2, yellow + ";" + close + " "},
+      {"a later opening replaces the earlier one", yellow + "ab" + green + "cd", 3, 1, green + "d"},
+      {"a closing ends the run in force", yellow + "ab" + close + "cd", 3, 1, "d"},
+      {"a character of several bytes counts once", green + "\xc3\xa9\xc3\xa9x", 1, 2,
+       green + "\xc3\xa9x"},
+      {"an invalid byte counts as one", green + "\xff" + "ab", 1, 1, green + "a"},
+      {"a part past the end is empty", row, 13, 4, ""},
+      {"an empty part is empty", row, 4, 0, ""},
+      {"a sequence left open ends the text",
+       "ab\x1b"
+       "cff",
+       1, 5, "b"},
+  };
+  for (const CutCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string part = "stale";
+    v::SyntaxHighlighting::CutColored(c.colored, c.first, c.count, part);
+    EXPECT_EQ(Show(part), Show(c.expected));
+  }
+}
+
 // The rules build each result in one pass; the library's own substitution
 // and the in-place forms of extraction and restoring, applied to the same
 // random rows, are the reference.
