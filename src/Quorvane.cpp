@@ -559,8 +559,13 @@ void Quorvane::AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document
   QVPass *pass = nullptr;
   if (item == "renderpass_add")
     pass = document.AddRenderPass();
-  else if (item == "computepass_add")
+  else if (item == "computepass_add") {
     pass = document.AddComputePass();
+    // The template's layout names the work-group size the program defines;
+    // without the definitions it would not compile until its first edit.
+    if (Quorvane *app = GetInstance())
+      app->DefineComputeLocalSizes(document);
+  }
   // The user added it to work on it: the next edit goes into the new pass,
   // not into the one that was selected before.
   if (pass != nullptr)

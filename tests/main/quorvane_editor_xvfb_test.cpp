@@ -534,6 +534,11 @@ TEST_F(Program, ThePlusButtonAddsAComputePassWithOnlyAComputeTab) {
   };
   EXPECT_GT(light(140, 28, 200, 47), 10) << "the pass tab's title";
   EXPECT_GT(light(15, 54, 100, 72), 50) << "the stage tab's title";
+  // The new stage's template compiles as it stands, before any edit: its
+  // layout names the work-group size that the program defines.
+  ASSERT_TRUE(WaitForLog("RES['Quorvane.Shader.Compute.")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_THAT(Log(), Not(HasSubstr("compile failed: RES['Quorvane.Shader.Compute.")));
   EXPECT_EQ(Stop(), 0);
 }
 
