@@ -1,8 +1,9 @@
 // Render passes, compute passes and the texture copier on the real driver
-// through the OpenGL 3 back-end: what the default pass shows, that the
-// tessellation and geometry templates leave the picture unchanged, that an
-// image a compute pass writes is what a following render pass samples, and
-// that a flipped copy turns the image upside down.
+// through the OpenGL 3 back-end (and OpenGL ES 3 where the two differ): what
+// the default pass shows, that the tessellation and geometry templates leave
+// the picture unchanged, that an image a compute pass writes is what a
+// following render pass samples, and that a flipped copy turns the image
+// upside down.
 
 #include "QVComputePass.h"
 #include "QVRenderPass.h"
@@ -12,6 +13,7 @@
 #include "QVParameterTransformMVP.h"
 #include "QVAppGLTestSupport.h"
 #include "QVRenderTestSupport.h"
+#include "qvtest_LogCapture.h"
 #include "qvtest_ReadBack.h"
 #include "QVShaderStage.h"
 
@@ -136,6 +138,70 @@ TEST_F(RenderPassGL, TheDefaultPassShowsTheDefaultPatternAtTimeZeroWithEveryStag
     EXPECT_EQ(wrong, 0);
   }
 }
+
+// The same pass through both back-ends that have tessellation.
+class RenderPassBackEndGL : public RenderPassGL,
+                            public ::testing::WithParamInterface<const char *> {
+protected:
+  std::string BackEnd() const override { return GetParam(); }
+};
+
+// Evaluation without control: OpenGL draws it at the default levels, while
+// OpenGL ES refuses to link it. Then the pass draws nothing, and the device
+// says why at warning level instead of leaving a silent black picture.
+TEST_P(RenderPassBackEndGL, EvaluationWithoutControlDrawsOrSaysWhyItDoesNot) {
+  const bool es = BackEnd() == "ES3";
+  document.reset(QVDocument::CreateDefault());
+  document->SetSize(8, 4);
+  auto *pass = static_cast<QVRenderPass *>(document->GetPass(0));
+  ASSERT_NE(pass, nullptr);
+  ASSERT_TRUE(context->GetCaps().SHADER_TESSELLATION);
+  pass->SetShaderStageEnabled(v::ShaderStage::TessEval, true);
+  pass->SetShaderStageEnabled(v::ShaderStage::TessControl, false);
+  ASSERT_TRUE(pass->IsShaderStageEnabled(v::ShaderStage::TessEval));
+
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
+  pass->Render(*context);
+  pass->Render(*context);
+  const std::vector<Rgba> pixels = Read(pass->GetColorTexture());
+  ASSERT_EQ(pixels.size(), 8u * 4u);
+  int right = 0;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      right += Near(pixels[static_cast<std::size_t>(y * 8 + x)], DefaultPattern(x, y, 8, 4), 2);
+    }
+  }
+  EXPECT_EQ(right, es ? 0 : 32) << "pixels of the default pattern";
+
+  std::vector<std::string> warnings;
+  for (const std::string &line : log.Lines()) {
+    if (line.find("[W]") != std::string::npos && line.find("do not link") != std::string::npos)
+      warnings.push_back(line);
+  }
+  if (es) {
+    // Once for the program, not once a frame, in the driver's own words.
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("tessellation"), std::string::npos) << warnings[0];
+  } else {
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+  }
+
+  // Control back on: both back-ends draw the pattern again.
+  pass->SetShaderStageEnabled(v::ShaderStage::TessControl, true);
+  pass->Render(*context);
+  right = 0;
+  const std::vector<Rgba> again = Read(pass->GetColorTexture());
+  ASSERT_EQ(again.size(), 8u * 4u);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      right += Near(again[static_cast<std::size_t>(y * 8 + x)], DefaultPattern(x, y, 8, 4), 2);
+    }
+  }
+  EXPECT_EQ(right, 32) << "pixels of the default pattern with both stages";
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RenderPassBackEndGL, ::testing::Values("GL3", "ES3"));
 
 TEST_F(RenderPassGL, ARenderPassSamplesTheImageAComputePassWrote) {
   ASSERT_TRUE(context->GetCaps().SHADER_COMPUTE);

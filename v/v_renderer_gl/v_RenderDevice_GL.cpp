@@ -236,12 +236,43 @@ PdrShaderProgram *PdrRenderDevice::GetPdrShaderProgram(const PdrShaderProgram::S
   return entry.get();
 }
 
+namespace {
+
+// The program's info log; empty when the driver gives none.
+std::string ProgramLog(GLuint program) {
+  GLint length = 0;
+  gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  if (length <= 0)
+    return {};
+  std::vector<GLchar> text(static_cast<std::size_t>(length) + 1, '\0');
+  gl::GetProgramInfoLog(program, length, nullptr, text.data());
+  return text.data();
+}
+
+} // namespace
+
+std::unique_ptr<PdrShaderProgram>
+PdrRenderDevice::NewLinkedProgram(const PdrShaderProgram::Slots &slots) {
+  auto program = std::make_unique<PdrShaderProgram>(slots);
+  // The application checks every text before it stores it, but not the set
+  // of stages a pass switches on or off: OpenGL ES, for one, will not link
+  // an evaluation stage without a control stage. Such a program draws
+  // nothing, so it says why, once, as it is made.
+  if (!program->IsLinked()) {
+    std::string log = ProgramLog(program->GetName());
+    if (log.empty())
+      log = "the driver gives no reason";
+    poco_warning(logger_, "Draw: the stages do not link, so the pass draws nothing: " + log);
+  }
+  return program;
+}
+
 void PdrRenderDevice::LinkWhole(const PdrShaderProgram::Slots &slots) {
   const auto found = programs_.find(slots);
   if (found == programs_.end() || !found->second->IsPipeline())
     return;
   DeleteProgram(found);
-  programs_[slots] = std::make_unique<PdrShaderProgram>(slots);
+  programs_[slots] = NewLinkedProgram(slots);
 }
 
 void PdrRenderDevice::SetSeparablePrograms(bool on) {
@@ -284,6 +315,13 @@ std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderPro
              (previous == nullptr || Feeds(previous->GetOutputs(), stages[s]->GetInputs()));
       previous = stages[s];
     }
+#if VGL_ES
+    // OpenGL ES runs no evaluation stage without a control stage. Its
+    // separable programs still link and the pipeline validates, so only the
+    // draw is refused, and silently; linked whole, the driver says why.
+    if (stages[ShaderStage::TessEval] != nullptr && stages[ShaderStage::TessControl] == nullptr)
+      fits = false;
+#endif
     if (fits)
       return std::make_unique<PdrShaderProgram>(slots, stages);
     // A stage that does not link alone (it failed to compile, or the driver
@@ -295,7 +333,7 @@ std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderPro
                         "whole");
   }
 #endif
-  return std::make_unique<PdrShaderProgram>(slots);
+  return NewLinkedProgram(slots);
 }
 
 #if VGL_API3
@@ -793,13 +831,8 @@ bool PdrRenderDevice::CheckShaderProgram(
     gl::GetProgramiv(program, GL_VALIDATE_STATUS, &status);
   }
   if (status != GL_TRUE) {
-    GLint logLength = 0;
-    gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
-    if (logLength > 0) {
-      std::vector<GLchar> text(static_cast<std::size_t>(logLength) + 1, '\0');
-      gl::GetProgramInfoLog(program, logLength, nullptr, text.data());
-      programLog = text.data();
-    }
+    if (std::string log = ProgramLog(program); !log.empty())
+      programLog = std::move(log);
   }
   gl::DeleteProgram(program);
   return status == GL_TRUE;

@@ -158,6 +158,9 @@ private:
   void ForEachContext(const std::function<void(PdrRenderContext &)> &forget);
   // A linked program, or a pipeline of stage programs where they are used.
   std::unique_ptr<PdrShaderProgram> NewProgram(const PdrShaderProgram::Slots &slots);
+  // The stages linked as one program; one that does not link logs a warning
+  // with the driver's log.
+  std::unique_ptr<PdrShaderProgram> NewLinkedProgram(const PdrShaderProgram::Slots &slots);
 #if VGL_API3
   // The separable program of one stage's shader, made on first use.
   PdrShaderProgram *GetStageProgram(PdrShader &shader, std::size_t stage);

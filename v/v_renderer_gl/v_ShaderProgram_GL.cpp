@@ -20,6 +20,9 @@ constexpr GLsizei kNameBufferSize = 256;
 PdrShaderProgram::PdrShaderProgram(const Slots &slots) : slots_(slots) {
   name_ = gl::CreateProgram();
   Link();
+  GLint status = GL_FALSE;
+  gl::GetProgramiv(name_, GL_LINK_STATUS, &status);
+  linked_ = status == GL_TRUE;
 }
 
 #if VGL_API3

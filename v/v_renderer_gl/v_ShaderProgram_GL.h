@@ -73,7 +73,7 @@ public:
 
   // Creates the GL program from the stages (not owned) and links it once.
   // Link errors are not acted on here: the device's program checks report
-  // them, and a failed program has empty location tables.
+  // them, and a failed program has empty location tables (IsLinked false).
   explicit PdrShaderProgram(const Slots &slots);
 #if VGL_API3
   // A separable program of the one stage in `slots`; IsLinked tells whether
@@ -95,7 +95,8 @@ public:
   bool IsPipeline() const { return pipeline_; }
   // A pipeline's stage programs; all null for the other kinds.
   const Stages &GetStages() const { return stages_; }
-  // The link status of a separable program (read once, after its link).
+  // The link status of a linked or separable program (read once, after its
+  // link); a pipeline is made of linked stage programs only.
   bool IsLinked() const { return linked_; }
   // A linked separable program's inputs from the stage before it and
   // outputs to the stage after it. Separable programs connect by name only
