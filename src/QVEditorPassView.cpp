@@ -89,9 +89,10 @@ QVEditorPassView::~QVEditorPassView() {
 
 void QVEditorPassView::Subscribe(QVPass &pass, bool add) {
   const StageHandler flag(this, &QVEditorPassView::OnStageFlagChanged);
+  const StageHandler enabled(this, &QVEditorPassView::OnStageEnabledChanged);
   const StageHandler locked(this, &QVEditorPassView::OnStageLockedChanged);
   const VoidHandler selection(this, &QVEditorPassView::OnSelectionChanged);
-  QVEditorTabs::Attach(pass.stageEnabledChanged, flag, add);
+  QVEditorTabs::Attach(pass.stageEnabledChanged, enabled, add);
   QVEditorTabs::Attach(pass.stageHiddenChanged, flag, add);
   QVEditorTabs::Attach(pass.selectionChanged, selection, add);
   QVEditorTabs::Attach(pass.stageLockedChanged, locked, add);
@@ -160,6 +161,12 @@ bool QVEditorPassView::OnEnabledToggled(void *sender, v::VoidEventArg &) {
 
 bool QVEditorPassView::OnStageFlagChanged(void *, v::ShaderStage::Type &) {
   RefreshTabs();
+  return false;
+}
+
+bool QVEditorPassView::OnStageEnabledChanged(void *, v::ShaderStage::Type &) {
+  RefreshTabs();
+  mLinkCheckDue = true;
   return false;
 }
 

@@ -57,11 +57,18 @@ public:
   // link check whose answer they already give. Empty until a set links.
   std::string mLinkedDevice;
   std::array<std::string, v::ShaderStage::kCount> mLinkedTexts;
+  // Set when the pass switches a stage on or off: the stages that link
+  // changed without an edit, so the application checks their link once
+  // (Quorvane::CheckSwitchedStages). The stage that shows that check's
+  // failure, -1 for none.
+  bool mLinkCheckDue = false;
+  std::int32_t mSwitchFailureStage = -1;
 
 private:
   bool OnTabChanged(void *sender, v::VoidEventArg &arg);
   bool OnEnabledToggled(void *sender, v::VoidEventArg &arg);
   bool OnStageFlagChanged(void *sender, v::ShaderStage::Type &type);
+  bool OnStageEnabledChanged(void *sender, v::ShaderStage::Type &type);
   bool OnStageLockedChanged(void *sender, v::ShaderStage::Type &type);
   bool OnSelectionChanged(void *sender, v::VoidEventArg &arg);
   void Subscribe(QVPass &pass, bool add);

@@ -723,6 +723,7 @@ void Quorvane::OnRender(v::Display *display) {
   // Evaluation and the document, once a loop: in the main window's frame.
   if (mRenderingEnabled && display == mMainDisplay) {
     CheckOpenedDocument();
+    CheckSwitchedStages();
     EvaluateForFrame();
     QVDocument *document = GetCurrentDocument();
     if (mRenderer && document != nullptr && document->IsEnabled())

@@ -244,6 +244,15 @@ public:
   // Nothing is stored and the document's state does not change. Called
   // every frame; does nothing otherwise. Main thread.
   void CheckOpenedDocument();
+  // A pass of the current document that switched a stage on or off since
+  // the last frame has the stored texts of its enabled, supported stages
+  // linked on the default device, as an edit's are: a set that does not
+  // link (OpenGL ES, for one, runs no evaluation stage without a control
+  // stage) would draw nothing without a word. A failure shows on the stage
+  // LinkFailureStage picks, with a warning in the log; once the pass links
+  // again, that stage's mark and message go unless the user edited it
+  // since. A disabled pass is checked once it is enabled. Main thread.
+  void CheckSwitchedStages();
   // Raises mLastEditTime to the newest edit of the current document's
   // enabled, supported stages.
   void CollectLastEditTime();

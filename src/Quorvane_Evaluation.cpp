@@ -381,6 +381,55 @@ void Quorvane::CheckOpenedDocument() {
   }
 }
 
+void Quorvane::CheckSwitchedStages() {
+  const QVDocument *document = GetCurrentDocument();
+  v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
+  const QVEditorDocumentView *editor = GetDocumentEditor(document);
+  if (document == nullptr || device == nullptr || editor == nullptr)
+    return;
+  const std::vector<QVPass *> &passes = document->GetPasses();
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    const QVPass *pass = passes[i];
+    QVEditorPassView *passView = editor->GetPassView(i);
+    if (passView == nullptr || !passView->mLinkCheckDue || !pass->IsEnabled())
+      continue;
+    passView->mLinkCheckDue = false;
+    // What the pass draws with now: no stage is being edited, none held.
+    std::uint32_t held = 0;
+    StageTexts sources = PassSources(*pass, nullptr, mSupportedStages, -1, {}, false, held);
+    sources[v::ShaderStage::Compute].clear();
+    std::uint32_t linking = 0;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type)
+      linking |= sources[static_cast<std::size_t>(type)].empty() ? 0u : 1u << type;
+    if (linking == 0)
+      continue;
+    std::string log;
+    std::int32_t failed = -1;
+    if (CheckLink(*device, passView, sources, log, failed)) {
+      // The mark this check made goes; an edit since has its own.
+      QVEditorShaderStageView *marked = editor->GetStageView(i, passView->mSwitchFailureStage);
+      if (marked != nullptr && !marked->IsModified() && marked->GetHeldText() == nullptr) {
+        marked->SetErrorLineEnabled(false);
+        marked->SetErrorLine(-1);
+        marked->SetMessage("");
+      }
+      passView->mSwitchFailureStage = -1;
+      continue;
+    }
+    const bool program = failed < 0;
+    if (program) {
+      failed = QVShaderEvaluation::LinkFailureStage(
+          log, linking, static_cast<std::int32_t>(pass->GetSelectedShaderStage()));
+    }
+    if (QVEditorShaderStageView *view = editor->GetStageView(i, failed))
+      ShowFailure(*view, log, program);
+    passView->mSwitchFailureStage = failed;
+    poco_warning(mLogger, Poco::format("CheckSwitchedStages: pass %z does not link with its stages "
+                                       "as switched (shown on stage %d): %s",
+                                       i, failed, log));
+  }
+}
+
 void Quorvane::DefineComputeLocalSizes(QVDocument &document, bool defined) {
   const v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);
   if (device == nullptr || !IsOpenGLFamily(device->GetName()))

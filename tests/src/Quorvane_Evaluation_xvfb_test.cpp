@@ -11,6 +11,7 @@
 #include "QVShaderStage.h"
 
 #include "QVRenderTestSupport.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_GUITabPanel.h"
 #include "v/v_GUITextArea.h"
@@ -136,6 +137,54 @@ TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) 
   app->EvaluateShaders();
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), "void main() { /* c */ }\n");
   EXPECT_EQ(device->linked.size(), 4u);
+}
+
+// Switching a stage changes which stages link without any edit: the pass's
+// stored texts are linked once, in the next frame. A set that does not link
+// (OpenGL ES refuses an evaluation stage without a control stage) shows on
+// the stage the log names, with a warning; once the set links again, that
+// mark goes.
+TEST_F(Evaluation, ASwitchedSetOfStagesThatDoesNotLinkShowsOnTheStageTheLogNames) {
+  app->mSupportedStages |= (1u << v::ShaderStage::TessControl) | (1u << v::ShaderStage::TessEval);
+  QVEditorShaderStageView *evaluation = Editor(renderPass, v::ShaderStage::TessEval);
+  ASSERT_NE(evaluation, nullptr);
+  // Texts of the device's profile, as the pass draws them.
+  for (int type : {v::ShaderStage::Vertex, v::ShaderStage::TessControl, v::ShaderStage::TessEval,
+                   v::ShaderStage::Fragment}) {
+    v::Resources::GetInstance().SetShaderSource(
+        renderPass->GetShaderStage(static_cast<std::size_t>(type))->GetShaderId(),
+        "void main() { /* stage " + std::to_string(type) + " */ }\n", "");
+  }
+  device->linkResult = false;
+  device->linkLog = "error: GLSL ES requires non-separable programs containing a tessellation "
+                    "evaluation shader to also be linked with a tessellation control shader";
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
+  renderPass->SetShaderStageEnabled(v::ShaderStage::TessEval, true);
+  app->CheckSwitchedStages();
+  ASSERT_EQ(device->linked.size(), 1u);
+  EXPECT_EQ(device->linked[0][v::ShaderStage::TessEval], "void main() { /* stage 2 */ }\n");
+  EXPECT_EQ(device->linked[0][v::ShaderStage::Fragment], "void main() { /* stage 4 */ }\n");
+  EXPECT_TRUE(device->linked[0][v::ShaderStage::TessControl].empty());
+  EXPECT_EQ(Message(evaluation), device->linkLog);
+  EXPECT_EQ(Message(Editor(renderPass, v::ShaderStage::Fragment)), "");
+  bool warned = false;
+  for (const std::string &line : log.Lines())
+    warned = warned || (line.find("[W]") != std::string::npos &&
+                        line.find("pass 0 does not link") != std::string::npos &&
+                        line.find(device->linkLog) != std::string::npos);
+  EXPECT_TRUE(warned);
+  // Nothing changed since: the driver is not asked again.
+  app->CheckSwitchedStages();
+  EXPECT_EQ(device->linked.size(), 1u);
+
+  // With the control stage the set links, and the mark goes.
+  device->linkResult = true;
+  renderPass->SetShaderStageEnabled(v::ShaderStage::TessControl, true);
+  app->CheckSwitchedStages();
+  ASSERT_EQ(device->linked.size(), 2u);
+  EXPECT_EQ(device->linked[1][v::ShaderStage::TessControl], "void main() { /* stage 1 */ }\n");
+  EXPECT_EQ(Message(evaluation), "");
 }
 
 // The scripted driver links a vertex and a fragment text when both or
