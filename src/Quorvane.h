@@ -32,6 +32,7 @@ class QVExportImageNotification;
 class QVExportProjectXMLNotification;
 class QVFileMenuNotification;
 class QVParameter;
+class QVPass;
 class QVEditorDocumentView;
 class QVEditorShaderStageView;
 class QVMapping;
@@ -230,6 +231,13 @@ public:
   // names a line only as a source position ("0:L", "0(L)"): its other
   // numbers belong to names and types ("vec2").
   void ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link = false) const;
+  // Shows a pass's failed link check on a stage: the stage whose own log
+  // `failed` names (a compile log), or, for a program's log (`failed` < 0),
+  // the stage LinkFailureStage picks among the `linking` stages. Returns
+  // that stage.
+  std::int32_t ShowLinkFailure(const QVEditorDocumentView &editor, std::size_t index,
+                               const QVPass &pass, std::uint32_t linking, const std::string &log,
+                               std::int32_t failed) const;
   // Once a document opened by OpenDocument has drawn a frame as the current
   // one, the stored source of each of its enabled, supported stages (of
   // enabled passes) is compiled once on the default device; a stage that

@@ -297,6 +297,20 @@ void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log
   view.SetMessage(log);
 }
 
+std::int32_t Quorvane::ShowLinkFailure(const QVEditorDocumentView &editor, std::size_t index,
+                                       const QVPass &pass, std::uint32_t linking,
+                                       const std::string &log, std::int32_t failed) const {
+  // A stage's own log (a stage the device refuses) is a compile log.
+  const bool program = failed < 0;
+  if (program) {
+    failed = QVShaderEvaluation::LinkFailureStage(
+        log, linking, static_cast<std::int32_t>(pass.GetSelectedShaderStage()));
+  }
+  if (QVEditorShaderStageView *view = editor.GetStageView(index, failed))
+    ShowFailure(*view, log, program);
+  return failed;
+}
+
 void Quorvane::CheckOpenedDocument() {
   QVDocument *document = GetCurrentDocument();
   if (document == nullptr || document->GetSerial() != mUncheckedDocument || !mUncheckedDocumentDrawn)
@@ -369,14 +383,7 @@ void Quorvane::CheckOpenedDocument() {
           shader->SetSource(shader->GetSource(""), "");
       continue;
     }
-    // A stage's own log (a stage the device refuses) is a compile log.
-    const bool program = failed < 0;
-    if (program) {
-      failed = QVShaderEvaluation::LinkFailureStage(
-          log, linking, static_cast<std::int32_t>(pass->GetSelectedShaderStage()));
-    }
-    if (QVEditorShaderStageView *view = editor->GetStageView(i, failed))
-      ShowFailure(*view, log, program);
+    failed = ShowLinkFailure(*editor, i, *pass, linking, log, failed);
     poco_notice(mLogger, Poco::format("%s: pass %z does not link (shown on stage %d)", check, i, failed));
   }
 }
@@ -416,13 +423,7 @@ void Quorvane::CheckSwitchedStages() {
       passView->mSwitchFailureStage = -1;
       continue;
     }
-    const bool program = failed < 0;
-    if (program) {
-      failed = QVShaderEvaluation::LinkFailureStage(
-          log, linking, static_cast<std::int32_t>(pass->GetSelectedShaderStage()));
-    }
-    if (QVEditorShaderStageView *view = editor->GetStageView(i, failed))
-      ShowFailure(*view, log, program);
+    failed = ShowLinkFailure(*editor, i, *pass, linking, log, failed);
     passView->mSwitchFailureStage = failed;
     poco_warning(mLogger, Poco::format("CheckSwitchedStages: pass %z does not link with its stages "
                                        "as switched (shown on stage %d): %s",
