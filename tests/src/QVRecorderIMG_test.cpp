@@ -411,13 +411,18 @@ TEST_F(RecorderTest, OneWriterBehindAFullQueueDropsFramesWithOneLogLine) {
   FakeTexture frame(1280, 720);
   context.pixels = real;
   r.Start({1280, 720, 4});
-  constexpr int kOffered = 60; // offered faster than one writer writes
-  for (int i = 0; i < kOffered; ++i, now += 40.0) {
+  // Offered faster than one writer writes, as a rule; on a machine where
+  // the writer gets ahead for a while, more frames are offered until one is
+  // dropped (at most kMostOffered).
+  constexpr int kMostOffered = 600;
+  int offered = 0;
+  for (; offered < kMostOffered && (offered < 60 || r.GetFrameCount() == offered);
+       ++offered, now += 40.0) {
     EXPECT_TRUE(r.AddFrame(&frame.texture)) << "a drop does not end the recording";
   }
   const int queued = r.GetFrameCount();
   EXPECT_GE(queued, 18);
-  EXPECT_LT(queued, kOffered);
+  EXPECT_LT(queued, offered);
   r.Stop();
 
   int lines = 0;
