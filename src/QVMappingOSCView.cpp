@@ -9,6 +9,7 @@
 #include "v/v_GUILogView.h"
 #include "v/v_GUIOSCLogView.h"
 #include "v/v_Text.h"
+#include "v/v_UDPSocket.h"
 
 #include <Poco/Format.h>
 #include <Poco/Timestamp.h>
@@ -57,7 +58,7 @@ void QVMappingOSCView::UpdateList() {
     return;
   for (const auto &entry : engine->GetOSCByTarget()) {
     for (const auto &record : entry.second) {
-      auto *endpoint = new v::GUILabel(record->peer.toString());
+      auto *endpoint = new v::GUILabel(v::AddressText(record->peer));
       auto *message = new v::GUILabel(v::Utf8LogField(record->address));
       auto *target = new v::GUILabel(TargetText(*record));
       v::GUIView *mode = NewModePopup(record->mode);
@@ -75,7 +76,7 @@ void QVMappingOSCView::LogSentMessage(const Poco::Net::SocketAddress &target,
   if (!mMonitor->mActive || !mMonitor->mLogKinds.test(3))
     return;
   mMonitor->mLog->AddLine(Poco::format("SEND       | ENDPOINT(%s) ADDRESS(%s) FLOAT(%s)",
-                                       target.toString(), v::Utf8LogField(address),
+                                       v::AddressText(target), v::Utf8LogField(address),
                                        v::FloatToText(value)),
                           Poco::Timestamp());
 }

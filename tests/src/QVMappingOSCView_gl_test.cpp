@@ -67,8 +67,7 @@ TEST_F(OSCPage, ADatagramInLearnModeBecomesARowNamingItsSender) {
   sender.sendTo(packet.Data(), static_cast<int>(packet.Size()),
                 Poco::Net::SocketAddress("127.0.0.1", oscPort));
   DeliverUntilRows(1);
-  const std::string endpoint =
-      "[::ffff:127.0.0.1]:" + std::to_string(sender.address().port());
+  const std::string endpoint = "127.0.0.1:" + std::to_string(sender.address().port());
   EXPECT_EQ(RowTexts(*Page().mList),
             (Rows{{endpoint, "/fader/1", Target(*pass, "Enable"), "DIRECT"}}));
   EXPECT_TRUE(pass->IsEnabled()) << "learning drives nothing";

@@ -4,6 +4,7 @@
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUILogView.h"
 #include "v/v_OSC.h"
+#include "v/v_UDPSocket.h"
 #include "v/v_SyntaxHighlightingOSCLog.h"
 #include "v/v_Text.h"
 #include "v/v_ZeroConf.h"
@@ -217,7 +218,7 @@ void GUIOSCLogView::LogMessage(const OSCReceivedMessage &message, bool received)
     return;
   }
   std::string line = received ? "RECEIVE    | " : "SEND       | ";
-  line += "ENDPOINT(" + message.GetSender().toString() + ") ";
+  line += "ENDPOINT(" + AddressText(message.GetSender()) + ") ";
   line += "ADDRESS(" + Utf8LogField(address) + ") ";
   // A message the library parsed can still refuse an argument; such a
   // message writes no line rather than half of one.

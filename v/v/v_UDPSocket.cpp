@@ -34,6 +34,16 @@ Poco::Net::SocketAddress DestinationFor(Poco::Net::SocketAddress::Family family,
       Poco::Net::IPAddress("::FFFF:" + address.host().toString()), address.port());
 }
 
+std::string AddressText(const Poco::Net::SocketAddress &address) {
+  const Poco::Net::IPAddress host = address.host();
+  if (host.family() != Poco::Net::IPAddress::IPv6 || !host.isIPv4Mapped())
+    return address.toString();
+  // The last four bytes of a mapped address are the IPv4 address.
+  const auto *bytes = static_cast<const unsigned char *>(host.addr());
+  const Poco::Net::IPAddress ipv4(bytes + 12, 4);
+  return Poco::Net::SocketAddress(ipv4, address.port()).toString();
+}
+
 UDPSocket::UDPSocket(std::uint16_t port, Poco::Net::SocketAddress::Family family)
     : UDPSocket(Poco::Net::SocketAddress(family, port)) {}
 

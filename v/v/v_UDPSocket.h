@@ -87,4 +87,9 @@ private:
 Poco::Net::SocketAddress DestinationFor(Poco::Net::SocketAddress::Family family,
                                         const Poco::Net::SocketAddress &address);
 
+// The address as a user reads it: an IPv4 sender that reached a dual-stack
+// socket (::ffff:a.b.c.d) is shown as a.b.c.d:port, as it was sent from;
+// others as Poco writes them ([::1]:port, a.b.c.d:port).
+std::string AddressText(const Poco::Net::SocketAddress &address);
+
 } // namespace v

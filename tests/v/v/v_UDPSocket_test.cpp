@@ -155,4 +155,17 @@ TEST(UDPSocket, DestinationsAreMappedOnlyForIPv4ToIPv6) {
         << c.destination;
 }
 
+TEST(UDPSocket, AddressTextShowsAMappedIPv4SenderAsIPv4) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"[::ffff:127.0.0.1]:57120", "127.0.0.1:57120"},
+      {"[::ffff:192.168.1.20]:9000", "192.168.1.20:9000"},
+      {"192.168.1.20:9000", "192.168.1.20:9000"},
+      {"[::1]:9000", "[::1]:9000"},
+      {"[fe80::1]:9000", "[fe80::1]:9000"},
+      {"[::]:8000", "[::]:8000"},
+  };
+  for (const auto &[given, shown] : cases)
+    EXPECT_EQ(v::AddressText(SocketAddress(given)), shown) << given;
+}
+
 } // namespace
