@@ -80,7 +80,8 @@ constexpr SamplerKind kSamplerKinds[] = {
 
 // The targets a unit records as holding no texture, one bit each.
 constexpr GLenum kEmptyTargets[] = {
-    GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP,
+    GL_TEXTURE_2D,
+    GL_TEXTURE_CUBE_MAP,
 #ifdef GL_TEXTURE_3D
     GL_TEXTURE_3D,
 #endif
