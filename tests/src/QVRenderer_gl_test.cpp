@@ -14,6 +14,7 @@
 #include "QVDocument.h"
 #include "QVParameterPrevFrame.h"
 #include "QVParameterPrevPass.h"
+#include "QVParameterTexture2D.h"
 #include "QVRenderPass.h"
 #include "QVShaderStage.h"
 #include "QVTextureCopy.h"
@@ -163,6 +164,42 @@ TEST_F(RendererGL, APassSamplingThePreviousPassShowsItsPicturePixelForPixel) {
   EXPECT_EQ(wrong, 0);
   // The picture is a pattern, not a flat colour that any copy would keep.
   EXPECT_GT(distinct, 100);
+}
+
+// An image parameter with no file chosen, beside a parameter that samples
+// the red first pass, reads zeros: the second pass writes the sum of the
+// image's colour channels into red and the first pass's red into green, so
+// its picture is green. An image that kept the unit its uniform starts with
+// would read the first pass there and show yellow.
+TEST_F(RendererGL, AnImageWithoutAFileReadsNothingBesideAnotherSampler) {
+  SetAntialiasing(false);
+  FlatDocument("1.0, 0.0, 0.0, 1.0");
+  QVPass *second = document->AddRenderPass();
+  ASSERT_NE(second, nullptr);
+  QVShaderStage *fragment = second->GetShaderStage(v::ShaderStage::Fragment);
+  // Without the pass's standard samplers, the first pass's picture takes
+  // the first unit, where every sampler uniform starts.
+  while (!fragment->GetParameters().empty()) {
+    fragment->RemoveParameter(0);
+  }
+  fragment->AddParameter(new QVParameterPrevPass("Previous", "previous", document.get()));
+  fragment->AddParameter(new QVParameterTexture2D("Image", "image"));
+  SetFragment(second, "#version 150\nuniform sampler2D previous;\nuniform sampler2D image;\n"
+                      "out vec4 fragColor;\n"
+                      "void main(void) {\n"
+                      "  vec3 seen = texture(image, vec2(0.5)).rgb;\n"
+                      "  fragColor = vec4(seen.r + seen.g + seen.b,\n"
+                      "                   texelFetch(previous, ivec2(gl_FragCoord.xy), 0).r,\n"
+                      "                   0.0, 1.0);\n}\n");
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    renderer->Render(*context, *document);
+    const std::vector<Rgba> master = Read(document->GetMasterTexture());
+    ASSERT_EQ(master.size(), 16u * 8u);
+    for (std::size_t i = 0; i < master.size(); ++i) {
+      ASSERT_EQ(master[i], (Rgba{0, 255, 0, 255})) << "pixel " << i;
+    }
+  }
 }
 
 // Once its programs and textures exist, a frame of the default document

@@ -657,4 +657,131 @@ void CheckStaticBufferRefillDraws(vgl::PdrRenderDevice &device, vgl::PdrRenderCo
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+// --- samplers without a texture ------------------------------------------------
+
+// A fragment shader that writes the red and green of "empty" (and, with
+// `cube`, of "emptyCube" added) and the blue of "full".
+inline std::string EmptySamplerFragment(bool cube) {
+#if VGL_GL3 || VGL_ES3
+  const std::string sample2D = "texture(";
+  const std::string sampleCube = "texture(";
+#if VGL_GL3
+  std::string source = "#version 150\n";
+#else
+  std::string source = "#version 300 es\nprecision mediump float;\n";
+#endif
+  source += "out vec4 fragColor;\n";
+  const std::string output = "fragColor";
+#else
+  const std::string sample2D = "texture2D(";
+  const std::string sampleCube = "textureCube(";
+  std::string source = "#ifdef GL_ES\nprecision mediump float;\n#endif\n";
+  const std::string output = "gl_FragColor";
+#endif
+  source += "uniform sampler2D full;\nuniform sampler2D empty;\n";
+  if (cube)
+    source += "uniform samplerCube emptyCube;\n";
+  source += "void main() {\n  vec4 e = " + sample2D + "empty, vec2(0.5))";
+  if (cube)
+    source += " + " + sampleCube + "emptyCube, vec3(1.0, 0.0, 0.0))";
+  source += ";\n  " + output + " = vec4(e.rg, " + sample2D + "full, vec2(0.5)).b, 1.0);\n}\n";
+  return source;
+}
+
+// Samplers whose value links no texture, beside one that links a white
+// image: an empty sampler reads zeros, never the white image (which it
+// would read on the image's unit) nor a texture that an earlier draw left
+// on a unit; and a 2D and a cube sampler without texture do not share a
+// unit (GL refuses, or the driver fails on, a draw whose samplers of two
+// types name one unit). The shader writes the empty samplers' red and green
+// and the image's blue, so a correct drawing is blue; a green texture
+// linked to "empty" for one draw shows as cyan. Repeated unchanged, a draw
+// binds no unit, activates none and sets no unit number again.
+void CheckEmptySamplers(vgl::PdrRenderContext &context) {
+  MakeShader("empty.vs", v::ShaderResourceType::Vertex, kMeshVertex,
+             {{"mvp", "ModelViewProjection", v::ShaderParameterType::FloatMat44, 1}});
+  std::unique_ptr<v::ShaderParameters> vertex(R().CreateShaderParameters("empty.vs"));
+  ASSERT_NE(vertex, nullptr);
+  const glm::mat4 identity(1.0f);
+  ASSERT_TRUE(vertex->SetFloatMat44("mvp", glm::value_ptr(identity)));
+
+  v::Texture2D white(MakeTexture("empty.white", v::TextureFormat::RGBA8, 2, 2,
+                                 std::vector<std::uint8_t>(16, 255)));
+  const std::vector<std::uint8_t> greenPixels = {0, 255, 0, 255, 0, 255, 0, 255,
+                                                 0, 255, 0, 255, 0, 255, 0, 255};
+  v::Texture2D green(MakeTexture("empty.green", v::TextureFormat::RGBA8, 2, 2, greenPixels));
+
+  v::VertexFormat format;
+  format.AddAttribute("a_position", v::VertexElementType::FLOAT3, v::VertexSemantic::POSITION);
+  const float covering[3][3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+  v::VertexBuffer vertices(3, sizeof covering[0], v::Buffer::STATIC, 1);
+  std::memcpy(vertices.Lock(v::Buffer::WRITE), covering, sizeof covering);
+  vertices.Unlock();
+  PixelTarget target("empty.target", 2, 2);
+
+  const Rgba blue{0, 0, 255, 255};
+  const Rgba cyan{0, 255, 255, 255};
+  struct Step {
+    const char *what;
+    v::Texture *empty;
+    Rgba expected;
+  } steps[] = {
+      {"no texture from the start", nullptr, blue},
+      {"a texture linked", &green, cyan},
+      {"the texture taken away again", nullptr, blue},
+  };
+  struct Shader {
+    const char *id;
+    bool cube;
+  } shaders[] = {{"empty.fs.2d", false}, {"empty.fs.cube", true}};
+  for (const Shader &shader : shaders) {
+    SCOPED_TRACE(shader.id);
+    std::vector<v::ShaderParameterInfo> declarations = {
+        {"full", "Image", v::ShaderParameterType::Sampler, 1},
+        {"empty", "Image", v::ShaderParameterType::Sampler, 1}};
+    if (shader.cube)
+      declarations.push_back({"emptyCube", "Image", v::ShaderParameterType::Sampler, 1});
+    MakeShader(shader.id, v::ShaderResourceType::Fragment, EmptySamplerFragment(shader.cube),
+               declarations);
+    std::unique_ptr<v::ShaderParameters> fragment(R().CreateShaderParameters(shader.id));
+    ASSERT_NE(fragment, nullptr);
+    ASSERT_TRUE(fragment->SetTexture("full", &white));
+    v::RenderState record;
+    record.vertexFormat = &format;
+    record.vertexBuffers[0] = &vertices;
+    record.parameters[v::ShaderStage::Vertex] = vertex.get();
+    record.parameters[v::ShaderStage::Fragment] = fragment.get();
+
+    for (const Step &step : steps) {
+      SCOPED_TRACE(step.what);
+      ASSERT_TRUE(fragment->SetTexture("empty", step.empty));
+      target.Use(context);
+      ASSERT_TRUE(context.BeginFrame());
+      ClearTarget(context, {1.0f, 0.0f, 1.0f, 1.0f});
+      context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, record, 1);
+      const std::vector<Rgba> pixels = target.Read(context);
+      context.EndFrame();
+      ASSERT_EQ(pixels.size(), 4u);
+      for (std::size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(pixels[i], step.expected) << "pixel " << i;
+      EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+    }
+    // The same draw twice more (the read-back above moved the active unit):
+    // the second finds every unit and uniform as the first left them.
+    target.Use(context);
+    ASSERT_TRUE(context.BeginFrame());
+    context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, record, 1);
+    {
+      gl::CallCounter calls;
+      context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, record, 1);
+      EXPECT_EQ(calls.Count(gl::Id::BindTexture), 0u);
+      EXPECT_EQ(calls.Count(gl::Id::ActiveTexture), 0u);
+      EXPECT_EQ(VGL_UNIFORM_CALLS(calls, Uniform1iv), 0u);
+    }
+    context.EndFrame();
+  }
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 } // namespace

@@ -19,6 +19,10 @@ TEST_F(ES2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }
 
+TEST_F(ES2DrawPixels, EmptySamplersReadZeros) {
+  CheckEmptySamplers(*context_);
+}
+
 TEST_F(ES2DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
 }

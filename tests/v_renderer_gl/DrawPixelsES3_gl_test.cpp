@@ -19,6 +19,10 @@ TEST_F(ES3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }
 
+TEST_F(ES3DrawPixels, EmptySamplersReadZeros) {
+  CheckEmptySamplers(*context_);
+}
+
 TEST_F(ES3DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
 }

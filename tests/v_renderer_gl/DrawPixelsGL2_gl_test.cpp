@@ -19,6 +19,10 @@ TEST_F(GL2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }
 
+TEST_F(GL2DrawPixels, EmptySamplersReadZeros) {
+  CheckEmptySamplers(*context_);
+}
+
 TEST_F(GL2DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
 }

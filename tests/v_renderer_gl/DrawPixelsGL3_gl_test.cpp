@@ -19,6 +19,10 @@ TEST_F(GL3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }
 
+TEST_F(GL3DrawPixels, EmptySamplersReadZeros) {
+  CheckEmptySamplers(*context_);
+}
+
 TEST_F(GL3DrawPixels, StaticBufferRefillDraws) {
   CheckStaticBufferRefillDraws(*device_, *context_);
 }

@@ -48,6 +48,64 @@ namespace v::VGL_NAMESPACE {
 
 namespace {
 
+// The texture target each sampler type reads; a type a header lacks is left
+// out, and a type not listed reads the 2D target.
+struct SamplerKind {
+  GLenum type;
+  GLenum target;
+};
+constexpr SamplerKind kSamplerKinds[] = {
+    {GL_SAMPLER_CUBE, GL_TEXTURE_CUBE_MAP},
+#ifdef GL_SAMPLER_CUBE_SHADOW
+    {GL_SAMPLER_CUBE_SHADOW, GL_TEXTURE_CUBE_MAP},
+#endif
+#ifdef GL_INT_SAMPLER_CUBE
+    {GL_INT_SAMPLER_CUBE, GL_TEXTURE_CUBE_MAP},
+    {GL_UNSIGNED_INT_SAMPLER_CUBE, GL_TEXTURE_CUBE_MAP},
+#endif
+#if defined(GL_SAMPLER_3D) && defined(GL_TEXTURE_3D)
+    {GL_SAMPLER_3D, GL_TEXTURE_3D},
+#endif
+#if defined(GL_INT_SAMPLER_3D) && defined(GL_TEXTURE_3D)
+    {GL_INT_SAMPLER_3D, GL_TEXTURE_3D},
+    {GL_UNSIGNED_INT_SAMPLER_3D, GL_TEXTURE_3D},
+#endif
+#if defined(GL_SAMPLER_2D_ARRAY) && defined(GL_TEXTURE_2D_ARRAY)
+    {GL_SAMPLER_2D_ARRAY, GL_TEXTURE_2D_ARRAY},
+    {GL_SAMPLER_2D_ARRAY_SHADOW, GL_TEXTURE_2D_ARRAY},
+    {GL_INT_SAMPLER_2D_ARRAY, GL_TEXTURE_2D_ARRAY},
+    {GL_UNSIGNED_INT_SAMPLER_2D_ARRAY, GL_TEXTURE_2D_ARRAY},
+#endif
+};
+
+// The targets a unit records as holding no texture, one bit each.
+constexpr GLenum kEmptyTargets[] = {
+    GL_TEXTURE_2D,
+    GL_TEXTURE_CUBE_MAP,
+#ifdef GL_TEXTURE_3D
+    GL_TEXTURE_3D,
+#endif
+#ifdef GL_TEXTURE_2D_ARRAY
+    GL_TEXTURE_2D_ARRAY,
+#endif
+};
+
+GLenum SamplerTarget(GLenum type) {
+  for (const SamplerKind &kind : kSamplerKinds) {
+    if (kind.type == type)
+      return kind.target;
+  }
+  return GL_TEXTURE_2D;
+}
+
+std::uint8_t TargetBit(GLenum target) {
+  for (std::size_t i = 0; i < std::size(kEmptyTargets); ++i) {
+    if (kEmptyTargets[i] == target)
+      return static_cast<std::uint8_t>(1u << i);
+  }
+  return 0;
+}
+
 Poco::Int64 Identity(const void *object) {
   return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
 }
@@ -280,6 +338,7 @@ void PdrRenderContext::InitState() {
   const auto units = static_cast<std::size_t>(std::max(caps_.MAX_TEXTURE_UNITS, 0));
   unitTextures_.assign(units, nullptr);
   unitSamplers_.assign(units, nullptr);
+  unitEmptyTargets_.assign(units, 0);
   for (std::size_t u = 0; u < units; ++u) {
     gl::ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     gl::BindTexture(GL_TEXTURE_2D, 0);
@@ -344,6 +403,30 @@ void PdrRenderContext::SetActiveUnit(std::int32_t unit) {
   gl::ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
 }
 
+void PdrRenderContext::SetUnitTexture(std::size_t unit, PdrTexture *texture) {
+  unitTextures_[unit] = texture;
+  // The texture's target is taken now; what the unit's other targets hold
+  // is no longer known either, since the shadow names one texture only.
+  unitEmptyTargets_[unit] = 0;
+}
+
+void PdrRenderContext::EmptyUnit(std::int32_t unit, GLenum target) {
+  const auto u = static_cast<std::size_t>(unit);
+  const std::uint8_t bit = TargetBit(target);
+  if (unitTextures_[u] == nullptr && bit != 0 && (unitEmptyTargets_[u] & bit) != 0)
+    return;
+  SetActiveUnit(unit);
+  std::uint8_t empty = unitTextures_[u] == nullptr ? unitEmptyTargets_[u] : 0;
+  // The shadow's texture goes too, so that the shadow stays true to GL.
+  if (PdrTexture *held = unitTextures_[u]; held != nullptr && held->GetTarget() != target) {
+    gl::BindTexture(held->GetTarget(), 0);
+    empty |= TargetBit(held->GetTarget());
+  }
+  gl::BindTexture(target, 0);
+  unitTextures_[u] = nullptr;
+  unitEmptyTargets_[u] = static_cast<std::uint8_t>(empty | bit);
+}
+
 void PdrRenderContext::EnsureUploaded(PdrTexture *texture) {
   if (texture->IsUploaded())
     return;
@@ -354,7 +437,7 @@ void PdrRenderContext::EnsureUploaded(PdrTexture *texture) {
   const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
   SetActiveUnit(last);
   texture->Bind();
-  unitTextures_[static_cast<std::size_t>(last)] = texture;
+  SetUnitTexture(static_cast<std::size_t>(last), texture);
 }
 
 void PdrRenderContext::PrepareAttachment(PdrTexture *texture) {
@@ -370,7 +453,7 @@ void PdrRenderContext::PrepareAttachment(PdrTexture *texture) {
   const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
   SetActiveUnit(last);
   texture->Bind();
-  unitTextures_[static_cast<std::size_t>(last)] = texture;
+  SetUnitTexture(static_cast<std::size_t>(last), texture);
 }
 
 void PdrRenderContext::TargetHeight(std::int32_t &height, float &scale) const {
@@ -705,6 +788,7 @@ void PdrRenderContext::ReleaseAll() {
   for (std::size_t u = 0; u < unitTextures_.size(); ++u) {
     unitTextures_[u] = nullptr;
     unitSamplers_[u] = nullptr;
+    unitEmptyTargets_[u] = 0;
     SetActiveUnit(static_cast<std::int32_t>(u));
     gl::BindTexture(GL_TEXTURE_2D, 0);
   }
@@ -748,11 +832,13 @@ void PdrRenderContext::BindIndexBuffer(IndexBuffer *buffer) {
 void PdrRenderContext::AddSampler(ShaderParameter &value,
                                   const PdrShaderProgram::Parameter &parameter) {
   Texture *texture = value.GetTexture();
-  if (texture == nullptr)
+  PdrTexture *native = texture != nullptr ? GetDevice()->GetPdrTexture(texture) : nullptr;
+  if (native == nullptr) {
+    // Nothing to sample, but the uniform still needs a unit: the one it had
+    // may hold another texture now, which the shader would then read.
+    samplerUses_.push_back({nullptr, parameter.glType, nullptr, &parameter});
     return;
-  PdrTexture *native = GetDevice()->GetPdrTexture(texture);
-  if (native == nullptr)
-    return;
+  }
   samplerUses_.push_back({native, texture->GetSamplerState().GetKey(), texture, &parameter});
 }
 
@@ -813,8 +899,18 @@ void PdrRenderContext::BindTextureUnits() {
   PdrRenderDevice *device = GetDevice();
   std::size_t next = 0; // the next free unit
   samplerUnits_.assign(samplerUses_.size(), -1);
+  auto shortage = [this] {
+    if (unitShortageLogged_)
+      return;
+    unitShortageLogged_ = true;
+    poco_error(logger_, Poco::format("A draw needs more than the %z texture units of the context; "
+                                     "the further textures are not bound.",
+                                     unitTextures_.size()));
+  };
   for (std::size_t i = 0; i < samplerUses_.size(); ++i) {
     const SamplerUse &use = samplerUses_[i];
+    if (use.texture == nullptr)
+      continue; // after the textures, which thus keep the lower units
     // A use of a texture and sampling that an earlier use bound shares its
     // unit.
     std::int32_t unit = -1;
@@ -829,7 +925,7 @@ void PdrRenderContext::BindTextureUnits() {
       PdrTexture *texture = use.texture;
       const auto u = static_cast<std::size_t>(unit);
       if (texture->IsDirty() || unitTextures_[u] != texture) {
-        unitTextures_[u] = texture;
+        SetUnitTexture(u, texture);
         texture->Bind();
       }
       texture->ApplySamplerState(*use.framework);
@@ -843,13 +939,31 @@ void PdrRenderContext::BindTextureUnits() {
       }
       texture->SetDirty(false);
     } else if (unit < 0) {
-      if (!unitShortageLogged_) {
-        unitShortageLogged_ = true;
-        poco_error(logger_,
-                   Poco::format("A draw needs more than the %z texture units of the context; "
-                                "the further textures are not bound.",
-                                unitTextures_.size()));
-      }
+      shortage();
+      continue;
+    }
+    samplerUnits_[i] = unit;
+    use.parameter->SetInt(unit);
+  }
+  // A sampler without a texture reads a unit that holds none on its target,
+  // so it reads zeros (an incomplete texture), never another sampler's
+  // texture or one an earlier draw left there. Such samplers of one type
+  // share a unit; two types may not (GL refuses a draw whose samplers of
+  // different types name one unit).
+  for (std::size_t i = 0; i < samplerUses_.size(); ++i) {
+    const SamplerUse &use = samplerUses_[i];
+    if (use.texture != nullptr)
+      continue;
+    std::int32_t unit = -1;
+    for (std::size_t j = 0; j < i && unit < 0; ++j) {
+      if (samplerUses_[j].texture == nullptr && samplerUses_[j].key == use.key)
+        unit = samplerUnits_[j];
+    }
+    if (unit < 0 && next < unitTextures_.size()) {
+      unit = static_cast<std::int32_t>(next++);
+      EmptyUnit(unit, SamplerTarget(static_cast<GLenum>(use.key)));
+    } else if (unit < 0) {
+      shortage();
       continue;
     }
     samplerUnits_[i] = unit;
@@ -1224,7 +1338,7 @@ PdrTexture *PdrRenderContext::SelectUpdateUnit(TextureResource *resource) {
   if (!unitTextures_.empty()) {
     const auto last = static_cast<std::int32_t>(unitTextures_.size() - 1);
     SetActiveUnit(last);
-    unitTextures_[static_cast<std::size_t>(last)] = texture;
+    SetUnitTexture(static_cast<std::size_t>(last), texture);
   }
   texture->Bind();
   return texture;

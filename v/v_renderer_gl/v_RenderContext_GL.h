@@ -129,6 +129,8 @@ public:
 private:
   // One sampler uniform of a draw or dispatch and the texture it samples;
   // uses with the same back-end texture and sampling key share one unit.
+  // A sampler of a draw: its texture and the hash of its sampling, or, for
+  // one without a texture, null and the uniform's GL type.
   struct SamplerUse {
     PdrTexture *texture;
     std::uint64_t key;
@@ -166,6 +168,11 @@ private:
   std::array<GLint, 4> TargetRect(std::int32_t x, std::int32_t y, std::int32_t width,
                                   std::int32_t height) const;
   void SetActiveUnit(std::int32_t unit);
+  // Records the texture bound on a unit.
+  void SetUnitTexture(std::size_t unit, PdrTexture *texture);
+  // Leaves a unit with no texture on the target (and none in the shadow),
+  // binding only when the unit is not known to be so already.
+  void EmptyUnit(std::int32_t unit, GLenum target);
   // Binds a texture that has no image yet on the last unit, so that it gets
   // one, and records it there.
   void EnsureUploaded(PdrTexture *texture);
@@ -178,7 +185,7 @@ private:
   PdrTexture *SelectUpdateUnit(TextureResource *resource);
   void BindBuffer(Buffer &buffer, GLenum target);
   void BindFramebuffer(PdrFramebuffer *framebuffer);
-  // Collects a SAMPLER value into samplerUses_ unless it has no texture.
+  // Collects a SAMPLER value into samplerUses_, one without a texture as such.
   void AddSampler(ShaderParameter &value, const PdrShaderProgram::Parameter &parameter);
   // Makes the program current: glUseProgram for a linked one, this
   // context's pipeline object (made on first use) for a pipeline.
@@ -202,6 +209,10 @@ private:
 
   std::vector<PdrTexture *> unitTextures_;
   std::vector<const PdrSampler *> unitSamplers_;
+  // Per unit, the targets (one bit each) that it is known to hold no
+  // texture on, for samplers without a texture; cleared when a texture is
+  // bound there.
+  std::vector<std::uint8_t> unitEmptyTargets_;
   PdrShaderProgram *program_ = nullptr;
   // What glUseProgram and glBindProgramPipeline were last given.
   GLuint usedProgram_ = 0;

@@ -77,6 +77,8 @@ PdrShaderProgram::PdrShaderProgram(const Slots &slots, const Stages &stages)
     for (const auto &[id, uniform] : stage->uniforms_) {
       Parameter &parameter = parameters_[id];
       parameter.targets[parameter.count++] = {stage, uniform.get()};
+      if (parameter.glType == 0)
+        parameter.glType = stage->parameters_.at(id).glType;
     }
   }
   // Vertex attributes are read by the vertex stage alone.
@@ -121,6 +123,8 @@ void PdrShaderProgram::Link() {
     if (bracket != std::string::npos)
       name.resize(bracket);
     uniformLocations_[name] = gl::GetUniformLocation(name_, name.c_str());
+    if (const auto parameter = parameters_.find(name); parameter != parameters_.end())
+      parameter->second.glType = type;
   }
 
   count = 0;

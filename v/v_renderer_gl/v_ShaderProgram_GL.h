@@ -52,6 +52,9 @@ public:
     };
     std::array<Target, ShaderStage::kCount> targets{};
     std::size_t count = 0;
+    // The type the driver reports for the uniform (GL_SAMPLER_2D, ...), 0
+    // when no stage has it active.
+    GLenum glType = 0;
 
     // Copies the value into every target and sends those it changed.
     void CopyFrom(const ShaderParameter &value) const;
