@@ -12,6 +12,9 @@
 #include "QVBuiltInResources.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
+#include "QVParameterFloat1.h"
+#include "QVParameterFloat2.h"
+#include "QVParameterFloat4.h"
 #include "QVParameterPrevFrame.h"
 #include "QVParameterPrevPass.h"
 #include "QVParameterTexture2D.h"
@@ -22,6 +25,7 @@
 
 #include "qvtest_AllocationCounter.h"
 #include "qvtest_Env.h"
+#include "qvtest_LogCapture.h"
 #include "qvtest_ReadBack.h"
 
 #include "v/v_Notification.h"
@@ -198,6 +202,62 @@ TEST_F(RendererGL, AnImageWithoutAFileReadsNothingBesideAnotherSampler) {
     ASSERT_EQ(master.size(), 16u * 8u);
     for (std::size_t i = 0; i < master.size(); ++i) {
       ASSERT_EQ(master[i], (Rgba{0, 255, 0, 255})) << "pixel " << i;
+    }
+  }
+}
+
+// A parameter of another type than the shader's uniform of its name cannot
+// set it: GL refuses the value and the uniform stays at zero. The device
+// says so as the program is made, once, not every frame.
+TEST_F(RendererGL, AParameterOfAnotherTypeThanItsUniformIsReportedOnce) {
+  SetAntialiasing(false);
+  struct Case {
+    const char *label;
+    QVParameterFloatValue *(*make)();
+    Rgba expected;
+    const char *warning; // empty: none
+  };
+  const Case cases[] = {
+      {"vec2 for vec2",
+       [] -> QVParameterFloatValue * { return new QVParameterFloat2("S", "shift"); },
+       {255, 128, 0, 255},
+       ""},
+      {"vec4 for vec2",
+       [] -> QVParameterFloatValue * { return new QVParameterFloat4("S", "shift"); },
+       {0, 0, 0, 255},
+       "Parameter 'shift' is vec4, but the shader declares it as vec2"},
+      {"float for vec2",
+       [] -> QVParameterFloatValue * { return new QVParameterFloat1("S", "shift"); },
+       {0, 0, 0, 255},
+       "Parameter 'shift' is float, but the shader declares it as vec2"},
+  };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    QVPass *pass = FlatDocument("shift, 0.0, 1.0");
+    SetFragment(pass, "#version 150\nuniform vec2 shift;\nout vec4 fragColor;\n"
+                      "void main(void) { fragColor = vec4(shift, 0.0, 1.0); }\n");
+    QVParameterFloatValue *shift = c.make();
+    pass->GetShaderStage(v::ShaderStage::Fragment)->AddParameter(shift);
+    shift->SetMappableValue(1, 1.0f); // x = 1
+    if (shift->GetComponentCount() > 1)
+      shift->SetMappableValue(2, 0.75f); // y = 0.5
+    log.Clear();
+    renderer->Render(*context, *document);
+    renderer->Render(*context, *document);
+    const std::vector<Rgba> master = Read(document->GetMasterTexture());
+    ASSERT_EQ(master.size(), 16u * 8u);
+    EXPECT_TRUE(Near(master[0], c.expected, 1)) << master[0];
+    std::vector<std::string> warnings;
+    for (const std::string &line : log.Lines()) {
+      if (line.find("[W]") != std::string::npos && line.find("'shift'") != std::string::npos)
+        warnings.push_back(line);
+    }
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
     }
   }
 }

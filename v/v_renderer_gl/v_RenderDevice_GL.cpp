@@ -264,7 +264,13 @@ PdrRenderDevice::NewLinkedProgram(const PdrShaderProgram::Slots &slots) {
       log = "the driver gives no reason";
     poco_warning(logger_, "Draw: the stages do not link, so the pass draws nothing: " + log);
   }
+  ReportTypeMismatches(*program);
   return program;
+}
+
+void PdrRenderDevice::ReportTypeMismatches(const PdrShaderProgram &program) const {
+  for (const std::string &text : program.GetTypeMismatches())
+    poco_warning(logger_, text);
 }
 
 void PdrRenderDevice::LinkWhole(const PdrShaderProgram::Slots &slots) {
@@ -343,6 +349,7 @@ PdrShaderProgram *PdrRenderDevice::GetStageProgram(PdrShader &shader, std::size_
     PdrShaderProgram::Slots slots{};
     slots[stage] = &shader;
     entry = std::make_unique<PdrShaderProgram>(slots, PdrShaderProgram::SeparableTag{});
+    ReportTypeMismatches(*entry);
   }
   return entry.get();
 }

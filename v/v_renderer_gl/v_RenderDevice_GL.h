@@ -161,6 +161,9 @@ private:
   // The stages linked as one program; one that does not link logs a warning
   // with the driver's log.
   std::unique_ptr<PdrShaderProgram> NewLinkedProgram(const PdrShaderProgram::Slots &slots);
+  // One warning for each uniform a parameter of its name cannot set, as a
+  // program is made: otherwise the uniform stays at its default in silence.
+  void ReportTypeMismatches(const PdrShaderProgram &program) const;
 #if VGL_API3
   // The separable program of one stage's shader, made on first use.
   PdrShaderProgram *GetStageProgram(PdrShader &shader, std::size_t stage);

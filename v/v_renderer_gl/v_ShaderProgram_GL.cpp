@@ -15,6 +15,138 @@ namespace {
 // near it.
 constexpr GLsizei kNameBufferSize = 256;
 
+// The GLSL name of a uniform type that holds values; null for samplers,
+// images and the rest.
+const char *ValueTypeName(GLenum type) {
+  switch (type) {
+  case GL_FLOAT:
+    return "float";
+  case GL_FLOAT_VEC2:
+    return "vec2";
+  case GL_FLOAT_VEC3:
+    return "vec3";
+  case GL_FLOAT_VEC4:
+    return "vec4";
+  case GL_INT:
+    return "int";
+  case GL_INT_VEC2:
+    return "ivec2";
+  case GL_INT_VEC3:
+    return "ivec3";
+  case GL_INT_VEC4:
+    return "ivec4";
+  case GL_BOOL:
+    return "bool";
+  case GL_BOOL_VEC2:
+    return "bvec2";
+  case GL_BOOL_VEC3:
+    return "bvec3";
+  case GL_BOOL_VEC4:
+    return "bvec4";
+  case GL_FLOAT_MAT2:
+    return "mat2";
+  case GL_FLOAT_MAT3:
+    return "mat3";
+  case GL_FLOAT_MAT4:
+    return "mat4";
+#if VGL_API3
+  case GL_UNSIGNED_INT:
+    return "uint";
+  case GL_UNSIGNED_INT_VEC2:
+    return "uvec2";
+  case GL_UNSIGNED_INT_VEC3:
+    return "uvec3";
+  case GL_UNSIGNED_INT_VEC4:
+    return "uvec4";
+  case GL_FLOAT_MAT2x3:
+    return "mat2x3";
+  case GL_FLOAT_MAT2x4:
+    return "mat2x4";
+  case GL_FLOAT_MAT3x2:
+    return "mat3x2";
+  case GL_FLOAT_MAT3x4:
+    return "mat3x4";
+  case GL_FLOAT_MAT4x2:
+    return "mat4x2";
+  case GL_FLOAT_MAT4x3:
+    return "mat4x3";
+#endif
+  default:
+    return nullptr;
+  }
+}
+
+// What a parameter of the type is called in GLSL terms.
+const char *ParameterTypeName(ShaderParameterType type) {
+  switch (type) {
+  case ShaderParameterType::Int1:
+    return "int";
+  case ShaderParameterType::Int2:
+    return "ivec2";
+  case ShaderParameterType::Int3:
+    return "ivec3";
+  case ShaderParameterType::Int4:
+    return "ivec4";
+  case ShaderParameterType::Float1:
+    return "float";
+  case ShaderParameterType::Float2:
+    return "vec2";
+  case ShaderParameterType::Float3:
+    return "vec3";
+  case ShaderParameterType::Float4:
+    return "vec4";
+  case ShaderParameterType::FloatMat22:
+    return "mat2";
+  case ShaderParameterType::FloatMat33:
+    return "mat3";
+  case ShaderParameterType::FloatMat44:
+    return "mat4";
+  case ShaderParameterType::Sampler:
+    return "a texture";
+  case ShaderParameterType::Image:
+    return "an image";
+  default:
+    return "none";
+  }
+}
+
+// Whether GL takes the parameter's value for a uniform of the type: glUniform
+// of the parameter's kind and size, which also sets a bool of that size. A
+// texture parameter (and an int) sends a unit number, which fits any sampler
+// or image.
+bool Sets(ShaderParameterType parameter, GLenum uniform) {
+  const char *name = ValueTypeName(uniform);
+  switch (parameter) {
+  case ShaderParameterType::Int1:
+    return uniform == GL_INT || uniform == GL_BOOL || name == nullptr;
+  case ShaderParameterType::Float1:
+    return uniform == GL_FLOAT || uniform == GL_BOOL;
+  case ShaderParameterType::Int2:
+    return uniform == GL_INT_VEC2 || uniform == GL_BOOL_VEC2;
+  case ShaderParameterType::Int3:
+    return uniform == GL_INT_VEC3 || uniform == GL_BOOL_VEC3;
+  case ShaderParameterType::Int4:
+    return uniform == GL_INT_VEC4 || uniform == GL_BOOL_VEC4;
+  case ShaderParameterType::Float2:
+    return uniform == GL_FLOAT_VEC2 || uniform == GL_BOOL_VEC2;
+  case ShaderParameterType::Float3:
+    return uniform == GL_FLOAT_VEC3 || uniform == GL_BOOL_VEC3;
+  case ShaderParameterType::Float4:
+    return uniform == GL_FLOAT_VEC4 || uniform == GL_BOOL_VEC4;
+  case ShaderParameterType::FloatMat22:
+    return uniform == GL_FLOAT_MAT2;
+  case ShaderParameterType::FloatMat33:
+    return uniform == GL_FLOAT_MAT3;
+  case ShaderParameterType::FloatMat44:
+    return uniform == GL_FLOAT_MAT4;
+  case ShaderParameterType::Sampler:
+  case ShaderParameterType::Image:
+    return name == nullptr;
+  default:
+    return true;
+  }
+}
+
 } // namespace
 
 PdrShaderProgram::PdrShaderProgram(const Slots &slots) : slots_(slots) {
@@ -125,6 +257,15 @@ void PdrShaderProgram::Link() {
     uniformLocations_[name] = gl::GetUniformLocation(name_, name.c_str());
     if (const auto parameter = parameters_.find(name); parameter != parameters_.end())
       parameter->second.glType = type;
+    const auto declared = uniforms_.find(name);
+    if (declared != uniforms_.end() && !Sets(declared->second->GetType(), type)) {
+      const char *shaderType = ValueTypeName(type);
+      typeMismatches_.push_back("Parameter '" + name + "' is " +
+                                ParameterTypeName(declared->second->GetType()) +
+                                ", but the shader declares it as " +
+                                (shaderType != nullptr ? shaderType : "a texture or image") +
+                                ": its value does not reach the shader");
+    }
   }
 
   count = 0;

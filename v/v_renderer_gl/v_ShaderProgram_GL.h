@@ -124,6 +124,13 @@ public:
   // addressed by name.
   void UploadUniform(PdrUniform &uniform);
 
+  // One text for each active uniform whose type the parameter of its name
+  // cannot set (a vec4 parameter for a vec2 uniform, say): GL refuses such a
+  // value, and the uniform keeps its default. Read once, after the link.
+  const std::vector<std::string> &GetTypeMismatches() const {
+    return typeMismatches_;
+  }
+
   const std::map<std::string, GLint> &GetUniformLocations() const { return uniformLocations_; }
   const std::map<std::string, GLint> &GetAttributeLocations() const { return attributeLocations_; }
   const std::map<std::string, std::unique_ptr<PdrUniform>> &GetUniforms() const {
@@ -137,6 +144,7 @@ private:
 #endif
 
   GLuint name_ = 0;
+  std::vector<std::string> typeMismatches_;
   Slots slots_;
   Stages stages_{};
   bool separable_ = false;
