@@ -189,8 +189,11 @@ bool QVRecorderIMG::AddFrame(v::Texture2D *texture) {
   }
   v::RenderContext *context = v::RenderContext::GetCurrent();
   Frame frame(context != nullptr ? context->ReadPixels(resource) : nullptr);
+  // Either ends the recording with nothing written for this frame; the
+  // user who asked for a picture learns why from the log alone.
   if (!frame) {
-    poco_debug(logger_, "AddFrame: the texture cannot be read back.");
+    poco_warning(logger_, "The output cannot be read back with this renderer: the recording "
+                          "ends and the frame is not written.");
     return false;
   }
   if (n == 0) {
@@ -207,8 +210,9 @@ bool QVRecorderIMG::AddFrame(v::Texture2D *texture) {
     }
     frame = std::move(bytes);
   } else if (frame->size() != n) {
-    poco_debug(logger_, Poco::format("AddFrame: %z bytes read back for a %d x %d frame.",
-                                     frame->size(), width_, height_));
+    poco_warning(logger_, Poco::format("%z bytes read back for a %d x %d frame: the recording "
+                                       "ends and the frame is not written.",
+                                       frame->size(), width_, height_));
     return false;
   }
   {

@@ -289,6 +289,10 @@ TEST_F(RecorderTest, StartWhileRecordingAndStopWhileIdleChangeNothing) {
   EXPECT_FALSE(r.AddFrame(&frame.texture)) << "not recording";
 }
 
+// A frame the context cannot give back (a back-end without read-back) or
+// gives back in a size that fits no frame ends the recording with nothing
+// written: that is said in a warning, not only at debug level, since the
+// user who asked for the picture sees nothing else.
 TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
   FakeTexture frame(4, 4);
   FakeTexture resized(5, 4);
@@ -297,15 +301,20 @@ TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
     v::Texture2D *texture;
     std::optional<std::vector<std::uint8_t>> pixels;
     bool goesOn;
+    const char *warning;
   } cases[] = {
-      {"no texture", nullptr, Pattern(4, 4), false},
-      {"nothing read back", &frame.texture, std::nullopt, false},
-      {"a byte short", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 4 - 1), false},
-      {"three components", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 3), false},
-      {"another size than at the start", &resized.texture, Pattern(5, 4), true},
+      {"no texture", nullptr, Pattern(4, 4), false, nullptr},
+      {"nothing read back", &frame.texture, std::nullopt, false, "cannot be read back"},
+      {"a byte short", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 4 - 1), false,
+       "63 bytes read back for a 4 x 4 frame"},
+      {"three components", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 3), false,
+       "48 bytes read back for a 4 x 4 frame"},
+      {"another size than at the start", &resized.texture, Pattern(5, 4), true,
+       "Dropping frames of 5 x 4"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    qvtest::LogCapture::Get().Clear();
     QVRecorderIMG &r = Make(0, std::nullopt);
     context.pixels = c.pixels;
     r.Start({4, 4, 4});
@@ -313,6 +322,14 @@ TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
     EXPECT_EQ(r.GetFrameCount(), 0);
     r.Stop();
     EXPECT_TRUE(Files().empty());
+    int warnings = 0;
+    for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+      warnings += c.warning != nullptr && line.find("][W][") != std::string::npos &&
+                          line.find(c.warning) != std::string::npos
+                      ? 1
+                      : 0;
+    }
+    EXPECT_EQ(warnings, c.warning != nullptr ? 1 : 0);
   }
 }
 
