@@ -101,6 +101,7 @@ void QVRecorderIMG::Start(const QVRecorderFrameSize &size) {
   width_ = size.width;
   height_ = size.height;
   channels_ = size.channels;
+  bottomRowFirst_ = size.bottomRowFirst;
   format_ = settings.GetInt("fmt", 0);
   maxFrames_ = settings.GetInt("max", 0);
   frameCount_ = 0;
@@ -214,6 +215,14 @@ bool QVRecorderIMG::AddFrame(v::Texture2D *texture) {
                                        "ends and the frame is not written.",
                                        frame->size(), width_, height_));
     return false;
+  }
+  if (bottomRowFirst_) {
+    const std::size_t row = n / static_cast<std::size_t>(height_);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height_) - 1; top < bottom;
+         ++top, --bottom) {
+      std::swap_ranges(frame->begin() + top * row, frame->begin() + (top + 1) * row,
+                       frame->begin() + bottom * row);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(queueLock_);

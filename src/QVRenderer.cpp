@@ -201,6 +201,9 @@ void QVRenderer::SetRecording(bool recording) {
   size.width = master->GetWidth();
   size.height = master->GetHeight();
   size.channels = (renderer == "MTL" || renderer == "DX9") ? 4 : 3;
+  // The output is turned over where copies turn images (see
+  // DrawsTopRowFirst), and read back as it is kept.
+  size.bottomRowFirst = DrawsTopRowFirst();
   recording_ = true;
   recorder_->Start(size);
 }

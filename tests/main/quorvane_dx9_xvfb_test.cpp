@@ -3,6 +3,8 @@
 // and its output shows what the same project shows on OpenGL 3.
 #include "qvtest_Program.h"
 
+#include <stb_image.h>
+
 #include <stb_image_write.h>
 
 using namespace qvtest;
@@ -228,6 +230,64 @@ TEST_F(Direct3D9, TheOutputWindowsImagesStandTheRightWayUp) {
   };
   EXPECT_GT(lit(0, 30), 20) << "no code at the top";
   EXPECT_EQ(lit(240, 270), 0) << "code at the bottom";
+}
+
+
+// The snapshot key writes the output as it stands on the screen on both
+// back-ends: on Direct3D 9 the output is kept turned over, and the file
+// must not be.
+TEST_F(Direct3D9, TheSnapshotStandsAsOnOpenGL3) {
+  const std::string home = std::getenv("HOME");
+  const std::string image = home + "quad.png";
+  const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, pixels, 6), 0);
+  std::map<std::string, std::vector<Rgb>> corners;
+  for (const std::string renderer : {"GL3", "DX9"}) {
+    SCOPED_TRACE(renderer);
+    const std::string project = home + "quad_" + renderer + ".qvproj";
+    qvtest::WriteFile(project, Project(renderer, image));
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    const std::string window = StartOnOwnServer(
+        {"--general.renderer=GL3", "--shader.eval=0", "--general.audio.enable=false", project});
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(renderer == "GL3" || WaitForLog("SetRenderer: Now using '" + renderer + "'.")) << Log();
+    // The folder the pictures go to, as the program reports it.
+    Poco::RegularExpression docLine("DOC DIRECTORY +: '([^']*)'");
+    std::vector<std::string> groups;
+    ASSERT_EQ(docLine.split(Log(), groups), 2) << Log();
+    const std::string folder = groups[1];
+    const std::string now = WaitForWindow();
+    ASSERT_TRUE(TakeKeyboard(now));
+    ASSERT_TRUE(SendKeys(now, {"key", "ctrl+alt+s"}));
+    std::string written;
+    ASSERT_TRUE(WaitFor([&] {
+      if (!Poco::File(folder).exists())
+        return false;
+      std::vector<std::string> names;
+      Poco::File(folder).list(names);
+      for (const std::string &name : names)
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "0000.png") == 0)
+          written = folder + name;
+      return !written.empty();
+    })) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int width = 0, height = 0, channels = 0;
+    unsigned char *data = stbi_load(written.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(data, nullptr) << written;
+    for (const auto &[x, y] : {std::pair{20, 20}, {width - 20, 20}, {20, height - 20}}) {
+      const unsigned char *p = data + (static_cast<std::size_t>(y) * width + x) * 3;
+      corners[renderer].push_back({p[0], p[1], p[2]});
+    }
+    stbi_image_free(data);
+    Poco::File(folder).remove(true);
+    EXPECT_EQ(Stop(), 0) << Log();
+  }
+  ASSERT_EQ(corners["GL3"].size(), 3u);
+  ASSERT_EQ(corners["DX9"].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_TRUE(Near(corners["DX9"][i], corners["GL3"][i], 2))
+        << i << ": " << corners["DX9"][i] << " against " << corners["GL3"][i];
 }
 
 } // namespace
