@@ -187,6 +187,33 @@ TEST_F(RecorderTest, ASnapshotRecordingWritesOneFileWithTheFramePixels) {
   EXPECT_EQ(r.GetPendingBytes(), 0u);
 }
 
+// Rows read back bottom row first are turned: the file's first row is the
+// frame's last, whatever the number of rows (the middle one of an odd
+// count stays).
+TEST_F(RecorderTest, FramesReadBackBottomRowFirstAreWrittenTurned) {
+  for (const int height : {2, 3}) {
+    SCOPED_TRACE(height);
+    QVRecorderIMG &r = Make(0, 1);
+    FakeTexture frame(5, height);
+    context.pixels = Pattern(5, height);
+    r.Start({5, height, 4, true});
+    EXPECT_FALSE(r.AddFrame(&frame.texture));
+    r.Stop();
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    int width = 0, rows = 0;
+    const std::vector<std::uint8_t> written = Decode(files[0], width, rows);
+    ASSERT_EQ(rows, height);
+    const std::vector<std::uint8_t> read = Pattern(5, height);
+    const std::size_t row = 5 * 4;
+    for (int y = 0; y < height; ++y)
+      EXPECT_TRUE(std::equal(written.begin() + y * row, written.begin() + (y + 1) * row,
+                             read.begin() + (height - 1 - y) * row))
+          << "row " << y;
+    Poco::File(home.Path() + files[0]).remove();
+  }
+}
+
 TEST_F(RecorderTest, TheFormatSettingChoosesTheFileType) {
   struct Case {
     std::optional<int> fmt;
