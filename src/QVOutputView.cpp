@@ -2,6 +2,7 @@
 
 #include "QVDocument.h"
 #include "QVRenderPass.h"
+#include "QVRenderer.h"
 #include "Quorvane.h"
 
 #include "v/v_Config.h"
@@ -186,7 +187,11 @@ void QVOutputView::OnScroll(float, float, float, float dy) {
 
 // --- drawing --------------------------------------------------------------------------
 
-v::Texture2D *QVOutputView::ChooseImage(QVDocument &document) const {
+v::Texture2D *QVOutputView::ChooseImage(QVDocument &document) {
+  // The editor image is drawn top row first on some back-ends: there it is
+  // shown without the turn the other images need.
+  const bool upright = externalKind_ == 2 && QVRenderer::DrawsTopRowFirst();
+  flipFlags = upright ? (flipFlags | 2) : (flipFlags & ~2);
   switch (externalKind_) {
   case 2:
     document.editorImageFrame = document.frameNumber;

@@ -55,7 +55,7 @@ public:
 
   // The image to draw of the document, stamping its request when that is
   // the editor or the combined image.
-  v::Texture2D *ChooseImage(QVDocument &document) const;
+  v::Texture2D *ChooseImage(QVDocument &document);
 
   void OnConfigNotification(v::ConfigNotification *notification);
   // "output.ext.type" as last read; 0 for the main window's views.

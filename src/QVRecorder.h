@@ -13,6 +13,10 @@ struct QVRecorderFrameSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t channels = 0;
+  // The rows as the context reads them back run bottom row first (the
+  // output on a back-end that keeps images top row first): the recorder
+  // turns each frame so that its files stand as the output is shown.
+  bool bottomRowFirst = false;
 };
 
 // Records the rendered output of the current document. The document

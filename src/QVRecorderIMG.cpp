@@ -101,6 +101,7 @@ void QVRecorderIMG::Start(const QVRecorderFrameSize &size) {
   width_ = size.width;
   height_ = size.height;
   channels_ = size.channels;
+  bottomRowFirst_ = size.bottomRowFirst;
   format_ = settings.GetInt("fmt", 0);
   maxFrames_ = settings.GetInt("max", 0);
   frameCount_ = 0;
@@ -189,8 +190,11 @@ bool QVRecorderIMG::AddFrame(v::Texture2D *texture) {
   }
   v::RenderContext *context = v::RenderContext::GetCurrent();
   Frame frame(context != nullptr ? context->ReadPixels(resource) : nullptr);
+  // Either ends the recording with nothing written for this frame; the
+  // user who asked for a picture learns why from the log alone.
   if (!frame) {
-    poco_debug(logger_, "AddFrame: the texture cannot be read back.");
+    poco_warning(logger_, "The output cannot be read back with this renderer: the recording "
+                          "ends and the frame is not written.");
     return false;
   }
   if (n == 0) {
@@ -207,9 +211,18 @@ bool QVRecorderIMG::AddFrame(v::Texture2D *texture) {
     }
     frame = std::move(bytes);
   } else if (frame->size() != n) {
-    poco_debug(logger_, Poco::format("AddFrame: %z bytes read back for a %d x %d frame.",
-                                     frame->size(), width_, height_));
+    poco_warning(logger_, Poco::format("%z bytes read back for a %d x %d frame: the recording "
+                                       "ends and the frame is not written.",
+                                       frame->size(), width_, height_));
     return false;
+  }
+  if (bottomRowFirst_) {
+    const std::size_t row = n / static_cast<std::size_t>(height_);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height_) - 1; top < bottom;
+         ++top, --bottom) {
+      std::swap_ranges(frame->begin() + top * row, frame->begin() + (top + 1) * row,
+                       frame->begin() + bottom * row);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(queueLock_);

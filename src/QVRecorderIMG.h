@@ -117,6 +117,7 @@ private:
   std::int32_t channels_ = 0;
   std::int32_t format_ = 0;
   std::int32_t maxFrames_ = 0;
+  bool bottomRowFirst_ = false;
   std::int32_t frameCount_ = 0;
   std::size_t queueLimit_ = kDefaultQueueLimit;
   int writerCount_ = 0;

@@ -175,6 +175,11 @@ void QVRenderer::OnConfigNotification(v::ConfigNotification *notification) {
   }
 }
 
+bool QVRenderer::DrawsTopRowFirst() {
+  const Quorvane *app = Quorvane::GetInstance();
+  return app != nullptr && app->GetRendererName() == "DX9";
+}
+
 void QVRenderer::SetRecording(bool recording) {
   if (!recorder_ || recording == recording_) {
     return;
@@ -196,6 +201,9 @@ void QVRenderer::SetRecording(bool recording) {
   size.width = master->GetWidth();
   size.height = master->GetHeight();
   size.channels = (renderer == "MTL" || renderer == "DX9") ? 4 : 3;
+  // The output is turned over where copies turn images (see
+  // DrawsTopRowFirst), and read back as it is kept.
+  size.bottomRowFirst = DrawsTopRowFirst();
   recording_ = true;
   recorder_->Start(size);
 }
@@ -249,7 +257,9 @@ void QVRenderer::Render(v::RenderContext &context, QVDocument &document) {
     RenderEditorImage(context, document, size[0], size[1]);
   }
   if (combined) {
-    copier.Copy(master, document.GetCombinedTexture(), false, nullptr, opaque_);
+    // Where a copy turns the image over, the output is turned back; the
+    // code comes out the right way up from the same turn.
+    copier.Copy(master, document.GetCombinedTexture(), DrawsTopRowFirst(), nullptr, opaque_);
     copier.Copy(document.GetEditorTexture(), document.GetCombinedTexture(), false, nullptr,
                 overlay_);
   }

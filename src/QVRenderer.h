@@ -61,6 +61,13 @@ public:
   // on this thread: the texture copies draw through the current context).
   void Render(v::RenderContext &context, QVDocument &document);
 
+  // Whether the back-end in use keeps what is drawn into a texture top row
+  // first (Direct3D 9) where OpenGL keeps it bottom row first. A texture
+  // copy drawn there turns the image over: the document's output, made by
+  // one, stands as on OpenGL, and the code drawn into the editor image does
+  // not.
+  static bool DrawsTopRowFirst();
+
   // The recorder that frames go to while recording; not owned. Set by the
   // application right after constructing the renderer.
   void SetRecorder(QVRecorder *recorder) { recorder_ = recorder; }

@@ -360,6 +360,14 @@ void Quorvane::CheckOpenedDocument() {
         poco_notice(mLogger, Poco::format("%s: stage %d of pass %z does not compile", check, type, i));
         continue;
       }
+      // After a switch the editor shows the new profile's text: a mark and
+      // log that the old back-end's compile left belong to another text.
+      // A link failure found below marks again.
+      if (mUncheckedAfterSwitch) {
+        view->SetErrorLineEnabled(false);
+        view->SetErrorLine(-1);
+        view->SetMessage(log);
+      }
       // A stage that still draws an older text (a saved or switched text
       // that did not compile then) draws the stored one once the pass
       // links with it.

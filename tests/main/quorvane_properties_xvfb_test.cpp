@@ -335,4 +335,73 @@ TEST_F(SwitchedRenderer, SwitchingTheRendererShowsTheNewSourcesLinkErrorWithoutA
       "CheckSwitchedDocument: pass 0 does not link (shown on stage 4)", false);
 }
 
+// The reverse: the OpenGL 3 fragment stage has the stray word and is marked
+// when the project opens; its OpenGL 2 source compiles. After the switch the
+// editor shows that source, so the old mark and log must not stay on it.
+TEST_F(SwitchedRenderer, SwitchingToSourcesThatCompileClearsTheOldBackEndsMark) {
+  const std::string project = std::string(std::getenv("HOME")) + "gl3broken.qvproj";
+  const auto stage = [](const char *type, const char *gl3, const char *gl2) {
+    return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" +
+           gl3 + "]]></source><source profile='GL2'><![CDATA[" + gl2 +
+           "]]></source></shader></stage>";
+  };
+  qvtest::WriteFile(
+      project,
+      "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
+      "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
+      "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
+      "</properties><stages>" +
+          stage("VERTEX",
+                "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
+                "#version 110\nattribute vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n") +
+          stage("FRAGMENT",
+                "#version 150\nstray\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+                "#version 110\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n") +
+          "</stages></pass></passes></document></qvxml>");
+  // Nothing draws the output yet: the first frame shows in the Dialbay
+  // panel's grey.
+  const std::string window = StartOnOwnServer(
+      {"--general.renderer=GL3", "--general.renderer.noprobe=true", "--general.audio.enable=false",
+       "--editor.messagepanel.auto=true", project},
+      1100, 300);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("CheckOpenedDocument: stage 4 of pass 0 does not compile")) << Log();
+
+  // The second row's gutter tinted as an error line, and log glyphs in the
+  // message panel at the foot of the code.
+  const auto marked = [](const Screenshot &shot) {
+    const Rgb gutter = shot.At(5, 101);
+    return gutter.r > 100 && gutter.g < 60 && gutter.b < 60;
+  };
+  const auto logGlyphs = [](const Screenshot &shot) {
+    int lit = 0;
+    for (int y = shot.height - 125; y < shot.height - 105; ++y)
+      for (int x = 0; x < 450; ++x)
+        lit += shot.At(x, y).r > 150 && shot.At(x, y).g > 150 ? 1 : 0;
+    return lit;
+  };
+  Screenshot shot;
+  int header = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    return TakeRaised(shot, window) && marked(shot) &&
+           (header = PropertiesHeaderBottom(shot)) > 0;
+  })) << Log();
+  EXPECT_GT(logGlyphs(shot), 100) << "the OpenGL 3 log before the switch";
+  Grab(window, "gl3");
+
+  // "OpenGL 2" is the fourth item of the popup's menu. Its sources draw
+  // green, and the check after the switch finds nothing to show.
+  const std::string after = ChooseRenderer(window, header, 4, "GL2");
+  ASSERT_FALSE(after.empty()) << Log();
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, after) && GreenPoints(shot) == 4; })) << Log();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  shot = Grab(after, "gl2");
+  EXPECT_FALSE(marked(shot)) << shot.At(5, 101);
+  EXPECT_LT(logGlyphs(shot), 20) << "the OpenGL 3 log still shown";
+  EXPECT_THAT(Log(), Not(HasSubstr("CheckSwitchedDocument:")));
+
+  RequestClose(after);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+}
+
 } // namespace

@@ -187,6 +187,33 @@ TEST_F(RecorderTest, ASnapshotRecordingWritesOneFileWithTheFramePixels) {
   EXPECT_EQ(r.GetPendingBytes(), 0u);
 }
 
+// Rows read back bottom row first are turned: the file's first row is the
+// frame's last, whatever the number of rows (the middle one of an odd
+// count stays).
+TEST_F(RecorderTest, FramesReadBackBottomRowFirstAreWrittenTurned) {
+  for (const int height : {2, 3}) {
+    SCOPED_TRACE(height);
+    QVRecorderIMG &r = Make(0, 1);
+    FakeTexture frame(5, height);
+    context.pixels = Pattern(5, height);
+    r.Start({5, height, 4, true});
+    EXPECT_FALSE(r.AddFrame(&frame.texture));
+    r.Stop();
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    int width = 0, rows = 0;
+    const std::vector<std::uint8_t> written = Decode(files[0], width, rows);
+    ASSERT_EQ(rows, height);
+    const std::vector<std::uint8_t> read = Pattern(5, height);
+    const std::size_t row = 5 * 4;
+    for (int y = 0; y < height; ++y)
+      EXPECT_TRUE(std::equal(written.begin() + y * row, written.begin() + (y + 1) * row,
+                             read.begin() + (height - 1 - y) * row))
+          << "row " << y;
+    Poco::File(home.Path() + files[0]).remove();
+  }
+}
+
 TEST_F(RecorderTest, TheFormatSettingChoosesTheFileType) {
   struct Case {
     std::optional<int> fmt;
@@ -289,6 +316,10 @@ TEST_F(RecorderTest, StartWhileRecordingAndStopWhileIdleChangeNothing) {
   EXPECT_FALSE(r.AddFrame(&frame.texture)) << "not recording";
 }
 
+// A frame the context cannot give back (a back-end without read-back) or
+// gives back in a size that fits no frame ends the recording with nothing
+// written: that is said in a warning, not only at debug level, since the
+// user who asked for the picture sees nothing else.
 TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
   FakeTexture frame(4, 4);
   FakeTexture resized(5, 4);
@@ -297,15 +328,20 @@ TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
     v::Texture2D *texture;
     std::optional<std::vector<std::uint8_t>> pixels;
     bool goesOn;
+    const char *warning;
   } cases[] = {
-      {"no texture", nullptr, Pattern(4, 4), false},
-      {"nothing read back", &frame.texture, std::nullopt, false},
-      {"a byte short", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 4 - 1), false},
-      {"three components", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 3), false},
-      {"another size than at the start", &resized.texture, Pattern(5, 4), true},
+      {"no texture", nullptr, Pattern(4, 4), false, nullptr},
+      {"nothing read back", &frame.texture, std::nullopt, false, "cannot be read back"},
+      {"a byte short", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 4 - 1), false,
+       "63 bytes read back for a 4 x 4 frame"},
+      {"three components", &frame.texture, std::vector<std::uint8_t>(4 * 4 * 3), false,
+       "48 bytes read back for a 4 x 4 frame"},
+      {"another size than at the start", &resized.texture, Pattern(5, 4), true,
+       "Dropping frames of 5 x 4"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    qvtest::LogCapture::Get().Clear();
     QVRecorderIMG &r = Make(0, std::nullopt);
     context.pixels = c.pixels;
     r.Start({4, 4, 4});
@@ -313,6 +349,14 @@ TEST_F(RecorderTest, FramesThatDoNotFitTheRecordingAreNeverWritten) {
     EXPECT_EQ(r.GetFrameCount(), 0);
     r.Stop();
     EXPECT_TRUE(Files().empty());
+    int warnings = 0;
+    for (const std::string &line : qvtest::LogCapture::Get().Lines()) {
+      warnings += c.warning != nullptr && line.find("][W][") != std::string::npos &&
+                          line.find(c.warning) != std::string::npos
+                      ? 1
+                      : 0;
+    }
+    EXPECT_EQ(warnings, c.warning != nullptr ? 1 : 0);
   }
 }
 
