@@ -79,8 +79,7 @@ TEST_F(ProjectPagesGallery, TheAudioPageShowsTheFileNameOfALongPath) {
   const qvtest::ViewSnapshot shot = Frame("audio_player_long_path");
   ASSERT_TRUE(shot.IsValid());
   const v::GUITextField &field = *page->pathField;
-  ASSERT_GT(GUI().GetGraphics()->MeasureText(field.mFontSize, path, field.mFontId),
-            field.frame.z)
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(field.mFontSize, path, field.mFontId), field.frame.z)
       << "the path must be too long for the row";
   const std::string ellipsis = "\xE2\x80\xA6";
   const std::string name = "rehearsal take.wav";
