@@ -128,6 +128,8 @@ QVAudioPlayerView::QVAudioPlayerView() {
   pathField->name = "path";
   pathField->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   pathField->SetTextAlignment({v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE});
+  // Too long for the row, a path shows its file name.
+  pathField->mKeepEndWhenShort = true;
   file->AddView(pathField);
   pathField->Release();
   browseButton = Button("...", "browse", false);

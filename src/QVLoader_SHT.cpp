@@ -53,6 +53,19 @@
 
 namespace {
 
+// The JSON parser's message made fit for the log: it names the end of the
+// text as the byte 0xFF (its end-of-input value cast to a byte), which is
+// no UTF-8 and would be the only trace of a file cut short; any other byte
+// it quotes may be no UTF-8 either.
+std::string ReadableParseError(const std::string &message, const std::string &text) {
+  const std::string endAsByte = "unexpected byte '\xFF'";
+  std::string readable = message;
+  const std::size_t at = readable.find(endAsByte);
+  if (at != std::string::npos && text.find('\xFF') == std::string::npos)
+    readable.replace(at, endAsByte.size(), "unexpected end of text");
+  return v::Utf8LogField(readable);
+}
+
 // The records a description is read into; they live for one import.
 struct SHTInput {
   std::int32_t id = 0;
@@ -616,7 +629,8 @@ QVDocument *QVLoader::Load_SHT(const std::string &path) {
                      Poco::format("Load_SHT: Error parsing JSON: '%s'", std::string(e.what())));
     return nullptr;
   } catch (const Poco::Exception &e) {
-    poco_information(Log(), Poco::format("Load_SHT: Error parsing JSON: '%s'", e.message()));
+    poco_information(Log(), Poco::format("Load_SHT: Error parsing JSON: '%s'",
+                                         ReadableParseError(e.message(), text)));
     return nullptr;
   }
 

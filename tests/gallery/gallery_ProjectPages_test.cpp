@@ -12,6 +12,7 @@
 #include "v/v_GUILabel.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUITextField.h"
+#include "v/v_Graphics2D.h"
 
 #include <memory>
 
@@ -62,6 +63,31 @@ TEST_F(ProjectPagesGallery, TheAudioPageReadsItsSourceAndFileRows) {
   EXPECT_GT(LumaSpread(shot, RootRect(*page->pathField)), 0.5f) << "the path";
   EXPECT_GT(LumaSpread(shot, RootRect(*page->elapsedLabel)), 0.3f) << "00:00, dimmed";
   EXPECT_GT(LumaSpread(shot, RootRect(*page->browseButton->label)), 0.5f) << "...";
+  page->SetDocument(nullptr);
+}
+
+// A path too long for the file row keeps its end: the file name shows
+// behind the ellipsis, not the folders in front of it.
+TEST_F(ProjectPagesGallery, TheAudioPageShowsTheFileNameOfALongPath) {
+  const std::string path =
+      "/home/someone/Music/sessions/twenty twenty-six/december/rehearsal take.wav";
+  auto document = std::make_unique<QVDocument>();
+  document->SetAudioSourceType(1);
+  document->SetAudioFilePath(path);
+  auto *page = Place(new QVAudioPlayerView, {0, 0, kWidth, 0});
+  page->SetDocument(document.get());
+  const qvtest::ViewSnapshot shot = Frame("audio_player_long_path");
+  ASSERT_TRUE(shot.IsValid());
+  const v::GUITextField &field = *page->pathField;
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(field.mFontSize, path, field.mFontId), field.frame.z)
+      << "the path must be too long for the row";
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string name = "rehearsal take.wav";
+  const std::string &shown = field.mShortText;
+  EXPECT_EQ(shown.rfind(ellipsis, 0), 0u) << shown;
+  ASSERT_GE(shown.size(), name.size());
+  EXPECT_EQ(shown.substr(shown.size() - name.size()), name) << shown;
+  EXPECT_GT(LumaSpread(shot, RootRect(field)), 0.5f) << shown;
   page->SetDocument(nullptr);
 }
 

@@ -279,7 +279,9 @@ TEST_F(SharingImport, DescriptionsThatCannotBeImportedGiveNothingAndOneLine) {
   } cases[] = {
       {"{}", "Load_SHT: Empty JSON!"},
       {R"({"shader":{}})", "Load_SHT: No Shader!"},
-      {R"({"Shader":)", "Load_SHT: Error parsing JSON: '"},
+      {R"({"Shader":)", "Load_SHT: Error parsing JSON: 'unexpected end of text'"},
+      {R"({"Shader": {"renderpass": [1, 2)",
+       "Load_SHT: Error parsing JSON: 'unexpected end of text'"},
       {"[1, 2]", "Load_SHT: Error parsing JSON: 'the root is not an object'"},
       {R"({"Shader":[]})", "Load_SHT: Error parsing JSON: '\"Shader\" is not an object'"},
       {R"({"Shader":{"renderpass":{}}})",
