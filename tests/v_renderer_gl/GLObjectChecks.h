@@ -518,6 +518,33 @@ void CheckMissingFacesAndLayers(vgl::PdrRenderDevice &device) {
   TakeErrors();
 }
 
+// An image the driver has no room for (llvmpipe refuses any past 1 GiB
+// before it allocates) stays empty, and the log says so instead of leaving
+// a black picture unexplained; one that fits says nothing, and a small one
+// leaves the errors pending for the caller (see FormatTable).
+void CheckTextureTooLargeForTheDriverSaysSo(vgl::PdrRenderDevice &device) {
+  const GLint largest = device.GetCaps().MAX_TEXTURE_SIZE;
+  ASSERT_GE(largest, 16384) << "the case needs a 4 GiB RGBA32F image";
+  struct Case {
+    const char *id;
+    int side;
+    bool reported;
+  } cases[] = {{"fits", 64, false}, {"too.large", 16384, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    TakeErrors();
+    qvtest::LogCapture::Get().Clear();
+    vgl::PdrTexture2D texture(device, MakeTexture(c.id, v::TextureFormat::RGBA32F, c.side, c.side));
+    texture.Bind();
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains("Texture '" + std::string(c.id) + "' (" +
+                                                 std::to_string(c.side) + "x" +
+                                                 std::to_string(c.side)),
+              c.reported);
+    EXPECT_EQ(qvtest::LogCapture::Get().Contains("does not fit in the driver's memory"),
+              c.reported);
+  }
+}
+
 #if !VGL_ES2
 // Layers of an array texture take the first layer's size and format.
 void CheckArrayLayers(vgl::PdrRenderDevice &device) {

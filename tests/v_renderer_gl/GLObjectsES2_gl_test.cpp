@@ -74,6 +74,10 @@ TEST_F(ES2Objects, MissingFacesAndLayers) {
   CheckMissingFacesAndLayers(*device_);
 }
 
+TEST_F(ES2Objects, TextureTooLargeForTheDriverSaysSo) {
+  CheckTextureTooLargeForTheDriverSaysSo(*device_);
+}
+
 TEST_F(ES2Objects, FramebufferAttachCache) {
   CheckFramebufferAttachCache(*device_);
 }

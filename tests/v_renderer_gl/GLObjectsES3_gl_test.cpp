@@ -80,6 +80,10 @@ TEST_F(ES3Objects, MissingFacesAndLayers) {
   CheckMissingFacesAndLayers(*device_);
 }
 
+TEST_F(ES3Objects, TextureTooLargeForTheDriverSaysSo) {
+  CheckTextureTooLargeForTheDriverSaysSo(*device_);
+}
+
 TEST_F(ES3Objects, FramebufferAttachCache) {
   CheckFramebufferAttachCache(*device_);
 }

@@ -66,6 +66,10 @@ TEST_F(GL2Objects, MissingFacesAndLayers) {
   CheckMissingFacesAndLayers(*device_);
 }
 
+TEST_F(GL2Objects, TextureTooLargeForTheDriverSaysSo) {
+  CheckTextureTooLargeForTheDriverSaysSo(*device_);
+}
+
 TEST_F(GL2Objects, FramebufferAttachCache) {
   CheckFramebufferAttachCache(*device_);
 }

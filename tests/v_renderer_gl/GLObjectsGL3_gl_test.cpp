@@ -62,6 +62,10 @@ TEST_F(GL3Objects, MissingFacesAndLayers) {
   CheckMissingFacesAndLayers(*device_);
 }
 
+TEST_F(GL3Objects, TextureTooLargeForTheDriverSaysSo) {
+  CheckTextureTooLargeForTheDriverSaysSo(*device_);
+}
+
 TEST_F(GL3Objects, FramebufferAttachCache) {
   CheckFramebufferAttachCache(*device_);
 }

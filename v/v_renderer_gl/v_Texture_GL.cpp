@@ -61,6 +61,30 @@ const void *CheckedPixels(const TextureResource &resource, const TextureResource
   return data.pixels;
 }
 
+// A driver without room for an image (software GL refuses one past its size
+// limit) leaves the texture without storage: whatever draws into it or
+// samples it shows black, so the log says why. Only large images are
+// checked: asking takes every error pending, and a caller may want those.
+void ReportOutOfMemory(const TextureResource &resource) {
+  constexpr std::size_t kLarge = std::size_t{256} << 20;
+  const std::size_t bytes =
+      TextureFormatImageBytes(resource.GetFormat(), resource.GetWidth(), resource.GetHeight());
+  if (bytes < kLarge)
+    return;
+  bool outOfMemory = false;
+  for (int i = 0; i < 8; ++i) {
+    const GLenum error = gl::GetError();
+    if (error == GL_NO_ERROR)
+      break;
+    outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+  }
+  if (outOfMemory)
+    poco_error(Logger(),
+               Poco::format("Texture '%s' (%dx%d, %z bytes) does not fit in the "
+                            "driver's memory: it stays empty and shows black",
+                            resource.GetId(), resource.GetWidth(), resource.GetHeight(), bytes));
+}
+
 // Loads a resource's pixels for one upload and frees a file's copy again
 // afterwards, however the upload ends.
 class LoadedPixels {
@@ -224,6 +248,7 @@ void PdrTexture2D::Bind() {
   {
     gl::TexImage2D(target_, 0, f.internalFormat, width, height, 0, f.format, f.type, pixels.Get());
   }
+  ReportOutOfMemory(*resource);
 
   if (mipmapped_)
     GenerateMipmaps();
