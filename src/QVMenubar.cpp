@@ -209,6 +209,10 @@ std::vector<v::Shortcut> QVMenubar::RegisteredShortcuts() const {
 v::GUIMenu *QVMenubar::NewMenu(float width, bool chooses) {
   auto *menu = new v::GUIMenu;
   menu->SetWidth(width);
+  // The width suits the English titles; a longer title (the Japanese ones
+  // beside their shortcuts) widens the menu instead of running into the
+  // shortcut column.
+  menu->FitWidthToItems(width);
   if (chooses)
     menu->itemChosenEvent.AddHandler(Handler(this, &QVMenubar::OnMenuItem));
   return menu;
@@ -218,7 +222,6 @@ void QVMenubar::BuildMenus() {
   // Submenus first: each is complete before the item that opens it.
   // Titled by file names: widened to fit them.
   mRecentMenu = NewMenu(170.0f);
-  mRecentMenu->FitWidthToItems(170.0f);
   UpdateRecentMenu();
 
   mExportMenu = NewMenu(170.0f);
@@ -300,7 +303,6 @@ void QVMenubar::BuildMenus() {
 
   // Titled by the sample catalogue: widened to fit it, as its groups are.
   mExamplesMenu = NewMenu(195.0f);
-  mExamplesMenu->FitWidthToItems(195.0f);
   BuildExamplesMenu();
 
   mHelpMenu = NewMenu(165.0f);
@@ -325,7 +327,6 @@ void QVMenubar::BuildExamplesMenu() {
     v::GUIMenu *&menu = groups[row.group];
     if (menu == nullptr) {
       menu = NewMenu(175.0f);
-      menu->FitWidthToItems(175.0f);
       menu->name = "stock";
       mExamplesMenu->AddSubmenuItem(row.group, menu, "");
       menu->Release(); // held by its Examples entry

@@ -41,5 +41,13 @@ bool QVParameterShared::OnServerRemoved(void *, QVSharingClientServerInfo *&info
 }
 
 void QVParameterShared::Update() {
-  SetTexture(clients_ ? clients_->GetTexture(serverName_) : nullptr);
+  v::Texture2D *texture = clients_ ? clients_->GetTexture(serverName_) : nullptr;
+  // The received texture is deleted with its sender, which empties the
+  // uniform's link without marking it changed; the views would keep showing
+  // the gone image's size.
+  v::ShaderParameter *uniform = GetUniform();
+  if (bound_ && texture == nullptr && uniform != nullptr && uniform->GetTexture() == nullptr)
+    uniform->SetDirty(true);
+  bound_ = texture != nullptr;
+  SetTexture(texture);
 }

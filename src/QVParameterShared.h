@@ -31,4 +31,6 @@ private:
   // The registry the handler is attached to; it lives until the process
   // ends.
   QVSharingClients *clients_ = nullptr;
+  // Whether the last update bound a texture.
+  bool bound_ = false;
 };

@@ -279,8 +279,10 @@ TEST_F(Menubar, EveryMenuHoldsItsEntriesInBothLanguages) {
       GUIMenu *menu = bar.get()->*table.menu;
       ASSERT_NE(menu, nullptr);
       EXPECT_FLOAT_EQ(menu->frame.z, table.width);
-      // Titles of its own keep the width fixed; file names widen Open Recent.
-      EXPECT_EQ(menu->fitsItems, table.menu == &QVMenubar::mRecentMenu);
+      // The width is the least; longer titles (file names in Open Recent,
+      // Japanese titles beside their shortcuts) widen the menu.
+      EXPECT_TRUE(menu->fitsItems);
+      EXPECT_FLOAT_EQ(menu->fitMinimumWidth, table.width);
       ASSERT_EQ(menu->GetItemCount(), static_cast<std::int32_t>(table.rows.size()));
       for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Row &row = table.rows[i];

@@ -15,8 +15,12 @@
 
 #include "qvtest_DeviceDoubles.h"
 
+#include "v/v_GUIImage.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUIMenu.h"
 #include "v/v_GUIPopup.h"
+#include "v/v_Resource.h"
+#include "v/v_Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,38 @@ TEST_F(DeviceViews, TheServerPopupListsTheSendersAndStoresTheNamePicked) {
   EXPECT_EQ(popup.selectedIndex, 2) << "the model's name selects its item";
   Pick(popup, 0);
   EXPECT_EQ(shared.GetServerName(), "");
+}
+
+// The received texture goes with its sender, before the next frame; the
+// size and preview of the gone image do not stay on show.
+TEST_F(DeviceViews, ASenderThatGoesTakesItsSizeAndPreviewAlong) {
+  auto received = std::unique_ptr<v::Texture2D>(v::Resources::GetInstance().GetTexture2D("gone"));
+  clients->AddServer("B");
+  clients->textures = {{"B", received.get()}};
+  QVParameterShared shared("Shared", "shared");
+  Held<QVParameterViewShared> view(new QVParameterViewShared(&shared));
+  auto label = [&](const char *value) {
+    return static_cast<v::GUILabel *>(
+               view->mTextureView->FindView("Resolution")->FindView(value))
+        ->text;
+  };
+  auto preview = [&] {
+    return static_cast<v::GUIImage *>(view->mTextureView->FindView("Image")->FindView("value"))
+        ->texture.Get();
+  };
+  Pick(*view->mPopup, 1);
+  shared.Update();
+  ASSERT_EQ(label("value"), "2");
+  ASSERT_EQ(preview(), received.get());
+  shared.GetUniform()->SetDirty(false); // drawn with it
+
+  clients->RemoveServer("B");
+  DeliverEvents();
+  received.reset(); // what the registry's disposal of the sender does
+  shared.Update();
+  EXPECT_EQ(label("value"), "");
+  EXPECT_EQ(label("value2"), "");
+  EXPECT_EQ(preview(), nullptr);
 }
 
 // A pick names the sender its item was built from: a list that changed

@@ -81,6 +81,17 @@ TEST(QVStrings, TextFollowsTheInterfaceLanguage) {
       {kProjectModifiedQuestion,
        "The project has been modified!\nDo you want to save your changes?",
        "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
+      // Rows of the panels and parameter views.
+      {kSource, "Source", "音源"},
+      {kDefaultInput, "Default Input", "デフォルトの入力"},
+      {kFilePlayer, "File Player", "ファイルプレーヤー"},
+      {kPosition, "Position", "位置"},
+      {kServer, "Server", "サーバー"},
+      {kNone, "None", "なし"},
+      {kEnabled, "Enabled", "オン"},
+      {kClearColor, "Clear Color", "クリア色"},
+      {kAddParameter, "Add Parameter", "パラメーターを追加"},
+      {kVertex, "Vertex", "頂点"},
       // A row without a Japanese wording of its own.
       {kOverwrite, "Overwrite", "Overwrite"},
   };
