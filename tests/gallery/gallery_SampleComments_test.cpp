@@ -7,26 +7,16 @@
 
 #include "QVDialogComments.h"
 #include "QVStockProjects.h"
+#include "qvtest_Zlib.h"
 
 #include "v/v_GUITextArea.h"
 #include "v/v_Graphics2D.h"
-
-#include <zlib.h>
 
 #include <regex>
 #include <sstream>
 #include <string>
 
 namespace {
-
-std::string Inflate(const StockProjectBlock &block) {
-  std::string out(1 << 20, '\0');
-  uLongf size = out.size();
-  if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, block.data, block.size) != Z_OK)
-    return std::string();
-  out.resize(size);
-  return out;
-}
 
 class SampleCommentsGallery : public gallery::GalleryTest {};
 
@@ -46,7 +36,8 @@ TEST_F(SampleCommentsGallery, EachSampleCommentFitsTheDialogWithoutScrolling) {
       continue;
     SCOPED_TRACE(row.file);
     ++samples;
-    const std::string text = Inflate(GetStockProjectData(row.file));
+    const StockProjectBlock block = GetStockProjectData(row.file);
+    const std::string text = qvtest::Inflate(block.data, block.size, 1u << 20);
     std::smatch found;
     ASSERT_TRUE(std::regex_search(text, found, comment));
     const std::string shown = found[1];

@@ -252,13 +252,19 @@ TEST_F(Program, SwitchingTheRendererWithTheOutputWindowOpenKeepsBothWindows) {
 // nothing is modified.
 class SwitchedRenderer : public RendererPopup {
 protected:
-  // Switches a render pass of the given OpenGL 2 texts (its fragment stage
-  // on screen) to OpenGL 2 and expects the log line `checked` once after the
-  // switch, the compiler's or linker's log in the message panel and the
-  // second row's gutter marked or not.
-  void ExpectShownAfterTheSwitch(const char *vertex, const char *fragment,
-                                 const std::string &checked, bool marked) {
-    const std::string project = std::string(std::getenv("HOME")) + "gl2broken.qvproj";
+  static constexpr const char *kGreenVertexGL3 =
+      "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, "
+      "1.0); }\n";
+  static constexpr const char *kGreenFragmentGL3 =
+      "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+
+  // A project in HOME of one render pass with OpenGL 3 and OpenGL 2 texts
+  // for its vertex and fragment stages, its fragment stage on screen; its
+  // path.
+  static std::string WriteProject(const std::string &name, const char *vertexGL3,
+                                  const char *vertexGL2, const char *fragmentGL3,
+                                  const char *fragmentGL2) {
+    const std::string project = std::string(std::getenv("HOME")) + name;
     const auto stage = [](const char *type, const char *gl3, const char *gl2) {
       return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" +
              gl3 + "]]></source><source profile='GL2'><![CDATA[" + gl2 +
@@ -270,13 +276,19 @@ protected:
         "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
         "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
         "</properties><stages>" +
-            stage("VERTEX",
-                  "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
-                  vertex) +
-            stage("FRAGMENT",
-                  "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
-                  fragment) +
+            stage("VERTEX", vertexGL3, vertexGL2) + stage("FRAGMENT", fragmentGL3, fragmentGL2) +
             "</stages></pass></passes></document></qvxml>");
+    return project;
+  }
+
+  // Switches a render pass of the given OpenGL 2 texts (its fragment stage
+  // on screen) to OpenGL 2 and expects the log line `checked` once after the
+  // switch, the compiler's or linker's log in the message panel and the
+  // second row's gutter marked or not.
+  void ExpectShownAfterTheSwitch(const char *vertex, const char *fragment,
+                                 const std::string &checked, bool marked) {
+    const std::string project =
+        WriteProject("gl2broken.qvproj", kGreenVertexGL3, vertex, kGreenFragmentGL3, fragment);
     int header = -1;
     const std::string window = StartGreen(project, header, {"--editor.messagepanel.auto=true"});
     ASSERT_FALSE(window.empty()) << Log();
@@ -339,25 +351,12 @@ TEST_F(SwitchedRenderer, SwitchingTheRendererShowsTheNewSourcesLinkErrorWithoutA
 // when the project opens; its OpenGL 2 source compiles. After the switch the
 // editor shows that source, so the old mark and log must not stay on it.
 TEST_F(SwitchedRenderer, SwitchingToSourcesThatCompileClearsTheOldBackEndsMark) {
-  const std::string project = std::string(std::getenv("HOME")) + "gl3broken.qvproj";
-  const auto stage = [](const char *type, const char *gl3, const char *gl2) {
-    return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" +
-           gl3 + "]]></source><source profile='GL2'><![CDATA[" + gl2 +
-           "]]></source></shader></stage>";
-  };
-  qvtest::WriteFile(
-      project,
-      "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
-      "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
-      "<pass type='RENDER'><properties><selectedShaderStageIndex>4</selectedShaderStageIndex>"
-      "</properties><stages>" +
-          stage("VERTEX",
-                "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
-                "#version 110\nattribute vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n") +
-          stage("FRAGMENT",
-                "#version 150\nstray\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
-                "#version 110\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n") +
-          "</stages></pass></passes></document></qvxml>");
+  const std::string project = WriteProject(
+      "gl3broken.qvproj", kGreenVertexGL3,
+      "#version 110\nattribute vec4 a_position;\nvoid main() { gl_Position = "
+      "vec4(a_position.xy, 0.0, 1.0); }\n",
+      "#version 150\nstray\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+      "#version 110\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
   // Nothing draws the output yet: the first frame shows in the Dialbay
   // panel's grey.
   const std::string window = StartOnOwnServer(

@@ -9,6 +9,7 @@
 #include "../v/v/v_RenderTestSupport.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
+#include "qvtest_Zlib.h"
 
 #include "v/v_Preferences.h"
 
@@ -67,17 +68,6 @@ std::string WithoutTextSections(const std::string &text) {
     }
     at = close + 3;
   }
-}
-
-std::string Inflate(const std::string &compressed) {
-  std::string out(64 << 20, '\0');
-  uLongf size = out.size();
-  if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
-                 reinterpret_cast<const Bytef *>(compressed.data()), compressed.size()) != Z_OK) {
-    return std::string();
-  }
-  out.resize(size);
-  return out;
 }
 
 // A zlib stream of the prefix, `count` copies of a byte and the suffix,
@@ -352,7 +342,7 @@ TEST_F(Loader, SaveWritesACompressedFileThatLoadsBackToTheSameDocument) {
   const std::string bytes = qvtest::ReadFile(dir / "scene.qvproj");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x78);
-  const std::string inflated = Inflate(bytes);
+  const std::string inflated = qvtest::Inflate(bytes.data(), bytes.size());
   EXPECT_EQ(inflated,
             "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'>" + text + "</qvxml>");
   EXPECT_TRUE(Logged("QVLoader: Saving project: '" + dir / "scene.qvproj" + "'..."));

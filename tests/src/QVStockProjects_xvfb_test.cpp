@@ -3,6 +3,7 @@
 // stage of each pass passes the shading-language front-end for the OpenGL 3
 // and OpenGL ES 3 back-ends, as the editor would compile it.
 #include "QVStockProjects.h"
+#include "qvtest_Zlib.h"
 
 #include "QVComputePass.h"
 #include "QVDocument.h"
@@ -18,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <memory>
 #include <regex>
 #include <set>
@@ -27,15 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::string Inflate(const StockProjectBlock &block) {
-  std::string out(1 << 20, '\0');
-  uLongf size = out.size();
-  if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, block.data, block.size) != Z_OK)
-    return std::string();
-  out.resize(size);
-  return out;
-}
 
 // The text each back-end compiles: a compute stage gets its pass's
 // work-group size as the editor's evaluation gives it.
@@ -61,7 +51,8 @@ TEST_F(StockProjectSamples, EachSampleLoadsAsOneUnmodifiedDocumentWhoseStagesVal
       continue;
     SCOPED_TRACE(row.file);
     ++samples;
-    const std::string text = Inflate(GetStockProjectData(row.file));
+    const StockProjectBlock block = GetStockProjectData(row.file);
+    const std::string text = qvtest::Inflate(block.data, block.size, 1u << 20);
     ASSERT_FALSE(text.empty());
     std::smatch root;
     ASSERT_TRUE(std::regex_search(text, root, std::regex("<qvxml v='([0-9]+)'")));
