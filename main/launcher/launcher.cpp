@@ -7,14 +7,14 @@
 // tens of megabytes (the start took about twice as long without). glibc reads
 // its tunables only when a process starts, so the setting must be in the
 // environment before the program is loaded; this launcher needs nothing but
-// the C library, so starting through it costs next to nothing. A setting the
+// the C library, linked in, so starting through it costs next to nothing. A setting the
 // user gave (on or off) stays as given.
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <unistd.h>
 
@@ -23,29 +23,42 @@ namespace {
 constexpr const char *kProgramName = "quorvane-program";
 constexpr const char *kTunable = "glibc.malloc.hugetlb";
 
-// The folder this launcher lies in, with a trailing slash; empty when the
-// system does not say.
-std::string OwnFolder() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (n <= 0)
-    return std::string();
-  const std::string path(buffer, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// The program's path: this launcher's folder and the program's name; only
+// the name when the system does not say where the launcher lies or the path
+// does not fit.
+void ProgramPath(char (&path)[PATH_MAX]) {
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  const std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+  path[length] = '\0';
+  char *slash = std::strrchr(path, '/');
+  const std::size_t folder = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+  if (folder + std::strlen(kProgramName) >= sizeof(path)) {
+    std::snprintf(path, sizeof(path), "%s", kProgramName);
+    return;
+  }
+  std::snprintf(path + folder, sizeof(path) - folder, "%s", kProgramName);
 }
 
 } // namespace
 
 int main(int, char **argv) {
   const char *given = std::getenv("GLIBC_TUNABLES");
-  const std::string tunables = given != nullptr ? given : "";
-  if (tunables.find(kTunable) == std::string::npos) {
-    const std::string value = (tunables.empty() ? std::string() : tunables + ":") + kTunable + "=1";
-    setenv("GLIBC_TUNABLES", value.c_str(), 1);
+  if (given == nullptr || std::strstr(given, kTunable) == nullptr) {
+    // The user's own tunables stay, ours follows them.
+    const std::size_t size = (given != nullptr ? std::strlen(given) + 1 : 0) + std::strlen(kTunable) + 3;
+    char *value = static_cast<char *>(std::malloc(size));
+    if (value != nullptr) {
+      if (given != nullptr && given[0] != '\0')
+        std::snprintf(value, size, "%s:%s=1", given, kTunable);
+      else
+        std::snprintf(value, size, "%s=1", kTunable);
+      setenv("GLIBC_TUNABLES", value, 1);
+      std::free(value);
+    }
   }
-  const std::string program = OwnFolder() + kProgramName;
-  execv(program.c_str(), argv);
-  std::fprintf(stderr, "Cannot start '%s': %s\n", program.c_str(), std::strerror(errno));
+  char program[PATH_MAX];
+  ProgramPath(program);
+  execv(program, argv);
+  std::fprintf(stderr, "Cannot start '%s': %s\n", program, std::strerror(errno));
   return 127;
 }

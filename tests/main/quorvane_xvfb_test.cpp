@@ -194,6 +194,7 @@ TEST_F(Program, TheLauncherStartsTheProgramWithHugePagesUnlessTheUserSaidOtherwi
     bool huge;
   } cases[] = {
       {std::nullopt, "glibc.malloc.hugetlb=1", true},
+      {"", "glibc.malloc.hugetlb=1", true},
       {"glibc.malloc.perturb=0", "glibc.malloc.perturb=0", true},
       {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", false},
   };
