@@ -39,6 +39,21 @@ if(NOT X11_Xrandr_FOUND)
 endif()
 # DNS-SD advertising and browsing through the avahi daemon.
 pkg_check_modules(QV_AVAHI REQUIRED IMPORTED_TARGET avahi-client)
+pkg_check_modules(QV_DBUS REQUIRED IMPORTED_TARGET dbus-1)
+
+# Libraries linked from their static archives where Debian ships them: every
+# shared library costs each start its mapping, relocation and symbol binding
+# before main(), which on a virtual machine under load came to several
+# milliseconds for these few. The shared library stays the fallback.
+function(qv_archive var name)
+  find_library(${var} NAMES lib${name}.a ${name} REQUIRED)
+endfunction()
+qv_archive(QV_AVAHI_CLIENT_ARCHIVE avahi-client)
+qv_archive(QV_AVAHI_COMMON_ARCHIVE avahi-common)
+add_library(qv_avahi INTERFACE)
+target_include_directories(qv_avahi INTERFACE ${QV_AVAHI_INCLUDE_DIRS})
+target_link_libraries(qv_avahi INTERFACE ${QV_AVAHI_CLIENT_ARCHIVE} ${QV_AVAHI_COMMON_ARCHIVE}
+  PkgConfig::QV_DBUS Threads::Threads)
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.
@@ -52,10 +67,10 @@ target_include_directories(qv_spirv_cross INTERFACE /usr/include/spirv_cross)
 target_link_libraries(qv_spirv_cross INTERFACE ${QV_SPIRV_CROSS_LIBS})
 
 # stb: headers in /usr/include/stb, the implementations in libstb.
-find_library(STB_LIB NAMES stb REQUIRED)
+qv_archive(QV_STB_ARCHIVE stb)
 add_library(qv_stb INTERFACE)
 target_include_directories(qv_stb INTERFACE /usr/include/stb)
-target_link_libraries(qv_stb INTERFACE ${STB_LIB})
+target_link_libraries(qv_stb INTERFACE ${QV_STB_ARCHIVE})
 
 find_library(OSCPACK_LIB NAMES oscpack REQUIRED)
 add_library(qv_oscpack INTERFACE)

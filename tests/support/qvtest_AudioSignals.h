@@ -1,8 +1,8 @@
 #pragma once
 
 // Signals for the audio engine's tests: sines that fall exactly on a bin of
-// the 512-point analysis, and WAV files written with the audio dependency's
-// own writer.
+// the 512-point analysis, and sound files written with the audio dependency's
+// own writers.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -29,17 +29,17 @@ inline double BinHz(int bin, double rate = 48000.0) {
   return bin * rate / 512.0;
 }
 
-// Writes a 24-bit WAV file of a sine on every channel; false when it cannot.
-inline bool WriteSineWav(const std::string &path, double rate, double hz, float amplitude, double seconds,
-                         int channels = 2) {
+// Writes a file of a sine on every channel in `format` (its writer, so the
+// codec library it links does the encoding); false when it cannot.
+inline bool WriteSineFile(const std::string &path, juce::AudioFormat &format, int bits, int quality,
+                          double rate, double hz, float amplitude, double seconds, int channels = 2) {
   const juce::File file(juce::String::fromUTF8(path.c_str()));
   file.deleteFile();
   auto stream = std::make_unique<juce::FileOutputStream>(file);
   if (!stream->openedOk())
     return false;
-  juce::WavAudioFormat wav;
   std::unique_ptr<juce::AudioFormatWriter> writer(
-      wav.createWriterFor(stream.get(), rate, static_cast<unsigned>(channels), 24, {}, 0));
+      format.createWriterFor(stream.get(), rate, static_cast<unsigned>(channels), bits, {}, quality));
   if (!writer)
     return false;
   stream.release(); // owned by the writer now
@@ -49,6 +49,13 @@ inline bool WriteSineWav(const std::string &path, double rate, double hz, float 
   for (int c = 0; c < channels; ++c)
     buffer.copyFrom(c, 0, sine.data(), static_cast<int>(samples));
   return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+// Writes a 24-bit WAV file of a sine on every channel; false when it cannot.
+inline bool WriteSineWav(const std::string &path, double rate, double hz, float amplitude, double seconds,
+                         int channels = 2) {
+  juce::WavAudioFormat wav;
+  return WriteSineFile(path, wav, 24, 0, rate, hz, amplitude, seconds, channels);
 }
 
 } // namespace qvtest

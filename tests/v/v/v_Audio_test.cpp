@@ -436,6 +436,37 @@ TEST_F(AudioEngine, ALoopingFileIsHeardAnalysedAndStartsAgainAtItsEnd) {
   EXPECT_EQ(Peak(Spectrum()), 5);
 }
 
+// FLAC and Ogg Vorbis decode through their codec libraries, which nothing
+// else exercises: each format's tone is heard at its own bin, as WAV's is.
+TEST_F(AudioEngine, FlacAndOggVorbisFilesPlayAsWavDoes) {
+  juce::WavAudioFormat wav;
+  juce::FlacAudioFormat flac;
+  juce::OggVorbisAudioFormat vorbis;
+  const struct {
+    const char *name;
+    juce::AudioFormat *format;
+    int bits;
+    int quality; // an index into the format's quality options
+  } cases[] = {
+      {"tone.wav", &wav, 24, 0},
+      {"tone.flac", &flac, 24, 5},
+      {"tone.ogg", &vorbis, 16, 4},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    ASSERT_TRUE(qvtest::WriteSineFile(path, *c.format, c.bits, c.quality, kRate, 468.75, 0.5f, 0.2));
+    audio.SetLooping(true);
+    ASSERT_TRUE(audio.LoadFile(path));
+    EXPECT_NEAR(audio.transport.getLengthInSeconds(), 0.2, 1e-3);
+    EXPECT_GT(RunFor(audio, 0.1), 0.4f);
+    const v::Audio::Spectrum s = Spectrum();
+    EXPECT_EQ(Peak(s), 5);
+    EXPECT_NEAR(s[5], 0.5f, 0.05f);
+    audio.UnloadFile();
+  }
+}
+
 TEST_F(AudioEngine, AFileWithoutLoopingStopsAtItsEndAndStaysLoaded) {
   const std::string path = TempPath("tone.wav");
   ASSERT_TRUE(qvtest::WriteSineWav(path, kRate, 468.75, 0.5f, 0.1));
