@@ -44,16 +44,37 @@ pkg_check_modules(QV_DBUS REQUIRED IMPORTED_TARGET dbus-1)
 # Libraries linked from their static archives where Debian ships them: every
 # shared library costs each start its mapping, relocation and symbol binding
 # before main(), which on a virtual machine under load came to several
-# milliseconds for these few. The shared library stays the fallback.
-function(qv_archive var name)
-  find_library(${var} NAMES lib${name}.a ${name} REQUIRED)
+# milliseconds for these few. The shared library stays the fallback. Each
+# archive is a target qv_archive_<name> that names the libraries it uses, so
+# the linker meets them after it, as archives need.
+function(qv_archive name)
+  find_library(QV_${name}_ARCHIVE NAMES lib${name}.a ${name} REQUIRED)
+  add_library(qv_archive_${name} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(qv_archive_${name} PROPERTIES
+    IMPORTED_LOCATION ${QV_${name}_ARCHIVE} INTERFACE_LINK_LIBRARIES "${ARGN}")
 endfunction()
-qv_archive(QV_AVAHI_CLIENT_ARCHIVE avahi-client)
-qv_archive(QV_AVAHI_COMMON_ARCHIVE avahi-common)
+qv_archive(avahi-common)
+qv_archive(avahi-client qv_archive_avahi-common PkgConfig::QV_DBUS Threads::Threads)
 add_library(qv_avahi INTERFACE)
 target_include_directories(qv_avahi INTERFACE ${QV_AVAHI_INCLUDE_DIRS})
-target_link_libraries(qv_avahi INTERFACE ${QV_AVAHI_CLIENT_ARCHIVE} ${QV_AVAHI_COMMON_ARCHIVE}
-  PkgConfig::QV_DBUS Threads::Threads)
+target_link_libraries(qv_avahi INTERFACE qv_archive_avahi-client)
+# Fonts: fontconfig and FreeType with what FreeType reads (PNG glyphs,
+# Brotli-compressed WOFF2); zlib and expat stay shared, as other shared
+# libraries load them anyway.
+qv_archive(png16 ZLIB::ZLIB m)
+qv_archive(brotlicommon)
+qv_archive(brotlidec qv_archive_brotlicommon)
+qv_archive(freetype qv_archive_png16 qv_archive_brotlidec ZLIB::ZLIB m)
+qv_archive(fontconfig qv_archive_freetype EXPAT::EXPAT)
+add_library(qv_png INTERFACE)
+target_include_directories(qv_png INTERFACE ${PNG_INCLUDE_DIRS})
+target_link_libraries(qv_png INTERFACE qv_archive_png16)
+add_library(qv_freetype INTERFACE)
+target_include_directories(qv_freetype INTERFACE ${FREETYPE_INCLUDE_DIRS})
+target_link_libraries(qv_freetype INTERFACE qv_archive_freetype)
+add_library(qv_fontconfig INTERFACE)
+target_include_directories(qv_fontconfig INTERFACE ${QV_FONTCONFIG_INCLUDE_DIRS})
+target_link_libraries(qv_fontconfig INTERFACE qv_archive_fontconfig)
 
 # SPIRV-Cross: Debian ships its C++ headers and static libraries without a
 # CMake package for them.
@@ -67,10 +88,10 @@ target_include_directories(qv_spirv_cross INTERFACE /usr/include/spirv_cross)
 target_link_libraries(qv_spirv_cross INTERFACE ${QV_SPIRV_CROSS_LIBS})
 
 # stb: headers in /usr/include/stb, the implementations in libstb.
-qv_archive(QV_STB_ARCHIVE stb)
+qv_archive(stb m)
 add_library(qv_stb INTERFACE)
 target_include_directories(qv_stb INTERFACE /usr/include/stb)
-target_link_libraries(qv_stb INTERFACE ${QV_STB_ARCHIVE})
+target_link_libraries(qv_stb INTERFACE qv_archive_stb)
 
 find_library(OSCPACK_LIB NAMES oscpack REQUIRED)
 add_library(qv_oscpack INTERFACE)

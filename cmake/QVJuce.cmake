@@ -9,14 +9,14 @@ endif()
 set(QV_JUCE_MODULES juce_core juce_events juce_audio_basics juce_audio_devices juce_audio_formats juce_dsp)
 
 pkg_check_modules(QV_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg alsa)
-# The codecs from their archives (see qv_archive), in the order they use
-# each other; ALSA stays shared.
+# The codecs from their archives (see qv_archive); ALSA stays shared.
 pkg_check_modules(QV_ALSA REQUIRED IMPORTED_TARGET alsa)
-set(QV_CODEC_ARCHIVES)
-foreach(codec FLAC vorbisenc vorbisfile vorbis ogg)
-  qv_archive(QV_${codec}_ARCHIVE ${codec})
-  list(APPEND QV_CODEC_ARCHIVES ${QV_${codec}_ARCHIVE})
-endforeach()
+qv_archive(ogg)
+qv_archive(vorbis qv_archive_ogg m)
+qv_archive(vorbisenc qv_archive_vorbis)
+qv_archive(vorbisfile qv_archive_vorbis)
+qv_archive(FLAC qv_archive_ogg m)
+set(QV_CODEC_ARCHIVES qv_archive_FLAC qv_archive_vorbisenc qv_archive_vorbisfile)
 pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 set(qv_juce_sources)
@@ -60,4 +60,4 @@ set_source_files_properties(${QV_JUCE_MODULES_DIR}/juce_audio_devices/juce_audio
 # audio analysis stays usable.
 target_compile_options(qv_juce PRIVATE -w -O2)
 target_include_directories(qv_juce SYSTEM PRIVATE ${QV_CURL_INCLUDE_DIRS})
-target_link_libraries(qv_juce PUBLIC ${QV_CODEC_ARCHIVES} m PkgConfig::QV_ALSA ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
+target_link_libraries(qv_juce PUBLIC ${QV_CODEC_ARCHIVES} PkgConfig::QV_ALSA ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
