@@ -36,6 +36,8 @@
 #include "v/v_GUIPanelHeader.h"
 #include "v/v_GUIPanelList.h"
 #include "v/v_GUIScrollPanel.h"
+#include "v/v_GUITabBar.h"
+#include "v/v_GUITabBarButton.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Log.h"
 #include "v/v_Preferences.h"
@@ -139,6 +141,11 @@ QVDialbayPanelView::QVDialbayPanelView() {
   mProjectList = AddListTab(*this, QVText(kProject));
   mPassList = AddListTab(*this, QVText(kPass));
   mShaderStageList = AddListTab(*this, QVText(kShaderStage));
+  // The tabs share the panel's width, which is the split's share of the
+  // window and does not grow with the interface scale: a title too wide for
+  // its third ends in "…" rather than showing its middle cut at both ends.
+  for (std::size_t i = 0; i < tabBar->GetTabButtons().size(); ++i)
+    tabBar->GetTabButton(i)->label->ellipsis = true;
 
   // Project: preview, properties, audio player, recorder (never shown
   // here), parameters.

@@ -91,4 +91,25 @@ TEST_F(ProjectPagesGallery, TheAudioPageShowsTheFileNameOfALongPath) {
   page->SetDocument(nullptr);
 }
 
+// At interface scale 1.5 in the panel's width at that scale (a quarter of a
+// 1280 wide window), a chosen value too long for its popup ends in "…"
+// rather than in a cut letter that could read as another value.
+TEST_F(ProjectPagesGallery, APopupValueTooWideAtScaleOneAndAHalfEndsInAnEllipsis) {
+  GUI().SetScale(1.5f);
+  auto document = std::make_unique<QVDocument>();
+  auto *page = Place(new QVAudioPlayerView, {0, 0, 205, 0});
+  page->SetDocument(document.get());
+  const qvtest::ViewSnapshot shot = Frame("audio_player_scale_1_5");
+  ASSERT_TRUE(shot.IsValid());
+  const v::GUILabel &value = *page->sourcePopup->titleLabel;
+  ASSERT_EQ(value.text, QVText(kDefaultInput));
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(value.textSize, value.text, value.font),
+            value.frame.z - value.padding.left - value.padding.right)
+      << "the value must be too wide for its popup";
+  const glm::vec4 frame = RootRect(*page->sourcePopup);
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, value, shot.At(frame.x + 1, frame.y + frame.w / 2)))
+      << shot.GetArtifactPath();
+  page->SetDocument(nullptr);
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The render pass inspectors and the Dialbay panel's header buttons drawn
 // for real: page titles readable on the inspectors' purple tint, the rows'
 // captions readable, the "+" of a parameter list readable on its dark
-// button, and the preview handle's dot showing.
+// button, the preview handle's dot showing, and a tab title too wide for its
+// tab ending in an ellipsis.
 
 #include "gallery_Support.h"
 
@@ -16,6 +17,8 @@
 #include "v/v_GUIMenu.h"
 #include "v/v_GUIPanelHeader.h"
 #include "v/v_GUIPanelList.h"
+#include "v/v_GUITabBar.h"
+#include "v/v_GUITabBarButton.h"
 #include "v/v_GUITheme.h"
 #include "v/v_Graphics2D.h"
 
@@ -124,6 +127,22 @@ TEST_F(RenderPassGallery, TheAddParameterMenusShowTheirTitlesWhole) {
     }
     GUI().ClosePopups();
   }
+}
+
+// At interface scale 1.5 the panel's share of a 1280 wide window (about 315
+// pixels) leaves a third of it too narrow for "Shader Stage": the centred
+// title shows its start and "…" instead of being cut at both ends.
+TEST_F(RenderPassGallery, ATabTitleTooWideAtScaleOneAndAHalfEndsInAnEllipsis) {
+  GUI().SetScale(1.5f);
+  auto *panel = Place(new QVDialbayPanelView, {0, 0, 210, kHeight / 1.5f});
+  const qvtest::ViewSnapshot shot = Frame("dialbay_tabs_scale_1_5");
+  ASSERT_TRUE(shot.IsValid());
+  const v::GUILabel &title = *panel->tabBar->GetTabButton(2)->label;
+  ASSERT_EQ(title.text, "Shader Stage");
+  const glm::vec4 frame = RootRect(title);
+  ASSERT_GT(frame.z, 80.0f) << "a third of the panel";
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, title, shot.At(frame.x + 1, frame.y + frame.w / 2)))
+      << shot.GetArtifactPath();
 }
 
 } // namespace

@@ -6,8 +6,7 @@
 #include "gallery_Support.h"
 
 #include "QVDialogComments.h"
-#include "QVStockProjects.h"
-#include "qvtest_Zlib.h"
+#include "qvtest_StockSamples.h"
 
 #include "v/v_GUITextArea.h"
 #include "v/v_Graphics2D.h"
@@ -15,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,16 +30,11 @@ TEST_F(SampleCommentsGallery, EachSampleCommentFitsTheDialogWithoutScrolling) {
   ASSERT_GT(visible, 100.0f) << "the comment area is laid out";
 
   const std::regex comment("<comment><!\\[CDATA\\[([^\\]]*)\\]\\]></comment>");
-  int samples = 0;
-  for (const StockProjectEntry &row : GetStockProjects()) {
-    if (IsStockLink(row.file) || IsStockSeparator(row.file))
-      continue;
-    SCOPED_TRACE(row.file);
-    ++samples;
-    const StockProjectBlock block = GetStockProjectData(row.file);
-    const std::string text = qvtest::Inflate(block.data, block.size, 1u << 20);
+  const std::vector<qvtest::StockSample> samples = qvtest::StockSamples();
+  for (const qvtest::StockSample &sample : samples) {
+    SCOPED_TRACE(sample.file);
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(text, found, comment));
+    ASSERT_TRUE(std::regex_search(sample.text, found, comment));
     const std::string shown = found[1];
     ASSERT_FALSE(shown.empty());
     std::istringstream lines(shown);
@@ -53,7 +48,7 @@ TEST_F(SampleCommentsGallery, EachSampleCommentFitsTheDialogWithoutScrolling) {
     EXPECT_LE(area.mContentSize.x, visible) << shown;
     EXPECT_LE(area.mContentSize.y, area.mTextRect.w) << shown;
   }
-  EXPECT_GT(samples, 0);
+  EXPECT_GT(samples.size(), 0u);
 }
 
 } // namespace

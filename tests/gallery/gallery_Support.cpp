@@ -123,6 +123,21 @@ glm::ivec2 Ink::RowExtent(int row) const {
   return extent;
 }
 
+glm::ivec2 Ink::ColumnsExtent(int x0, int x1) const {
+  glm::ivec2 extent{-1, -1};
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, width_ - 1);
+  for (int y = 0; y < height_; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (At(x, y)) {
+        if (extent.x < 0)
+          extent.x = y;
+        extent.y = y;
+        break;
+      }
+  return extent;
+}
+
 glm::ivec2 Ink::RowEndRuns(int row) const {
   glm::ivec2 ends{0, 0};
   if (row < 0 || row >= height_)
@@ -150,6 +165,37 @@ glm::ivec2 Ink::RowEndRuns(int row) const {
            << ink.Holes() << " holes and " << ink.ColumnRuns() << " column runs; text with "
            << holes << " closed counters and " << runs << " glyph groups was expected (glyphs "
            << "drawn as boxes have no holes)";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EndsInEllipsis(const qvtest::ViewSnapshot &shot, const v::GUILabel &label,
+                                          const glm::vec4 &background) {
+  const glm::vec4 frame = RootRect(label);
+  const glm::vec4 rect{frame.x + label.padding.left, frame.y + label.padding.top,
+                       frame.z - label.padding.left - label.padding.right,
+                       frame.w - label.padding.top - label.padding.bottom};
+  const Ink ink(shot, rect, background);
+  const int columns = static_cast<int>(rect.z);
+  int right = columns - 1;
+  while (right >= 0 && ink.ColumnsExtent(right, right).x < 0)
+    --right;
+  if (right < 0)
+    return ::testing::AssertionFailure() << "no ink in the text rectangle";
+  if (right >= columns - 1)
+    return ::testing::AssertionFailure() << "the ink reaches the right edge at column " << right;
+  int left = right;
+  while (left > 0 && ink.ColumnsExtent(left - 1, left - 1).x >= 0)
+    --left;
+  const glm::ivec2 last = ink.ColumnsExtent(left, right);
+  const glm::ivec2 all = ink.ColumnsExtent(0, columns - 1);
+  const float size = static_cast<float>(label.textSize);
+  const int width = right - left + 1;
+  const int height = last.y - last.x + 1;
+  if (width > 0.25f * size || height > 0.25f * size || last.x - all.x < 0.4f * size)
+    return ::testing::AssertionFailure()
+           << "the last ink is " << width << " by " << height << " pixels, " << last.x - all.x
+           << " rows below the letters' top: a cut letter, not a dot (text size "
+           << label.textSize << ")";
   return ::testing::AssertionSuccess();
 }
 

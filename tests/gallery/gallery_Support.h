@@ -10,6 +10,7 @@
 // press, a hover, an open popup, a modal view) and calls Frame.
 
 #include "v/v_GUI.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUIView.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
@@ -61,6 +62,9 @@ public:
   // Leftmost and rightmost ink column of one row of the area (from 0 at its
   // top), as offsets from the area's left edge; {-1, -1} without ink there.
   glm::ivec2 RowExtent(int row) const;
+  // The topmost and bottommost row holding ink in columns x0 to x1
+  // (inclusive); {-1, -1} without ink there.
+  glm::ivec2 ColumnsExtent(int x0, int x1) const;
   // The width of the first and of the last ink run of a row.
   glm::ivec2 RowEndRuns(int row) const;
 
@@ -78,6 +82,14 @@ private:
 // holes for "Open" in a font whose "O" and "p" are closed).
 ::testing::AssertionResult LegibleText(const qvtest::ViewSnapshot &shot, const glm::vec4 &area,
                                        const glm::vec4 &background, int holes, int runs);
+
+// The label's text, too wide for its text rectangle, ends in "…" inside it
+// rather than in a letter cut at an edge: the rightmost group of ink
+// columns is a dot (small both ways, low on the line, where the stem or bowl
+// of a cut letter is tall) and it keeps clear of the rectangle's right edge.
+// `background` is the colour behind the text.
+::testing::AssertionResult EndsInEllipsis(const qvtest::ViewSnapshot &shot, const v::GUILabel &label,
+                                          const glm::vec4 &background);
 
 // Brightness as the eye weighs the channels.
 float Luma(const glm::vec4 &color);

@@ -94,18 +94,30 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR
 )";
 }
 
-class Direct3D9 : public Program {};
+class Direct3D9 : public Program {
+protected:
+  // Writes the 2 × 2 image and the project saved for `renderer` that shows
+  // it into HOME, and removes the log of an earlier start; the project's
+  // path, or empty when the image cannot be written.
+  std::string QuadProject(const std::string &renderer) {
+    const std::string home = std::getenv("HOME");
+    const std::string image = home + "quad.png";
+    const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    if (stbi_write_png(image.c_str(), 2, 2, 3, pixels, 6) == 0)
+      return std::string();
+    const std::string project = home + "quad_" + renderer + ".qvproj";
+    qvtest::WriteFile(project, Project(renderer, image));
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    return project;
+  }
+};
 
 // Points of the output right of and below the code.
 const std::vector<std::pair<int, int>> kOutputPoints = {
     {700, 600}, {800, 400}, {400, 650}, {900, 300}, {600, 500}};
 
 TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
-  const std::string home = std::getenv("HOME");
-  const std::string image = home + "quad.png";
-  const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, pixels, 6), 0);
-
   // The pictures are taken from the screen: on a server of the test's own,
   // no other test's window shows over the program's.
   ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
@@ -113,10 +125,8 @@ TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
   std::map<std::string, Screenshot> shots;
   for (const std::string renderer : {"GL3", "DX9"}) {
     SCOPED_TRACE(renderer);
-    const std::string project = home + "quad_" + renderer + ".qvproj";
-    qvtest::WriteFile(project, Project(renderer, image));
-    if (Poco::File(logPath).exists())
-      Poco::File(logPath).remove();
+    const std::string project = QuadProject(renderer);
+    ASSERT_FALSE(project.empty());
     Start({"--general.renderer=GL3", "--shader.eval=0", "--general.debug=true", project});
     ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
     if (renderer == "DX9") {
@@ -163,12 +173,8 @@ TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
 // on the screen: the combined image shows the output the right way up under
 // the code, and the editor image has its first rows of code at the top.
 TEST_F(Direct3D9, TheOutputWindowsImagesStandTheRightWayUp) {
-  const std::string home = std::getenv("HOME");
-  const std::string image = home + "quad.png";
-  const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, pixels, 6), 0);
-  const std::string project = home + "quad_DX9.qvproj";
-  qvtest::WriteFile(project, Project("DX9", image));
+  const std::string project = QuadProject("DX9");
+  ASSERT_FALSE(project.empty());
   ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
   ASSERT_TRUE(ownServer->IsRunning());
 
@@ -237,17 +243,11 @@ TEST_F(Direct3D9, TheOutputWindowsImagesStandTheRightWayUp) {
 // back-ends: on Direct3D 9 the output is kept turned over, and the file
 // must not be.
 TEST_F(Direct3D9, TheSnapshotStandsAsOnOpenGL3) {
-  const std::string home = std::getenv("HOME");
-  const std::string image = home + "quad.png";
-  const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  ASSERT_NE(stbi_write_png(image.c_str(), 2, 2, 3, pixels, 6), 0);
   std::map<std::string, std::vector<Rgb>> corners;
   for (const std::string renderer : {"GL3", "DX9"}) {
     SCOPED_TRACE(renderer);
-    const std::string project = home + "quad_" + renderer + ".qvproj";
-    qvtest::WriteFile(project, Project(renderer, image));
-    if (Poco::File(logPath).exists())
-      Poco::File(logPath).remove();
+    const std::string project = QuadProject(renderer);
+    ASSERT_FALSE(project.empty());
     const std::string window = StartOnOwnServer(
         {"--general.renderer=GL3", "--shader.eval=0", "--general.audio.enable=false", project});
     ASSERT_FALSE(window.empty()) << Log();

@@ -2,8 +2,7 @@
 // one document in one of the two stored format versions, and each enabled
 // stage of each pass passes the shading-language front-end for the OpenGL 3
 // and OpenGL ES 3 back-ends, as the editor would compile it.
-#include "QVStockProjects.h"
-#include "qvtest_Zlib.h"
+#include "qvtest_StockSamples.h"
 
 #include "QVComputePass.h"
 #include "QVDocument.h"
@@ -45,14 +44,10 @@ class StockProjectSamples : public modeltest::ModelTest {};
 TEST_F(StockProjectSamples, EachSampleLoadsAsOneUnmodifiedDocumentWhoseStagesValidate) {
   sc::Glslang glslang;
   std::set<std::string> versions;
-  int samples = 0;
-  for (const StockProjectEntry &row : GetStockProjects()) {
-    if (IsStockLink(row.file) || IsStockSeparator(row.file))
-      continue;
-    SCOPED_TRACE(row.file);
-    ++samples;
-    const StockProjectBlock block = GetStockProjectData(row.file);
-    const std::string text = qvtest::Inflate(block.data, block.size, 1u << 20);
+  const std::vector<qvtest::StockSample> samples = qvtest::StockSamples();
+  for (const qvtest::StockSample &sample : samples) {
+    SCOPED_TRACE(sample.file);
+    const std::string &text = sample.text;
     ASSERT_FALSE(text.empty());
     std::smatch root;
     ASSERT_TRUE(std::regex_search(text, root, std::regex("<qvxml v='([0-9]+)'")));
@@ -87,7 +82,7 @@ TEST_F(StockProjectSamples, EachSampleLoadsAsOneUnmodifiedDocumentWhoseStagesVal
     }
     EXPECT_GE(validated, 2);
   }
-  EXPECT_GT(samples, 6);
+  EXPECT_GT(samples.size(), 6u);
   EXPECT_EQ(versions, (std::set<std::string>{"16", "18"}));
 }
 

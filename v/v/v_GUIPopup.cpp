@@ -56,6 +56,9 @@ GUIPopup::GUIPopup() {
   titleLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   titleLabel->foregroundColor = theme.GetColor("popup.text");
   titleLabel->textSize = GUIDefaultFontSize;
+  // A chosen value cut at the button's edge can read as another value
+  // ("OpenGL Co"); too long, it ends in "…" instead.
+  titleLabel->ellipsis = true;
   AddView(titleLabel);
   titleLabel->Release();
 
