@@ -550,6 +550,18 @@ TEST_F(MappingOSC, FirstArgumentConvertsByItsType) {
   EXPECT_THAT(target.AppliedTo(1), ElementsAre(5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f));
 }
 
+// A float that is no number (a sender's division by zero, say) must not
+// reach the target, where it would replace the value for good; infinities
+// still clamp to the ends.
+TEST_F(MappingOSC, AFloatThatIsNoNumberIsIgnoredAndInfinitiesClamp) {
+  Learn(target, 1, "/a");
+  Receive(Message("/a", 0.5f));
+  Receive(Message("/a", std::numeric_limits<float>::quiet_NaN()));
+  Receive(Message("/a", std::numeric_limits<float>::infinity()));
+  Receive(Message("/a", -std::numeric_limits<float>::infinity()));
+  EXPECT_THAT(target.AppliedTo(1), ElementsAre(0.5f, 1.0f, 0.0f));
+}
+
 TEST_F(MappingOSC, AddressFromAnotherPeerIsAnotherControl) {
   Learn(target, 1, "/a");
   peer = Poco::Net::SocketAddress("127.0.0.1", 9001);
