@@ -1,6 +1,7 @@
 #include "QVMapping.h"
 
 #include "QVMappingView.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIView.h"
@@ -556,7 +557,9 @@ TEST_F(MappingOSC, FirstArgumentConvertsByItsType) {
 TEST_F(MappingOSC, AFloatThatIsNoNumberIsIgnoredAndInfinitiesClamp) {
   Learn(target, 1, "/a");
   Receive(Message("/a", 0.5f));
+  qvtest::LogCapture::Get().Clear();
   Receive(Message("/a", std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("OSC: '/a' from 127.0.0.1:9000 carries no number"));
   Receive(Message("/a", std::numeric_limits<float>::infinity()));
   Receive(Message("/a", -std::numeric_limits<float>::infinity()));
   EXPECT_THAT(target.AppliedTo(1), ElementsAre(0.5f, 1.0f, 0.0f));
