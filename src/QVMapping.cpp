@@ -15,6 +15,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_MIDIEndpoint.h"
 
+#include <Poco/Format.h>
 #include <Poco/Hash.h>
 
 #include <algorithm>
@@ -519,9 +520,17 @@ bool QVMapping::OnOSCMessage(void *, Poco::SharedPtr<v::OSCReceivedMessage> &mes
     case 'T':
       input = 1.0f;
       break;
-    case 'f':
-      input = std::clamp(argument.AsFloatUnchecked(), 0.0f, 1.0f);
+    case 'f': {
+      const float value = argument.AsFloatUnchecked();
+      // The clamp lets a NaN through, and the target would keep it.
+      if (std::isnan(value)) {
+        poco_information(Logger(), Poco::format("OSC: '%s' from %s carries no number; ignored",
+                                                key.address, key.peer.toString()));
+        return false;
+      }
+      input = std::clamp(value, 0.0f, 1.0f);
       break;
+    }
     case 'i':
       input = static_cast<float>(argument.AsInt32Unchecked());
       break;

@@ -1,6 +1,7 @@
 #include "QVMapping.h"
 
 #include "QVMappingView.h"
+#include "qvtest_LogCapture.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIView.h"
@@ -548,6 +549,20 @@ TEST_F(MappingOSC, FirstArgumentConvertsByItsType) {
   Receive(Bare("/a"));                      // no argument: ignored
   Receive(Message("/b", 0.75f));            // another address
   EXPECT_THAT(target.AppliedTo(1), ElementsAre(5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f));
+}
+
+// A float that is no number (a sender's division by zero, say) must not
+// reach the target, where it would replace the value for good; infinities
+// still clamp to the ends.
+TEST_F(MappingOSC, AFloatThatIsNoNumberIsIgnoredAndInfinitiesClamp) {
+  Learn(target, 1, "/a");
+  Receive(Message("/a", 0.5f));
+  qvtest::LogCapture::Get().Clear();
+  Receive(Message("/a", std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("OSC: '/a' from 127.0.0.1:9000 carries no number"));
+  Receive(Message("/a", std::numeric_limits<float>::infinity()));
+  Receive(Message("/a", -std::numeric_limits<float>::infinity()));
+  EXPECT_THAT(target.AppliedTo(1), ElementsAre(0.5f, 1.0f, 0.0f));
 }
 
 TEST_F(MappingOSC, AddressFromAnotherPeerIsAnotherControl) {

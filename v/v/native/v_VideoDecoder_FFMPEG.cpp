@@ -102,8 +102,12 @@ int VideoDecoder_FFMPEG::OpenInput(const std::string &path, std::string &reason)
   int result = ff_->avformat_open_input(&format_, path.c_str(), nullptr, &options);
   ff_->av_dict_free(&options);
   if (result < 0) {
-    // The context was freed by the failed open.
-    reason = ErrorString(*ff_, result);
+    // The context was freed by the failed open. A format that probing
+    // recognised but the list leaves out (an animated GIF, a playlist) comes
+    // back as a bare "Invalid argument", which tells the user nothing.
+    reason = result == AVERROR(EINVAL)
+                 ? std::string("not a video format this player reads (") + kDemuxers + ")"
+                 : ErrorString(*ff_, result);
     return result;
   }
   result = ff_->avformat_find_stream_info(format_, nullptr);

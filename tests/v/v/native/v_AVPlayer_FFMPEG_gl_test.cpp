@@ -218,6 +218,23 @@ TEST_F(VideoPlayer, AFileWithoutPictureFailsAndTheOldPictureStays) {
   EXPECT_EQ(Lines("no video stream"), 1) << "the Matroska file has only sound";
 }
 
+// A picture format the libraries know but the player does not take (an
+// animated GIF, a playlist) is refused with a reason that says so, not with
+// the libraries' bare "Invalid argument".
+TEST_F(VideoPlayer, AFormatOutsideTheListIsRefusedWithAReasonThatNamesIt) {
+  const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                               0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                               0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                               0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+  qvtest::WriteFile(dir + "dot.gif", std::string(reinterpret_cast<const char *>(gif), sizeof(gif)));
+  qvtest::LogCapture::Get().Clear();
+  player->Open(dir + "dot.gif");
+  EXPECT_EQ(Lines("Failed!"), 1);
+  EXPECT_EQ(Lines("Cannot play '" + dir + "dot.gif': not a video format this player reads"), 1);
+  EXPECT_EQ(Lines("Invalid argument"), 0);
+  EXPECT_EQ(player->GetTexture(), nullptr);
+}
+
 TEST_F(VideoPlayer, ReverseAndOverfastRatesAreRefusedOrCapped) {
   player->Open(dir + "clip.avi");
   player->SetRate(2.0f);
