@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libglfw3-dev libgl-dev libgles-dev libegl-dev
   libpoco-dev libexpat1-dev glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-tools
-  libassimp-dev libfreetype-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
+  libassimp-dev libfreetype-dev libbrotli-dev libstb-dev liboscpack-dev libutfcpp-dev libglm-dev zlib1g-dev
   libpng-dev libspng-dev libdeflate-dev
   juce-modules-source libasound2-dev libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev
   libx11-dev libx11-xcb-dev libxext-dev libxi-dev libxrandr-dev libxinerama-dev libxcursor-dev
