@@ -30,8 +30,7 @@ protected:
     // lost the keyboard on the way.
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt)
-      typed = ClickInto(window, 200, 101) &&
-              SendKeys(window, {"type", "--delay", "30", text});
+      typed = ClickInto(window, 200, 101) && SendKeys(window, {"type", "--delay", "30", text});
     if (!typed)
       return {};
     // Evaluated every frame: a comment becomes the stage's source.
