@@ -193,6 +193,7 @@ QVEditorShaderStageTextView::QVEditorShaderStageTextView(QVShaderStage *stage)
     if (v::ShaderResource *shader = ShaderOf(stage))
       SetText(UsersText(*shader));
     mCodeArea->mModified = false;
+    MarkStored();
   }
 
   // A compute stage recompiles with a new work-group size.
@@ -247,6 +248,7 @@ void QVEditorShaderStageTextView::LoadSource() {
   const v::ShaderResource *shader = ShaderOf(stage);
   SetText(shader != nullptr ? UsersText(*shader) : std::string());
   mCodeArea->mModified = modified;
+  MarkStored();
 }
 
 void QVEditorShaderStageTextView::StoreSource() {
@@ -256,6 +258,9 @@ void QVEditorShaderStageTextView::StoreSource() {
   // does not compile never does, saved or not.
   if (v::ShaderResource *shader = ShaderOf(mStage.Get()))
     shader->StoreSource(GetText(), "");
+  // Also without a shader resource: a text that has nowhere to go is no
+  // reason to ask before closing, and a save could not keep it either.
+  MarkStored();
 }
 
 bool QVEditorShaderStageTextView::IsModified() const {

@@ -24,3 +24,11 @@ const std::string *QVEditorShaderStageView::GetHeldText() const {
     return nullptr;
   return &mHeldText;
 }
+
+bool QVEditorShaderStageView::HoldsUnstoredText() const {
+  return mStage.Get() != nullptr && GetText() != mStoredText;
+}
+
+void QVEditorShaderStageView::MarkStored() {
+  mStoredText = GetText();
+}

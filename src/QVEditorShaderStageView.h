@@ -23,6 +23,8 @@ class QVShaderStage;
 // - evaluation a second after the newest edit: GetModifiedTime;
 // - before the device goes: StoreSource; after the new one is up, the
 //   "general.renderer" notification makes each editor LoadSource itself;
+// - a text the evaluation stored into the stage: MarkStored;
+// - the save question: HoldsUnstoredText;
 // - a watched file that changed on disk: SetText;
 // - the find commands and the editor image: GetTextArea.
 //
@@ -66,12 +68,25 @@ public:
   const std::string *GetHeldText() const;
   const std::string &GetHeldLog() const { return mHeldLog; }
 
+  // Whether the editor shows a text its stage does not hold: an edit that
+  // did not compile or link, or one not evaluated yet, which only a save
+  // would keep. The text is compared with the one the editor showed when
+  // it and the stage last agreed, not with the stage's source: the editor
+  // shows a source with its tabs expanded and invalid bytes replaced.
+  // False without a stage.
+  bool HoldsUnstoredText() const;
+  // The editor's text is now the stage's source: after the editor loaded
+  // it (construction, LoadSource), stored it (StoreSource), or the
+  // evaluation stored it.
+  void MarkStored();
+
   v::Link<QVShaderStage> mStage;
 
 protected:
   explicit QVEditorShaderStageView(QVShaderStage *stage);
 
 private:
+  std::string mStoredText; // GetText() at the last MarkStored
   bool mHeld = false;
   std::string mHeldText;
   std::string mHeldLog;

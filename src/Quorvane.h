@@ -318,10 +318,12 @@ public:
   void SelectDocument(std::size_t index);
   // Fires the current document's selected pass's selection event again.
   void FocusEditor();
-  // Runs the action now, or, when the current document has unsaved changes,
-  // after the save question (mSaveAlert): 1 quit, 2 new document, 3
-  // OpenFile(path), 4 a sample project. The waiting action and its path are
-  // mPendingAction and mPendingPath until it runs or is cancelled.
+  // Runs the action now, or, when the current document has unsaved changes
+  // or one of its stage editors holds a text its stage does not (an edit
+  // that did not compile, or is not evaluated yet), after the save question
+  // (mSaveAlert): 1 quit, 2 new document, 3 OpenFile(path), 4 a sample
+  // project. The waiting action and its path are mPendingAction and
+  // mPendingPath until it runs or is cancelled.
   void ConfirmIfModified(std::int32_t action, const std::string &path);
   // The save question's answer: 0 save (the action runs after the save), 1
   // cancel (also Escape), 2 don't save (the action runs now).
@@ -608,6 +610,9 @@ public:
   bool mUncheckedAfterSwitch = false;
   std::int32_t mPendingAction = 0;
   std::string mPendingPath;
+  // Set by "Don't Save": the waiting action asks no more about editor texts
+  // no stage holds. Cleared when it runs or is cancelled.
+  bool mDropUnstoredTexts = false;
   // Queued on the application's event queue: a removed document is deleted
   // when the queue delivers it.
   v::Event<QVDocument *> mDocumentEvent;
@@ -666,6 +671,11 @@ private:
   // show it, also code that has not compiled (yet), and the next
   // evaluation compiles it.
   void StoreEditorSources(const QVDocument &document);
+  // Whether a stage editor of the document shows a text its stage does not
+  // hold (QVEditorShaderStageView::HoldsUnstoredText).
+  bool HoldsUnstoredEditorText(const QVDocument &document) const;
+  // The stage editors of the document's editor tab, every pass and type.
+  std::vector<QVEditorShaderStageView *> GetStageEditors(const QVDocument &document) const;
   // Where the recent-file list learns of an opened or saved project: the
   // menu bar's recent files, once the menu bar exists.
   void RememberRecentFile(const std::string &path);

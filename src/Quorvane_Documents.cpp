@@ -6,8 +6,9 @@
 // Removed documents are deleted only when the event queue next delivers, so
 // code still running with them finishes first. Quit, new document, opening a
 // project and opening a sample pass through ConfirmIfModified, which asks
-// the save question when the current document has unsaved changes and runs
-// the action once it is answered (after the save, for "Save").
+// the save question when the current document has unsaved changes (or one
+// of its editors shows a text its stage does not hold) and runs the action
+// once it is answered (after the save, for "Save").
 #include "Quorvane.h"
 
 #include "QVDialbayPanelView.h"
@@ -244,8 +245,14 @@ bool Quorvane::OnDocumentRemoved(void *, QVDocument *&document) {
 // --- the save question ---------------------------------------------------------------------
 
 void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
+  // An editor's text that did not compile (or is not evaluated yet) is in
+  // no stage, so the document does not count it; only a save keeps it.
+  // "Don't Save" drops such texts for the action it answered.
   const QVDocument *document = GetCurrentDocument();
-  if (document != nullptr && document->IsModified() && mGUI != nullptr) {
+  const bool modified =
+      document != nullptr &&
+      (document->IsModified() || (!mDropUnstoredTexts && HoldsUnstoredEditorText(*document)));
+  if (modified && mGUI != nullptr) {
     mPendingAction = action;
     mPendingPath = path;
     if (mSaveAlert == nullptr) {
@@ -284,6 +291,7 @@ void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
   }
   mPendingAction = 0;
   mPendingPath.clear();
+  mDropUnstoredTexts = false;
 }
 
 bool Quorvane::OnSaveQuestionAnswer(void *, v::GUIDialogButton::Type &button) {
@@ -298,6 +306,7 @@ bool Quorvane::OnSaveQuestionAnswer(void *, v::GUIDialogButton::Type &button) {
   case v::GUIDialogButton::Other:
     if (QVDocument *document = GetCurrentDocument())
       document->StoreSavedState(false);
+    mDropUnstoredTexts = true;
     ConfirmIfModified(mPendingAction, mPendingPath);
     break;
   default:
@@ -313,6 +322,7 @@ void Quorvane::CancelPendingAction() {
     PostNotification(new v::QuitNotification(0));
   mPendingAction = 0;
   mPendingPath.clear();
+  mDropUnstoredTexts = false;
 }
 
 // --- saving --------------------------------------------------------------------------------
@@ -358,8 +368,23 @@ bool Quorvane::SaveProject(const std::string &path) {
 }
 
 void Quorvane::StoreEditorSources(const QVDocument &document) {
+  for (QVEditorShaderStageView *stage : GetStageEditors(document)) {
+    stage->StoreSource();
+    stage->SetModified(true);
+  }
+}
+
+bool Quorvane::HoldsUnstoredEditorText(const QVDocument &document) const {
+  const std::vector<QVEditorShaderStageView *> stages = GetStageEditors(document);
+  return std::any_of(stages.begin(), stages.end(), [](const QVEditorShaderStageView *stage) {
+    return stage->HoldsUnstoredText();
+  });
+}
+
+std::vector<QVEditorShaderStageView *> Quorvane::GetStageEditors(const QVDocument &document) const {
+  std::vector<QVEditorShaderStageView *> stages;
   if (mRootView == nullptr)
-    return;
+    return stages;
   const v::GUITabPanel *panel = mRootView->mEditorTabPanel;
   for (std::size_t i = 0; i < panel->GetTabCount(); ++i) {
     const auto *editor = dynamic_cast<QVEditorDocumentView *>(panel->GetTabView(i));
@@ -367,13 +392,12 @@ void Quorvane::StoreEditorSources(const QVDocument &document) {
       continue;
     for (std::size_t p = 0; p < document.GetPasses().size(); ++p) {
       for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-        if (QVEditorShaderStageView *stage = editor->GetStageView(p, type)) {
-          stage->StoreSource();
-          stage->SetModified(true);
-        }
+        if (QVEditorShaderStageView *stage = editor->GetStageView(p, type))
+          stages.push_back(stage);
       }
     }
   }
+  return stages;
 }
 
 void Quorvane::RememberRecentFile(const std::string &path) {

@@ -140,9 +140,11 @@ void StoreSource(const QVShaderStage &stage, const std::string &text) {
     resources.SetShaderSource(stage.GetShaderId(), text, "");
 }
 
-// The editor of a stage whose text was just stored: no mark, no hold, the
-// compile log (warnings) as its message (a copy: it may be the held log).
+// The editor of a stage whose text was just stored: its text agrees with
+// the stage, no mark, no hold, the compile log (warnings) as its message (a
+// copy: it may be the held log).
 void ShowStored(QVEditorShaderStageView &view, std::string log) {
+  view.MarkStored();
   view.ReleaseHeld();
   view.SetErrorLineEnabled(false);
   view.SetErrorLine(-1);
@@ -252,6 +254,7 @@ void Quorvane::EvaluateShaders() {
       }
       if (compiled) {
         StoreSource(*stage, text);
+        view->MarkStored();
         view->SetErrorLineEnabled(false);
         view->SetErrorLine(-1);
         // Held texts that link with this one go with it.

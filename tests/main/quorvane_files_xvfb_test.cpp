@@ -1,6 +1,7 @@
 // End-to-end tests of the program's files: the save question in front of a
-// quit, saving through the Save File dialog, a failed save that must not
-// quit, and files handed over by a second start.
+// quit (also for an edit that did not compile), saving through the Save
+// File dialog, a failed save that must not quit, and files handed over by a
+// second start.
 #include "qvtest_Program.h"
 
 using namespace qvtest;
@@ -15,9 +16,10 @@ protected:
   static constexpr int kButtonsY = 420;
   static constexpr int kSaveX = 787, kDontSaveX = 700, kCancelX = 625;
 
-  // Starts the program, types a comment into the code (which compiles, so
-  // the document now differs from its saved state) and returns the window.
-  std::string StartAndEdit() {
+  // Starts the program, types the text into the code (a comment, which
+  // compiles, so the document now differs from its saved state) and
+  // returns the window.
+  std::string StartAndEdit(const std::string &text = "// typed by the test") {
     // Clicks and keys on a server of the test's own, where no other test's
     // window can take the keyboard.
     const std::string window = StartOnOwnServer(
@@ -28,11 +30,10 @@ protected:
     // lost the keyboard on the way.
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt)
-      typed = ClickInto(window, 200, 101) &&
-              SendKeys(window, {"type", "--delay", "30", "// typed by the test"});
+      typed = ClickInto(window, 200, 101) && SendKeys(window, {"type", "--delay", "30", text});
     if (!typed)
       return {};
-    // Evaluated every frame: the comment becomes the stage's source.
+    // Evaluated every frame: a comment becomes the stage's source.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return window;
   }
@@ -112,6 +113,18 @@ TEST_F(Files, CancelledQuestionOrDialogKeepsTheProgramRunning) {
   ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Grab(window, "question");
+  ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A typed line that does not compile is in the editor alone, not in the
+// document: closing asks all the same, and "Don't Save" then quits.
+TEST_F(Files, AnEditThatDoesNotCompileIsAskedAboutToo) {
+  const std::string window = StartAndEdit("stray words");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitForLog("EvaluateShaders: pass 0 stage 4 failed")) << Log();
+  ASSERT_TRUE(CloseAndWaitForQuestion(window)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
   EXPECT_EQ(WaitForExit(), 0);
 }

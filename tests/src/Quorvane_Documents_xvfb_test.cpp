@@ -1,27 +1,40 @@
 // The application's document list, the save question's actions and the
 // savers, driven without a window: the current index after a removal, a
 // failed save that must not quit, a save that runs the waiting action, the
-// answers of the question, the File menu and the re-linking of stages that
-// a loaded document marks as linked.
+// answers of the question, the File menu, the question for stage editors'
+// texts no stage holds, and the re-linking of stages that a loaded document
+// marks as linked.
 
 #include "Quorvane.h"
 
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageView.h"
 #include "QVFileMenuNotification.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
 #include "QVRenderTestSupport.h"
+#include "QVRootView.h"
+#include "QVShaderStage.h"
 
+#include "v/v_GUI.h"
+#include "v/v_GUIDialogAlert.h"
+#include "v/v_GUITabPanel.h"
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
+#include "v/v_Preferences.h"
 #include "v/v_Resource.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_FakeDisplay.h"
+#include "qvtest_Zlib.h"
 
 #include <gmock/gmock.h>
 
 #include <Poco/File.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,6 +252,193 @@ TEST_F(Documents, AnswersOfTheSaveQuestion) {
   EXPECT_THAT(record.quits, ElementsAre(0, 0));
   EXPECT_THAT(record.requests, ElementsAre("2 Untitled.qvproj 2"));
   EXPECT_EQ(app->mPendingAction, 0);
+}
+
+// The save question with the current document's stage editors, on a
+// screen of its own so that the question can be asked.
+class SaveQuestion : public Documents {
+protected:
+  void SetUp() override {
+    Documents::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    v::SetDefaultPreferences(app->GetConfig());
+    app->mRendererName = "GL3";
+    app->mSupportedStages = (1u << v::ShaderStage::Vertex) | (1u << v::ShaderStage::Fragment);
+    display = std::make_unique<qvtest::FakeDisplay>(1280, 720);
+    app->mGUI = display->GetGUI();
+    app->mRootView = new QVRootView;
+  }
+  void TearDown() override {
+    if (app && app->mGUI != nullptr) {
+      if (app->mSaveAlert != nullptr)
+        app->mGUI->DismissModal(app->mSaveAlert);
+      app->mGUI = nullptr;
+    }
+    display.reset();
+    Documents::TearDown();
+  }
+
+  // A new current document with one render pass, saved; a non-empty
+  // `fragment` is its fragment stage's source.
+  QVDocument *Fresh(const std::string &fragment = "") {
+    auto *document = new QVDocument();
+    QVPass *pass = document->AddRenderPass();
+    if (!fragment.empty())
+      v::Resources::GetInstance().SetShaderSource(
+          pass->GetShaderStage(v::ShaderStage::Fragment)->GetShaderId(), fragment, "");
+    document->StoreSavedState();
+    app->AddDocument(document);
+    app->SelectDocument(app->GetDocuments().size() - 1);
+    return document;
+  }
+  QVEditorShaderStageView *StageEditor(int type) {
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(
+        app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
+    return editor != nullptr ? editor->GetStageView(0, type) : nullptr;
+  }
+  std::string StoredSource(int type) {
+    const QVPass *pass = app->GetCurrentDocument()->GetPasses().front();
+    return v::Resources::GetInstance().GetShaderSource(
+        pass->GetShaderStage(static_cast<std::size_t>(type))->GetShaderId(), "");
+  }
+  // Types the text into the stage's editor as an edit would leave it.
+  void Edit(int type, const std::string &text) {
+    QVEditorShaderStageView *view = StageEditor(type);
+    ASSERT_NE(view, nullptr);
+    view->SetText(text);
+    view->SetModified(true);
+  }
+  // Whether a quit waits for the question; a question is answered Cancel.
+  bool AskedBeforeQuit() {
+    record.quits.clear();
+    app->ConfirmIfModified(1, "");
+    Deliver();
+    const bool asked = app->mPendingAction == 1;
+    if (asked) {
+      EXPECT_EQ(app->mGUI->GetModalView(), app->mSaveAlert);
+      EXPECT_TRUE(record.quits.empty());
+      v::GUIDialogButton::Type cancel = v::GUIDialogButton::Cancel;
+      app->OnSaveQuestionAnswer(nullptr, cancel);
+      app->mGUI->DismissModal(app->mSaveAlert);
+      Deliver();
+    } else {
+      EXPECT_THAT(record.quits, ElementsAre(1));
+    }
+    record.quits.clear();
+    return asked;
+  }
+
+  std::unique_ptr<qvtest::FakeDisplay> display;
+};
+
+// An editor text that is in no stage (it failed, or was not evaluated yet)
+// would be lost without a save: asked. One the stage holds is no change,
+// also where the editor shows the stored source differently (tabs
+// expanded, an invalid byte replaced).
+TEST_F(SaveQuestion, AnEditorTextNoStageHoldsIsAskedAbout) {
+  const std::string tabbed = "void main() {\n\tgl_FragColor = vec4(1.0);\n}\n// \xff\n";
+  const struct {
+    const char *name;
+    std::string source;
+    std::function<void()> steps;
+    bool asked;
+  } cases[] = {
+      {"untouched, with a tab and an invalid byte", tabbed,
+       [this] {
+         EXPECT_NE(StageEditor(v::ShaderStage::Fragment)->GetText(),
+                   StoredSource(v::ShaderStage::Fragment))
+             << "the editor shows the source otherwise";
+       },
+       false},
+      {"an edit that does not compile", "",
+       [this] {
+         Edit(v::ShaderStage::Fragment, "void main() { broken }\n");
+         device->checkResult = false;
+         app->EvaluateShaders();
+       },
+       true},
+      {"an edit that compiles but does not link", "",
+       [this] {
+         Edit(v::ShaderStage::Fragment, "in vec4 missing;\nvoid main() {}\n");
+         device->checkResult = true;
+         device->linkResult = false;
+         app->EvaluateShaders();
+       },
+       true},
+      {"an edit not evaluated yet", "",
+       [this] { Edit(v::ShaderStage::Fragment, "void main() { /* typed */ }\n"); }, true},
+      {"an edit that compiled and was stored", tabbed,
+       [this] {
+         Edit(v::ShaderStage::Fragment, "void main() { /* stored */ }\n");
+         device->checkResult = true;
+         device->linkResult = true;
+         app->EvaluateShaders();
+         EXPECT_EQ(StoredSource(v::ShaderStage::Fragment), "void main() { /* stored */ }\n");
+       },
+       false},
+      {"a held text stored with the edit of another stage", "",
+       [this] {
+         Edit(v::ShaderStage::Fragment, "in vec4 v_new;\nvoid main() {}\n");
+         device->checkResult = true;
+         device->linkResult = false;
+         app->EvaluateShaders();
+         device->linkResult = true;
+         Edit(v::ShaderStage::Vertex, "out vec4 v_new;\nvoid main() {}\n");
+         app->EvaluateShaders();
+         EXPECT_EQ(StoredSource(v::ShaderStage::Fragment), "in vec4 v_new;\nvoid main() {}\n");
+       },
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QVDocument *document = Fresh(c.source);
+    c.steps();
+    // A stored text changes the document, which asks on its own; taken as
+    // saved, only the editors' texts are left to ask about.
+    document->StoreSavedState();
+    EXPECT_EQ(AskedBeforeQuit(), c.asked);
+  }
+}
+
+// "Don't Save" drops the texts no stage holds for the action it answers:
+// the action runs once, without a second question.
+TEST_F(SaveQuestion, DontSaveRunsTheActionOnceWithoutAskingAgain) {
+  Fresh();
+  Edit(v::ShaderStage::Fragment, "void main() { broken }\n");
+  device->checkResult = false;
+  app->EvaluateShaders();
+  app->ConfirmIfModified(1, "");
+  ASSERT_EQ(app->mPendingAction, 1) << "asked";
+  v::GUIDialogButton::Type dontSave = v::GUIDialogButton::Other;
+  app->OnSaveQuestionAnswer(nullptr, dontSave);
+  Deliver();
+  EXPECT_THAT(record.quits, ElementsAre(1));
+  EXPECT_EQ(app->mPendingAction, 0);
+  // Only for that action: the text is still in no stage.
+  app->mGUI->DismissModal(app->mSaveAlert);
+  EXPECT_TRUE(AskedBeforeQuit());
+}
+
+// "Save" stores the editors' texts, also one that does not compile, writes
+// them, and then runs the action.
+TEST_F(SaveQuestion, SaveStoresTheEditorTextsThenRunsTheAction) {
+  QVDocument *document = Fresh();
+  document->path = home.Path() + "kept.qvproj";
+  Edit(v::ShaderStage::Fragment, "void main() { kept_but_broken }\n");
+  device->checkResult = false;
+  app->EvaluateShaders();
+  app->ConfirmIfModified(1, "");
+  ASSERT_EQ(app->mPendingAction, 1) << "asked";
+  v::GUIDialogButton::Type save = v::GUIDialogButton::OK;
+  app->OnSaveQuestionAnswer(nullptr, save);
+  Deliver();
+  EXPECT_EQ(StoredSource(v::ShaderStage::Fragment), "void main() { kept_but_broken }\n");
+  const std::string written = qvtest::ReadFile(document->path);
+  EXPECT_THAT(qvtest::Inflate(written.data(), written.size()), HasSubstr("kept_but_broken"));
+  EXPECT_THAT(record.quits, ElementsAre(1));
+  EXPECT_EQ(app->mPendingAction, 0);
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // Stages a project marks as linked are linked again only to a readable text
