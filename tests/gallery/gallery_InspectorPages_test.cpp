@@ -18,9 +18,11 @@
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUIStepper.h"
 #include "v/v_GUITextField.h"
+#include "v/v_Graphics2D.h"
 
 #include <memory>
 
@@ -84,6 +86,25 @@ TEST_F(InspectorGallery, PassRowsShowNamesArrowsAndStates) {
   };
   EXPECT_GT(mark(0, "select"), mark(1, "select") + 0.3f);
   EXPECT_GT(mark(0, "enabled"), mark(1, "enabled") + 0.3f);
+}
+
+// A name too long for its row ends in "…" rather than in a letter cut at
+// the row's arrows.
+TEST_F(InspectorGallery, APassNameTooLongForItsRowEndsInAnEllipsis) {
+  QVPass *pass = document->AddComputePass();
+  pass->SetName("A very long compute pass name that goes on past the row");
+  auto *view = Place(new QVPassesView, {0, 0, 240, 30});
+  view->SetDocument(document.get());
+  const qvtest::ViewSnapshot shot = Frame("passes_view_long_name");
+  ASSERT_TRUE(shot.IsValid());
+  const auto *name = static_cast<const v::GUIButton *>(view->children[0]->FindView("name"));
+  const v::GUILabel &label = *name->label;
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(label.textSize, label.text, label.font),
+            label.frame.z - label.padding.left - label.padding.right)
+      << "the name must be too wide for its row";
+  const glm::vec4 frame = RootRect(*name);
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, label, shot.At(frame.x + 1, frame.y + frame.w / 2)))
+      << shot.GetArtifactPath();
 }
 
 TEST_F(InspectorGallery, StageRowsAndPassPropertiesAreReadable) {
