@@ -6,6 +6,7 @@
 
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
+#include "QVEditorDocumentView.h"
 #include "QVParameterAudioSpectrumSplit.h"
 #include "QVParameterNoise.h"
 #include "QVParameterSpectrumSplitView.h"
@@ -21,8 +22,11 @@
 #include "v/v_GUILabel.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUIStepper.h"
+#include "v/v_GUITabBar.h"
+#include "v/v_GUITabBarButton.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Graphics2D.h"
+#include "v/v_Preferences.h"
 
 #include <memory>
 
@@ -104,6 +108,32 @@ TEST_F(InspectorGallery, APassNameTooLongForItsRowEndsInAnEllipsis) {
       << "the name must be too wide for its row";
   const glm::vec4 frame = RootRect(*name);
   EXPECT_TRUE(gallery::EndsInEllipsis(shot, label, shot.At(frame.x + 1, frame.y + frame.w / 2)))
+      << shot.GetArtifactPath();
+}
+
+// The editor's pass tab: a name too long for it ends in "…" clear of the
+// tab's enabled box, instead of running centred under the box and past
+// both edges.
+TEST_F(InspectorGallery, APassNameTooLongForItsEditorTabEndsInAnEllipsisBesideTheBox) {
+  QVPass *pass = document->AddRenderPass();
+  pass->SetName("A very long render pass name that goes on past the tab");
+  app->GetConfig().SetBool(v::Pref::EditorTabbar, true);
+  auto *view = Place(new QVEditorDocumentView(document.get()), {0, 0, kWidth, 200});
+  Frame("editor_tab_long_name_settle");
+  const qvtest::ViewSnapshot shot = Frame("editor_tab_long_name");
+  ASSERT_TRUE(shot.IsValid());
+  v::GUITabBarButton *tab = view->tabBar->GetTabButton(0);
+  ASSERT_NE(tab, nullptr);
+  const v::GUILabel &label = *tab->label;
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(label.textSize, label.text, label.font),
+            label.frame.z)
+      << "the name must be too wide for its tab";
+  const glm::vec4 box = RootRect(*tab->FindView("check"));
+  const glm::vec4 text = RootRect(label);
+  EXPECT_LE(box.x + box.z, text.x + label.padding.left) << "the text starts under the box";
+  const glm::vec4 frame = RootRect(*tab);
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, label,
+                                      shot.At(frame.x + frame.z - 2, frame.y + frame.w - 2)))
       << shot.GetArtifactPath();
 }
 
