@@ -118,6 +118,14 @@ void QVEditorDocumentView::AddPassTab(QVPass *pass) {
   box->toggledEvent.AddHandler(VoidHandler(this, &QVEditorDocumentView::OnPassCheckbox));
   tabBar->GetTabButtons().back()->AddView(box);
   box->Release();
+  // The name keeps clear of the box, on both sides so that it stays
+  // centred, and a name too long for the tab ends in an ellipsis rather than
+  // running under the box and past both edges.
+  if (v::GUILabel *label = tabBar->GetTabButton(tabBar->GetTabButtons().size() - 1)->label) {
+    // The box: 13 wide after a margin of 5 (QVEditorTabs::MakeBox).
+    label->padding.left = label->padding.right = 20.0f;
+    label->ellipsis = true;
+  }
 
   // A new "+" at the end of the row: a button of the bar's kind, so the
   // bar can style every button in its row alike, but no tab of its own.

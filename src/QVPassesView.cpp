@@ -133,6 +133,8 @@ v::GUIView *QVPassesView::MakeRow() {
   v::GUIButton *nameButton = Button(*row, "name", 0.0f, "", 11);
   nameButton->label->textAlignment = {v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE};
   nameButton->label->padding = {0.0f, 0.0f, 4.0f, 4.0f};
+  // Cut at the arrows, a long name could read as another pass's.
+  nameButton->label->ellipsis = true;
   // U+25BC and U+25B2: the arrows down and up.
   Button(*row, "move_down", kRowHeight * 0.75f, "\xE2\x96\xBC", 7);
   Button(*row, "move_up", kRowHeight * 0.75f, "\xE2\x96\xB2", 7);

@@ -48,8 +48,22 @@ bool Quorvane::ExportProject(const std::string &path) {
 }
 
 void Quorvane::OnExportImage(QVExportImageNotification *) {
-  if (mRenderer)
-    mRenderer->SetRecording(!mRenderer->IsRecording());
+  if (!mRenderer)
+    return;
+  const bool start = !mRenderer->IsRecording();
+  mRenderer->SetRecording(start);
+  if (!start || !mRenderer->IsRecording())
+    return;
+  // The picture is taken from the next frame rendered: until then the user
+  // would wait with no file and no word.
+  const QVDocument *document = GetCurrentDocument();
+  if (!mRenderingEnabled) {
+    poco_warning(mLogger, "ExportImage: rendering is switched off: the image is written once it "
+                          "is switched on again.");
+  } else if (document != nullptr && !document->IsEnabled()) {
+    poco_warning(mLogger, "ExportImage: the project is switched off: the image is written once "
+                          "it is switched on again.");
+  }
 }
 
 std::unique_ptr<QVRecorder> Quorvane::MakeSnapshotRecorder() {

@@ -9,6 +9,7 @@
 #include "v/v_GUIPanelHeader.h"
 #include "v/v_GUIPanelList.h"
 #include "v/v_GUIStandardIcon.h"
+#include "v/v_Graphics2D.h"
 
 #include <algorithm>
 
@@ -72,6 +73,29 @@ TEST_F(GalleryTest, PanelListHeadersReadAndTheirArrowsPointTheirState) {
   const glm::ivec2 right = inkSize(*second->collapsedIcon);
   EXPECT_GT(down.x, down.y) << "open: the down arrow, wider than tall";
   EXPECT_GT(right.y, right.x) << "shut: the right arrow, taller than wide";
+}
+
+// A title too long for its header (a pass's preview named after a long
+// pass name) ends in "…" rather than in a letter cut at the edge.
+TEST_F(GalleryTest, APanelTitleTooLongForItsHeaderEndsInAnEllipsis) {
+  auto *list = new v::GUIPanelList(0);
+  auto *content = new v::GUIView({0, 0, 0, 30}, gallery::kBlue);
+  list->AddPanel("Preview - A very long compute pass name that goes on past the header", content);
+  content->Release();
+  Place(list, {10, 10, 240, 100});
+  Frame("panel_list_long_title_settle");
+  const qvtest::ViewSnapshot shot = Frame("panel_list_long_title");
+  ASSERT_TRUE(shot.IsValid());
+  v::GUIPanelHeader *header = list->GetPanelHeader(0);
+  ASSERT_NE(header, nullptr);
+  const v::GUILabel &title = *header->titleLabel;
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(title.textSize, title.text, title.font),
+            title.frame.z - title.padding.left - title.padding.right)
+      << "the title must be too wide for its header";
+  const glm::vec4 frame = gallery::RootRect(*header);
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, title,
+                                      shot.At(frame.x + frame.z - 2, frame.y + frame.w - 3)))
+      << shot.GetArtifactPath();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "QVBuiltInResources.h"
 #include "QVDocument.h"
+#include "QVEditorDocumentView.h"
 #include "QVParameterAudioSpectrumSplit.h"
 #include "QVParameterNoise.h"
 #include "QVParameterSpectrumSplitView.h"
@@ -18,9 +19,14 @@
 
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUIStepper.h"
+#include "v/v_GUITabBar.h"
+#include "v/v_GUITabBarButton.h"
 #include "v/v_GUITextField.h"
+#include "v/v_Graphics2D.h"
+#include "v/v_Preferences.h"
 
 #include <memory>
 
@@ -84,6 +90,51 @@ TEST_F(InspectorGallery, PassRowsShowNamesArrowsAndStates) {
   };
   EXPECT_GT(mark(0, "select"), mark(1, "select") + 0.3f);
   EXPECT_GT(mark(0, "enabled"), mark(1, "enabled") + 0.3f);
+}
+
+// A name too long for its row ends in "…" rather than in a letter cut at
+// the row's arrows.
+TEST_F(InspectorGallery, APassNameTooLongForItsRowEndsInAnEllipsis) {
+  QVPass *pass = document->AddComputePass();
+  pass->SetName("A very long compute pass name that goes on past the row");
+  auto *view = Place(new QVPassesView, {0, 0, 240, 30});
+  view->SetDocument(document.get());
+  const qvtest::ViewSnapshot shot = Frame("passes_view_long_name");
+  ASSERT_TRUE(shot.IsValid());
+  const auto *name = static_cast<const v::GUIButton *>(view->children[0]->FindView("name"));
+  const v::GUILabel &label = *name->label;
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(label.textSize, label.text, label.font),
+            label.frame.z - label.padding.left - label.padding.right)
+      << "the name must be too wide for its row";
+  const glm::vec4 frame = RootRect(*name);
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, label, shot.At(frame.x + 1, frame.y + frame.w / 2)))
+      << shot.GetArtifactPath();
+}
+
+// The editor's pass tab: a name too long for it ends in "…" clear of the
+// tab's enabled box, instead of running centred under the box and past
+// both edges.
+TEST_F(InspectorGallery, APassNameTooLongForItsEditorTabEndsInAnEllipsisBesideTheBox) {
+  QVPass *pass = document->AddRenderPass();
+  pass->SetName("A very long render pass name that goes on past the tab");
+  app->GetConfig().SetBool(v::Pref::EditorTabbar, true);
+  auto *view = Place(new QVEditorDocumentView(document.get()), {0, 0, kWidth, 200});
+  Frame("editor_tab_long_name_settle");
+  const qvtest::ViewSnapshot shot = Frame("editor_tab_long_name");
+  ASSERT_TRUE(shot.IsValid());
+  v::GUITabBarButton *tab = view->tabBar->GetTabButton(0);
+  ASSERT_NE(tab, nullptr);
+  const v::GUILabel &label = *tab->label;
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(label.textSize, label.text, label.font),
+            label.frame.z)
+      << "the name must be too wide for its tab";
+  const glm::vec4 box = RootRect(*tab->FindView("check"));
+  const glm::vec4 text = RootRect(label);
+  EXPECT_LE(box.x + box.z, text.x + label.padding.left) << "the text starts under the box";
+  const glm::vec4 frame = RootRect(*tab);
+  EXPECT_TRUE(gallery::EndsInEllipsis(shot, label,
+                                      shot.At(frame.x + frame.z - 2, frame.y + frame.w - 2)))
+      << shot.GetArtifactPath();
 }
 
 TEST_F(InspectorGallery, StageRowsAndPassPropertiesAreReadable) {

@@ -190,6 +190,50 @@ TEST_F(Files, ImageExportRequestsStartAndStopTheRecording) {
   app->mRenderer.reset();
 }
 
+// While nothing renders the picture waits for the next frame: the request
+// says so instead of leaving the user with no file and no word.
+TEST_F(Files, AnImageExportWhileNothingRendersSaysWhyNoFileComes) {
+  struct Case {
+    const char *name;
+    bool documentEnabled;
+    bool renderingEnabled;
+    const char *expected; // none: nothing said
+  };
+  const Case cases[] = {
+      {"rendering", true, true, nullptr},
+      {"project switched off", false, true, "the project is switched off"},
+      {"rendering switched off", true, false, "rendering is switched off"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    app->mRenderer = std::make_unique<QVRenderer>();
+    QVRecorderIMG recorder({}, home.Path());
+    recorder.settings["max"] = 1;
+    app->mRenderer->SetRecorder(&recorder);
+    document->SetEnabled(c.documentEnabled);
+    app->mRenderingEnabled = c.renderingEnabled;
+    qvtest::LogCapture::Get().Clear();
+    QVExportImageNotification request;
+    app->OnExportImage(&request);
+    EXPECT_TRUE(app->mRenderer->IsRecording());
+    bool said = false;
+    for (const std::string &line : qvtest::LogCapture::Get().Lines())
+      said = said || line.find("is switched off") != std::string::npos;
+    if (c.expected != nullptr) {
+      EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.expected));
+    } else {
+      EXPECT_FALSE(said);
+    }
+    // The second request cancels the picture that never came.
+    app->OnExportImage(&request);
+    EXPECT_FALSE(app->mRenderer->IsRecording());
+    app->mRenderer->SetRecorder(nullptr);
+    app->mRenderer.reset();
+  }
+  document->SetEnabled(true);
+  app->mRenderingEnabled = true;
+}
+
 TEST_F(Files, AFailedExportLeavesNoFile) {
   const std::string path = home.Path() + "missing/export.xml";
   EXPECT_FALSE(app->ExportProject(path));

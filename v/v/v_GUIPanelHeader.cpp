@@ -51,6 +51,9 @@ GUIPanelHeader::GUIPanelHeader(GUIPanelList *owner, const std::string &title) : 
   titleLabel->foregroundColor = theme.GetColor("panelList.header.text");
   titleLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   titleLabel->shadow = true;
+  // Titles carry names the user chose: cut at the edge, one could read as
+  // another; too long, it ends in "…" instead.
+  titleLabel->ellipsis = true;
   titleLabel->SetSizeMode({GUISizeMode::FILL, GUISizeMode::FILL, 1.0f, 1.0f});
   AddView(titleLabel);
   titleLabel->Release();
