@@ -45,7 +45,8 @@ int main(int, char **argv) {
   const char *given = std::getenv("GLIBC_TUNABLES");
   if (given == nullptr || std::strstr(given, kTunable) == nullptr) {
     // The user's own tunables stay, ours follows them.
-    const std::size_t size = (given != nullptr ? std::strlen(given) + 1 : 0) + std::strlen(kTunable) + 3;
+    const std::size_t size =
+        (given != nullptr ? std::strlen(given) + 1 : 0) + std::strlen(kTunable) + 3;
     char *value = static_cast<char *>(std::malloc(size));
     if (value != nullptr) {
       if (given != nullptr && given[0] != '\0')

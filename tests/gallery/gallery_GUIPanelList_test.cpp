@@ -93,8 +93,8 @@ TEST_F(GalleryTest, APanelTitleTooLongForItsHeaderEndsInAnEllipsis) {
             title.frame.z - title.padding.left - title.padding.right)
       << "the title must be too wide for its header";
   const glm::vec4 frame = gallery::RootRect(*header);
-  EXPECT_TRUE(gallery::EndsInEllipsis(shot, title,
-                                      shot.At(frame.x + frame.z - 2, frame.y + frame.w - 3)))
+  EXPECT_TRUE(
+      gallery::EndsInEllipsis(shot, title, shot.At(frame.x + frame.z - 2, frame.y + frame.w - 3)))
       << shot.GetArtifactPath();
 }
 

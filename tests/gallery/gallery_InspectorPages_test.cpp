@@ -125,15 +125,14 @@ TEST_F(InspectorGallery, APassNameTooLongForItsEditorTabEndsInAnEllipsisBesideTh
   v::GUITabBarButton *tab = view->tabBar->GetTabButton(0);
   ASSERT_NE(tab, nullptr);
   const v::GUILabel &label = *tab->label;
-  ASSERT_GT(GUI().GetGraphics()->MeasureText(label.textSize, label.text, label.font),
-            label.frame.z)
+  ASSERT_GT(GUI().GetGraphics()->MeasureText(label.textSize, label.text, label.font), label.frame.z)
       << "the name must be too wide for its tab";
   const glm::vec4 box = RootRect(*tab->FindView("check"));
   const glm::vec4 text = RootRect(label);
   EXPECT_LE(box.x + box.z, text.x + label.padding.left) << "the text starts under the box";
   const glm::vec4 frame = RootRect(*tab);
-  EXPECT_TRUE(gallery::EndsInEllipsis(shot, label,
-                                      shot.At(frame.x + frame.z - 2, frame.y + frame.w - 2)))
+  EXPECT_TRUE(
+      gallery::EndsInEllipsis(shot, label, shot.At(frame.x + frame.z - 2, frame.y + frame.w - 2)))
       << shot.GetArtifactPath();
 }
 

@@ -168,8 +168,8 @@ glm::ivec2 Ink::RowEndRuns(int row) const {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult EndsInEllipsis(const qvtest::ViewSnapshot &shot, const v::GUILabel &label,
-                                          const glm::vec4 &background) {
+::testing::AssertionResult EndsInEllipsis(const qvtest::ViewSnapshot &shot,
+                                          const v::GUILabel &label, const glm::vec4 &background) {
   const glm::vec4 frame = RootRect(label);
   const glm::vec4 rect{frame.x + label.padding.left, frame.y + label.padding.top,
                        frame.z - label.padding.left - label.padding.right,
@@ -194,8 +194,8 @@ glm::ivec2 Ink::RowEndRuns(int row) const {
   if (width > 0.25f * size || height > 0.25f * size || last.x - all.x < 0.4f * size)
     return ::testing::AssertionFailure()
            << "the last ink is " << width << " by " << height << " pixels, " << last.x - all.x
-           << " rows below the letters' top: a cut letter, not a dot (text size "
-           << label.textSize << ")";
+           << " rows below the letters' top: a cut letter, not a dot (text size " << label.textSize
+           << ")";
   return ::testing::AssertionSuccess();
 }
 

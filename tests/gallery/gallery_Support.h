@@ -88,8 +88,8 @@ private:
 // columns is a dot (small both ways, low on the line, where the stem or bowl
 // of a cut letter is tall) and it keeps clear of the rectangle's right edge.
 // `background` is the colour behind the text.
-::testing::AssertionResult EndsInEllipsis(const qvtest::ViewSnapshot &shot, const v::GUILabel &label,
-                                          const glm::vec4 &background);
+::testing::AssertionResult EndsInEllipsis(const qvtest::ViewSnapshot &shot,
+                                          const v::GUILabel &label, const glm::vec4 &background);
 
 // Brightness as the eye weighs the channels.
 float Luma(const glm::vec4 &color);

@@ -168,7 +168,6 @@ TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
   EXPECT_FALSE(Near(gl3.At(700, 600), {25, 25, 25}, 10)) << gl3.At(700, 600);
 }
 
-
 // The output window's three images on Direct3D 9 stand as the output does
 // on the screen: the combined image shows the output the right way up under
 // the code, and the editor image has its first rows of code at the top.

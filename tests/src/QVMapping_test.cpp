@@ -559,7 +559,8 @@ TEST_F(MappingOSC, AFloatThatIsNoNumberIsIgnoredAndInfinitiesClamp) {
   Receive(Message("/a", 0.5f));
   qvtest::LogCapture::Get().Clear();
   Receive(Message("/a", std::numeric_limits<float>::quiet_NaN()));
-  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("OSC: '/a' from 127.0.0.1:9000 carries no number"));
+  EXPECT_TRUE(
+      qvtest::LogCapture::Get().Contains("OSC: '/a' from 127.0.0.1:9000 carries no number"));
   Receive(Message("/a", std::numeric_limits<float>::infinity()));
   Receive(Message("/a", -std::numeric_limits<float>::infinity()));
   EXPECT_THAT(target.AppliedTo(1), ElementsAre(0.5f, 1.0f, 0.0f));

@@ -32,14 +32,15 @@ inline double BinHz(int bin, double rate = 48000.0) {
 // Writes a file of a sine on every channel in `format` (its writer, so the
 // codec library it links does the encoding); false when it cannot.
 inline bool WriteSineFile(const std::string &path, juce::AudioFormat &format, int bits, int quality,
-                          double rate, double hz, float amplitude, double seconds, int channels = 2) {
+                          double rate, double hz, float amplitude, double seconds,
+                          int channels = 2) {
   const juce::File file(juce::String::fromUTF8(path.c_str()));
   file.deleteFile();
   auto stream = std::make_unique<juce::FileOutputStream>(file);
   if (!stream->openedOk())
     return false;
-  std::unique_ptr<juce::AudioFormatWriter> writer(
-      format.createWriterFor(stream.get(), rate, static_cast<unsigned>(channels), bits, {}, quality));
+  std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+      stream.get(), rate, static_cast<unsigned>(channels), bits, {}, quality));
   if (!writer)
     return false;
   stream.release(); // owned by the writer now
@@ -52,8 +53,8 @@ inline bool WriteSineFile(const std::string &path, juce::AudioFormat &format, in
 }
 
 // Writes a 24-bit WAV file of a sine on every channel; false when it cannot.
-inline bool WriteSineWav(const std::string &path, double rate, double hz, float amplitude, double seconds,
-                         int channels = 2) {
+inline bool WriteSineWav(const std::string &path, double rate, double hz, float amplitude,
+                         double seconds, int channels = 2) {
   juce::WavAudioFormat wav;
   return WriteSineFile(path, wav, 24, 0, rate, hz, amplitude, seconds, channels);
 }

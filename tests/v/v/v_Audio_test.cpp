@@ -455,7 +455,8 @@ TEST_F(AudioEngine, FlacAndOggVorbisFilesPlayAsWavDoes) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = TempPath(c.name);
-    ASSERT_TRUE(qvtest::WriteSineFile(path, *c.format, c.bits, c.quality, kRate, 468.75, 0.5f, 0.2));
+    ASSERT_TRUE(
+        qvtest::WriteSineFile(path, *c.format, c.bits, c.quality, kRate, 468.75, 0.5f, 0.2));
     audio.SetLooping(true);
     ASSERT_TRUE(audio.LoadFile(path));
     EXPECT_NEAR(audio.transport.getLengthInSeconds(), 0.2, 1e-3);
