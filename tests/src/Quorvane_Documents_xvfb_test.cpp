@@ -309,6 +309,14 @@ protected:
     view->SetText(text);
     view->SetModified(true);
   }
+  // A fragment edit that does not compile, evaluated, then a quit: the
+  // question waits for its answer.
+  void QuitAfterABrokenEdit(const std::string &text) {
+    Edit(v::ShaderStage::Fragment, text);
+    device->checkResult = false;
+    app->EvaluateShaders();
+    app->ConfirmIfModified(1, "");
+  }
   // Whether a quit waits for the question; a question is answered Cancel.
   bool AskedBeforeQuit() {
     record.quits.clear();
@@ -405,10 +413,7 @@ TEST_F(SaveQuestion, AnEditorTextNoStageHoldsIsAskedAbout) {
 // the action runs once, without a second question.
 TEST_F(SaveQuestion, DontSaveRunsTheActionOnceWithoutAskingAgain) {
   Fresh();
-  Edit(v::ShaderStage::Fragment, "void main() { broken }\n");
-  device->checkResult = false;
-  app->EvaluateShaders();
-  app->ConfirmIfModified(1, "");
+  QuitAfterABrokenEdit("void main() { broken }\n");
   ASSERT_EQ(app->mPendingAction, 1) << "asked";
   v::GUIDialogButton::Type dontSave = v::GUIDialogButton::Other;
   app->OnSaveQuestionAnswer(nullptr, dontSave);
@@ -425,10 +430,7 @@ TEST_F(SaveQuestion, DontSaveRunsTheActionOnceWithoutAskingAgain) {
 TEST_F(SaveQuestion, SaveStoresTheEditorTextsThenRunsTheAction) {
   QVDocument *document = Fresh();
   document->path = home.Path() + "kept.qvproj";
-  Edit(v::ShaderStage::Fragment, "void main() { kept_but_broken }\n");
-  device->checkResult = false;
-  app->EvaluateShaders();
-  app->ConfirmIfModified(1, "");
+  QuitAfterABrokenEdit("void main() { kept_but_broken }\n");
   ASSERT_EQ(app->mPendingAction, 1) << "asked";
   v::GUIDialogButton::Type save = v::GUIDialogButton::OK;
   app->OnSaveQuestionAnswer(nullptr, save);
