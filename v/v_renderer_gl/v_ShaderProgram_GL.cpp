@@ -76,75 +76,61 @@ const char *ValueTypeName(GLenum type) {
   }
 }
 
+// The parameters that send a value, with the GLSL name of their type, the
+// uniform type glUniform of their kind and size sets, and the bool type of
+// that size, which the same call also sets (0: none).
+struct ValueParameter {
+  ShaderParameterType type;
+  const char *name;
+  GLenum uniform;
+  GLenum boolean;
+};
+constexpr ValueParameter kValueParameters[] = {
+    {ShaderParameterType::Int1, "int", GL_INT, GL_BOOL},
+    {ShaderParameterType::Int2, "ivec2", GL_INT_VEC2, GL_BOOL_VEC2},
+    {ShaderParameterType::Int3, "ivec3", GL_INT_VEC3, GL_BOOL_VEC3},
+    {ShaderParameterType::Int4, "ivec4", GL_INT_VEC4, GL_BOOL_VEC4},
+    {ShaderParameterType::Float1, "float", GL_FLOAT, GL_BOOL},
+    {ShaderParameterType::Float2, "vec2", GL_FLOAT_VEC2, GL_BOOL_VEC2},
+    {ShaderParameterType::Float3, "vec3", GL_FLOAT_VEC3, GL_BOOL_VEC3},
+    {ShaderParameterType::Float4, "vec4", GL_FLOAT_VEC4, GL_BOOL_VEC4},
+    {ShaderParameterType::FloatMat22, "mat2", GL_FLOAT_MAT2, 0},
+    {ShaderParameterType::FloatMat33, "mat3", GL_FLOAT_MAT3, 0},
+    {ShaderParameterType::FloatMat44, "mat4", GL_FLOAT_MAT4, 0},
+};
+
+const ValueParameter *FindValueParameter(ShaderParameterType type) {
+  for (const ValueParameter &entry : kValueParameters) {
+    if (entry.type == type)
+      return &entry;
+  }
+  return nullptr;
+}
+
 // What a parameter of the type is called in GLSL terms.
 const char *ParameterTypeName(ShaderParameterType type) {
-  switch (type) {
-  case ShaderParameterType::Int1:
-    return "int";
-  case ShaderParameterType::Int2:
-    return "ivec2";
-  case ShaderParameterType::Int3:
-    return "ivec3";
-  case ShaderParameterType::Int4:
-    return "ivec4";
-  case ShaderParameterType::Float1:
-    return "float";
-  case ShaderParameterType::Float2:
-    return "vec2";
-  case ShaderParameterType::Float3:
-    return "vec3";
-  case ShaderParameterType::Float4:
-    return "vec4";
-  case ShaderParameterType::FloatMat22:
-    return "mat2";
-  case ShaderParameterType::FloatMat33:
-    return "mat3";
-  case ShaderParameterType::FloatMat44:
-    return "mat4";
-  case ShaderParameterType::Sampler:
+  if (type == ShaderParameterType::Sampler)
     return "a texture";
-  case ShaderParameterType::Image:
+  if (type == ShaderParameterType::Image)
     return "an image";
-  default:
-    return "none";
-  }
+  const ValueParameter *entry = FindValueParameter(type);
+  return entry != nullptr ? entry->name : "none";
 }
 
 // Whether GL takes the parameter's value for a uniform of the type: glUniform
 // of the parameter's kind and size, which also sets a bool of that size. A
 // texture parameter (and an int) sends a unit number, which fits any sampler
-// or image.
+// or image (a uniform without a value type's name).
 bool Sets(ShaderParameterType parameter, GLenum uniform) {
-  const char *name = ValueTypeName(uniform);
-  switch (parameter) {
-  case ShaderParameterType::Int1:
-    return uniform == GL_INT || uniform == GL_BOOL || name == nullptr;
-  case ShaderParameterType::Float1:
-    return uniform == GL_FLOAT || uniform == GL_BOOL;
-  case ShaderParameterType::Int2:
-    return uniform == GL_INT_VEC2 || uniform == GL_BOOL_VEC2;
-  case ShaderParameterType::Int3:
-    return uniform == GL_INT_VEC3 || uniform == GL_BOOL_VEC3;
-  case ShaderParameterType::Int4:
-    return uniform == GL_INT_VEC4 || uniform == GL_BOOL_VEC4;
-  case ShaderParameterType::Float2:
-    return uniform == GL_FLOAT_VEC2 || uniform == GL_BOOL_VEC2;
-  case ShaderParameterType::Float3:
-    return uniform == GL_FLOAT_VEC3 || uniform == GL_BOOL_VEC3;
-  case ShaderParameterType::Float4:
-    return uniform == GL_FLOAT_VEC4 || uniform == GL_BOOL_VEC4;
-  case ShaderParameterType::FloatMat22:
-    return uniform == GL_FLOAT_MAT2;
-  case ShaderParameterType::FloatMat33:
-    return uniform == GL_FLOAT_MAT3;
-  case ShaderParameterType::FloatMat44:
-    return uniform == GL_FLOAT_MAT4;
-  case ShaderParameterType::Sampler:
-  case ShaderParameterType::Image:
-    return name == nullptr;
-  default:
+  const bool unit = ValueTypeName(uniform) == nullptr;
+  if (parameter == ShaderParameterType::Sampler || parameter == ShaderParameterType::Image)
+    return unit;
+  if (parameter == ShaderParameterType::Int1 && unit)
     return true;
-  }
+  const ValueParameter *entry = FindValueParameter(parameter);
+  if (entry == nullptr)
+    return true;
+  return uniform == entry->uniform || (entry->boolean != 0 && uniform == entry->boolean);
 }
 
 } // namespace
