@@ -6,7 +6,8 @@
 // The primary-button pointer over the output view, in pixels of the output
 // image, as the output view writes it: the latest position, the position of
 // the last press, and whether the button is held. Also what the view shows,
-// which gives the size positions are measured against.
+// which gives the size positions are measured against; before any pointer
+// event the main window's output view fills that in when it draws.
 struct QVOutputPointer {
   float x = 0.0f;
   float y = 0.0f;

@@ -208,5 +208,15 @@ void QVOutputView::Draw(v::Graphics2D &g) {
   Quorvane *app = Quorvane::GetInstance();
   if (QVDocument *document = app != nullptr ? app->GetCurrentDocument() : nullptr)
     SetTexture(ChooseImage(*document));
+  // Until the pointer first comes over an output view, the shaders' mouse
+  // input is measured against the image the main window shows: without a
+  // size an inverted axis would start at 0 instead of at the far edge. A
+  // pointer event then takes the view it happened in.
+  if (app != nullptr && !forOutputWindow && app->outputPointer.image.Get() == nullptr &&
+      texture.Get() != nullptr) {
+    app->outputPointer.image.Set(texture.Get());
+    app->outputPointer.viewWidth = frame.z;
+    app->outputPointer.viewHeight = frame.w;
+  }
   v::GUIImage::Draw(g);
 }

@@ -5,6 +5,7 @@
 // preview's drag handle.
 
 #include "QVOutputView.h"
+#include "QVParameterMouseSimple.h"
 #include "QVPreviewResizeView.h"
 #include "QVPreviewViewMaster.h"
 #include "QVPreviewViewRenderPass.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -250,6 +252,42 @@ TEST_F(OutputView, PrimaryPointerBecomesTheOutputPointerInImagePixels) {
   EXPECT_FLOAT_EQ(state.x, 640);
   Pointer(4, 100 + 320, 50 + 320);
   EXPECT_FALSE(state.held) << "a cancelled pointer is released";
+}
+
+// Before the pointer has been over any output view, the image the main
+// window shows is what the mouse input is measured against: an inverted
+// axis starts at the far edge (1 normalised), not at 0. A view of the
+// output window does not claim it, and a pointer event still takes the view
+// it happened in.
+TEST_F(OutputView, TheShownImageMeasuresTheMouseInputBeforeThePointerComes) {
+  QVDocument &doc = OpenDocument();
+  MakeContext();
+  QVOutputPointer &state = app->outputPointer;
+  auto *external = Place(new QVOutputView(true), {0, 400, 320, 180});
+  gui->RenderFrame();
+  EXPECT_EQ(state.image.Get(), nullptr) << "the output window's view claims nothing";
+
+  Place(new QVOutputView(false), {0, 0, 640, 360});
+  gui->RenderFrame();
+  EXPECT_EQ(state.image.Get(), doc.GetMasterTexture());
+  EXPECT_FLOAT_EQ(state.viewWidth, 640);
+  EXPECT_FLOAT_EQ(state.viewHeight, 360);
+  QVParameterMouseSimple mouse("Mouse", "mouse");
+  mouse.SetInvert(true, true);
+  mouse.Update();
+  float xy[2] = {};
+  std::memcpy(xy, mouse.GetUniform()->GetData(), sizeof xy);
+  EXPECT_FLOAT_EQ(xy[0], 1.0f);
+  EXPECT_FLOAT_EQ(xy[1], 1.0f);
+
+  // A pointer over the output window's view takes that view's image.
+  v::Texture2D *other = Image("other", 100, 50);
+  external->SetTexture(other);
+  Pointer(1, 160, 490);
+  EXPECT_EQ(state.image.Get(), other);
+  gui->RenderFrame();
+  EXPECT_EQ(state.image.Get(), other) << "a draw does not take it back";
+  Pointer(3, 160, 490);
 }
 
 TEST_F(OutputView, ShiftDragTurnsTheSelectedRenderPassOneDegreeAPixel) {
