@@ -101,6 +101,8 @@ QVFileBrowserView::QVFileBrowserView() {
   mEmptyLabel->name = "empty";
   mEmptyLabel->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   mEmptyLabel->padding.left = 8.0f;
+  // A deep documents folder is wider than the pane: show that it goes on.
+  mEmptyLabel->ellipsis = true;
   mEmptyLabel->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1.0f, 1.0f});
   mEmptyLabel->SetHeight(kRowHeight);
   mEmptyLabel->SetVisible(false);
@@ -303,6 +305,9 @@ void QVFileBrowserView::AddEntry(const std::string &folder, const std::string &f
   button->SetLayout(row);
   button->SetHeight(kRowHeight);
   button->label->textAlignment = {v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE};
+  // A name too long for the pane ends in "…", so a cut name is not taken
+  // for another file's whole one.
+  button->label->ellipsis = true;
   button->label->SetText(fileName);
   button->name = fileName;
   button->clickedEvent.AddHandler(

@@ -173,8 +173,17 @@ void QVFileWatcher::OnDirectoryChanged(const void *,
     const Reading read = ReadText(item, text);
     if (read != Reading::OK) {
       // Gone, replaced by something else, or too large: the stage keeps its
-      // last text until a later change makes the file readable again.
-      poco_debug(logger_, Poco::format("Not reading '%s': %s", item, std::string(Why(read))));
+      // last text until a later change makes the file readable again. A
+      // file that is gone is the middle of an editor's save by rename; one
+      // grown past the cap is the user's own save that the stage does not
+      // follow, and they are told.
+      const std::string message =
+          Poco::format("Not reading '%s': %s", item, std::string(Why(read)));
+      if (read == Reading::TOO_LARGE) {
+        poco_warning(logger_, message + "; the stage keeps its last text");
+      } else {
+        poco_debug(logger_, message);
+      }
       return;
     }
     file = found->second;

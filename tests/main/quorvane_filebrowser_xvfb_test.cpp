@@ -63,6 +63,34 @@ protected:
            SendKeys(window, {"type", "--delay", "30", name}) && ClickInto(window, kSaveX, kSaveRowY);
   }
   static bool IsRed(const Rgb &p) { return p.r > 200 && p.g < 40 && p.b < 40; }
+
+  // Whether the light text of a row of the browser (its middle at y, from x0
+  // to the pane's right edge) ends in the low dots of "…" rather than in a
+  // cut letter: the ink of its last columns starts well below the top of
+  // its first letter (a capital). False without ink.
+  static bool EndsInDots(const Screenshot &shot, int x0, int y) {
+    const auto lit = [&](int x, int row) {
+      const Rgb p = shot.At(x, row);
+      return p.r > 150 && p.g > 150 && p.b > 150;
+    };
+    int left = -1, right = -1;
+    for (int x = x0; x < shot.width; ++x)
+      for (int row = y - 10; row <= y + 10; ++row)
+        if (lit(x, row)) {
+          left = left < 0 ? x : left;
+          right = x;
+        }
+    if (left < 0)
+      return false;
+    const auto topIn = [&](int from, int to) {
+      for (int row = y - 10; row <= y + 10; ++row)
+        for (int x = from; x <= to; ++x)
+          if (lit(x, row))
+            return row;
+      return y + 11;
+    };
+    return topIn(right - 2, right) > topIn(left, left + 8) + 5;
+  }
 };
 
 TEST_F(FileBrowserProgram, OpenAndSaveAsGoThroughTheBrowserInTheWindow) {
@@ -116,6 +144,33 @@ TEST_F(FileBrowserProgram, OpenAndSaveAsGoThroughTheBrowserInTheWindow) {
   EXPECT_THAT(Inflate(qvtest::ReadFile(docs + "scene.qvproj")), HasSubstr("<qvxml v='21'"));
   EXPECT_FALSE(Poco::File(evil).exists());
   Grab(window, "saved");
+  EXPECT_EQ(Stop(), 0);
+}
+
+// A deep documents folder and a long file name are wider than the pane:
+// the empty listing's line and the entry end in "…", so a cut text is not
+// taken for the whole one.
+TEST_F(FileBrowserProgram, TextTooWideForThePaneEndsInAnEllipsis) {
+  const std::string window = StartOnOwnServer({"--general.debug=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string docs = DocumentsFolder();
+  ASSERT_FALSE(docs.empty()) << Log();
+
+  ASSERT_TRUE(ClickThrough(window, {{kFileX, kBarY}, {kMenuX, kOpenY}}));
+  ASSERT_TRUE(WaitForLog("the request goes to the window's file browser")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Screenshot shot = Grab(window, "empty");
+  EXPECT_TRUE(EndsInDots(shot, 962, kEntryY)) << "No files in '" << docs << "'";
+  ASSERT_TRUE(ClickInto(window, kEntryX, 705)); // Cancel
+
+  qvtest::WriteFile(docs + "WIDE" + std::string(60, 'W') + ".qvproj", RedProject());
+  ASSERT_TRUE(ClickThrough(window, {{kFileX, kBarY}, {kMenuX, kOpenY}}));
+  ASSERT_TRUE(WaitFor([&] {
+    return Count(Log(), "the request goes to the window's file browser") == 2;
+  })) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  shot = Grab(window, "long_name");
+  EXPECT_TRUE(EndsInDots(shot, 990, kEntryY));
   EXPECT_EQ(Stop(), 0);
 }
 

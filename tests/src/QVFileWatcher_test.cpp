@@ -206,6 +206,33 @@ TEST_F(FileWatcherTest, SavingInPlaceOrByRenamePostsTheNewTextAndDeletingPostsNo
   }
 }
 
+// A linked file saved past the size cap is not followed, and the log says
+// so also without debug logging; saved small again, it is followed again.
+TEST_F(FileWatcherTest, AFileGrownPastTheCapIsToldAndFollowedOnceSmallAgain) {
+  const std::string file = File("grown.frag");
+  qvtest::WriteFile(file, "small");
+  QVFileWatcher watcher(&queue);
+  ASSERT_TRUE(watcher.AddWatch(kDocument, kPass, 4, file));
+  ASSERT_TRUE(WaitForText("small"));
+  SettleAfterLinking();
+  v::Log::SetDebugLogging(false);
+
+  qvtest::WriteFile(file, std::string(QVFileWatcher::kMaxFileBytes + 1, 'x'));
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!qvtest::LogCapture::Get().Contains("Not reading '" + file + "': larger than 4 MiB") &&
+         std::chrono::steady_clock::now() < end)
+    DeliverFor(20ms);
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Not reading '" + file +
+                                                 "': larger than 4 MiB; the stage keeps its "
+                                                 "last text"));
+  for (const Posted &p : posted)
+    EXPECT_LE(p.text.size(), QVFileWatcher::kMaxFileBytes);
+
+  qvtest::WriteFile(file, "small again");
+  EXPECT_TRUE(WaitForText("small again"));
+  EXPECT_EQ(watcher.GetWatchCount(), 1u);
+}
+
 // A file saved with CR LF or lone CR line endings reaches the editor with
 // line feeds, on linking and on every change.
 TEST_F(FileWatcherTest, LineEndingsArriveAsLineFeeds) {
