@@ -38,6 +38,7 @@
 #include <Poco/Stopwatch.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -46,6 +47,8 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 
 extern const unsigned char qv_data_icon_png[];
@@ -70,6 +73,44 @@ void DecodeWindowIcon() {
   icon.height = h;
   icon.pixels.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
   stbi_image_free(pixels);
+}
+
+// Software OpenGL keeps each render target in heap memory and zeroes it when
+// it is made: the first frame touches tens of megabytes, and every first
+// touch of a page is a fault the kernel pays for by zeroing it (1.5 to over
+// 100 ms per full-window float target, depending on how busy the machine is).
+// Large blocks are kept in the main heap instead of one mapping each, and a
+// thread faults in that much heap beforehand, while the main thread loads
+// and opens the window; the targets then land on pages already there. The
+// heap is grown and given back to the allocator at once, so nothing of it is
+// owned here: the thread only asks the kernel to populate the pages (which
+// leaves their contents as they are), and it does not matter what the
+// allocator hands them out for meanwhile.
+void PrefaultHeap() {
+  // glibc caps the heap's block size at 32 MiB; the warm-up grows the heap
+  // in blocks of half that, which come one after the other.
+  constexpr std::size_t kLargestHeapBlock = std::size_t{32} << 20;
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  constexpr int kBlocks = 4;
+  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock)) == 0 ||
+      mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kBlocks * kBlock)) == 0)
+    return;
+  std::array<void *, kBlocks> blocks{};
+  for (void *&block : blocks)
+    block = std::malloc(kBlock);
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::array<std::pair<std::uintptr_t, std::uintptr_t>, kBlocks> ranges{};
+  for (int i = 0; i < kBlocks; ++i) {
+    const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
+    if (at != 0)
+      ranges[i] = {(at + page - 1) & ~(page - 1), (at + kBlock) & ~(page - 1)};
+    std::free(blocks[i]);
+  }
+  std::thread([ranges] {
+    for (const auto &[begin, end] : ranges)
+      if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+  }).detach();
 }
 
 std::string PrimaryResolution() {
@@ -101,6 +142,7 @@ int main(int argc, char **argv) {
   // The desktop's dark-theme preference is read by running a program, and
   // the Japanese font is found through fontconfig's caches: both run while
   // the back-end is probed, and the main window finds them ready.
+  PrefaultHeap();
   v::GLFWWindowTheme::PrefetchDesktopPreference();
   Quorvane::PrefetchFontFiles();
   DecodeWindowIcon();
