@@ -106,10 +106,17 @@ void PrefaultHeap() {
       ranges[i] = {(at + page - 1) & ~(page - 1), (at + kBlock) & ~(page - 1)};
     std::free(blocks[i]);
   }
-  std::thread([ranges] {
-    for (const auto &[begin, end] : ranges)
-      if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+  // A step at a time: populating holds the process's memory map, and the
+  // main thread maps libraries meanwhile. From the end backwards: the main
+  // thread's own small allocations take the start of the space first.
+  constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
+  std::thread([ranges, kStep] {
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
+      for (std::uintptr_t at = range->second; at > range->first;) {
+        const std::uintptr_t from = at - std::min(kStep, at - range->first);
+        madvise(reinterpret_cast<void *>(from), at - from, MADV_POPULATE_WRITE);
+        at = from;
+      }
   }).detach();
 }
 
