@@ -48,7 +48,6 @@
 #include <vector>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 
 extern const unsigned char qv_data_icon_png[];
@@ -77,46 +76,39 @@ void DecodeWindowIcon() {
 
 // Software OpenGL keeps each render target in heap memory and zeroes it when
 // it is made: the first frame touches tens of megabytes, and every first
-// touch of a page is a fault the kernel pays for by zeroing it (1.5 to over
-// 100 ms per full-window float target, depending on how busy the machine is).
-// Large blocks are kept in the main heap instead of one mapping each, and a
-// thread faults in that much heap beforehand, while the main thread loads
-// and opens the window; the targets then land on pages already there. The
-// heap is grown and given back to the allocator at once, so nothing of it is
-// owned here: the thread only asks the kernel to populate the pages (which
-// leaves their contents as they are), and it does not matter what the
-// allocator hands them out for meanwhile.
+// touch of a page is a fault the kernel pays for by zeroing it (on a virtual
+// machine 1.5 to over 100 ms per full-window float target, depending on how
+// busy the machine is). Large blocks are kept in the main heap instead of one
+// mapping each, and a thread faults in that much heap beforehand, while the
+// main thread loads and opens the window: it touches every page of blocks
+// taken from the heap and hands them back, and the targets then land on
+// pages already there. Touching the pages rather than asking the kernel to
+// populate them keeps the process's memory map free for the main thread,
+// which maps libraries meanwhile.
 void PrefaultHeap() {
-  // glibc caps the heap's block size at 32 MiB; the warm-up grows the heap
-  // in blocks of half that, which come one after the other.
+  // glibc caps the heap's block size at 32 MiB; the warm-up takes the heap
+  // in blocks of half that.
   constexpr std::size_t kLargestHeapBlock = std::size_t{32} << 20;
   constexpr std::size_t kBlock = std::size_t{16} << 20;
-  constexpr int kBlocks = 4;
+  constexpr int kBlocks = 6;
   if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock)) == 0 ||
       mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kBlocks * kBlock)) == 0)
     return;
+  // Taken here, so they come from the main thread's heap; another thread's
+  // free gives a block back to the heap it came from.
   std::array<void *, kBlocks> blocks{};
   for (void *&block : blocks)
     block = std::malloc(kBlock);
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  std::array<std::pair<std::uintptr_t, std::uintptr_t>, kBlocks> ranges{};
-  for (int i = 0; i < kBlocks; ++i) {
-    const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
-    if (at != 0)
-      ranges[i] = {(at + page - 1) & ~(page - 1), (at + kBlock) & ~(page - 1)};
-    std::free(blocks[i]);
-  }
-  // A step at a time: populating holds the process's memory map, and the
-  // main thread maps libraries meanwhile. From the end backwards: the main
-  // thread's own small allocations take the start of the space first.
-  constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
-  std::thread([ranges, kStep] {
-    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
-      for (std::uintptr_t at = range->second; at > range->first;) {
-        const std::uintptr_t from = at - std::min(kStep, at - range->first);
-        madvise(reinterpret_cast<void *>(from), at - from, MADV_POPULATE_WRITE);
-        at = from;
-      }
+  std::thread([blocks, kBlock] {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (void *block : blocks) {
+      if (block == nullptr)
+        continue;
+      auto *bytes = static_cast<volatile unsigned char *>(block);
+      for (std::size_t at = 0; at < kBlock; at += page)
+        bytes[at] = 0;
+      std::free(block);
+    }
   }).detach();
 }
 
