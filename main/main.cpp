@@ -38,6 +38,7 @@
 #include <Poco/Stopwatch.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -46,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/prctl.h>
 
 extern const unsigned char qv_data_icon_png[];
@@ -70,6 +72,44 @@ void DecodeWindowIcon() {
   icon.height = h;
   icon.pixels.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
   stbi_image_free(pixels);
+}
+
+// Software OpenGL keeps each render target in heap memory and zeroes it when
+// it is made: the first frame touches tens of megabytes, and every first
+// touch of a page is a fault the kernel pays for by zeroing it (on a virtual
+// machine 1.5 to over 100 ms per full-window float target, depending on how
+// busy the machine is). Large blocks are kept in the main heap instead of one
+// mapping each, and a thread faults in that much heap beforehand, while the
+// main thread loads and opens the window: it touches every page of blocks
+// taken from the heap and hands them back, and the targets then land on
+// pages already there. Touching the pages rather than asking the kernel to
+// populate them keeps the process's memory map free for the main thread,
+// which maps libraries meanwhile.
+void PrefaultHeap() {
+  // glibc caps the heap's block size at 32 MiB; the warm-up takes the heap
+  // in blocks of half that.
+  constexpr std::size_t kLargestHeapBlock = std::size_t{32} << 20;
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  constexpr int kBlocks = 6;
+  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock)) == 0 ||
+      mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kBlocks * kBlock)) == 0)
+    return;
+  // Taken here, so they come from the main thread's heap; another thread's
+  // free gives a block back to the heap it came from.
+  std::array<void *, kBlocks> blocks{};
+  for (void *&block : blocks)
+    block = std::malloc(kBlock);
+  std::thread([blocks, kBlock] {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (void *block : blocks) {
+      if (block == nullptr)
+        continue;
+      auto *bytes = static_cast<volatile unsigned char *>(block);
+      for (std::size_t at = 0; at < kBlock; at += page)
+        bytes[at] = 0;
+      std::free(block);
+    }
+  }).detach();
 }
 
 std::string PrimaryResolution() {
@@ -101,6 +141,7 @@ int main(int argc, char **argv) {
   // The desktop's dark-theme preference is read by running a program, and
   // the Japanese font is found through fontconfig's caches: both run while
   // the back-end is probed, and the main window finds them ready.
+  PrefaultHeap();
   v::GLFWWindowTheme::PrefetchDesktopPreference();
   Quorvane::PrefetchFontFiles();
   DecodeWindowIcon();
