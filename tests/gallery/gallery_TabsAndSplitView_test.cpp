@@ -95,8 +95,8 @@ TEST_F(GalleryTest, ASelectedTabBeyondTheEdgeIsShownWhole) {
   EXPECT_LE(tab.x + tab.z, clip.x + clip.z);
   // "GAMEPAD": closed counters in A, P and D, and separate letters.
   const glm::vec4 background = shot.At(tab.x + 2, tab.y + tab.w - 2);
-  EXPECT_TRUE(gallery::LegibleText(shot, {tab.x + 2, tab.y + 2, tab.z - 4, tab.w - 4}, background,
-                                   3, 5))
+  EXPECT_TRUE(
+      gallery::LegibleText(shot, {tab.x + 2, tab.y + 2, tab.z - 4, tab.w - 4}, background, 3, 5))
       << shot.GetArtifactPath();
 }
 

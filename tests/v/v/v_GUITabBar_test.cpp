@@ -339,11 +339,10 @@ TEST_F(TabBar, TheSelectedTabSlidesJustIntoViewAtTheNextDraw) {
     bool click;
     Edge edge; // which edge of the clip view the tab comes to, or no move
   } cases[] = {
-      {4, false, END},  // the last tab, out of view on the right
-      {3, false, STAYS}, // now in view: nothing moves
-      {0, true, START}, // clicked while cut by the left edge
-      {2, false, END},
-      {2, true, STAYS}, // clicked again
+      {4, false, END},                     // the last tab, out of view on the right
+      {3, false, STAYS},                   // now in view: nothing moves
+      {0, true, START},                    // clicked while cut by the left edge
+      {2, false, END},   {2, true, STAYS}, // clicked again
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.index);
