@@ -1,11 +1,15 @@
 // Tab panels and split views drawn for real: the selected tab in its own
 // colour beside the others with the selected page below, a bar on the left,
-// and the split view's panes around the black splitter with its grey dot.
+// a selected tab that did not fit brought whole into view, and the split
+// view's panes around the black splitter with its grey dot.
 
 #include "gallery_Support.h"
 
+#include "v/v_GUIAnimator.h"
 #include "v/v_GUISplitView.h"
 #include "v/v_GUITabPanel.h"
+
+#include "qvtest_FakeClock.h"
 
 namespace {
 
@@ -61,6 +65,39 @@ TEST_F(GalleryTest, ABarOnTheLeftStacksTheTabs) {
   EXPECT_TRUE(shot.Probe(3, 91, gallery::kBlue));
   // The page to the right of the bar.
   EXPECT_TRUE(shot.Probe(120, 10, gallery::kRed));
+}
+
+// Three 110-wide tabs in a pane narrower than they are: the last one,
+// selected, slides in past the forward arrow and its whole title reads.
+TEST_F(GalleryTest, ASelectedTabBeyondTheEdgeIsShownWhole) {
+  qvtest::FakeClock clock;
+  auto *panel = new v::GUITabPanel;
+  for (const char *title : {"MIDI", "OSC", "GAMEPAD"}) {
+    GUIView *page = Filled(gallery::kWhite);
+    panel->AddTab(title, page);
+    page->Release();
+  }
+  Place(panel, {0, 0, 318, 200});
+  ASSERT_TRUE(Frame("tab_panel_narrow_layout").IsValid());
+  panel->SelectTab(2);
+  // The draw after the selection starts the slide; let it run out.
+  ASSERT_TRUE(Frame("tab_panel_narrow_select").IsValid());
+  clock.Advance(1000);
+  v::GUIAnimator::Instance().Update();
+  const qvtest::ViewSnapshot shot = Frame("tab_panel_narrow_shown");
+  ASSERT_TRUE(shot.IsValid());
+
+  const v::GUITabBar &bar = *panel->tabBar;
+  ASSERT_TRUE(bar.scrollForwardButton->GetFlag(v::GUIViewFlag::Visible));
+  const glm::vec4 clip = gallery::RootRect(*bar.clipView);
+  const glm::vec4 tab = gallery::RootRect(*bar.GetTabButton(2));
+  EXPECT_GE(tab.x, clip.x);
+  EXPECT_LE(tab.x + tab.z, clip.x + clip.z);
+  // "GAMEPAD": closed counters in A, P and D, and separate letters.
+  const glm::vec4 background = shot.At(tab.x + 2, tab.y + tab.w - 2);
+  EXPECT_TRUE(
+      gallery::LegibleText(shot, {tab.x + 2, tab.y + 2, tab.z - 4, tab.w - 4}, background, 3, 5))
+      << shot.GetArtifactPath();
 }
 
 TEST_F(GalleryTest, TheSplitterIsBlackWithAGreyDotBetweenThePanes) {

@@ -11,11 +11,14 @@
 #include <Poco/FileStream.h>
 #include <Poco/Format.h>
 #include <Poco/NumberFormatter.h>
+#include <Poco/NumberParser.h>
+#include <Poco/String.h>
 #include <Poco/Path.h>
 #include <Poco/Util/PropertyFileConfiguration.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace v {
@@ -88,6 +91,21 @@ std::string ValueText(const Poco::Dynamic::Var &value, bool &skip) {
   }
   skip = true;
   return {};
+}
+
+// A double as Save writes it. The number parser refuses the infinities and
+// NaN, which Save writes as "inf", "-inf" and "nan": those are read here so
+// that every saved value loads again (and a command line may give them).
+// Anything else goes to the parser, which throws for text that is no number.
+double ParseDouble(const std::string &text) {
+  const std::string trimmed = Poco::trim(text);
+  if (Poco::icompare(trimmed, "nan") == 0)
+    return std::numeric_limits<double>::quiet_NaN();
+  if (Poco::icompare(trimmed, "inf") == 0 || Poco::icompare(trimmed, "+inf") == 0)
+    return std::numeric_limits<double>::infinity();
+  if (Poco::icompare(trimmed, "-inf") == 0)
+    return -std::numeric_limits<double>::infinity();
+  return Poco::NumberParser::parseFloat(trimmed, '.', ',');
 }
 
 } // namespace
@@ -245,7 +263,7 @@ void Config::ApplyProperties(const Poco::Util::AbstractConfiguration &properties
       else if (stored.isInteger())
         Set(key, properties.getUInt(name));
       else if (stored.isNumeric())
-        Set(key, properties.getDouble(name));
+        Set(key, ParseDouble(properties.getString(name)));
     } catch (const Poco::Exception &e) {
       poco_error(logger_,
                  Poco::format("Processing Config: FAILED: '%s': %s", name, e.displayText()));

@@ -23,8 +23,9 @@ using KeyMigrationTable = std::unordered_map<std::string, std::string>;
 // The process-wide store of typed preferences. A value that really changes
 // posts one ConfigNotification naming the key to every registered queue.
 // Loading converts the file's text to the type the key already has, so only
-// keys that exist in the store are ever loaded. Every operation takes one
-// recursive lock.
+// keys that exist in the store are ever loaded; whatever Save writes loads
+// back, the infinities and NaN ("inf", "-inf", "nan") included. Every
+// operation takes one recursive lock.
 class Config {
 public:
   Config();

@@ -171,6 +171,7 @@ void GUITabBar::SelectTab(std::int32_t index) {
   if (index >= 0)
     if (GUITabBarButton *tab = GetTabButton(static_cast<std::size_t>(index)))
       tab->SetOn(true);
+  revealSelected_ = index >= 0;
 }
 
 std::string GUITabBar::GetTabTitle(std::size_t index) const {
@@ -401,7 +402,38 @@ bool GUITabBar::OnScrollButton(void *sender, bool &pressed) {
   return true;
 }
 
+bool GUITabBar::RevealSelectedTab() {
+  GUITabBarButton *tab =
+      selectedIndex >= 0 ? GetTabButton(static_cast<std::size_t>(selectedIndex)) : nullptr;
+  // No tab, or a hidden one: there is nothing to show.
+  if (!tab || !tab->GetFlag(GUIViewFlag::Visible))
+    return true;
+  const float clip = ClipLength();
+  const float start = IsVertical() ? tab->frame.y : tab->frame.x;
+  const float length = IsVertical() ? tab->frame.w : tab->frame.z;
+  if (!tabStrip->layout->valid || !(clip > 0.0f) || !(length > 0.0f))
+    return false;
+  const float room = StripLength() - clip;
+  // A strip that fits does not scroll; a tab longer than the clip view
+  // cannot be shown whole, and the strip stays where the user left it.
+  if (!(room > 0.0f) || length > clip)
+    return true;
+  const float offset = -room * scrollPosition;
+  float wanted = offset;
+  if (start + offset < 0.0f)
+    wanted = -start;
+  else if (start + length + offset > clip)
+    wanted = clip - start - length;
+  if (wanted == offset)
+    return true;
+  scrollPosition = std::clamp(-wanted / room, 0.0f, 1.0f);
+  UpdateScroll();
+  return true;
+}
+
 void GUITabBar::Draw(Graphics2D &) {
+  if (revealSelected_ && RevealSelectedTab())
+    revealSelected_ = false;
   if (!scrollButtonHeld)
     return;
   const std::int64_t now = NowMicroseconds();

@@ -48,7 +48,9 @@ public:
   void RemoveTab(std::size_t index);
   void RemoveAllTabs();
   // Switches the old selected tab off and the new one on, each when within
-  // range; -1 selects none.
+  // range; -1 selects none. At the bar's next draw, once the layout has
+  // placed it, a selected tab that is cut off slides just far enough to show
+  // whole (when it fits the clip view at all); one in view moves nothing.
   void SelectTab(std::int32_t index);
   std::size_t GetTabCount() const;
   GUITabBarButton *GetTabButton(std::size_t index) const;
@@ -90,7 +92,8 @@ public:
   GUIView *HitTest(const glm::vec2 &point, std::int32_t flagBit) override;
   void OnScroll(float x, float y, float dx, float dy) override;
   void OnLayout() override;
-  // Draws nothing: it drives the auto-repeat of a held scroll button.
+  // Draws nothing: it brings a newly selected tab into view and drives the
+  // auto-repeat of a held scroll button.
   void Draw(Graphics2D &g) override;
 
   // --- members --------------------------------------------------------------------------
@@ -120,11 +123,17 @@ public:
 private:
   // Where the running slide of the strip ends.
   float slideTarget_ = 0.0f;
+  // A tab was selected and is not yet scrolled into view: the frames may be
+  // stale until the layout has run, so Draw does it.
+  bool revealSelected_ = false;
 
   bool IsVertical() const;
   // The strip's and the clip view's extent along the bar.
   float StripLength() const;
   float ClipLength() const;
+  // Sets the scroll position so that the selected tab shows whole; false
+  // while the layout has not placed it yet.
+  bool RevealSelectedTab();
   bool OnStripFrameChanged(void *sender, VoidEventArg &);
   bool OnScrollButton(void *sender, bool &pressed);
   bool OnTabClicked(void *sender, bool &pressed);

@@ -165,6 +165,49 @@ TEST_F(ConfigTest, SavedValuesReadBackUnchanged) {
   EXPECT_EQ(other.GetInt("i", 0), -5);
 }
 
+// Save writes the infinities and NaN as "inf", "-inf" and "nan"; a file and
+// a command line must give them back, and a number still loads beside them.
+TEST_F(ConfigTest, NonFiniteDoublesReadBackFromAFileAndACommandLine) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *text; // as a command line gives it
+    double value;
+  } cases[] = {
+      {"nan", std::numeric_limits<double>::quiet_NaN()},
+      {"inf", inf},
+      {"-inf", -inf},
+      {"2.5", 2.5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    qvtest::LogCapture::Get().Clear();
+    config.SetDouble("general.ui.scale", c.value);
+    config.Save(Path("app.cfg"));
+
+    v::Config fromFile;
+    fromFile.SetDouble("general.ui.scale", 1.0);
+    fromFile.LoadFile(Path("app.cfg"), {});
+    v::Config fromArgs;
+    fromArgs.SetDouble("general.ui.scale", 1.0);
+    fromArgs.LoadString(std::string("general.ui.scale=") + c.text, {});
+
+    for (const v::Config *loaded : {&fromFile, &fromArgs}) {
+      const double read = loaded->GetDouble("general.ui.scale", 0.0);
+      if (std::isnan(c.value))
+        EXPECT_TRUE(std::isnan(read)) << read;
+      else
+        EXPECT_EQ(read, c.value);
+    }
+    EXPECT_FALSE(qvtest::LogCapture::Get().Contains("Processing Config: FAILED"));
+  }
+
+  // Text that is no number still fails for its key alone.
+  config.SetDouble("general.ui.scale", 1.5);
+  config.LoadString("general.ui.scale=nano", {});
+  EXPECT_EQ(config.GetDouble("general.ui.scale", 0.0), 1.5);
+  EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Processing Config: FAILED: 'general.ui.scale'"));
+}
+
 TEST_F(ConfigTest, SaveKeepsTheOldFileWhenItFails) {
   qvtest::WriteFile(Path("app.cfg"), "keep: me\r\n");
   config.SetInt("a", 1);

@@ -316,6 +316,74 @@ TEST_F(TabBar, ScrollButtonsAreHitBeforeTheTabsUnderThem) {
   EXPECT_EQ(bar->HitTest({f.x + 2, f.y + 2}, Flag::Any), nullptr);
 }
 
+// Where a tab lies along the bar in the clip view's space, once the strip
+// has come to rest: its first and its last pixel.
+struct Span {
+  float start;
+  float end;
+};
+
+TEST_F(TabBar, TheSelectedTabSlidesJustIntoViewAtTheNextDraw) {
+  AddTabs(5); // 554 of tabs behind a 238-wide clip view
+  const float clip = bar->clipView->frame.z;
+  ASSERT_LT(clip, bar->tabStrip->frame.z);
+  auto span = [this](int index) {
+    Settle();
+    const GUIView *tab = bar->GetTabButton(static_cast<std::size_t>(index));
+    const float start = bar->tabStrip->frame.x + tab->frame.x;
+    return Span{start, start + tab->frame.z};
+  };
+  enum Edge { END, START, STAYS };
+  const struct {
+    int index;
+    bool click;
+    Edge edge; // which edge of the clip view the tab comes to, or no move
+  } cases[] = {
+      {4, false, END},                     // the last tab, out of view on the right
+      {3, false, STAYS},                   // now in view: nothing moves
+      {0, true, START},                    // clicked while cut by the left edge
+      {2, false, END},   {2, true, STAYS}, // clicked again
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.index);
+    const float before = bar->scrollPosition;
+    if (c.click)
+      Click(bar->GetTabButton(static_cast<std::size_t>(c.index)));
+    else
+      bar->SelectTab(c.index);
+    Draw();
+    const Span s = span(c.index);
+    EXPECT_GE(s.start, 0.0f);
+    EXPECT_LE(s.end, clip);
+    if (c.edge == END)
+      EXPECT_FLOAT_EQ(s.end, clip);
+    else if (c.edge == START)
+      EXPECT_FLOAT_EQ(s.start, 0.0f);
+    else
+      EXPECT_EQ(bar->scrollPosition, before);
+  }
+
+  // Once shown, the tab no longer holds the strip: the scroll buttons move
+  // it away again.
+  bar->ScrollStep(true);
+  const float stepped = bar->scrollPosition;
+  Draw();
+  EXPECT_EQ(bar->scrollPosition, stepped);
+}
+
+TEST_F(TabBar, AColumnShowsTheSelectedTabToo) {
+  bar->SetFrame({0, 0, 110, 200});
+  bar->SetOrientation(v::GUITabPosition::LEFT);
+  AddTabs(8);
+  bar->SelectTab(7);
+  Draw();
+  Settle();
+  const GUIView *tab = bar->GetTabButton(7);
+  const float start = bar->tabStrip->frame.y + tab->frame.y;
+  EXPECT_GE(start, 0.0f);
+  EXPECT_FLOAT_EQ(start + tab->frame.w, bar->clipView->frame.w);
+}
+
 TEST_F(TabBar, AColumnStacksTheTabsAndTurnsTheScrollIcons) {
   bar->SetFrame({0, 0, 110, 200});
   bar->SetOrientation(v::GUITabPosition::LEFT);
