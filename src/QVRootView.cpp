@@ -29,6 +29,7 @@
 #include <Poco/Format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -66,7 +67,8 @@ v::GUISplitView *NewSplit(const std::string &key, double fallback) {
                             return c.GetDouble(k, f);
                           })
           : fallback;
-  split->SetSplitPosition(static_cast<float>(position));
+  // A stored "nan" reads back as such, and no pane would get a size.
+  split->SetSplitPosition(static_cast<float>(std::isnan(position) ? fallback : position));
   return split;
 }
 

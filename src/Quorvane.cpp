@@ -94,6 +94,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -574,7 +575,15 @@ void Quorvane::AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document
 
 void Quorvane::ApplyInterfaceScale() {
   v::Config &config = GetConfig();
-  double scale = std::clamp(config.GetDouble(v::Pref::GeneralUiScale, 1.0), 1.0, 5.0);
+  double scale = config.GetDouble(v::Pref::GeneralUiScale, 1.0);
+  // The store reads "nan" back as it was saved, and a clamp lets it through:
+  // the interface would lay out nothing, on every start after.
+  if (std::isnan(scale)) {
+    poco_warning(mLogger, "The UI scale is no number; using 1");
+    scale = 1.0;
+    config.SetDouble(v::Pref::GeneralUiScale, scale);
+  }
+  scale = std::clamp(scale, 1.0, 5.0);
   if (GetProperties().GetBool("FIRST_RUN", false)) {
     scale = std::clamp(static_cast<double>(mMainDisplay->GetContentScale()), 1.0, 5.0);
     config.SetDouble(v::Pref::GeneralUiScale, scale);

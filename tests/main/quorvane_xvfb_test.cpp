@@ -463,6 +463,27 @@ TEST_F(Program, FirstStartTakesTheContentScale) {
   }
 }
 
+// A preference file may hold "nan" for the interface scale and the split
+// positions (the store writes and reads it): the interface still lays out,
+// with the defaults, and the scale is written back as a number.
+TEST_F(Program, AScaleAndSplitsThatAreNoNumberFallBackToTheDefaults) {
+  qvtest::WriteFile(cfgPath, "general.ui.scale: nan\ngeneral.ui.window.split.1: nan\n"
+                             "general.ui.window.split.2: nan\n");
+  Start({"--shader.eval=0"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  WaitForFirstFrame(window, 700, 600);
+  const Screenshot shown = Grab(window, "nan");
+  // The code of the default shader, in the left half as at the default split.
+  EXPECT_GT(CodePixels(shown, 30, 50, 640, 540).size(), 500u);
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_THAT(Log(), HasSubstr("The UI scale is no number; using 1"));
+  const std::string saved = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(saved, HasSubstr("general.ui.scale: 1\r\n"));
+  EXPECT_THAT(saved, Not(HasSubstr("general.ui.scale: nan")));
+}
+
 // With no OpenGL (no GLX on the server, no EGL vendor) no back-end can be
 // created: the program says so in its log and in a message box and ends
 // with exit code 1.
