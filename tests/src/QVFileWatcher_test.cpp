@@ -97,6 +97,16 @@ protected:
   // moment after linking returns; a change made before then goes unseen.
   void SettleAfterLinking() { DeliverFor(100ms); }
 
+  // Writes the file, links it to stage 4, and waits for its text and for the
+  // watch to settle; false when it could not be linked or the text did not come.
+  bool LinkSettled(QVFileWatcher &watcher, const std::string &file, const std::string &text) {
+    qvtest::WriteFile(file, text);
+    if (!watcher.AddWatch(kDocument, kPass, 4, file) || !WaitForText(text))
+      return false;
+    SettleAfterLinking();
+    return true;
+  }
+
   qvtest::TempHome home;
   v::NotificationQueue queue;
   std::vector<Posted> posted;
@@ -178,11 +188,8 @@ TEST_F(FileWatcherTest, LinkingRefusesWhatIsNoRegularReadableFileOfTheAllowedSiz
 
 TEST_F(FileWatcherTest, SavingInPlaceOrByRenamePostsTheNewTextAndDeletingPostsNothing) {
   const std::string file = File("shader.frag");
-  qvtest::WriteFile(file, "one");
   QVFileWatcher watcher(&queue);
-  ASSERT_TRUE(watcher.AddWatch(kDocument, kPass, 4, file));
-  ASSERT_TRUE(WaitForText("one"));
-  SettleAfterLinking();
+  ASSERT_TRUE(LinkSettled(watcher, file, "one"));
 
   qvtest::WriteFile(file, "two");
   EXPECT_TRUE(WaitForText("two")) << "overwritten in place";
@@ -210,11 +217,8 @@ TEST_F(FileWatcherTest, SavingInPlaceOrByRenamePostsTheNewTextAndDeletingPostsNo
 // so also without debug logging; saved small again, it is followed again.
 TEST_F(FileWatcherTest, AFileGrownPastTheCapIsToldAndFollowedOnceSmallAgain) {
   const std::string file = File("grown.frag");
-  qvtest::WriteFile(file, "small");
   QVFileWatcher watcher(&queue);
-  ASSERT_TRUE(watcher.AddWatch(kDocument, kPass, 4, file));
-  ASSERT_TRUE(WaitForText("small"));
-  SettleAfterLinking();
+  ASSERT_TRUE(LinkSettled(watcher, file, "small"));
   v::Log::SetDebugLogging(false);
 
   qvtest::WriteFile(file, std::string(QVFileWatcher::kMaxFileBytes + 1, 'x'));
