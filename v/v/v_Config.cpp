@@ -306,8 +306,8 @@ void Config::Save(const std::string &path) {
   if (!native::ReplaceFile(path, SaveText(values_), &error, &folderError)) {
     poco_error(logger_, Poco::format("Saving Config: FAILED: '%s'", error));
   } else if (!folderError.empty()) {
-    poco_warning(logger_, Poco::format("Saving Config: the folder of '%s' was not flushed: %s", path,
-                                       folderError));
+    poco_warning(logger_, Poco::format("Saving Config: the folder of '%s' was not flushed: %s",
+                                       path, folderError));
   }
   poco_notice(logger_, "Saving Config: DONE!");
 }

@@ -297,11 +297,13 @@ const Glyph *Graphics2DResources::GetGlyph(Graphics2DFont *font, std::int32_t pi
 
 void Graphics2DResources::RememberOversized(const Graphics2DFont *font, std::int32_t pixelSize,
                                             std::uint32_t code) {
-  if (oversized_.insert({font, pixelSize, code}).second)
+  // Braced: the logging macro is an if statement of its own.
+  if (oversized_.insert({font, pixelSize, code}).second) {
     poco_warning(logger_,
                  Poco::format("Glyph U+%04X at %d pixels does not fit the texture atlas; it stays "
                               "missing.",
                               static_cast<unsigned>(code), static_cast<int>(pixelSize)));
+  }
 }
 
 const Glyph *Graphics2DResources::Rasterise(Graphics2DFont *font, std::int32_t pixelSize,
