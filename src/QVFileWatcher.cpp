@@ -157,6 +157,22 @@ void QVFileWatcher::RemoveWatch(std::uint64_t document, std::uint64_t pass, std:
   unused.clear();
 }
 
+bool QVFileWatcher::PostAgain(std::uint64_t document, std::uint64_t pass, std::int32_t stage) {
+  const std::string key = GetWatchedPath(document, pass, stage);
+  if (key.empty()) {
+    return false;
+  }
+  std::string text;
+  const Reading read = ReadText(key, text);
+  if (read != Reading::OK) {
+    poco_warning(logger_, Poco::format("Not reading '%s': %s; the stage keeps its last text", key,
+                                       std::string(Why(read))));
+    return false;
+  }
+  Post(File{document, pass, stage}, text);
+  return true;
+}
+
 void QVFileWatcher::OnDirectoryChanged(const void *,
                                        const Poco::DirectoryWatcher::DirectoryEvent &event) {
   const std::string &item = event.item.path();

@@ -60,6 +60,10 @@ public:
                 const std::string &path);
   // Unlinks every file linked to the stage; nothing when none is.
   void RemoveWatch(std::uint64_t document, std::uint64_t pass, std::int32_t stage);
+  // Posts the text of the file linked to the stage once more, as a change
+  // would; false when the stage is not linked or its file cannot be read
+  // now (the stage then keeps its text).
+  bool PostAgain(std::uint64_t document, std::uint64_t pass, std::int32_t stage);
 
   // A directory watcher's report: when the item is a linked file that can
   // still be read, its text is posted for its stage. Other items are only

@@ -140,6 +140,19 @@ bool Quorvane::SetRenderer(const std::string &name) {
   // Sharing again, and the next start picks this back-end first.
   StartTextureSharing();
   GetConfig().SetString(v::Pref::GeneralRenderer, mRendererName);
+
+  // A stage linked to a file follows the file: the editors load the new
+  // profile's stored texts when the key's change reaches them, and those may
+  // be older than the file or none of it, so each linked stage is handed the
+  // file's text again after that.
+  for (const QVDocument *document : mDocuments) {
+    for (const QVPass *pass : document->GetPasses()) {
+      for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+        if (pass->IsShaderStageFileWatched(type))
+          mFileWatcher.PostAgain(document->GetSerial(), pass->GetSerial(), type);
+      }
+    }
+  }
   poco_notice(mLogger, Poco::format("SetRenderer: Now using '%s'.", mRendererName));
   return mRendererName == name;
 }

@@ -197,6 +197,74 @@ TEST_F(RendererPopup, ALinkedPassOutputStaysTheSourceThroughASwitchAndASave) {
   Grab(reopened, "reopened");
 }
 
+// Magenta at the four points GreenPoints looks at.
+int MagentaPoints(const Screenshot &shot) {
+  int count = 0;
+  for (const auto &[x, y] : {std::pair{400, 300}, {600, 400}, {300, 500}, {800, 250}}) {
+    const Rgb p = shot.At(x, y);
+    count += p.r > 200 && p.g < 40 && p.b > 200 ? 1 : 0;
+  }
+  return count;
+}
+
+// The green project with its fragment stage linked to the file at the path.
+// Its vertex stage is in the language of OpenGL ES 3 on both back-ends, as
+// the file's text is: the stages of a program share one language version.
+std::string LinkedStageProject(const std::string &file) {
+  std::string project = GreenProject();
+  const std::string desktop = "#version 150\nin vec4 a_position;";
+  project.replace(project.find(desktop), desktop.size(), "#version 300 es\nin vec4 a_position;");
+  const std::string fragment = "<stage type='FRAGMENT'>";
+  project.insert(project.find(fragment) + fragment.size(),
+                 "<properties><fileWatch>1</fileWatch><fileWatchPath><![CDATA[" + file +
+                     "]]></fileWatchPath></properties>");
+  return project;
+}
+
+// A stage linked to a file follows the file on every back-end: after a
+// switch it shows the file's text, not the text the project held for the
+// new back-end, and it stays linked through a save.
+TEST_F(RendererPopup, AStageLinkedToAFileFollowsItThroughBackEndSwitches) {
+  const std::string home = std::getenv("HOME");
+  // Magenta, in a language both back-ends compile (desktop GL takes ES 3
+  // shaders); the project's own texts for both are green.
+  const std::string shader = home + "linked.glsl";
+  qvtest::WriteFile(shader, "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
+                            "void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+  const std::string project = home + "linked_stage.qvproj";
+  qvtest::WriteFile(project, LinkedStageProject(shader));
+  std::string window = StartOnOwnServer({"--general.renderer=GL3",
+                                         "--general.renderer.noprobe=true",
+                                         "--general.audio.enable=false", project});
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  int header = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    return TakeRaised(shot, window) && MagentaPoints(shot) == 4 &&
+           (header = PropertiesHeaderBottom(shot)) > 0;
+  })) << "the file's text on GL3 " << Log();
+
+  // "OpenGL ES 3", then "OpenGL Core" (the third and fifth items).
+  for (const auto &[item, name] : {std::pair{3, "ES3"}, {5, "GL3"}}) {
+    SCOPED_TRACE(name);
+    window = ChooseRenderer(window, header, item, name);
+    ASSERT_FALSE(window.empty()) << Log();
+    EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && MagentaPoints(shot) == 4; }))
+        << "the project's green text instead of the file's " << Log();
+    Grab(window, name);
+  }
+
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(WaitFor([&] {
+    return Log().find("linked_stage.qvproj") != Log().rfind("linked_stage.qvproj");
+  })) << Log();
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_THAT(Inflate(qvtest::ReadFile(project)),
+              HasSubstr("<fileWatch>1</fileWatch><fileWatchPath><![CDATA[" + shader + "]]>"));
+}
+
 // With the output window open, the switch re-opens both windows on the new
 // device: the program goes on with the new document a user starts from,
 // both windows show its output again, and it quits cleanly.

@@ -145,6 +145,38 @@ TEST_F(FileWatcherTest, TwoFilesOfAFolderShareOneWatcherAndPostTheirTextsAtOnce)
   EXPECT_TRUE(qvtest::LogCapture::Get().Contains("Adding watcher for: " + folder));
 }
 
+// Asked again (the back-end changed and the stage's editor shows another
+// profile's text), a linked stage gets its file's current text; an unlinked
+// stage, or a file that cannot be read now, gets nothing.
+TEST_F(FileWatcherTest, PostingAgainHandsALinkedStageItsFilesCurrentText) {
+  qvtest::WriteFile(File("again.frag"), "void first() {}\n");
+  QVFileWatcher watcher(&queue);
+  ASSERT_TRUE(watcher.AddWatch(kDocument, kPass, 4, File("again.frag")));
+  queue.Dispatch();
+  posted.clear();
+
+  EXPECT_FALSE(watcher.PostAgain(kDocument, kPass, 0)) << "stage 0 is not linked";
+  EXPECT_FALSE(watcher.PostAgain(kOtherDocument, kPass, 4));
+  queue.Dispatch();
+  EXPECT_TRUE(posted.empty());
+
+  qvtest::WriteFile(File("again.frag"), "void second() {}\n");
+  EXPECT_TRUE(watcher.PostAgain(kDocument, kPass, 4));
+  queue.Dispatch();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back().stage, 4);
+  EXPECT_EQ(posted.back().text, "void second() {}\n");
+
+  DeliverFor(200ms); // the change the folder reports, too
+  posted.clear();
+  Poco::File(File("again.frag")).remove();
+  EXPECT_FALSE(watcher.PostAgain(kDocument, kPass, 4));
+  queue.Dispatch();
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(watcher.GetWatchCount(), 1u) << "the stage stays linked";
+  watcher.RemoveWatch(kDocument, kPass, 4);
+}
+
 TEST_F(FileWatcherTest, LinkingRefusesWhatIsNoRegularReadableFileOfTheAllowedSize) {
   qvtest::WriteFile(File("linked.frag"), "x");
   qvtest::WriteFile(File("large.frag"), std::string(QVFileWatcher::kMaxFileBytes + 1, 'x'));

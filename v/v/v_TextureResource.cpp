@@ -98,10 +98,15 @@ TextureResource::Data TextureResource::LoadData(bool expand) {
         } else {
           // A file cut short or damaged after its header: the texture stays
           // without pixels, and the log says which file and why.
+          // The decoder leaves its reason empty for some damage (a PNG cut
+          // before its image data), and a line ending in ": !" says nothing.
           const char *reason = stbi_failure_reason();
           poco_error(GetFrameworkLogger(),
                      Poco::format("v::TextureResource::LoadData: Cannot decode '%s': %s!",
-                                  GetId(), std::string(reason != nullptr ? reason : "unknown")));
+                                  GetId(),
+                                  std::string(reason != nullptr && *reason != '\0'
+                                                  ? reason
+                                                  : "damaged or incomplete image data")));
         }
       }
     }

@@ -209,19 +209,26 @@ TEST_F(TextureResources, LoadDataCopesWithAFileThatChangedOrWent) {
   t->UnloadData();
 
   // Cut short after its header (a download that stopped): the header
-  // still reads, the pixels do not; the log names the file.
+  // still reads, the pixels do not; the log names the file and a reason,
+  // also where the decoder gives an empty one (a cut before the image
+  // data, right after the 33 bytes of signature and header).
   const std::string cutPath = home.Path() + "cut.png";
   WritePng(cutPath, 64, 64, 4);
   const std::string whole = qvtest::ReadFile(cutPath);
   ASSERT_GT(whole.size(), 80u);
-  qvtest::WriteFile(cutPath, whole.substr(0, whole.size() / 2));
-  TextureResource *cut = R().GetTextureResource(cutPath);
-  ASSERT_NE(cut, nullptr);
-  data = cut->LoadData(true);
-  EXPECT_EQ(data.pixels, nullptr);
-  EXPECT_TRUE(cut->IsLoaded());
-  EXPECT_EQ(CountLines("Cannot decode '" + cutPath + "'"), 1u);
-  cut->UnloadData();
+  for (const std::size_t keep : {whole.size() / 2, std::size_t{33}}) {
+    SCOPED_TRACE(keep);
+    const std::string path = cutPath + std::to_string(keep);
+    qvtest::WriteFile(path, whole.substr(0, keep));
+    TextureResource *cut = R().GetTextureResource(path);
+    ASSERT_NE(cut, nullptr);
+    data = cut->LoadData(true);
+    EXPECT_EQ(data.pixels, nullptr);
+    EXPECT_TRUE(cut->IsLoaded());
+    EXPECT_EQ(CountLines("Cannot decode '" + path + "'"), 1u);
+    EXPECT_EQ(CountLines("'" + path + "': !"), 0u) << "the reason is empty";
+    cut->UnloadData();
+  }
 
   Poco::File(path).remove();
   log().Clear();
