@@ -93,6 +93,7 @@
 #include <Poco/Util/OptionSet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <utility>
@@ -574,9 +575,16 @@ void Quorvane::AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document
 
 void Quorvane::ApplyInterfaceScale() {
   v::Config &config = GetConfig();
-  double scale = std::clamp(config.GetDouble(v::Pref::GeneralUiScale, 1.0), 1.0, 5.0);
+  const double stored = config.GetDouble(v::Pref::GeneralUiScale, 1.0);
+  // std::clamp passes a NaN through, and the GUI at a scale of NaN draws
+  // nothing at all.
+  double scale = std::isnan(stored) ? 1.0 : std::clamp(stored, 1.0, 5.0);
   if (GetProperties().GetBool("FIRST_RUN", false)) {
     scale = std::clamp(static_cast<double>(mMainDisplay->GetContentScale()), 1.0, 5.0);
+    config.SetDouble(v::Pref::GeneralUiScale, scale);
+  } else if (scale != stored) {
+    poco_warning(mLogger, Poco::format("Interface scale %f is outside 1 to 5; using %f", stored,
+                                       scale));
     config.SetDouble(v::Pref::GeneralUiScale, scale);
   }
   if (scale != 1.0) {

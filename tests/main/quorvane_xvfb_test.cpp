@@ -463,6 +463,35 @@ TEST_F(Program, FirstStartTakesTheContentScale) {
   }
 }
 
+// A stored interface scale that is no number or lies outside 1..5 (typed on
+// the command line once, or edited in the file) is brought into range with a
+// warning and saved so: the interface is drawn, not left an empty window at
+// a scale of NaN.
+TEST_F(Program, AnInterfaceScaleOutOfRangeIsMendedWithAWarning) {
+  const struct {
+    const char *stored;
+    const char *saved;
+  } cases[] = {{"nan", "general.ui.scale: 1\r\n"},
+               {"-1", "general.ui.scale: 1\r\n"},
+               {"100", "general.ui.scale: 5\r\n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    Poco::File folder(Poco::Path(cfgPath).parent());
+    if (folder.exists())
+      folder.remove(true);
+    // A file of an earlier start, so that this is not the first start.
+    WriteConf("app.cfg", std::string("general.ui.scale: ") + c.stored + "\r\n");
+    const std::string window = StartOnOwnServer({});
+    ASSERT_FALSE(window.empty()) << Log();
+    const Screenshot shot = Grab(window, std::string("scale-") + c.stored);
+    // The menu bar's titles, at any scale up to 5.
+    EXPECT_GT(LitPixels(shot, 0, 0, std::min(shot.width, 900), 130), 50);
+    EXPECT_THAT(Log(), HasSubstr("[W][qv] Interface scale " + std::string(c.stored)));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr(c.saved));
+  }
+}
+
 // With no OpenGL (no GLX on the server, no EGL vendor) no back-end can be
 // created: the program says so in its log and in a message box and ends
 // with exit code 1.
