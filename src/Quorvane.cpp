@@ -88,6 +88,7 @@
 
 #include <initializer_list>
 #include <Poco/Format.h>
+#include <Poco/NumberFormatter.h>
 #include <Poco/Util/OptionException.h>
 #include <Poco/Util/OptionProcessor.h>
 #include <Poco/Util/OptionSet.h>
@@ -397,6 +398,14 @@ void Quorvane::ApplyCommandLine() {
                    Poco::format("Ignoring argument: %s: '%s'", std::string(e.what()), argument));
     }
   }
+  // An option that takes its value from the next argument and came last
+  // still waits for it; the processor reports it only when asked.
+  try {
+    processor.checkRequired();
+  } catch (const std::exception &e) {
+    poco_warning(mLogger, Poco::format("Ignoring argument: %s: '%s'", std::string(e.what()),
+                                       arguments.back()));
+  }
   if (!properties.empty())
     config.LoadString(properties, {});
 }
@@ -583,8 +592,9 @@ void Quorvane::ApplyInterfaceScale() {
     scale = std::clamp(static_cast<double>(mMainDisplay->GetContentScale()), 1.0, 5.0);
     config.SetDouble(v::Pref::GeneralUiScale, scale);
   } else if (scale != stored) {
-    poco_warning(mLogger, Poco::format("Interface scale %f is outside 1 to 5; using %f", stored,
-                                       scale));
+    poco_warning(mLogger, Poco::format("Interface scale %s is outside 1 to 5; using %s",
+                                       Poco::NumberFormatter::format(stored),
+                                       Poco::NumberFormatter::format(scale)));
     config.SetDouble(v::Pref::GeneralUiScale, scale);
   }
   if (scale != 1.0) {

@@ -428,6 +428,18 @@ TEST_F(Program, CloseRequestSavesTheCommandLinePreference) {
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("shader.eval: 0\r\n"));
 }
 
+// An option typed last without its value would wait for a value that never
+// comes: it is logged as ignored, and the preference keeps its value.
+TEST_F(Program, AnOptionWithoutItsValueAtTheEndIsLoggedAndIgnored) {
+  Start({"--shader.eval=0", "--general.ui.scale"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_THAT(Log(), ::testing::ContainsRegex("Ignoring argument: [^\n]+: '--general.ui.scale'"));
+  EXPECT_EQ(Stop(), 0);
+  const std::string saved = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(saved, HasSubstr("general.ui.scale: 1\r\n"));
+  EXPECT_THAT(saved, HasSubstr("shader.eval: 0\r\n")) << "the options before it still apply";
+}
+
 // A preference file of an older version names the font size by its older
 // key; the value is taken and saved under the current one.
 TEST_F(Program, OlderFontSizeKeyIsSavedUnderItsCurrentName) {
@@ -470,10 +482,11 @@ TEST_F(Program, FirstStartTakesTheContentScale) {
 TEST_F(Program, AnInterfaceScaleOutOfRangeIsMendedWithAWarning) {
   const struct {
     const char *stored;
+    const char *used;
     const char *saved;
-  } cases[] = {{"nan", "general.ui.scale: 1\r\n"},
-               {"-1", "general.ui.scale: 1\r\n"},
-               {"100", "general.ui.scale: 5\r\n"}};
+  } cases[] = {{"nan", "1", "general.ui.scale: 1\r\n"},
+               {"-1", "1", "general.ui.scale: 1\r\n"},
+               {"1e+308", "5", "general.ui.scale: 5\r\n"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.stored);
     Poco::File folder(Poco::Path(cfgPath).parent());
@@ -486,7 +499,8 @@ TEST_F(Program, AnInterfaceScaleOutOfRangeIsMendedWithAWarning) {
     const Screenshot shot = Grab(window, std::string("scale-") + c.stored);
     // The menu bar's titles, at any scale up to 5.
     EXPECT_GT(LitPixels(shot, 0, 0, std::min(shot.width, 900), 130), 50);
-    EXPECT_THAT(Log(), HasSubstr("[W][qv] Interface scale " + std::string(c.stored)));
+    EXPECT_THAT(Log(), HasSubstr("[W][qv] Interface scale " + std::string(c.stored) +
+                                 " is outside 1 to 5; using " + c.used + "\r\n"));
     EXPECT_EQ(Stop(), 0);
     EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr(c.saved));
   }
