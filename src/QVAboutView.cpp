@@ -108,6 +108,9 @@ v::GUILabel *HeaderLabel(const std::string &text, float height, float alpha, std
   label->backgroundColor = {0.0f, 0.0f, 0.0f, 0.0f};
   label->foregroundColor = {1.0f, 1.0f, 1.0f, alpha};
   label->textSize = size;
+  // A large interface scale in a small window leaves the header narrower
+  // than the notice and build lines: a shortened line, not a cut letter.
+  label->ellipsis = true;
   return label;
 }
 

@@ -88,6 +88,7 @@
 
 #include <initializer_list>
 #include <Poco/Format.h>
+#include <Poco/NumberFormatter.h>
 #include <Poco/Util/OptionException.h>
 #include <Poco/Util/OptionProcessor.h>
 #include <Poco/Util/OptionSet.h>
@@ -397,6 +398,14 @@ void Quorvane::ApplyCommandLine() {
                    Poco::format("Ignoring argument: %s: '%s'", std::string(e.what()), argument));
     }
   }
+  // An option that takes its value from the next argument and came last
+  // still waits for it; the processor reports it only when asked.
+  try {
+    processor.checkRequired();
+  } catch (const std::exception &e) {
+    poco_warning(mLogger, Poco::format("Ignoring argument: %s: '%s'", std::string(e.what()),
+                                       arguments.back()));
+  }
   if (!properties.empty())
     config.LoadString(properties, {});
 }
@@ -575,17 +584,17 @@ void Quorvane::AddChosenPass(const v::GUIMenu &addPassMenu, QVDocument &document
 
 void Quorvane::ApplyInterfaceScale() {
   v::Config &config = GetConfig();
-  double scale = config.GetDouble(v::Pref::GeneralUiScale, 1.0);
-  // The store reads "nan" back as it was saved, and a clamp lets it through:
-  // the interface would lay out nothing, on every start after.
-  if (std::isnan(scale)) {
-    poco_warning(mLogger, "The UI scale is no number; using 1");
-    scale = 1.0;
-    config.SetDouble(v::Pref::GeneralUiScale, scale);
-  }
-  scale = std::clamp(scale, 1.0, 5.0);
+  const double stored = config.GetDouble(v::Pref::GeneralUiScale, 1.0);
+  // std::clamp passes a NaN through, and the GUI at a scale of NaN draws
+  // nothing at all.
+  double scale = std::isnan(stored) ? 1.0 : std::clamp(stored, 1.0, 5.0);
   if (GetProperties().GetBool("FIRST_RUN", false)) {
     scale = std::clamp(static_cast<double>(mMainDisplay->GetContentScale()), 1.0, 5.0);
+    config.SetDouble(v::Pref::GeneralUiScale, scale);
+  } else if (scale != stored) {
+    poco_warning(mLogger, Poco::format("Interface scale %s is outside 1 to 5; using %s",
+                                       Poco::NumberFormatter::format(stored),
+                                       Poco::NumberFormatter::format(scale)));
     config.SetDouble(v::Pref::GeneralUiScale, scale);
   }
   if (scale != 1.0) {

@@ -428,6 +428,18 @@ TEST_F(Program, CloseRequestSavesTheCommandLinePreference) {
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("shader.eval: 0\r\n"));
 }
 
+// An option typed last without its value would wait for a value that never
+// comes: it is logged as ignored, and the preference keeps its value.
+TEST_F(Program, AnOptionWithoutItsValueAtTheEndIsLoggedAndIgnored) {
+  Start({"--shader.eval=0", "--general.ui.scale"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  EXPECT_THAT(Log(), ::testing::ContainsRegex("Ignoring argument: [^\n]+: '--general.ui.scale'"));
+  EXPECT_EQ(Stop(), 0);
+  const std::string saved = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(saved, HasSubstr("general.ui.scale: 1\r\n"));
+  EXPECT_THAT(saved, HasSubstr("shader.eval: 0\r\n")) << "the options before it still apply";
+}
+
 // A preference file of an older version names the font size by its older
 // key; the value is taken and saved under the current one.
 TEST_F(Program, OlderFontSizeKeyIsSavedUnderItsCurrentName) {
@@ -463,12 +475,11 @@ TEST_F(Program, FirstStartTakesTheContentScale) {
   }
 }
 
-// A preference file may hold "nan" for the interface scale and the split
-// positions (the store writes and reads it): the interface still lays out,
-// with the defaults, and the scale is written back as a number.
-TEST_F(Program, AScaleAndSplitsThatAreNoNumberFallBackToTheDefaults) {
-  qvtest::WriteFile(cfgPath, "general.ui.scale: nan\ngeneral.ui.window.split.1: nan\n"
-                             "general.ui.window.split.2: nan\n");
+// A preference file may hold "nan" for the split positions (the store
+// writes and reads it back): the interface still lays out, at the default
+// splits.
+TEST_F(Program, SplitPositionsThatAreNoNumberFallBackToTheDefaults) {
+  qvtest::WriteFile(cfgPath, "general.ui.window.split.1: nan\ngeneral.ui.window.split.2: nan\n");
   Start({"--shader.eval=0"});
   ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
   const std::string window = WaitForWindow();
@@ -478,10 +489,37 @@ TEST_F(Program, AScaleAndSplitsThatAreNoNumberFallBackToTheDefaults) {
   // The code of the default shader, in the left half as at the default split.
   EXPECT_GT(CodePixels(shown, 30, 50, 640, 540).size(), 500u);
   EXPECT_EQ(Stop(), 0);
-  EXPECT_THAT(Log(), HasSubstr("The UI scale is no number; using 1"));
-  const std::string saved = qvtest::ReadFile(cfgPath);
-  EXPECT_THAT(saved, HasSubstr("general.ui.scale: 1\r\n"));
-  EXPECT_THAT(saved, Not(HasSubstr("general.ui.scale: nan")));
+}
+
+// A stored interface scale that is no number or lies outside 1..5 (typed on
+// the command line once, or edited in the file) is brought into range with a
+// warning and saved so: the interface is drawn, not left an empty window at
+// a scale of NaN.
+TEST_F(Program, AnInterfaceScaleOutOfRangeIsMendedWithAWarning) {
+  const struct {
+    const char *stored;
+    const char *used;
+    const char *saved;
+  } cases[] = {{"nan", "1", "general.ui.scale: 1\r\n"},
+               {"-1", "1", "general.ui.scale: 1\r\n"},
+               {"1e+308", "5", "general.ui.scale: 5\r\n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    Poco::File folder(Poco::Path(cfgPath).parent());
+    if (folder.exists())
+      folder.remove(true);
+    // A file of an earlier start, so that this is not the first start.
+    WriteConf("app.cfg", std::string("general.ui.scale: ") + c.stored + "\r\n");
+    const std::string window = StartOnOwnServer({});
+    ASSERT_FALSE(window.empty()) << Log();
+    const Screenshot shot = Grab(window, std::string("scale-") + c.stored);
+    // The menu bar's titles, at any scale up to 5.
+    EXPECT_GT(LitPixels(shot, 0, 0, std::min(shot.width, 900), 130), 50);
+    EXPECT_THAT(Log(), HasSubstr("[W][qv] Interface scale " + std::string(c.stored) +
+                                 " is outside 1 to 5; using " + c.used + "\r\n"));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr(c.saved));
+  }
 }
 
 // With no OpenGL (no GLX on the server, no EGL vendor) no back-end can be

@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +163,36 @@ TEST_F(AboutView, TheBuildLineNamesDateTimeBitsAndConfiguration) {
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->text, "q u o r v a n e . o r g");
   EXPECT_EQ(link->url, "https://quorvane.org");
+}
+
+// At a large interface scale in a small window the header is narrower than
+// its lines (the maker's notice, the build line): a line that does not fit
+// ends in "…" rather than in a letter cut in half.
+TEST_F(AboutView, AHeaderLineTooWideForTheWindowIsShortenedNotCut) {
+  gui->SetScale(3.0f);
+  widgettest::Held<QVAboutView> view(new QVAboutView);
+  view->Present();
+  Draw();
+  std::vector<v::GUILabel *> labels;
+  const std::function<void(v::GUIView *)> collect = [&](v::GUIView *under) {
+    for (v::GUIView *child : under->children) {
+      if (auto *label = dynamic_cast<v::GUILabel *>(child))
+        labels.push_back(label);
+      collect(child);
+    }
+  };
+  collect(view->FindView("root")->FindView("header"));
+  int tooWide = 0;
+  for (const v::GUILabel *label : labels) {
+    SCOPED_TRACE(label->text);
+    const float room = label->frame.z - label->padding.left - label->padding.right;
+    if (label->textWidth <= room)
+      continue;
+    ++tooWide;
+    EXPECT_TRUE(label->ellipsis) << label->textWidth << " in " << room;
+  }
+  EXPECT_GE(tooWide, 2) << "the notice and build lines overflow at this scale";
+  view->Dismiss();
 }
 
 TEST_F(AboutView, APictureThatDoesNotDecodeGivesNoTextureAndALogLine) {
