@@ -233,16 +233,17 @@ TEST_F(RendererPopup, AStageLinkedToAFileFollowsItThroughBackEndSwitches) {
                             "void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n");
   const std::string project = home + "linked_stage.qvproj";
   qvtest::WriteFile(project, LinkedStageProject(shader));
-  std::string window = StartOnOwnServer({"--general.renderer=GL3",
-                                         "--general.renderer.noprobe=true",
-                                         "--general.audio.enable=false", project});
+  std::string window =
+      StartOnOwnServer({"--general.renderer=GL3", "--general.renderer.noprobe=true",
+                        "--general.audio.enable=false", project});
   ASSERT_FALSE(window.empty()) << Log();
   Screenshot shot;
   int header = -1;
   ASSERT_TRUE(WaitFor([&] {
     return TakeRaised(shot, window) && MagentaPoints(shot) == 4 &&
            (header = PropertiesHeaderBottom(shot)) > 0;
-  })) << "the file's text on GL3 " << Log();
+  })) << "the file's text on GL3 "
+      << Log();
 
   // "OpenGL ES 3", then "OpenGL Core" (the third and fifth items).
   for (const auto &[item, name] : {std::pair{3, "ES3"}, {5, "GL3"}}) {

@@ -102,8 +102,7 @@ TextureResource::Data TextureResource::LoadData(bool expand) {
           // before its image data), and a line ending in ": !" says nothing.
           const char *reason = stbi_failure_reason();
           poco_error(GetFrameworkLogger(),
-                     Poco::format("v::TextureResource::LoadData: Cannot decode '%s': %s!",
-                                  GetId(),
+                     Poco::format("v::TextureResource::LoadData: Cannot decode '%s': %s!", GetId(),
                                   std::string(reason != nullptr && *reason != '\0'
                                                   ? reason
                                                   : "damaged or incomplete image data")));
