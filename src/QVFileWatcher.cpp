@@ -35,6 +35,13 @@ const char *Why(Reading result) {
   return result == Reading::TOO_LARGE ? "larger than 4 MiB" : "not a readable regular file";
 }
 
+// The log line of a linked file that was not read, and what the stage does.
+std::string NotReading(const std::string &path, Reading result) {
+  return Poco::format("Not reading '%s': %s", path, std::string(Why(result)));
+}
+
+constexpr const char *kKeepsItsText = "; the stage keeps its last text";
+
 } // namespace
 
 QVFileWatcher::QVFileWatcher(v::NotificationQueue *queue)
@@ -165,8 +172,7 @@ bool QVFileWatcher::PostAgain(std::uint64_t document, std::uint64_t pass, std::i
   std::string text;
   const Reading read = ReadText(key, text);
   if (read != Reading::OK) {
-    poco_warning(logger_, Poco::format("Not reading '%s': %s; the stage keeps its last text", key,
-                                       std::string(Why(read))));
+    poco_warning(logger_, NotReading(key, read) + kKeepsItsText);
     return false;
   }
   Post(File{document, pass, stage}, text);
@@ -193,12 +199,10 @@ void QVFileWatcher::OnDirectoryChanged(const void *,
       // file that is gone is the middle of an editor's save by rename; one
       // grown past the cap is the user's own save that the stage does not
       // follow, and they are told.
-      const std::string message =
-          Poco::format("Not reading '%s': %s", item, std::string(Why(read)));
       if (read == Reading::TOO_LARGE) {
-        poco_warning(logger_, message + "; the stage keeps its last text");
+        poco_warning(logger_, NotReading(item, read) + kKeepsItsText);
       } else {
-        poco_debug(logger_, message);
+        poco_debug(logger_, NotReading(item, read));
       }
       return;
     }
