@@ -309,12 +309,17 @@ protected:
     view->SetText(text);
     view->SetModified(true);
   }
+  // An edit, evaluated with the device's compile and link answers given.
+  void EvaluateEdit(int type, const std::string &text, bool compiles, bool links) {
+    Edit(type, text);
+    device->checkResult = compiles;
+    device->linkResult = links;
+    app->EvaluateShaders();
+  }
   // A fragment edit that does not compile, evaluated, then a quit: the
   // question waits for its answer.
   void QuitAfterABrokenEdit(const std::string &text) {
-    Edit(v::ShaderStage::Fragment, text);
-    device->checkResult = false;
-    app->EvaluateShaders();
+    EvaluateEdit(v::ShaderStage::Fragment, text, false, true);
     app->ConfirmIfModified(1, "");
   }
   // Whether a quit waits for the question; a question is answered Cancel.
@@ -360,40 +365,25 @@ TEST_F(SaveQuestion, AnEditorTextNoStageHoldsIsAskedAbout) {
        },
        false},
       {"an edit that does not compile", "",
-       [this] {
-         Edit(v::ShaderStage::Fragment, "void main() { broken }\n");
-         device->checkResult = false;
-         app->EvaluateShaders();
-       },
+       [this] { EvaluateEdit(v::ShaderStage::Fragment, "void main() { broken }\n", false, true); },
        true},
       {"an edit that compiles but does not link", "",
        [this] {
-         Edit(v::ShaderStage::Fragment, "in vec4 missing;\nvoid main() {}\n");
-         device->checkResult = true;
-         device->linkResult = false;
-         app->EvaluateShaders();
+         EvaluateEdit(v::ShaderStage::Fragment, "in vec4 missing;\nvoid main() {}\n", true, false);
        },
        true},
       {"an edit not evaluated yet", "",
        [this] { Edit(v::ShaderStage::Fragment, "void main() { /* typed */ }\n"); }, true},
       {"an edit that compiled and was stored", tabbed,
        [this] {
-         Edit(v::ShaderStage::Fragment, "void main() { /* stored */ }\n");
-         device->checkResult = true;
-         device->linkResult = true;
-         app->EvaluateShaders();
+         EvaluateEdit(v::ShaderStage::Fragment, "void main() { /* stored */ }\n", true, true);
          EXPECT_EQ(StoredSource(v::ShaderStage::Fragment), "void main() { /* stored */ }\n");
        },
        false},
       {"a held text stored with the edit of another stage", "",
        [this] {
-         Edit(v::ShaderStage::Fragment, "in vec4 v_new;\nvoid main() {}\n");
-         device->checkResult = true;
-         device->linkResult = false;
-         app->EvaluateShaders();
-         device->linkResult = true;
-         Edit(v::ShaderStage::Vertex, "out vec4 v_new;\nvoid main() {}\n");
-         app->EvaluateShaders();
+         EvaluateEdit(v::ShaderStage::Fragment, "in vec4 v_new;\nvoid main() {}\n", true, false);
+         EvaluateEdit(v::ShaderStage::Vertex, "out vec4 v_new;\nvoid main() {}\n", true, true);
          EXPECT_EQ(StoredSource(v::ShaderStage::Fragment), "in vec4 v_new;\nvoid main() {}\n");
        },
        false},
