@@ -90,6 +90,26 @@ TEST(GLVersion, ESShadingLanguageVersionStrings) {
     EXPECT_EQ(v::gl3::ParseESShadingLanguageVersion(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// The GL 3 back-end's list, newest first, and where a driver that tells its
+// newest version lets the attempts start.
+TEST(GLVersion, FirstContextVersionToTry) {
+  const GLVersion versions[] = {{4, 6}, {4, 5}, {4, 4}, {4, 3}, {4, 2},
+                                {4, 1}, {4, 0}, {3, 3}, {3, 2}};
+  const struct {
+    GLVersion newest;
+    std::size_t first;
+  } cases[] = {
+      {{4, 6}, 0}, {{4, 5}, 1}, {{4, 0}, 6}, {{3, 3}, 7},
+      {{3, 9}, 7}, // between two listed versions: the older one
+      {{5, 0}, 0}, // newer than the list
+      {{3, 1}, 0}, // older than all: every version is still tried
+      {{0, 0}, 0}, // the driver did not tell
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(v::gl3::FirstVersionAtOrBelow(versions, c.newest), c.first)
+        << c.newest.major << '.' << c.newest.minor;
+}
+
 TEST(GLVersion, DriverNumberSyntax) {
   const struct {
     const char *text;

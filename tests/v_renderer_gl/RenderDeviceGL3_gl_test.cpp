@@ -2,6 +2,8 @@
 
 #include "RenderDeviceChecks.h"
 
+#include "v/native/v_GLXRendererQuery_LINUX.h"
+
 #include <Poco/StringTokenizer.h>
 
 namespace {
@@ -66,6 +68,23 @@ TEST_F(GL3Device, NewerVersionsFailQuietly) {
   EXPECT_EQ(version, device_->GetProperties().GetInt("majorversion", 0) * 10 +
                          device_->GetProperties().GetInt("minorversion", 0));
   EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_OPENGL_PROFILE), GLFW_OPENGL_CORE_PROFILE);
+}
+
+// The version the driver tells without a context is the one the device's
+// context opened with, so starting the attempts there changes nothing but
+// the failed windows above it. Mesa's software rasteriser tells all three
+// profiles.
+TEST_F(GL3Device, TheDriverTellsTheNewestVersionsWithoutAContext) {
+  using Query = v::GLXRendererQuery;
+  const v::VarMap &p = device_->GetProperties();
+  const Query::Version core = Query::NewestContextVersion(Query::Profile::kCore);
+  if (device_->GetInfo().at("RENDERER").find("llvmpipe") == std::string::npos && core.major == 0)
+    GTEST_SKIP() << "the driver does not tell its versions";
+  EXPECT_EQ(core, (Query::Version{p.GetInt("majorversion", 0), p.GetInt("minorversion", 0)}));
+  if (device_->GetInfo().at("RENDERER").find("llvmpipe") == std::string::npos)
+    return;
+  EXPECT_EQ(Query::NewestContextVersion(Query::Profile::kCompatibility), (Query::Version{4, 5}));
+  EXPECT_EQ(Query::NewestContextVersion(Query::Profile::kES), (Query::Version{3, 2}));
 }
 
 TEST_F(GL3Device, LogsInitialisation) {

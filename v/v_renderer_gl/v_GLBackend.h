@@ -6,6 +6,7 @@
 // their tests.
 
 #include "v_renderer_gl/v_GLFunctions.h"
+#include "v_renderer_gl/v_GLVersion.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -15,10 +16,7 @@
 
 namespace v::VGL_NAMESPACE {
 
-struct GLContextVersion {
-  int major;
-  int minor;
-};
+using GLContextVersion = GLVersion;
 
 struct GLBackend {
   // The namespace as it appears in log channels: "gl2", "gl3", "es2", "es3".

@@ -32,6 +32,17 @@ bool ParseDriverNumber(const std::string &text, int &value) {
   return true;
 }
 
+std::size_t FirstVersionAtOrBelow(std::span<const GLVersion> versions, GLVersion newest) {
+  if (newest.major == 0)
+    return 0;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    const GLVersion &v = versions[i];
+    if (v.major < newest.major || (v.major == newest.major && v.minor <= newest.minor))
+      return i;
+  }
+  return 0;
+}
+
 GLVersion ParseGLVersion(const std::string &version) {
   return ParseMajorMinor(CutAtBlank(version));
 }

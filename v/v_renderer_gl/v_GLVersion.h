@@ -8,6 +8,8 @@
     "Include v_renderer_gl2/v_GL2.h, v_renderer_gl3/v_GL3.h, v_renderer_es2/v_ES2.h or v_renderer_es3/v_ES3.h"
 #endif
 
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace v::VGL_NAMESPACE {
@@ -17,6 +19,12 @@ struct GLVersion {
   int minor = 0;
   bool operator==(const GLVersion &) const = default;
 };
+
+// Where a list of context versions, newest first, starts for a driver whose
+// newest version is `newest`: at the first version not above it, since the
+// ones above would only fail. 0 (every version) when the driver did not tell
+// (`newest` is 0.0) or when none is at or below it.
+std::size_t FirstVersionAtOrBelow(std::span<const GLVersion> versions, GLVersion newest);
 
 // A desktop GL_VERSION string: "major.minor", optionally ".release", then a
 // blank and vendor text, e.g. "4.5 (Core Profile) Mesa 22.3.6" gives 4.5.

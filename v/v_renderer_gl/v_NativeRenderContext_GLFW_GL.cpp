@@ -2,6 +2,7 @@
 
 #include "v/v_App.h"
 #include "v/v_Log.h"
+#include "v/native/v_GLXRendererQuery_LINUX.h"
 
 #include <Poco/Format.h>
 #include <Poco/Types.h>
@@ -17,26 +18,49 @@ Poco::Int64 Identity(const void *object) {
   return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
 }
 
-// The first of the back-end's versions that opened in this process. The
-// versions above it failed with this driver and would fail again: each
-// failed attempt costs a whole window, so later contexts start here.
-std::atomic<std::size_t> gFirstOpenedVersion{0};
+// The first of the back-end's versions that opened in this process, or -1
+// before one did. The versions above it failed with this driver and would
+// fail again: each failed attempt costs a whole window, so later contexts
+// start here.
+std::atomic<int> gFirstOpenedVersion{-1};
 
-// Creates the window with each of the back-end's versions in turn. Only the
-// last attempt may report its failure through the window library's error
-// callback: a newer version that the driver lacks is expected, not an error.
+// Where the attempts start. Before any context opened, a driver that tells
+// its newest version (Mesa's does) spares the attempts above it; one that
+// does not is asked for every version.
+std::size_t FirstVersionToTry() {
+  const int opened = gFirstOpenedVersion.load();
+  if (opened >= 0)
+    return static_cast<std::size_t>(opened);
+  const auto versions = kBackend.contextVersions;
+  if (versions.size() < 2)
+    return 0;
+  const GLXRendererQuery::Profile profile =
+      kBackend.clientApi == GLFW_OPENGL_ES_API ? GLXRendererQuery::Profile::kES
+      : kBackend.profile == GLFW_OPENGL_CORE_PROFILE ? GLXRendererQuery::Profile::kCore
+                                                     : GLXRendererQuery::Profile::kCompatibility;
+  const GLXRendererQuery::Version newest = GLXRendererQuery::NewestContextVersion(profile);
+  return FirstVersionAtOrBelow(versions, {newest.major, newest.minor});
+}
+
+// Creates the window with each of the back-end's versions in turn, from
+// FirstVersionToTry on; should the driver have told a version too old, the
+// newer ones are tried after. Only the last attempt may report its failure
+// through the window library's error callback: a newer version that the
+// driver lacks is expected, not an error.
 GLFWwindow *CreateWindow(const std::string &title, GLFWwindow *share) {
   const auto versions = kBackend.contextVersions;
-  for (std::size_t i = gFirstOpenedVersion.load(); i < versions.size(); ++i) {
+  const std::size_t first = FirstVersionToTry();
+  for (std::size_t n = 0; n < versions.size(); ++n) {
+    const std::size_t i = (first + n) % versions.size();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, versions[i].major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, versions[i].minor);
-    const bool last = i + 1 == versions.size();
+    const bool last = n + 1 == versions.size();
     GLFWerrorfun previous = last ? nullptr : glfwSetErrorCallback(nullptr);
     GLFWwindow *window = glfwCreateWindow(2, 2, title.c_str(), nullptr, share);
     if (!last)
       glfwSetErrorCallback(previous);
     if (window != nullptr) {
-      gFirstOpenedVersion.store(i);
+      gFirstOpenedVersion.store(static_cast<int>(i));
       return window;
     }
   }

@@ -78,11 +78,12 @@ void ReportOutOfMemory(const TextureResource &resource) {
       break;
     outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
   }
-  if (outOfMemory)
+  if (outOfMemory) {
     poco_error(Logger(),
                Poco::format("Texture '%s' (%dx%d, %z bytes) does not fit in the "
                             "driver's memory: it stays empty and shows black",
                             resource.GetId(), resource.GetWidth(), resource.GetHeight(), bytes));
+  }
 }
 
 // Loads a resource's pixels for one upload and frees a file's copy again
