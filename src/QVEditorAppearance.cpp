@@ -24,6 +24,13 @@ const std::string *const kKeys[] = {
     &P::EditorPaddingRight,        &P::EditorFontSize,
 };
 
+// The range the preferences page offers for each side. A stored value
+// outside it (a hand-edited file, a command-line option) is shown there
+// clamped, so the editor clamps it the same way: a negative side would push
+// the text under the gutter and past the area's edge.
+constexpr int kMinPadding = 0;
+constexpr int kMaxPadding = 10000;
+
 } // namespace
 
 bool Apply(v::GUITextArea &area, const std::string &key, const v::Config &config) {
@@ -66,7 +73,8 @@ bool Apply(v::GUITextArea &area, const std::string &key, const v::Config &config
   } else if (key == P::EditorPaddingTop || key == P::EditorPaddingBottom ||
              key == P::EditorPaddingLeft || key == P::EditorPaddingRight) {
     v::GUIInsets padding = area.mPadding;
-    const auto side = static_cast<float>(config.GetInt(key, 0));
+    const auto side =
+        static_cast<float>(std::clamp(config.GetInt(key, 0), kMinPadding, kMaxPadding));
     if (key == P::EditorPaddingTop)
       padding.top = side;
     else if (key == P::EditorPaddingBottom)

@@ -17,9 +17,9 @@ namespace QVEditorAppearance {
 // Applies one preference read from the store to the area: true when the key
 // is one of the keys above (its value applied), false for any other key
 // (nothing changes). Switches read false and colours transparent when
-// absent; a padding key sets its side and keeps the other three; a font size
-// below 8 becomes 8; either scroll key reads both. A value the store cannot
-// convert throws as the store's getters do.
+// absent; a padding key sets its side, clamped to 0..10000, and keeps the
+// other three; a font size below 8 becomes 8; either scroll key reads both.
+// A value the store cannot convert throws as the store's getters do.
 bool Apply(v::GUITextArea &area, const std::string &key, const v::Config &config);
 
 // Applies every key above; the scroll bars' two keys only with `scrollBars`.
