@@ -35,9 +35,12 @@
 #include "v/v_Resource.h"
 #include "v/v_Texture.h"
 #include "v/v_TextureResource.h"
+#include "v/v_Log.h"
 #include "v/v_XML.h"
 
 #include <Poco/DOM/Element.h>
+#include <Poco/Format.h>
+#include <Poco/String.h>
 
 #include <algorithm>
 
@@ -532,6 +535,9 @@ bool HasNoClass(QVParameterKind::Type kind) {
   return kind == 6 || kind == 7 || kind == 8 || kind == 38;
 }
 
+// The kind a type that names none is read as.
+constexpr QVParameterKind::Type kFloatConstant = 29;
+
 } // namespace
 
 // Texture elements ------------------------------------------------------------------
@@ -619,8 +625,21 @@ void QVLoader::ReadParameters(QVDocument *document, QVPass *pass, bool &expanded
     std::string displayName;
     std::string variableName;
     if (!v::XMLGetElementText(Child(param, "displayName"), displayName) ||
-        !v::XMLGetElementText(Child(param, "variableName"), variableName) || HasNoClass(kind)) {
+        !v::XMLGetElementText(Child(param, "variableName"), variableName)) {
       continue;
+    }
+    if (HasNoClass(kind)) {
+      poco_information(v::GetFrameworkLogger(),
+                       Poco::format("QVLoader: Parameter '%s' is of type '%s', which this version "
+                                    "cannot show; it is left out.",
+                                    displayName, type));
+      continue;
+    }
+    if (kind == kFloatConstant && Poco::toUpper(type) != ParameterKindToString(kind)) {
+      poco_information(v::GetFrameworkLogger(),
+                       Poco::format("QVLoader: Parameter '%s' has the type '%s', which names no "
+                                    "kind; it is read as a float constant.",
+                                    displayName, type));
     }
     QVParameter *parameter = CreateParameterOfKind(kind, displayName, variableName, document, pass);
     if (parameter == nullptr) {

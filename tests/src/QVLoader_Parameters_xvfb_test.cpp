@@ -448,6 +448,7 @@ TEST_F(LoaderParameters, OddParamElementsReadByTheRules) {
          const auto *clock = dynamic_cast<QVParameterClock *>(l.At(0));
          ASSERT_NE(clock, nullptr);
          EXPECT_EQ(clock->GetClock().GetLoopEnd(), 100000000) << "100 s in microseconds";
+         EXPECT_FALSE(qvtest::LogCapture::Get().Contains("QVLoader: Parameter"));
        }},
       {"a type of no kind is a float constant with the names given",
        Param("COLOR", "<value>0.1234567</value>",
@@ -458,6 +459,10 @@ TEST_F(LoaderParameters, OddParamElementsReadByTheRules) {
          EXPECT_EQ(l.At(0)->GetDisplayName(), "Tint");
          EXPECT_EQ(l.At(0)->GetVariableName(), "tint");
          EXPECT_EQ(ValueOf<float>(l.At(0)), 0.1234567f);
+         // The user learns why the colour came back as a number.
+         EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+             "QVLoader: Parameter 'Tint' has the type 'COLOR', which names no kind; it is read "
+             "as a float constant."));
        }},
       {"kinds without a class and incomplete params are skipped, the rest is read",
        Param("CONSTANT_TEXTURE_CUBE", "") + Param("INPUT_KEY_FULL", "") +
@@ -472,6 +477,12 @@ TEST_F(LoaderParameters, OddParamElementsReadByTheRules) {
          EXPECT_EQ(l.At(0)->GetKind(), 25);
          EXPECT_EQ(l.At(0)->GetDisplayName(), "") << "an empty name is accepted";
          EXPECT_EQ(ValueOf<std::int32_t>(l.At(0)), 5);
+         // A kind left out says so, by its type.
+         for (const char *type : {"CONSTANT_TEXTURE_CUBE", "INPUT_KEY_FULL"})
+           EXPECT_TRUE(qvtest::LogCapture::Get().Contains(
+               "QVLoader: Parameter 'D' is of type '" + std::string(type) +
+               "', which this version cannot show; it is left out."))
+               << type;
        }},
       {"any attachment but 0 is the colour",
        Param("FRAME_PREV_PASS", "<attachment>0</attachment>") +
@@ -554,6 +565,7 @@ TEST_F(LoaderParameters, OddParamElementsReadByTheRules) {
     SCOPED_TRACE(c.name);
     ReadList list;
     list.expanded = true;
+    qvtest::LogCapture::Get().Clear();
     Read(Params("<uiExpanded>false</uiExpanded>" + c.params), list);
     EXPECT_FALSE(list.expanded);
     c.check(list);

@@ -6,6 +6,7 @@
 #include <Poco/String.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 
 namespace v {
@@ -51,7 +52,13 @@ bool ParseFloat(const std::string &text, float &out) {
   double value = 0.0;
   if (!ParseDouble(text, value))
     return false;
-  out = static_cast<float>(value);
+  // Beyond the float range the nearest float is an infinity, which a float
+  // setting would keep and the writers would save as text that no reader
+  // takes back: the setting keeps its value instead.
+  const auto narrowed = static_cast<float>(value);
+  if (!std::isfinite(narrowed))
+    return false;
+  out = narrowed;
   return true;
 }
 

@@ -165,6 +165,31 @@ TEST(XMLReaders, FloatReadersNarrowToTheNearestFloat) {
   EXPECT_EQ(d, 0.1);
 }
 
+// A number within the double range but beyond the float range has no float
+// to narrow to: the float readers refuse it instead of storing an infinity
+// (which the writers would save as text no reader takes back), while the
+// double readers take it.
+TEST(XMLReaders, FloatReadersRefuseNumbersBeyondTheFloatRange) {
+  for (const std::string text : {"1e40", "-1e40", "3.5e38"}) {
+    SCOPED_TRACE(text);
+    const Doc attr(AttributeDoc(text));
+    const Doc elem(ElementDoc(text));
+    float f1 = 7.0f, f2 = 7.0f;
+    double d = 7.0;
+    EXPECT_FALSE(v::XMLGetAttributeFloat(attr.Root(), "a", f1));
+    EXPECT_FALSE(v::XMLGetElementFloat(elem.Root(), f2));
+    EXPECT_EQ(f1, 7.0f);
+    EXPECT_EQ(f2, 7.0f);
+    EXPECT_TRUE(v::XMLGetElementDouble(elem.Root(), d));
+    EXPECT_EQ(d, std::stod(text));
+  }
+  // The largest float still reads.
+  const Doc largest(ElementDoc("3.40282e+38"));
+  float f = 0.0f;
+  EXPECT_TRUE(v::XMLGetElementFloat(largest.Root(), f));
+  EXPECT_EQ(f, 3.40282e+38f);
+}
+
 struct BoolCase {
   std::string text;
   std::optional<bool> value;
