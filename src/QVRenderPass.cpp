@@ -292,8 +292,7 @@ void QVRenderPass::Render(v::RenderContext &context) {
   context.viewport = savedViewport;
 
   if (readsItself) {
-    QVTextureCopy::GetInstance().Copy(target, colorTexture_.get(), false, nullptr,
-                                      v::BlendState{});
+    QVTextureCopy::GetInstance().Copy(target, colorTexture_.get(), false, nullptr, v::BlendState{});
   }
 }
 
@@ -313,9 +312,13 @@ void QVRenderPass::SetResolution(std::int32_t width, std::int32_t height) {
   }
   // A project may ask for more than the device can hold.
   const std::int32_t limit = GetMaxTextureSize();
-  if (limit > 0) {
+  if (limit > 0 && (width > limit || height > limit)) {
+    const std::int32_t asked[2] = {width, height};
     width = std::min(width, limit);
     height = std::min(height, limit);
+    poco_warning(logger_, Poco::format("SetResolution: %d x %d is larger than the render device's "
+                                       "largest texture (%d); using %d x %d",
+                                       asked[0], asked[1], limit, width, height));
   }
   if (width == size_[0] && height == size_[1]) {
     return;

@@ -159,7 +159,6 @@ TEST_F(RenderPass, RenderClearsThenDrawsWithTheEnabledStagesIntoItsColourTexture
       StageSet(0), nullptr, nullptr, nullptr, StageSet(4), nullptr};
   EXPECT_EQ(draw.state.parameters, onlyVertexAndFragment);
 
-
   EXPECT_EQ(ctx.renderTarget, &outer);
   EXPECT_TRUE(ctx.GetRenderTargetStack().empty());
   EXPECT_EQ(ctx.viewport, (v::RenderContext::Viewport{3, 4, 50, 60}));
@@ -186,8 +185,8 @@ TEST_F(RenderPass, ADrawThatReadsItsOwnColourTextureDrawsIntoTheRingAndCopiesIt)
   const Case cases[] = {
       {"a stage's previous pass linked to itself",
        [&] { fragment->AddParameter(linkedToItself("self", true)); }, false, true},
-      {"a document-level one", [&] { document->AddParameter(linkedToItself("self", true)); },
-       false, true},
+      {"a document-level one", [&] { document->AddParameter(linkedToItself("self", true)); }, false,
+       true},
       {"a texture on its colour resource",
        [&] {
          auto *texture = new QVParameterTexture2D("Texture", "self");
@@ -621,9 +620,16 @@ TEST_F(RenderPass, TheTargetFollowsTheDocumentSizeWholeOrHalvedUnlessCustom) {
 
 TEST_F(RenderPass, SizesAreClampedToTheDevicesLargestTexture) {
   device->Caps().MAX_TEXTURE_SIZE = 2048;
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
+  pass->SetResolution(2048, 900);
+  EXPECT_FALSE(log.Contains("largest texture")) << "the largest size itself is no clamp";
   pass->SetResolution(100000, 900);
   EXPECT_EQ(pass->GetWidth(), 2048);
   EXPECT_EQ(pass->GetHeight(), 900);
+  // The user sees a size other than the one typed; the log says why.
+  EXPECT_TRUE(log.Contains("SetResolution: 100000 x 900 is larger than the render device's "
+                           "largest texture (2048); using 2048 x 900"));
   document->SetSize(4096, 4096);
   EXPECT_EQ(pass->GetWidth(), 2048);
   EXPECT_EQ(pass->GetHeight(), 2048);

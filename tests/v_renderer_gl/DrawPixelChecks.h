@@ -227,7 +227,9 @@ struct BuiltInShaderCase {
   std::function<Rgba(float u, float v, int x)> expected;
 };
 
-inline void CheckBuiltInShaderCase(vgl::PdrRenderContext &context, const BuiltInShaderCase &c) {
+// The textures are sampled without filtering unless `sampling` says how.
+inline void CheckBuiltInShaderCase(vgl::PdrRenderContext &context, const BuiltInShaderCase &c,
+                                   const v::SamplerState *sampling = nullptr) {
   SCOPED_TRACE(c.what);
   std::unique_ptr<v::ShaderParameters> vertex(
       R().CreateShaderParameters("v.Internal.G2D.Shader.Vertex"));
@@ -247,7 +249,7 @@ inline void CheckBuiltInShaderCase(vgl::PdrRenderContext &context, const BuiltIn
     v::SamplerState nearest;
     nearest.minFilter = 0;
     nearest.magFilter = 0;
-    textures.back()->SetSamplerState(nearest);
+    textures.back()->SetSamplerState(sampling != nullptr ? *sampling : nearest);
     ASSERT_TRUE(fragment->SetTexture("texture" + std::to_string(i), textures.back().get()));
   }
 
@@ -307,6 +309,36 @@ inline void CheckBuiltInShaderCase(vgl::PdrRenderContext &context, const BuiltIn
 // source generated for the back-end; on OpenGL ES 3 that source reads the red
 // channel) and, on OpenGL 3, from its red channel (the stored "#version 150"
 // source, for atlases of one red channel).
+// A texture without a mipmap chain (nothing asked for one) sampled with each
+// of the mipmap filters shows its one level, as it does where the storage
+// holds exactly that level, and not the black of a texture the driver takes
+// as incomplete.
+void CheckMipmapFiltersWithoutMipmaps(vgl::PdrRenderContext &context) {
+  v::LoadBuiltInResources();
+  const std::vector<std::uint8_t> texels = {255, 0, 0,   255, 0,   255, 0,   255,
+                                            0,   0, 255, 255, 255, 255, 255, 255};
+  auto texel = [&](float, float, int x) {
+    const auto i = static_cast<std::size_t>(x) * 4;
+    return Rgba{texels[i], texels[i + 1], texels[i + 2], texels[i + 3]};
+  };
+  const char *const filters[] = {"NEAREST_NEAREST", "NEAREST_LINEAR", "LINEAR_NEAREST",
+                                 "LINEAR_LINEAR"};
+  for (int code = 2; code <= 5; ++code) {
+    v::SamplerState sampling;
+    sampling.minFilter = code;
+    sampling.magFilter = 0;
+    const BuiltInShaderCase c{filters[code - 2],
+                              "v.Internal.G2D.Shader.Fragment.Image",
+                              4,
+                              1,
+                              {},
+                              {texels},
+                              {255, 255, 255, 255},
+                              texel};
+    CheckBuiltInShaderCase(context, c, &sampling);
+  }
+}
+
 void CheckBuiltInShaderPixels(vgl::PdrRenderContext &context) {
   v::LoadBuiltInResources();
 

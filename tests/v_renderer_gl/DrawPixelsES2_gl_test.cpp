@@ -15,6 +15,10 @@ TEST_F(ES2DrawPixels, BuiltInShaders) {
   CheckBuiltInShaderPixels(*context_);
 }
 
+TEST_F(ES2DrawPixels, MipmapFiltersWithoutMipmapsShowTheLevelThereIs) {
+  CheckMipmapFiltersWithoutMipmaps(*context_);
+}
+
 TEST_F(ES2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }

@@ -15,6 +15,10 @@ TEST_F(ES3DrawPixels, BuiltInShaders) {
   CheckBuiltInShaderPixels(*context_);
 }
 
+TEST_F(ES3DrawPixels, MipmapFiltersWithoutMipmapsShowTheLevelThereIs) {
+  CheckMipmapFiltersWithoutMipmaps(*context_);
+}
+
 TEST_F(ES3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }

@@ -15,6 +15,10 @@ TEST_F(GL2DrawPixels, BuiltInShaders) {
   CheckBuiltInShaderPixels(*context_);
 }
 
+TEST_F(GL2DrawPixels, MipmapFiltersWithoutMipmapsShowTheLevelThereIs) {
+  CheckMipmapFiltersWithoutMipmaps(*context_);
+}
+
 TEST_F(GL2DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }

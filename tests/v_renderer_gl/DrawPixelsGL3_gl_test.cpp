@@ -15,6 +15,10 @@ TEST_F(GL3DrawPixels, BuiltInShaders) {
   CheckBuiltInShaderPixels(*context_);
 }
 
+TEST_F(GL3DrawPixels, MipmapFiltersWithoutMipmapsShowTheLevelThereIs) {
+  CheckMipmapFiltersWithoutMipmaps(*context_);
+}
+
 TEST_F(GL3DrawPixels, SphereSilhouette) {
   CheckSphereSilhouette(*context_);
 }

@@ -419,10 +419,21 @@ void CheckTextureParameters(vgl::PdrRenderDevice &device) {
   {
     gl::CallCounter calls;
     texture.ApplySamplerState(framework);
-    // Dirty: every parameter (two for the comparison) and one mipmap chain.
-    EXPECT_EQ(calls.Count(gl::Id::TexParameteri), samplers ? 0u : 6u);
+    // Dirty: every parameter (two for the comparison) and one mipmap chain;
+    // storage that held one level until then lets sampling reach the chain.
+#if VGL_GL2 || VGL_GL3
+    const unsigned reopened = 1;
+#else
+    const unsigned reopened = 0;
+#endif
+    EXPECT_EQ(calls.Count(gl::Id::TexParameteri), (samplers ? 0u : 6u) + reopened);
     EXPECT_TRUE(texture.IsMipmapped());
   }
+#if !VGL_ES2
+  GLint maxLevel = 0;
+  gl::GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+  EXPECT_EQ(maxLevel, 1000);
+#endif
   GLint wrap = 0;
   gl::GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
   if (!samplers) {

@@ -122,7 +122,7 @@ bool PdrTexture::UsesSamplerObjects() const {
 void PdrTexture::SetSamplingParameters(GLenum target, bool compare) const {
   gl::TexParameteri(target, GL_TEXTURE_WRAP_S, ToGLWrap(applied_.wrapS));
   gl::TexParameteri(target, GL_TEXTURE_WRAP_T, ToGLWrap(applied_.wrapT));
-  gl::TexParameteri(target, GL_TEXTURE_MIN_FILTER, ToGLMinFilter(applied_.minFilter));
+  gl::TexParameteri(target, GL_TEXTURE_MIN_FILTER, GLMinFilter());
   gl::TexParameteri(target, GL_TEXTURE_MAG_FILTER, ToGLMagFilter(applied_.magFilter));
   if (compare) {
     gl::TexParameteri(target, kGLTextureCompareFunc, ToGLCompareFunc(applied_.compare));
@@ -137,6 +137,35 @@ void PdrTexture::GenerateMipmaps() const {
 #else
   gl::GenerateMipmap(target_);
 #endif
+}
+
+void PdrTexture::LimitLevels([[maybe_unused]] GLenum target) {
+#if !VGL_ES2
+  if (!mipmapped_) {
+    gl::TexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    levelsLimited_ = true;
+  }
+#endif
+}
+
+void PdrTexture::ReopenLevels() {
+#if VGL_ES2
+  if (!UsesSamplerObjects() && applied_.minFilter >= 2 && applied_.minFilter <= 5)
+    gl::TexParameteri(target_, GL_TEXTURE_MIN_FILTER, GLMinFilter());
+#else
+  if (levelsLimited_) {
+    gl::TexParameteri(target_, GL_TEXTURE_MAX_LEVEL, 1000);
+    levelsLimited_ = false;
+  }
+#endif
+}
+
+GLint PdrTexture::GLMinFilter() const {
+#if VGL_ES2
+  if (!mipmapped_ && applied_.minFilter >= 2 && applied_.minFilter <= 5)
+    return ToGLMinFilter(applied_.minFilter <= 3 ? 0 : 1);
+#endif
+  return ToGLMinFilter(applied_.minFilter);
 }
 
 void PdrTexture::ApplySwizzle(TextureFormat format) const {
@@ -164,7 +193,7 @@ void PdrTexture::ApplySamplerState(const Texture &texture) {
     }
     if (dirty_ || wanted.minFilter != applied_.minFilter) {
       applied_.minFilter = wanted.minFilter;
-      gl::TexParameteri(target_, GL_TEXTURE_MIN_FILTER, ToGLMinFilter(applied_.minFilter));
+      gl::TexParameteri(target_, GL_TEXTURE_MIN_FILTER, GLMinFilter());
     }
     if (dirty_ || wanted.magFilter != applied_.magFilter) {
       applied_.magFilter = wanted.magFilter;
@@ -179,6 +208,7 @@ void PdrTexture::ApplySamplerState(const Texture &texture) {
   if (texture.GetGenerateMipmaps() && !mipmapped_) {
     mipmapped_ = true;
     GenerateMipmaps();
+    ReopenLevels();
   }
   if (dirty_)
     ApplySwizzle(texture.GetFormat());
@@ -248,6 +278,7 @@ void PdrTexture2D::Bind() {
 #endif
   {
     gl::TexImage2D(target_, 0, f.internalFormat, width, height, 0, f.format, f.type, pixels.Get());
+    LimitLevels(target_);
   }
   ReportOutOfMemory(*resource);
 
@@ -285,6 +316,7 @@ void PdrTexture2DArray::Bind() {
   gl::TexImage3D(GL_TEXTURE_2D_ARRAY, 0, f.internalFormat, first->GetWidth(), first->GetHeight(),
                  static_cast<GLsizei>(layers_.size()), 0, f.format, f.type, nullptr);
   SetSamplingParameters(GL_TEXTURE_2D_ARRAY, false);
+  LimitLevels(GL_TEXTURE_2D_ARRAY);
 
   for (std::size_t i = 0; i < layers_.size(); ++i) {
     TextureResource *layer = layers_[i].Get();
@@ -325,6 +357,7 @@ void PdrTextureCube::Bind() {
     return;
   uploaded_ = true;
   SetSamplingParameters(GL_TEXTURE_CUBE_MAP, false);
+  LimitLevels(GL_TEXTURE_CUBE_MAP);
   for (std::size_t i = 0; i < faces_.size(); ++i) {
     TextureResource *face = faces_[i].Get();
     if (face == nullptr) {

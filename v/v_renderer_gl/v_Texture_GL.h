@@ -65,6 +65,13 @@ protected:
   // with `compare`, the depth comparison too.
   void SetSamplingParameters(GLenum target, bool compare) const;
   void GenerateMipmaps() const;
+  // GL takes a texture whose mipmap filter finds no chain as incomplete and
+  // samples black: until mipmaps exist, sampling stops at level 0 (where
+  // OpenGL ES 2 cannot say so, the filter within a level is used instead).
+  void LimitLevels(GLenum target);
+  // After the chain was generated: lets sampling reach it again.
+  void ReopenLevels();
+  GLint GLMinFilter() const;
   // Shows the one-channel format as grey where the device can swizzle.
   void ApplySwizzle(TextureFormat format) const;
   // Marks the texture external: its name comes from outside and it never
@@ -83,6 +90,7 @@ protected:
 
 private:
   bool external_ = false;
+  bool levelsLimited_ = false;
 };
 
 class PdrTexture2D : public PdrTexture {
