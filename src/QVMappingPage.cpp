@@ -301,14 +301,29 @@ bool QVMappingPage::OnModeChanged(void *sender, v::VoidEventArg &) {
 }
 
 bool QVMappingPage::OnMappingsChanged(void *, v::VoidEventArg &) {
-  if (deferUpdate_ && deferredUpdate_.GetEventQueue() != nullptr)
-    deferredUpdate_.Notify(this);
-  else
+  if (deferredUpdate_.GetEventQueue() == nullptr) {
     UpdateList();
+    return false;
+  }
+  // The next delivery ends the run of changes.
+  if (!updatePending_) {
+    updatePending_ = true;
+    deferredUpdate_.Notify(this);
+  }
+  if (deferUpdate_ || ++changesSinceDelivery_ > kImmediateUpdates) {
+    stale_ = true;
+    return false;
+  }
+  UpdateList();
   return false;
 }
 
 bool QVMappingPage::OnDeferredUpdate(void *, v::VoidEventArg &) {
-  UpdateList();
+  updatePending_ = false;
+  changesSinceDelivery_ = 0;
+  if (stale_) {
+    stale_ = false;
+    UpdateList();
+  }
   return true;
 }

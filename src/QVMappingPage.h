@@ -32,7 +32,10 @@ struct QVMappingTarget;
 // the change, and the table would be rebuilt under the row or pop-up whose
 // handler is still running: such a rebuild waits for the next delivery of
 // the application's event queue. Every other change of the source's
-// mappings rebuilds at once. The table is first built at the engine's first
+// mappings rebuilds at once, up to kImmediateUpdates of them between two
+// deliveries; the rest of such a burst (a controller sending many addresses
+// while learning) is shown by one rebuild at the next delivery, as each
+// rebuild costs the whole table. The table is first built at the engine's first
 // change. "Learn" switches the engine's learn mode and shows the result;
 // "Marker" writes MARKER into the monitor's log even while the monitor is
 // off; "Clear" empties it. Buttons act on a completed click only.
@@ -94,9 +97,17 @@ private:
   template <class Operation> void Deferring(Operation operation);
   bool OnDeferredUpdate(void *sender, v::VoidEventArg &);
 
+  // Changes rebuilt at once between two deliveries of the event queue.
+  static constexpr int kImmediateUpdates = 16;
+
   v::GUIView *monitorPane_ = nullptr;
   v::GUILogView *log_ = nullptr;
   bool deferUpdate_ = false;
+  // deferredUpdate_ is queued; changes counted since the last delivery; the
+  // table misses changes that wait for it.
+  bool updatePending_ = false;
+  int changesSinceDelivery_ = 0;
+  bool stale_ = false;
   // Queued on the application's event queue; never delivered once the page
   // is gone.
   v::Event<v::VoidEventArg> deferredUpdate_;

@@ -78,6 +78,47 @@ TEST_F(OSCPage, ADatagramInLearnModeBecomesARowNamingItsSender) {
   EXPECT_LT(coverage, 0.4f) << shot.GetArtifactPath();
 }
 
+// A controller that sends a burst of addresses while learning: one
+// datagram, a mapping per address, each rebuilding the table. The table
+// filled row by row at a cost growing with its length, so the burst kept
+// the interface still for minutes.
+TEST_F(OSCPage, ABurstOfAddressesInLearnModeFillsTheTableInSeconds) {
+  constexpr int kAddresses = 1000;
+  Click(Page().mLearnButton);
+  Click(learnTarget);
+  ASSERT_EQ(engine->GetLearnView(), learnTarget);
+  std::vector<char> buffer(60000);
+  osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+  stream << osc::BeginBundleImmediate;
+  for (int i = 0; i < kAddresses; ++i)
+    stream << osc::BeginMessage(("/burst/" + std::to_string(i)).c_str()) << 0.5f
+           << osc::EndMessage;
+  stream << osc::EndBundle;
+  Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress("127.0.0.1", 0), false);
+  const auto start = std::chrono::steady_clock::now();
+  sender.sendTo(stream.Data(), static_cast<int>(stream.Size()),
+                Poco::Net::SocketAddress("127.0.0.1", oscPort));
+  const auto end = start + std::chrono::seconds(20);
+  while (Page().mList->GetRow(kAddresses - 1) == nullptr && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app->DispatchEvents();
+  }
+  // One delivery may hold the whole burst: the time is taken after it.
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 20.0);
+  const Rows rows = RowTexts(*Page().mList);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kAddresses));
+  const std::string endpoint = "127.0.0.1:" + std::to_string(sender.address().port());
+  EXPECT_EQ(rows.back(),
+            (std::vector<std::string>{endpoint, "/burst/" + std::to_string(kAddresses - 1),
+                                      Target(*pass, "Enable"), "DIRECT"}));
+  // Every row has the header's column widths.
+  for (std::size_t column = 0; column < 4; ++column)
+    EXPECT_EQ(Page().mList->GetRow(kAddresses - 1)->children[column]->frame.z,
+              Page().mList->headerView->children[column]->frame.z);
+}
+
 TEST_F(OSCPage, FeedbackIsLoggedExactlyWhileTheMonitorShowsSentMessages) {
   auto *fader = new QVParameterFloat1("Fader", "fader");
   app->GetCurrentDocument()->AddParameter(fader);

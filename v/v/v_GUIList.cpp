@@ -203,7 +203,13 @@ void GUIList::AddRow(const std::vector<GUIView *> &cells, const VarMap &rowTags)
     if (cell != nullptr)
       row->AddView(cell);
   }
-  Sort();
+  // Only a sorting list moves rows; otherwise the new row alone needs the
+  // columns' widths. Sizing every row on each addition made filling a
+  // table cost the square of its length.
+  if (sortEnabled && sorter != nullptr)
+    Sort();
+  else
+    ApplyColumnWidths(*row);
 }
 
 void GUIList::AddRowTexts(const std::vector<std::string> &texts, const VarMap &rowTags) {
@@ -293,20 +299,23 @@ void GUIList::SetSelectedIndex(std::int32_t index) {
 }
 
 void GUIList::ApplyColumnWidths() {
+  for (GUIView *row : contentView->children)
+    ApplyColumnWidths(*row);
+}
+
+void GUIList::ApplyColumnWidths(GUIView &row) {
   const std::size_t columns = headerView->children.size();
-  for (GUIView *row : contentView->children) {
-    row->SetHeight(scale * static_cast<float>(rowHeight));
-    for (std::size_t j = 0; j < columns; ++j) {
-      if (row->children.size() < j + 1) {
-        auto *empty = new GUILabel();
-        row->AddView(empty);
-        empty->Release();
-      }
-      row->children[j]->SetWidth(headerView->children[j]->frame.z);
-      if (fitColumns_)
-        if (auto *label = dynamic_cast<GUILabel *>(row->children[j]))
-          label->ellipsis = true;
+  row.SetHeight(scale * static_cast<float>(rowHeight));
+  for (std::size_t j = 0; j < columns; ++j) {
+    if (row.children.size() < j + 1) {
+      auto *empty = new GUILabel();
+      row.AddView(empty);
+      empty->Release();
     }
+    row.children[j]->SetWidth(headerView->children[j]->frame.z);
+    if (fitColumns_)
+      if (auto *label = dynamic_cast<GUILabel *>(row.children[j]))
+        label->ellipsis = true;
   }
 }
 

@@ -56,7 +56,7 @@ public:
   bool GetFitColumns() const { return fitColumns_; }
   // A new row holding `cells` in order (each gains the row's reference; the
   // caller keeps its own), with a copy of `rowTags`. Missing cells up to the
-  // column count are filled with empty labels.
+  // column count are filled with empty labels; a sorting list sorts again.
   void AddRow(const std::vector<GUIView *> &cells, const VarMap &rowTags);
   // AddRow with one label per text.
   void AddRowTexts(const std::vector<std::string> &texts, const VarMap &rowTags);
@@ -76,6 +76,8 @@ public:
   // Gives every row the list's row height and its cells the header cells'
   // widths, appending empty labels to rows with too few cells.
   void ApplyColumnWidths();
+  // The same for one row.
+  void ApplyColumnWidths(GUIView &row);
 
   void OnPointers(const std::vector<Pointer> &pointers) override;
   void OnLayout() override;

@@ -14,6 +14,7 @@
 
 #include "v_GUIWidgetTestSupport.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,29 @@ TEST_F(GUIListTest, ShortRowsGetEmptyLabelsAndOtherCellsSortAsEmpty) {
   EXPECT_EQ(row->children[2]->frame.z, 100.0f);
   EXPECT_EQ(list->GetRow(5), nullptr);
   EXPECT_EQ(list->GetRow(-1), nullptr);
+}
+
+// A list that does not sort sizes only the row it adds: sizing them all on
+// each addition made a table of thousands of rows take minutes to fill.
+TEST_F(GUIListTest, AnUnsortedListOfManyRowsFillsInSecondsWithEveryRowSized) {
+  constexpr int kRows = 20000;
+  list->sortEnabled = false;
+  list->SetColumnWidth(1, 70.0f);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRows; ++i) {
+    auto *name = new v::GUILabel(std::to_string(i));
+    list->AddRow({name}, {});
+    name->Release();
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  ASSERT_EQ(list->contentView->children.size(), static_cast<std::size_t>(kRows));
+  for (GUIView *row : {list->GetRow(0), list->GetRow(kRows - 1)}) {
+    ASSERT_EQ(row->children.size(), 3u);
+    EXPECT_EQ(row->frame.w, 22.0f);
+    EXPECT_EQ(row->children[0]->frame.z, 100.0f);
+    EXPECT_EQ(row->children[1]->frame.z, 70.0f);
+  }
+  EXPECT_EQ(Column(0).back(), std::to_string(kRows - 1)) << "kept in the order added";
 }
 
 // Counts the list's own layout passes.

@@ -77,6 +77,11 @@ struct FramingCase {
 TEST(OSCTCPServerSocket, FramesAreTakenApartInEveryMode) {
   const std::string fader = BE(20) + kFader;
   const std::string hugeSlip = kEnd + std::string(70000, 'a') + kEnd;
+  // "/big" with one blob, as large as a packet may be: with its length in
+  // front it fills the receive buffer to the last byte.
+  const std::uint32_t blobSize = v::OSCTCPSocket::kMaxPacketSize - 16;
+  const std::string largest = std::string("/big\0\0\0\0,b\0\0", 12) + BE(blobSize) +
+                              std::string(blobSize, 'b');
   const FramingCase cases[] = {
       {"big-endian length split over three sends", kBig,
        {fader.substr(0, 2), fader.substr(2, 9), fader.substr(11)}, {"/fader/1"}, nullptr, false},
@@ -94,6 +99,11 @@ TEST(OSCTCPServerSocket, FramesAreTakenApartInEveryMode) {
        "Protocol error: 'frame length 2147483632 exceeds 65532 bytes'", true},
       {"a little-endian length that can never fit", kLittle, {LE(70000) + kA}, {},
        "Protocol error", true},
+      {"the largest packet after its length", kBig,
+       {BE(static_cast<std::uint32_t>(largest.size())) + largest + BE(8) + kA}, {"/big", "/a"},
+       nullptr, false},
+      {"the largest packet in SLIP", kSLIP, {kEnd + largest + kEnd + kA + kEnd}, {"/big", "/a"},
+       nullptr, false},
       {"SLIP escapes are restored", kSLIP, {kXSlip}, {"/x"}, nullptr, false},
       {"SLIP without the opening END", kSLIP, {kFader + kEnd}, {"/fader/1"}, nullptr, false},
       {"SLIP escape as the last byte of a send", kSLIP,
