@@ -339,21 +339,30 @@ void Quorvane::CheckOpenedDocument() {
     std::array<v::ShaderResource *, v::ShaderStage::kCount> stale{};
     for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
       const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-      if (stage == nullptr || !pass->IsShaderStageEnabled(type) || !IsShaderStageSupported(type))
+      if (stage == nullptr || !pass->IsShaderStageEnabled(type))
         continue;
       // A stage the user edited already is the evaluation's, and so is the
       // pass's link.
       QVEditorShaderStageView *view = editor->GetStageView(i, type);
       if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr) {
-        compiled = false;
+        compiled = compiled && !IsShaderStageSupported(type);
         continue;
       }
       // The stored source as the device draws it (a compute stage's
       // work-group size included); a stage without one has nothing to show.
       v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
-      const std::string text = shader != nullptr ? shader->GetSource("") : std::string();
+      const std::string text = shader != nullptr && IsShaderStageSupported(type)
+                                   ? shader->GetSource("")
+                                   : std::string();
       if (text.empty()) {
-        compiled = false;
+        // After a switch the editor shows the new profile's text, or none:
+        // the old back-end's mark and log belong to another text.
+        if (mUncheckedAfterSwitch) {
+          view->SetErrorLineEnabled(false);
+          view->SetErrorLine(-1);
+          view->SetMessage("");
+        }
+        compiled = compiled && !IsShaderStageSupported(type);
         continue;
       }
       std::string log;

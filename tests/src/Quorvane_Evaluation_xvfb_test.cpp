@@ -371,6 +371,46 @@ TEST_F(Evaluation, AFailingStageKeepsTheSourceAndMarksTheNamedLine) {
   }
 }
 
+// After a back-end switch an editor shows the new profile's text, or none
+// when the new back-end cannot run its stage (a geometry stage on a device
+// without one) or the stage has no text for it: the mark and log the old
+// back-end's compile left there must go, while an editor being edited keeps
+// its own.
+TEST_F(Evaluation, ASwitchClearsTheOldMarkOfAStageWithoutATextOnTheNewBackEnd) {
+  renderPass->SetShaderStageEnabled(v::ShaderStage::Geometry, true);
+  ASSERT_TRUE(renderPass->IsShaderStageEnabled(v::ShaderStage::Geometry));
+  v::Resources::GetInstance().SetShaderSource(
+      renderPass->GetShaderStage(v::ShaderStage::Vertex)->GetShaderId(), "", "");
+  device->checkResult = true;
+  device->linkResult = true;
+  const struct {
+    int type;
+    bool edited;
+    bool cleared;
+  } cases[] = {
+      {v::ShaderStage::Geometry, false, true}, // the device runs no geometry stage
+      {v::ShaderStage::Vertex, false, true},   // no text for this profile
+      {v::ShaderStage::Geometry, true, false}, // the user's edit is the evaluation's
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    QVEditorShaderStageView *view = Editor(renderPass, c.type);
+    ASSERT_NE(view, nullptr);
+    view->SetErrorLine(14);
+    view->SetErrorLineEnabled(true);
+    view->SetMessage("0:15(1): error: syntax error");
+    view->SetModified(c.edited);
+    app->mUncheckedDocument = doc->GetSerial();
+    app->mUncheckedDocumentDrawn = true;
+    app->mUncheckedAfterSwitch = true;
+    app->CheckOpenedDocument();
+    EXPECT_EQ(view->GetTextArea()->mErrorLine, c.cleared ? -1 : 14);
+    EXPECT_EQ(view->GetTextArea()->mShowErrorLine, !c.cleared);
+    EXPECT_EQ(Message(view), c.cleared ? "" : "0:15(1): error: syntax error");
+    view->SetModified(false);
+  }
+}
+
 TEST_F(Evaluation, AComputeStageGetsItsLocalSizeOnTheOpenGLFamilyOnly) {
   // A document of one compute pass, made current.
   doc = new QVDocument();

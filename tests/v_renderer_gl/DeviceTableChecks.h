@@ -139,7 +139,7 @@ std::vector<StageCase> CommonStageCases() {
        false},
       {"non-ASCII in comments",
        v::ShaderStage::Fragment,
-       "// gr\xc3\xbc\xc3\x9f \xe2\x9c\x93\n" + std::string(kCheckFragment) +
+       std::string(kCheckFragment) + "// gr\xc3\xbc\xc3\x9f \xe2\x9c\x93\n" +
            "/* \xc3\xa4\n\xc3\xb6 */ // \xc3\xbc\n",
        true,
        kUntouched},
@@ -168,6 +168,34 @@ inline std::vector<StageCase> RefusedStageCases() {
        false},
       {"geometry", v::ShaderStage::Geometry, kAnyBody, false, kGeometryMessage, {}, false},
       {"compute", v::ShaderStage::Compute, kAnyBody, false, kComputeMessage, {}, false},
+  };
+}
+
+// A back-end that draws a text without a leading version line after a
+// version line of its own: a version line further down compiles when
+// checked alone but not when drawn, so the check refuses it on its line.
+inline std::vector<StageCase> LateVersionCases() {
+  return {
+      {"version line after a comment",
+       v::ShaderStage::Fragment,
+       "// header\n" + std::string(kCheckFragment),
+       false,
+       "",
+       {"0:2(1): error: #version must be the first line"},
+       false},
+      {"version line after a blank line, spaced",
+       v::ShaderStage::Vertex,
+       "\n  #  version 100\nvoid main() { gl_Position = vec4(0.0); }\n",
+       false,
+       "",
+       {"0:2(1): error: #version must be the first line"},
+       false},
+      // A comment before the code of a text without any version line draws.
+      {"comment without a version line",
+       v::ShaderStage::Vertex,
+       "// header\nvoid main() { gl_Position = vec4(0.0); }\n",
+       true,
+       kUntouched},
   };
 }
 

@@ -7,7 +7,10 @@ namespace {
 using GL2DeviceTables = GLObjectTest;
 
 TEST_F(GL2DeviceTables, StageChecks) {
-  CheckStageChecks(*device_, RefusedStageCases());
+  std::vector<StageCase> cases = RefusedStageCases();
+  const std::vector<StageCase> late = LateVersionCases();
+  cases.insert(cases.end(), late.begin(), late.end());
+  CheckStageChecks(*device_, cases);
 }
 
 TEST_F(GL2DeviceTables, ProgramChecks) {

@@ -712,11 +712,42 @@ std::string NonAsciiRefusal(const std::string &source) {
   return {};
 }
 
+// A text that does not begin with its version line is drawn with the
+// back-end's own version line in front (PdrShader::PrefixSource), so a
+// version line further down (after a comment or a blank line) makes the
+// draw's compile fail while the text alone compiles: the pass would draw
+// nothing with no word in the editor. The refusal names that line in the
+// compiler's "0:line(column)" form; empty when the text draws as checked.
+std::string LateVersionRefusal(const std::string &source) {
+  if (!PdrShader::NeedsPrefix(source))
+    return {};
+  std::size_t line = 1;
+  for (std::size_t start = 0; start < source.size(); ++line) {
+    std::size_t end = source.find('\n', start);
+    if (end == std::string::npos)
+      end = source.size();
+    std::size_t at = source.find_first_not_of(" \t\r", start);
+    if (at < end && source[at] == '#') {
+      at = source.find_first_not_of(" \t", at + 1);
+      if (at < end && source.compare(at, 7, "version") == 0)
+        return Poco::format("0:%z(1): error: #version must be the first line of the text: "
+                            "without it there, this back-end compiles the text after its own "
+                            "version line\n",
+                            line);
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
 // Compiles the source as a shader of the stage; on failure the driver's log
 // (when it gives one) replaces `log`. The shader's name, 0 when it did not
 // compile (it is then deleted).
 GLuint CompileStage(int stage, const std::string &source, std::string &log) {
-  if (std::string refusal = NonAsciiRefusal(source); !refusal.empty()) {
+  std::string refusal = NonAsciiRefusal(source);
+  if (refusal.empty())
+    refusal = LateVersionRefusal(source);
+  if (!refusal.empty()) {
     log = std::move(refusal);
     return 0;
   }
