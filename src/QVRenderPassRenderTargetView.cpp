@@ -62,6 +62,8 @@ QVRenderPassRenderTargetView::QVRenderPassRenderTargetView()
   depthPage = new QVRenderTargetAttachmentDepthView;
   attachments->AddPanel(QVText(kDepth), depthPage);
   depthPage->Release();
+  colorPage->texturesRemade.AddHandler(
+      TargetHandler(this, &QVRenderPassRenderTargetView::OnControlChanged));
   for (std::size_t index : {0u, 1u})
     QVRenderPassPanelList::TintHeader(*attachments, index);
   attachments->panelToggledEvent.AddHandler(
@@ -109,6 +111,9 @@ bool QVRenderPassRenderTargetView::OnControlChanged(void *sender, v::VoidEventAr
     if (widthTakes && heightTakes)
       pass->SetResolution(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     Refresh();
+  } else if (sender == colorPage) {
+    // A new format re-made the depth texture too; the old one is gone.
+    depthPage->SetRenderPass(pass);
   } else if (sender == resolution && resolution->selectedIndex >= 0) {
     pass->SetResolutionMode(static_cast<QVRenderPass::ResolutionMode>(resolution->selectedIndex));
   }

@@ -27,7 +27,8 @@ public:
   // Hands the pass to the attachment pages; with a render pass also shows
   // its mode, size and page flags.
   void Refresh() override;
-  // A field commit (both fields are read) or a mode chosen.
+  // A field commit (both fields are read), a mode chosen, or the colour
+  // page's new format (the depth page takes the re-made depth texture).
   bool OnControlChanged(void *sender, v::VoidEventArg &arg);
   // An attachment page's header was clicked: its flag goes into the pass.
   bool OnPanelToggled(void *sender, v::VoidEventArg &arg);

@@ -69,6 +69,9 @@ bool QVRenderTargetAttachmentColorView::OnControlChanged(void *sender, v::VoidEv
     if (Poco::NumberParser::tryParseUnsigned(format->GetSelectedName(), id)) {
       pass->format = static_cast<v::TextureFormat>(id);
       pass->UpdateTextures();
+      Refresh();
+      texturesRemade.Notify(this);
+      return true;
     }
   }
   Refresh();

@@ -31,6 +31,11 @@ public:
   // a pass nothing happens and the event goes on (false).
   bool OnControlChanged(void *sender, v::VoidEventArg &arg);
 
+  // Fired after a chosen format has made the pass's textures again: the
+  // depth texture is new as well, and whoever shows it must take the new one
+  // (the pass itself fires no event for a format).
+  v::Event<v::VoidEventArg> texturesRemade;
+
   v::Link<QVRenderPass> renderPass;
   v::GUIColorChooser *clearColor = nullptr; // the controls are held by their rows
   v::GUIPopup *format = nullptr;

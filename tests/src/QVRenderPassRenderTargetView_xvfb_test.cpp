@@ -127,6 +127,10 @@ TEST_F(RenderTargetView, TheColourPageWritesFormatAndClearColourWithoutAnEvent) 
   EXPECT_EQ(pass->GetColorTexture()->GetResource()->GetFormat(), v::TextureFormat::RGBA8);
   EXPECT_NE(pass->GetColorTexture(), before) << "made again";
   EXPECT_EQ(view->colorPage->image->texture.Get(), pass->GetColorTexture());
+  // The depth texture is made again with it: the depth page shows the new
+  // one, not an emptied image.
+  ASSERT_NE(pass->GetDepthTexture(), nullptr);
+  EXPECT_EQ(view->depthPage->image->texture.Get(), pass->GetDepthTexture());
   Pick(format, "RGBA16F");
   EXPECT_EQ(pass->GetColorTexture()->GetResource()->GetFormat(), v::TextureFormat::RGBA16F);
 
