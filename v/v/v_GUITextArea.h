@@ -585,9 +585,6 @@ private:
   void ColorRow(std::size_t row);
   // A width of the first `count` code points of a row's text.
   float PrefixWidth(Graphics2D &g, const std::string &text, std::uint64_t count);
-  // The width of a row's text, read only until it passes `limit`: the width
-  // then reached, at least `limit`.
-  float WidthUpTo(Graphics2D &g, const std::string &text, float limit);
 
   // Rows that edits changed since the last layout pass: from
   // mEditedFirstRow to the row that has mEditedRowsAfter rows after it
@@ -603,19 +600,6 @@ private:
   float mLaidOutWidth = -1.0f;
   bool mLaidOutWrap = true;
   std::string mColoredRow;   // scratch: a row's copy coloured by the highlighter
-  // The part of a row from the viewport's left edge on, for a row scrolled
-  // left, and what it was cut from: the row's text (coloured when
-  // highlighted), the scroll offset and the font size; the width cut off.
-  struct ShownRow {
-    std::string part;
-    std::string source;
-    float penX = 0.0f;
-    std::int32_t fontSize = 0;
-    bool cut = false;
-    float skipped = 0.0f;
-  };
-  ShownRow mShownRow; // of the last long row drawn
-  static constexpr std::size_t kShownRowKept = 4096; // bytes of a row whose cut is kept
   std::string mColoredLine;  // scratch: a wrapped logical line coloured whole
   // The first row of the line in mColoredLine, for the current DrawRows pass.
   static constexpr std::size_t kNoColoredLine = static_cast<std::size_t>(-1);

@@ -81,14 +81,6 @@ float GUITextArea::PrefixWidth(Graphics2D &g, const std::string &text, std::uint
   return g.MeasureText(mFontSize, text.substr(0, PrefixBytes(text, count)), mFontId);
 }
 
-float GUITextArea::WidthUpTo(Graphics2D &g, const std::string &text, float limit) {
-  std::uint64_t count = 0;
-  float width = 0.0f;
-  bool found = false;
-  g.GetCharacterIndexAt(mFontSize, text, limit, count, width, found, 1, mFontId);
-  return width;
-}
-
 void GUITextArea::DrawGutter(Graphics2D &g, bool focusHighlight) {
   // a. The width the row count needs at the gutter's text size.
   const std::int32_t numberSize = static_cast<std::int32_t>(std::floor(mFontSize * 0.75f));
@@ -189,15 +181,13 @@ void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focus
     const bool empty = row.text.empty();
     float measured = -1.0f;
     if (mTextBackground && mTextBackgroundType == 0 && !empty) {
-      // Measured only as far as the viewport reaches: a line of a megabyte
-      // measured whole took most of each frame.
-      measured = WidthUpTo(g, row.text, widthLimit) + shadowX;
+      measured = g.MeasureText(mFontSize, row.text, mFontId) + shadowX;
       g.FillRect({penX, rowTop, measured, mRowHeight}, mTextBackgroundColor);
     }
     if (focusHighlight && mSelectionEmpty && i == mCursor.line) {
       float width = mTextRect.z;
       if (mLineHighlightTextOnly)
-        width = measured >= 0.0f ? measured : WidthUpTo(g, row.text, mTextRect.z) + shadowX;
+        width = measured >= 0.0f ? measured : g.MeasureText(mFontSize, row.text, mFontId) + shadowX;
       g.FillRect({0.0f, rowTop, width, mRowHeight}, mLineHighlightColor * strength);
     }
     if (empty)
@@ -214,11 +204,11 @@ void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focus
       } else if (startRow) {
         const float a = PrefixWidth(g, row.text, selection.start.column);
         x0 += a;
-        w = std::max(WidthUpTo(g, row.text, widthLimit) - a, 0.0f);
+        w = g.MeasureText(mFontSize, row.text, mFontId) - a;
       } else if (endRow) {
         w = PrefixWidth(g, row.text, selection.end.column);
       } else {
-        w = WidthUpTo(g, row.text, widthLimit);
+        w = g.MeasureText(mFontSize, row.text, mFontId);
       }
       g.FillRect({x0, rowTop, w + shadowX, mRowHeight}, mSelectionColor);
     }
@@ -227,45 +217,11 @@ void GUITextArea::DrawRows(Graphics2D &g, const TextRange &selection, bool focus
       ColorRow(i);
       text = &mColoredRow;
     }
-    // The code points wholly left of the viewport are not laid out: on a
-    // line of a megabyte scrolled to its end, laying out the hidden start
-    // took most of each frame. The part drawn keeps its colours.
-    float rowX = penX;
-    float rowLimit = widthLimit;
-    // The cut of a long row is kept while the row and the scroll offset stay
-    // as they are, so that a still frame does not measure its hidden part
-    // again; a short row is cut afresh, which costs less than comparing.
-    if (penX < 0.0f) {
-      const bool keep = text->size() > kShownRowKept;
-      ShownRow fresh;
-      ShownRow &cut = keep ? mShownRow : fresh;
-      if (!keep || penX != cut.penX || mFontSize != cut.fontSize || *text != cut.source) {
-        std::uint64_t hidden = 0;
-        bool found = false;
-        g.GetCharacterIndexAt(mFontSize, *text, -penX, hidden, cut.skipped, found, 0, mFontId);
-        if (keep)
-          cut.source = *text;
-        cut.penX = penX;
-        cut.fontSize = mFontSize;
-        // A row of invalid UTF-8 has no length and is drawn whole.
-        cut.cut = hidden > 0 && hidden <= row.length;
-        if (cut.cut && mHighlighter)
-          SyntaxHighlighting::CutColored(*text, static_cast<std::size_t>(hidden),
-                                         static_cast<std::size_t>(row.length - hidden), cut.part);
-        else if (cut.cut)
-          cut.part.assign(*text, PrefixBytes(*text, static_cast<std::size_t>(hidden)));
-      }
-      if (cut.cut) {
-        text = &cut.part;
-        rowX += cut.skipped;
-        rowLimit -= cut.skipped;
-      }
-    }
     if (mTextShadow)
-      g.DrawTextAtShadowed({rowX, baseline}, mFontSize, mTextColor, *text, mFontId, 0,
-                           mTextShadowOffset, &mTextShadowColor, rowLimit);
+      g.DrawTextAtShadowed({penX, baseline}, mFontSize, mTextColor, *text, mFontId, 0,
+                           mTextShadowOffset, &mTextShadowColor, widthLimit);
     else
-      g.DrawTextAt({rowX, baseline}, mFontSize, mTextColor, *text, mFontId, 0, rowLimit);
+      g.DrawTextAt({penX, baseline}, mFontSize, mTextColor, *text, mFontId, 0, widthLimit);
   }
 
   // f.

@@ -648,42 +648,6 @@ TEST_F(TextLayout, ScrollingToTheCursorFollowsItSidewaysWithoutWrap) {
   EXPECT_NEAR(area->mScrollOffset.x, -2 * advance, 0.5f);
 }
 
-// A row scrolled to its end draws in time of what shows: a line of a
-// megabyte with the cursor at its end took half a second a frame while its
-// hidden start was laid out and measured on every draw. The part shown is
-// the row's end, in its colours.
-TEST_F(TextLayout, ARowScrolledToItsEndDrawsInTimeOfWhatShows) {
-  SetViewport(40, 100);
-  area->SetWordWrap(false);
-  auto scrolledToEnd = [&](std::size_t length) {
-    return [this, length] {
-      area->SetText(std::string(length - 3, 'm') + "end");
-      area->SetCursorPosition({length, 0}, true);
-      Pass();
-      Pass();
-    };
-  };
-  auto draw = [&] {
-    for (int i = 0; i < 4; ++i)
-      area->Draw(*g);
-  };
-  // 64 times the text: a cost that grows with the row would make it about
-  // 64 times dearer.
-  const double ratio = qvtest::GrowthRatio(scrolledToEnd(1 << 18), draw, scrolledToEnd(1 << 12),
-                                           draw, 3);
-  EXPECT_LT(ratio, 8.0);
-
-  scrolledToEnd(1 << 12)();
-  const std::int32_t before = g->GetVertexCount();
-  area->Draw(*g);
-  // The last columns are drawn: at least the three letters of "end", at
-  // most the viewport's columns and the gutter's digits, four vertices a
-  // glyph and a shadow's copy, with the rectangles.
-  const std::int32_t added = g->GetVertexCount() - before;
-  EXPECT_GE(added, 3 * 4);
-  EXPECT_LT(added, (40 + 8) * 4 * 2 + 64);
-}
-
 TEST_F(TextLayout, UpdateCursorRepairsRowsAndStoresThePreferredX) {
   SetViewport(20, 100);
   area->SetText("abc\ndefg");
