@@ -351,9 +351,8 @@ void Quorvane::CheckOpenedDocument() {
       // The stored source as the device draws it (a compute stage's
       // work-group size included); a stage without one has nothing to show.
       v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
-      const std::string text = shader != nullptr && IsShaderStageSupported(type)
-                                   ? shader->GetSource("")
-                                   : std::string();
+      const std::string text =
+          shader != nullptr && IsShaderStageSupported(type) ? shader->GetSource("") : std::string();
       if (text.empty()) {
         // After a switch the editor shows the new profile's text, or none:
         // the old back-end's mark and log belong to another text.

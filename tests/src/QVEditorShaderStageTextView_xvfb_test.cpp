@@ -173,8 +173,7 @@ TEST_F(StageEditor, EachNotificationSetsOnlyWhatItsKeyControls) {
        [&] { return code.mPadding.bottom == 6.0f && code.mPadding.left == 9.0f; }},
       {"padding -50 gives 0", [&] { config.SetInt(v::Pref::EditorPaddingLeft, -50); },
        [&] { return code.mPadding.left == 0.0f && code.mPadding.bottom == 6.0f; }},
-      {"padding 99999999 gives 10000",
-       [&] { config.SetInt(v::Pref::EditorPaddingTop, 99999999); },
+      {"padding 99999999 gives 10000", [&] { config.SetInt(v::Pref::EditorPaddingTop, 99999999); },
        [&] { return code.mPadding.top == 10000.0f; }},
       {"display mode 1: the background colour",
        [&] {

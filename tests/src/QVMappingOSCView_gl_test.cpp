@@ -91,15 +91,15 @@ TEST_F(OSCPage, ABurstOfAddressesInLearnModeFillsTheTableInSeconds) {
   osc::OutboundPacketStream stream(buffer.data(), buffer.size());
   stream << osc::BeginBundleImmediate;
   for (int i = 0; i < kAddresses; ++i)
-    stream << osc::BeginMessage(("/burst/" + std::to_string(i)).c_str()) << 0.5f
-           << osc::EndMessage;
+    stream << osc::BeginMessage(("/burst/" + std::to_string(i)).c_str()) << 0.5f << osc::EndMessage;
   stream << osc::EndBundle;
   Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress("127.0.0.1", 0), false);
   const auto start = std::chrono::steady_clock::now();
   sender.sendTo(stream.Data(), static_cast<int>(stream.Size()),
                 Poco::Net::SocketAddress("127.0.0.1", oscPort));
   const auto end = start + std::chrono::seconds(20);
-  while (Page().mList->GetRow(kAddresses - 1) == nullptr && std::chrono::steady_clock::now() < end) {
+  while (Page().mList->GetRow(kAddresses - 1) == nullptr &&
+         std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     app->DispatchEvents();
   }

@@ -137,12 +137,10 @@ std::vector<StageCase> CommonStageCases() {
        "0:1(1): error: the byte 0x89 is not allowed outside a comment (shader code is ASCII)\n",
        {},
        false},
-      {"non-ASCII in comments",
-       v::ShaderStage::Fragment,
+      {"non-ASCII in comments", v::ShaderStage::Fragment,
        std::string(kCheckFragment) + "// gr\xc3\xbc\xc3\x9f \xe2\x9c\x93\n" +
            "/* \xc3\xa4\n\xc3\xb6 */ // \xc3\xbc\n",
-       true,
-       kUntouched},
+       true, kUntouched},
       // A code from outside the numbering is refused, not looked up.
       {"stage code 6", 6, kAnyBody, false, "ERROR: 0:0: unknown shader stage!", {}, false},
       {"stage code -1", -1, kAnyBody, false, "ERROR: 0:0: unknown shader stage!", {}, false},
@@ -191,11 +189,8 @@ inline std::vector<StageCase> LateVersionCases() {
        {"0:2(1): error: #version must be the first line"},
        false},
       // A comment before the code of a text without any version line draws.
-      {"comment without a version line",
-       v::ShaderStage::Vertex,
-       "// header\nvoid main() { gl_Position = vec4(0.0); }\n",
-       true,
-       kUntouched},
+      {"comment without a version line", v::ShaderStage::Vertex,
+       "// header\nvoid main() { gl_Position = vec4(0.0); }\n", true, kUntouched},
   };
 }
 

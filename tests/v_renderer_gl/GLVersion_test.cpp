@@ -99,11 +99,11 @@ TEST(GLVersion, FirstContextVersionToTry) {
     GLVersion newest;
     std::size_t first;
   } cases[] = {
-      {{4, 6}, 0}, {{4, 5}, 1}, {{4, 0}, 6}, {{3, 3}, 7},
-      {{3, 9}, 7}, // between two listed versions: the older one
-      {{5, 0}, 0}, // newer than the list
-      {{3, 1}, 0}, // older than all: every version is still tried
-      {{0, 0}, 0}, // the driver did not tell
+      {{4, 6}, 0}, {{4, 5}, 1}, {{4, 0}, 6},
+      {{3, 3}, 7}, {{3, 9}, 7}, // between two listed versions: the older one
+      {{5, 0}, 0},              // newer than the list
+      {{3, 1}, 0},              // older than all: every version is still tried
+      {{0, 0}, 0},              // the driver did not tell
   };
   for (const auto &c : cases)
     EXPECT_EQ(v::gl3::FirstVersionAtOrBelow(versions, c.newest), c.first)

@@ -35,7 +35,7 @@ std::size_t FirstVersionToTry() {
   if (versions.size() < 2)
     return 0;
   const GLXRendererQuery::Profile profile =
-      kBackend.clientApi == GLFW_OPENGL_ES_API ? GLXRendererQuery::Profile::kES
+      kBackend.clientApi == GLFW_OPENGL_ES_API       ? GLXRendererQuery::Profile::kES
       : kBackend.profile == GLFW_OPENGL_CORE_PROFILE ? GLXRendererQuery::Profile::kCore
                                                      : GLXRendererQuery::Profile::kCompatibility;
   const GLXRendererQuery::Version newest = GLXRendererQuery::NewestContextVersion(profile);
