@@ -535,9 +535,6 @@ bool HasNoClass(QVParameterKind::Type kind) {
   return kind == 6 || kind == 7 || kind == 8 || kind == 38;
 }
 
-// The kind a type that names none is read as.
-constexpr QVParameterKind::Type kFloatConstant = 29;
-
 } // namespace
 
 // Texture elements ------------------------------------------------------------------
@@ -635,7 +632,8 @@ void QVLoader::ReadParameters(QVDocument *document, QVPass *pass, bool &expanded
                                     displayName, type));
       continue;
     }
-    if (kind == kFloatConstant && Poco::toUpper(type) != ParameterKindToString(kind)) {
+    // A type that names a kind reads back as that kind's name.
+    if (Poco::toUpper(type) != ParameterKindToString(kind)) {
       poco_information(v::GetFrameworkLogger(),
                        Poco::format("QVLoader: Parameter '%s' has the type '%s', which names no "
                                     "kind; it is read as a float constant.",

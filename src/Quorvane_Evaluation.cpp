@@ -140,15 +140,20 @@ void StoreSource(const QVShaderStage &stage, const std::string &text) {
     resources.SetShaderSource(stage.GetShaderId(), text, "");
 }
 
+// No error mark in the editor, and `message` below it.
+void ShowUnmarked(QVEditorShaderStageView &view, const std::string &message) {
+  view.SetErrorLineEnabled(false);
+  view.SetErrorLine(-1);
+  view.SetMessage(message);
+}
+
 // The editor of a stage whose text was just stored: its text agrees with
 // the stage, no mark, no hold, the compile log (warnings) as its message (a
-// copy: it may be the held log).
+// copy: it may be the held log, which releasing the hold frees).
 void ShowStored(QVEditorShaderStageView &view, std::string log) {
   view.MarkStored();
   view.ReleaseHeld();
-  view.SetErrorLineEnabled(false);
-  view.SetErrorLine(-1);
-  view.SetMessage(log);
+  ShowUnmarked(view, log);
 }
 
 } // namespace
@@ -341,27 +346,26 @@ void Quorvane::CheckOpenedDocument() {
       const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
       if (stage == nullptr || !pass->IsShaderStageEnabled(type))
         continue;
+      // A stage the back-end cannot run takes no part and fails nothing.
+      const bool supported = IsShaderStageSupported(type);
       // A stage the user edited already is the evaluation's, and so is the
       // pass's link.
       QVEditorShaderStageView *view = editor->GetStageView(i, type);
       if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr) {
-        compiled = compiled && !IsShaderStageSupported(type);
+        compiled = compiled && !supported;
         continue;
       }
       // The stored source as the device draws it (a compute stage's
       // work-group size included); a stage without one has nothing to show.
       v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
       const std::string text =
-          shader != nullptr && IsShaderStageSupported(type) ? shader->GetSource("") : std::string();
+          shader != nullptr && supported ? shader->GetSource("") : std::string();
       if (text.empty()) {
         // After a switch the editor shows the new profile's text, or none:
         // the old back-end's mark and log belong to another text.
-        if (mUncheckedAfterSwitch) {
-          view->SetErrorLineEnabled(false);
-          view->SetErrorLine(-1);
-          view->SetMessage("");
-        }
-        compiled = compiled && !IsShaderStageSupported(type);
+        if (mUncheckedAfterSwitch)
+          ShowUnmarked(*view, "");
+        compiled = compiled && !supported;
         continue;
       }
       std::string log;
@@ -374,11 +378,8 @@ void Quorvane::CheckOpenedDocument() {
       // After a switch the editor shows the new profile's text: a mark and
       // log that the old back-end's compile left belong to another text.
       // A link failure found below marks again.
-      if (mUncheckedAfterSwitch) {
-        view->SetErrorLineEnabled(false);
-        view->SetErrorLine(-1);
-        view->SetMessage(log);
-      }
+      if (mUncheckedAfterSwitch)
+        ShowUnmarked(*view, log);
       // A stage that still draws an older text (a saved or switched text
       // that did not compile then) draws the stored one once the pass
       // links with it.
@@ -434,11 +435,8 @@ void Quorvane::CheckSwitchedStages() {
     if (CheckLink(*device, passView, sources, log, failed)) {
       // The mark this check made goes; an edit since has its own.
       QVEditorShaderStageView *marked = editor->GetStageView(i, passView->mSwitchFailureStage);
-      if (marked != nullptr && !marked->IsModified() && marked->GetHeldText() == nullptr) {
-        marked->SetErrorLineEnabled(false);
-        marked->SetErrorLine(-1);
-        marked->SetMessage("");
-      }
+      if (marked != nullptr && !marked->IsModified() && marked->GetHeldText() == nullptr)
+        ShowUnmarked(*marked, "");
       passView->mSwitchFailureStage = -1;
       continue;
     }
