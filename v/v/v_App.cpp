@@ -179,6 +179,11 @@ void App::SetUpDirectories() {
   properties_["confPath"] = confPath;
   properties_["logPath"] = confPath;
   properties_["docPath"] = ProductFolder(DocumentsFolder(home, configHome));
+  // Made by whoever first writes there, not at every start.
+  const std::string stateHome =
+      EnvOr("XDG_STATE_HOME",
+            home.empty() ? "" : Poco::Path(home).makeDirectory().toString() + ".local/state/");
+  properties_["statePath"] = ProductFolder(stateHome);
   properties_["resPath"] = Poco::Path::current();
 
   if (!DirectoryExists(confPath)) {
@@ -412,6 +417,9 @@ std::string App::GetLogPath() const {
 }
 std::string App::GetDocPath() const {
   return properties_.GetString("docPath", "");
+}
+std::string App::GetStatePath() const {
+  return properties_.GetString("statePath", "");
 }
 std::string App::GetResPath() const {
   return properties_.GetString("resPath", "");

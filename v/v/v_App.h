@@ -81,6 +81,11 @@ public:
   std::string GetConfPath() const;
   std::string GetLogPath() const;
   std::string GetDocPath() const;
+  // The user's state folder for the product ($XDG_STATE_HOME, else
+  // ~/.local/state, with the product name), with a trailing separator:
+  // what the program keeps between runs that is neither a preference nor a
+  // document. Not made at start-up; whoever writes there first makes it.
+  std::string GetStatePath() const;
   std::string GetResPath() const;
   Version GetVersion() const;
   std::string GetAppVersion() const;

@@ -18,12 +18,27 @@ enum class ReadFileResult {
   TOO_LARGE,
   // Opened, but reading failed part-way.
   READ_ERROR,
+  // A regular file of another user, refused by ReadOwnRegularFile.
+  NOT_OWNED,
 };
 
 // Reads the whole regular file at `path` into `out` (replaced). On any
 // result but OK, `out` is empty and *error (when given) says why.
 ReadFileResult ReadRegularFile(const std::string &path, std::size_t maxBytes, std::string &out,
                                std::string *error = nullptr);
+
+// The same for a file the program keeps for this user: a symbolic link at
+// the path is not followed (NOT_READABLE), and a file another user owns is
+// refused (NOT_OWNED).
+ReadFileResult ReadOwnRegularFile(const std::string &path, std::size_t maxBytes, std::string &out,
+                                  std::string *error = nullptr);
+
+// Makes the folder at the absolute `path` with each missing folder on the
+// way (mode 0700 for those it makes), and makes sure the last one is a
+// folder of this user's (not a link) that no one else may enter, taking
+// away other users' access where it had any. False, with *error saying
+// why, otherwise.
+bool MakePrivateFolder(const std::string &path, std::string *error = nullptr);
 
 // True when `path` names a regular file (after symbolic links) that this
 // process may write and that carries at least one write permission bit: a

@@ -62,10 +62,10 @@ bool WriteAll(int fd, const std::string &bytes) {
   return true;
 }
 
-} // namespace
-
-bool ReplaceFile(const std::string &target, const std::string &bytes, std::string *error,
-                 std::string *folderError) {
+// ReplaceFile, with the mode of a private file instead of the earlier
+// file's (`privateFile`), and without the flushes (`flush` false).
+bool Replace(const std::string &target, const std::string &bytes, std::string *error,
+             std::string *folderError, bool privateFile, bool flush) {
   const auto fail = [error](const std::string &what) {
     if (error != nullptr)
       *error = what + ": " + std::strerror(errno);
@@ -87,7 +87,11 @@ bool ReplaceFile(const std::string &target, const std::string &bytes, std::strin
     return fail(what);
   };
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0) {
+  if (privateFile) {
+    // mkostemp made it 0600 already; said again, so the rule stands here.
+    if (fchmod(fd, 0600) != 0)
+      return discard("cannot make it private");
+  } else if (stat(target.c_str(), &st) == 0) {
     // The owner first: changing it may clear the set-id bits that the mode
     // then puts back. Only the superuser may give a file away.
     if (fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
@@ -102,7 +106,7 @@ bool ReplaceFile(const std::string &target, const std::string &bytes, std::strin
   }
   if (!WriteAll(fd, bytes))
     return discard("cannot write");
-  if (fsync(fd) != 0)
+  if (flush && fsync(fd) != 0)
     return discard("cannot flush");
   if (close(fd) != 0) {
     const int saved = errno;
@@ -117,9 +121,28 @@ bool ReplaceFile(const std::string &target, const std::string &bytes, std::strin
     return fail("cannot rename over it");
   }
   std::string folderWhy;
-  if (!SyncFolder(folder, &folderWhy) && folderError != nullptr)
+  if (flush && !SyncFolder(folder, &folderWhy) && folderError != nullptr)
     *folderError = folderWhy;
   return true;
+}
+
+} // namespace
+
+bool ReplaceFile(const std::string &target, const std::string &bytes, std::string *error,
+                 std::string *folderError) {
+  return Replace(target, bytes, error, folderError, false, true);
+}
+
+bool ReplacePrivateFileUnflushed(const std::string &target, const std::string &bytes,
+                                 std::string *error) {
+  return Replace(target, bytes, error, nullptr, true, false);
+}
+
+bool FlushFile(const std::string &path, std::string *error) {
+  if (!Sync(path, O_RDONLY | O_NOFOLLOW, error))
+    return false;
+  const std::size_t slash = path.rfind('/');
+  return SyncFolder(slash == std::string::npos ? std::string() : path.substr(0, slash + 1), error);
 }
 
 } // namespace v::native

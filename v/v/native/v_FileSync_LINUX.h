@@ -29,4 +29,16 @@ bool SyncFolder(const std::string &path, std::string *error = nullptr);
 bool ReplaceFile(const std::string &target, const std::string &bytes, std::string *error = nullptr,
                  std::string *folderError = nullptr);
 
+// The same replacement for a file only this user may read (mode 0600
+// whatever the earlier file had), but without the flushes: a killed or
+// crashed process leaves the new file at once, at the cost of a write to
+// the page cache, and FlushFile (from another thread, say) makes it survive
+// a power loss as well.
+bool ReplacePrivateFileUnflushed(const std::string &target, const std::string &bytes,
+                                 std::string *error = nullptr);
+
+// Flushes the file's data and its folder's list of names. False, with
+// *error saying why, when either fails; a link is not followed.
+bool FlushFile(const std::string &path, std::string *error = nullptr);
+
 } // namespace v::native
