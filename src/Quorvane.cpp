@@ -23,6 +23,8 @@
 #include "QVBuiltInResources.h"
 #include "QVDialogComments.h"
 #include "QVDialogRendererInfo.h"
+#include "QVDraft.h"
+#include "QVDraftKeeper.h"
 #include "QVOptionsView.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
@@ -346,6 +348,13 @@ void Quorvane::OnInit() {
   // Interface scale.
   ApplyInterfaceScale();
 
+  // Unsaved texts that a killed or crashed run left come back first; the
+  // projects the command line names are opened after them, so a recovered
+  // document is never replaced without the save question.
+  RecoverDrafts();
+  for (const std::string &path : mStartProjects)
+    GetNotificationQueue().Post(new QVFileNotification(0, path, 0));
+
   // Opened projects arrive later through the notification queue;
   // until one does, the default document is shown.
   if (mDocuments.empty())
@@ -389,7 +398,7 @@ void Quorvane::ApplyCommandLine() {
       if (processor.process(argument, name, value)) {
         properties += name + ": " + value + "\n";
       } else if (EndsWith(argument, ".qvproj")) {
-        GetNotificationQueue().Post(new QVFileNotification(0, argument, 0));
+        mStartProjects.push_back(argument);
       } else {
         poco_warning(mLogger, Poco::format("Ignoring argument: '%s'", argument));
       }
@@ -740,13 +749,26 @@ void Quorvane::OnRender(v::Display *display) {
 
   // Evaluation and the document, once a loop: in the main window's frame.
   if (mRenderingEnabled && display == mMainDisplay) {
+    // A held document draws nothing until the user asks.
+    const QVDocument *shown = GetCurrentDocument();
+    const bool drawn =
+        shown != nullptr && shown->IsEnabled() && shown->GetSerial() != mHeldDocument;
+    // What the stages draw has drawn whole frames: their texts are good.
+    if (drawn && mDraftKeeper && mDraftKeeper->Frame(*shown)) {
+      if (const QVEditorDocumentView *editor = GetDocumentEditor(shown))
+        mDraftKeeper->CheckDrawn(*shown, *editor);
+    }
     CheckOpenedDocument();
     CheckSwitchedStages();
     EvaluateForFrame();
     QVDocument *document = GetCurrentDocument();
-    if (mRenderer && document != nullptr && document->IsEnabled())
+    const bool held = document != nullptr && document->GetSerial() == mHeldDocument;
+    if (mRenderer && document != nullptr && document->IsEnabled() && !held) {
       mRenderer->Render(*context, *document);
-    if (document != nullptr && document->GetSerial() == mUncheckedDocument)
+      if (mDraftKeeper)
+        mDraftKeeper->Drew(*document);
+    }
+    if (document != nullptr && document->GetSerial() == mUncheckedDocument && !held)
       mUncheckedDocumentDrawn = true;
     if (mSharingServers)
       mSharingServers->Update();

@@ -47,6 +47,8 @@ class QVToggleEditorNotification;
 class QVToggleInterfaceNotification;
 class QVToggleMappingPanelNotification;
 class QVUpdater;
+class QVDraft;
+class QVDraftKeeper;
 
 namespace v {
 class Audio;
@@ -624,6 +626,53 @@ public:
   std::int32_t mFontIcons = -1;
   Poco::Logger &mLogger;
 
+  // --- drafts (Quorvane_Drafts.cpp) -------------------------------------------------------
+  // A shader that holds the main thread (an endless loop in a fragment
+  // stage, say) can only be ended by killing the program. So that nothing
+  // typed is lost to it, the keeper writes the edited stage texts of each
+  // document to a draft before an edited text is evaluated; a start that
+  // finds a draft a killed or crashed process left puts the texts back,
+  // without running what was being drawn when the program stopped.
+  // Made by OnInit; none before (and no drafts are kept).
+  std::unique_ptr<QVDraftKeeper> mDraftKeeper;
+  QVDraftKeeper *GetDraftKeeper() const { return mDraftKeeper.get(); }
+  // At start-up, before the first document: makes the keeper, reads the
+  // drafts that earlier processes left, and reopens the newest that holds
+  // texts: its project through the open request that mStartProjects would
+  // also post (posted first, so the command line's projects ask the save
+  // question after it), an untitled one as a new default document with the
+  // texts. Others stay for later starts; one that names a project file that
+  // is gone is logged and stays. True when a document was added.
+  bool RecoverDrafts();
+  // When a project file is opened: the drafts a stopped process left for it
+  // (FindLeftDrafts). One written as the project was opened, before it had
+  // drawn, opens it held (HoldDocument); one with texts puts them back
+  // (PlaceDraft). The left drafts go once this process's draft holds what
+  // they held.
+  void ApplyLeftDrafts(QVDocument &document);
+  // The draft's texts into the document's editors, once the preference
+  // notifications queued before have reached them (on the event queue,
+  // which is delivered after the notification queue): passes missing from
+  // the document are added (a text whose pass is of another kind is written to
+  // a file beside the drafts, named in the log); a stage draws its good
+  // text; a text that had not drawn a frame is shown without being run
+  // (QVEditorShaderStageView::HoldDraft), with a message saying why, unless
+  // the program ended cleanly. The document counts as modified, and one
+  // log line names the draft. A draft of another back-end switches to it
+  // first.
+  void PlaceDraft(QVDocument &document, const QVDraft &draft);
+  // Nothing of the document draws until the user asks (Ctrl+R / F5); its
+  // stage editors say why.
+  void HoldDocument(const QVDocument &document, const std::string &why);
+  // Ctrl+R / F5 on the current document: a held document is run with all
+  // its stages evaluated again, and every held draft text is evaluated.
+  void ReleaseHolds();
+  // The document whose passes are held (0 for none).
+  std::uint64_t mHeldDocument = 0;
+  // Project files named on the command line, posted as open requests by
+  // OnInit after RecoverDrafts.
+  std::vector<std::string> mStartProjects;
+
   // --- updater -----------------------------------------------------------------------
   // Made as the last step of OnInit (its start-up check may run then); none
   // before. Downloads and runs nothing: updates come from the package
@@ -692,6 +741,13 @@ private:
   void CreatePopupMenus();
   void ApplyInterfaceScale();
   bool OnDocumentRemoved(void *sender, QVDocument *&document);
+  // --- drafts (private) ---
+  // The placing of PlaceDraft, when the pending draft's event is delivered.
+  void PlaceDraftTexts(QVDocument &document, const QVDraft &draft);
+  bool OnPendingDraft(void *sender, v::VoidEventArg &arg);
+  // Drafts waiting for the event, each with its document's serial.
+  std::vector<std::pair<std::uint64_t, std::unique_ptr<QVDraft>>> mPendingDrafts;
+  v::Event<v::VoidEventArg> mPendingDraftEvent;
   bool OnInterfaceButton(void *sender, bool &on);
   void OnToggleEditor(QVToggleEditorNotification *notification);
   void OnToggleInterface(QVToggleInterfaceNotification *notification);

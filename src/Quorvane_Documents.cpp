@@ -13,6 +13,7 @@
 
 #include "QVDialbayPanelView.h"
 #include "QVDocument.h"
+#include "QVDraftKeeper.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageView.h"
 #include "QVFileMenuNotification.h"
@@ -106,6 +107,12 @@ void Quorvane::AddDocument(QVDocument *document) {
   RelinkStages(document);
   // After the editors took the stored text: they show what the user wrote.
   DefineComputeLocalSizes(*document);
+  // The editors' texts are the draft's baseline; a project file opened is
+  // marked as not drawn yet until it has drawn.
+  if (mDraftKeeper) {
+    if (const QVEditorDocumentView *editor = GetDocumentEditor(document))
+      mDraftKeeper->Open(*document, *editor, !document->path.empty());
+  }
   UpdateWindowTitle();
   poco_debug(mLogger, "AddDocument... DONE!");
 }
@@ -121,6 +128,8 @@ void Quorvane::OpenDocument(QVDocument *document) {
   mUncheckedDocument = document->GetSerial();
   mUncheckedDocumentDrawn = false;
   mUncheckedAfterSwitch = false;
+  // What a stopped run left of the same project.
+  ApplyLeftDrafts(*document);
 }
 
 void Quorvane::RelinkStages(QVDocument *document) {
@@ -173,6 +182,11 @@ void Quorvane::RemoveDocument(std::size_t index) {
       AddDocument(QVDocument::CreateDefault());
     const std::size_t current = mCurrentDocumentIndex;
     QVDocument *removed = mDocuments[index];
+    // Closed: what it held unsaved goes with it.
+    if (mDraftKeeper)
+      mDraftKeeper->Close(*removed);
+    if (mHeldDocument == removed->GetSerial())
+      mHeldDocument = 0;
     mDocuments.erase(mDocuments.begin() + static_cast<std::ptrdiff_t>(index));
     if (mRootView != nullptr && index < mRootView->mEditorTabPanel->GetTabCount())
       mRootView->mEditorTabPanel->RemoveTab(index);
@@ -304,8 +318,13 @@ bool Quorvane::OnSaveQuestionAnswer(void *, v::GUIDialogButton::Type &button) {
     break;
   }
   case v::GUIDialogButton::Other:
-    if (QVDocument *document = GetCurrentDocument())
+    if (QVDocument *document = GetCurrentDocument()) {
       document->StoreSavedState(false);
+      // The user dropped the unsaved texts: no draft keeps them.
+      const QVEditorDocumentView *editor = GetDocumentEditor(document);
+      if (mDraftKeeper && editor != nullptr)
+        mDraftKeeper->Saved(*document, *editor);
+    }
     mDropUnstoredTexts = true;
     ConfirmIfModified(mPendingAction, mPendingPath);
     break;
@@ -359,6 +378,10 @@ bool Quorvane::SaveProject(const std::string &path) {
     return false;
   }
   RememberRecentFile(document->path);
+  // The file holds the editors' texts now.
+  const QVEditorDocumentView *editor = GetDocumentEditor(document);
+  if (mDraftKeeper && editor != nullptr)
+    mDraftKeeper->Saved(*document, *editor);
   EvaluateShaders();
   document->StoreSavedState(false);
   if (mPendingAction != 0)

@@ -3,6 +3,7 @@
 #include "Quorvane.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
+#include "QVDraftKeeper.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorPassView.h"
 #include "QVEditorShaderStageView.h"
@@ -196,7 +197,10 @@ void Quorvane::EvaluateShaders() {
   if (editor == nullptr)
     return;
 
-  // Every changed stage of the enabled passes.
+  // Every changed stage of the enabled passes; the edited texts are in the
+  // document's draft before the first of them is compiled and drawn.
+  bool drafted = false;
+  bool stored = false;
   const std::vector<QVPass *> &passes = document->GetPasses();
   for (std::size_t i = 0; i < passes.size(); ++i) {
     QVPass *pass = passes[i];
@@ -209,6 +213,10 @@ void Quorvane::EvaluateShaders() {
       QVEditorShaderStageView *view = editor->GetStageView(i, type);
       if (view == nullptr || !view->IsModified())
         continue;
+      if (!drafted && mDraftKeeper) {
+        mDraftKeeper->BeforeEvaluation(*document, *editor);
+        drafted = true;
+      }
       const double start = v::GetElapsedMilliseconds();
 
       // Cleared before compiling: a failing text is tried once per edit.
@@ -236,6 +244,7 @@ void Quorvane::EvaluateShaders() {
       // that fails with them is tried without them, so a held stage does
       // not keep an unrelated edit from being stored.
       view->ReleaseHeld();
+      view->ReleaseDraft();
       std::uint32_t held = 0;
       std::string linkLog;
       bool linkFailed = false;
@@ -259,6 +268,7 @@ void Quorvane::EvaluateShaders() {
       }
       if (compiled) {
         StoreSource(*stage, text);
+        stored = true;
         view->MarkStored();
         view->SetErrorLineEnabled(false);
         view->SetErrorLine(-1);
@@ -284,6 +294,9 @@ void Quorvane::EvaluateShaders() {
                                        v::GetElapsedMilliseconds() - start));
     }
   }
+  // Good once they have drawn.
+  if (stored && mDraftKeeper)
+    mDraftKeeper->Stored(*document);
 }
 
 void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link) const {
@@ -351,7 +364,8 @@ void Quorvane::CheckOpenedDocument() {
       // A stage the user edited already is the evaluation's, and so is the
       // pass's link.
       QVEditorShaderStageView *view = editor->GetStageView(i, type);
-      if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr) {
+      if (view == nullptr || view->IsModified() || view->GetHeldText() != nullptr ||
+          view->HoldsDraft()) {
         compiled = compiled && !supported;
         continue;
       }

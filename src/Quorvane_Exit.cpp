@@ -3,6 +3,7 @@
 // after it without destroying the application.
 #include "Quorvane.h"
 
+#include "QVDraftKeeper.h"
 #include "QVMapping.h"
 #include "QVSharingClients.h"
 #include "QVSharingServers_SHM_LINUX.h"
@@ -21,6 +22,15 @@ void Quorvane::OnExit() {
   config.SetBool(v::Pref::GeneralDebug, false);
   config.SetBool(v::Pref::GeneralUiFullscreen, false);
   config.SetNotifying(true);
+
+  // Unsaved texts (the quit asked no question: a termination request)
+  // stay in their drafts for the next start; every other draft goes.
+  if (mDraftKeeper) {
+    std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> open;
+    for (const QVDocument *document : mDocuments)
+      open.emplace_back(document, GetDocumentEditor(document));
+    mDraftKeeper->Exit(open);
+  }
 
   // Autosave path, device set-ups, splits, windows, "app.cfg".
   SaveState();

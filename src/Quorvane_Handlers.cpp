@@ -345,6 +345,8 @@ bool Quorvane::OnShortcut(void *, v::Shortcut &shortcut) {
       SelectDocument(std::min(a, mDocuments.size() - 1));
     }
   } else if (shortcut == mEvaluateShortcut || shortcut == mEvaluateShortcutAlt) {
+    // Asked for: held texts and a held document run as well.
+    ReleaseHolds();
     EvaluateShaders();
   }
   return true;
