@@ -60,7 +60,8 @@ public:
   bool drawn = false;
   // Whether the program ended cleanly (asked to quit without a question)
   // and kept the draft for texts that were not saved: none of them was
-  // being drawn when it stopped.
+  // being drawn when it stopped. A document that had not drawn yet is
+  // still not to be drawn unasked.
   bool ended = false;
   std::vector<QVDraftStage> stages;
 

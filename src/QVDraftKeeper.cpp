@@ -359,8 +359,11 @@ void QVDraftKeeper::Exit(
       continue;
     NoteEdits(*document, *editor, *kept);
     std::vector<QVDraftStage> stages = Edited(*document, *editor, *kept);
+    // A document that has not drawn yet (held, say) keeps saying so, or the
+    // next start would draw it unasked.
     if (stages.empty()) {
-      Remove(*kept);
+      if (kept->drawn)
+        Remove(*kept);
       continue;
     }
     Write(*document, *kept, std::move(stages), true);

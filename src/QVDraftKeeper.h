@@ -105,8 +105,9 @@ public:
   void Recovered(const QVDocument &document, const QVEditorDocumentView &editor,
                  const std::vector<QVDraftStage> &placed);
   // At a clean exit: a document whose editors still hold unsaved texts
-  // keeps its draft, marked as ended cleanly; every other draft goes. The
-  // files are flushed before this returns.
+  // keeps its draft, marked as ended cleanly, and one that has not drawn
+  // yet keeps its mark; every other draft goes. The files are flushed
+  // before this returns.
   void Exit(const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open);
 
   // The draft of the document as it would be written now (for tests and

@@ -121,9 +121,8 @@ void Quorvane::ApplyLeftDrafts(QVDocument &document) {
   // A draft written as the project was opened, and never told that it
   // drew: the project stopped the program before its first frame was on
   // the screen.
-  const auto stopped = std::find_if(drafts.begin(), drafts.end(), [](const QVDraft *draft) {
-    return !draft->drawn && !draft->ended;
-  });
+  const auto stopped = std::find_if(drafts.begin(), drafts.end(),
+                                    [](const QVDraft *draft) { return !draft->drawn; });
   if (stopped != drafts.end()) {
     poco_warning(mLogger, Poco::format("Drafts: '%s' opens held: the program stopped before it "
                                        "had drawn its first frame (draft '%s')",

@@ -295,4 +295,36 @@ TEST_F(Drafts, ASaveAndACleanQuitLeaveNoDraftAndATerminationKeepsUnsavedTexts) {
       << red.At(960, 400);
 }
 
+// Drafts a start cannot use (damaged, or of a project that is gone) are
+// named in the log and left where they are; the program starts as usual.
+TEST_F(Drafts, DraftsThatCannotBeUsedAreLoggedAndLeftAlone) {
+  Poco::File(Folder()).createDirectories();
+  qvtest::WriteFile(Folder() + "damaged.draft", "{\"format\": \"quorvane-draft\", \"version\"");
+  QVDraft gone;
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  gone.owner = v::native::GetCurrentProcessIdentity();
+  gone.owner.pid = child;
+  gone.documentPath = std::string(std::getenv("HOME")) + "gone.qvproj";
+  gone.renderer = "GL3";
+  gone.drawn = true;
+  gone.stages.push_back({"GL3", 0, 0, "A", 4, kLightShader, std::nullopt});
+  std::string error;
+  ASSERT_TRUE(gone.Write(Folder() + "gone.draft", error)) << error;
+
+  const std::string window = StartOnOwnServer({"--general.debug=true", "--general.ui.dialbaypanel=false"}, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  EXPECT_THAT(Log(), HasSubstr("Drafts: ignoring '" + Folder() + "damaged.draft': not a "
+                               "readable draft"));
+  EXPECT_THAT(Log(), HasSubstr("Drafts: ignoring '" + Folder() + "gone.draft': its project '" +
+                               gone.documentPath + "' is gone"));
+  EXPECT_TRUE(OutputMoves(window));
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(QVDraft::List(Folder()),
+            (std::vector<std::string>{Folder() + "damaged.draft", Folder() + "gone.draft"}));
+}
+
 } // namespace
