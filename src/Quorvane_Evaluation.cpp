@@ -3,6 +3,7 @@
 #include "Quorvane.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorPassView.h"
 #include "QVEditorShaderStageView.h"
@@ -10,6 +11,7 @@
 #include "QVRootView.h"
 #include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
+#include "QVUtil.h"
 
 #include "v/sc_Glslang.h"
 #include "v/v_Resource.h"
@@ -138,6 +140,17 @@ void StoreSource(const QVShaderStage &stage, const std::string &text) {
     shader->SetSource(text, "");
   else if (!stage.GetShaderId().empty())
     resources.SetShaderSource(stage.GetShaderId(), text, "");
+}
+
+// What an editor says of a stage that shows its default text because the
+// project has none of its own for the back-end; empty otherwise.
+std::string DefaultTextNote(const QVShaderStage &stage, const std::string &backEnd,
+                            std::int32_t type) {
+  if (!stage.ShowsDefaultTextFor(backEnd))
+    return std::string();
+  return "This project has no " + QVUtil::GetShaderStageName(type) + " text for " +
+         QVDocumentPropertiesView::GetRendererDisplayName(backEnd) + " (" + backEnd +
+         "): the stage shows and draws its default text instead.\n";
 }
 
 // No error mark in the editor, and `message` below it.
@@ -377,9 +390,11 @@ void Quorvane::CheckOpenedDocument() {
       }
       // After a switch the editor shows the new profile's text: a mark and
       // log that the old back-end's compile left belong to another text.
-      // A link failure found below marks again.
-      if (mUncheckedAfterSwitch)
-        ShowUnmarked(*view, log);
+      // A link failure found below marks again. A stage the project has no
+      // text for on this back-end shows its default text, and says so.
+      const std::string note = DefaultTextNote(*stage, mRendererName, type);
+      if (mUncheckedAfterSwitch || !note.empty())
+        ShowUnmarked(*view, log + note);
       // A stage that still draws an older text (a saved or switched text
       // that did not compile then) draws the stored one once the pass
       // links with it.
