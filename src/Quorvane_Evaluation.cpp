@@ -79,6 +79,18 @@ StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::ui
   return sources;
 }
 
+// A driver's link log names neither the stages it linked nor which stage
+// declares the uniform or version it speaks of: the lines that say so
+// follow it, with the stages by their tab names.
+std::string WithLinkNote(std::string log, const StageTexts &sources) {
+  std::array<std::string, v::ShaderStage::kCount> names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    names[i] = QVUtil::GetShaderStageName(static_cast<std::int32_t>(i));
+  if (!log.empty() && log.back() != '\n')
+    log += '\n';
+  return log + QVShaderEvaluation::DescribeLinkFailure(log, sources, names);
+}
+
 // Whether the device links the texts. A set that links is remembered on
 // the pass's editor page (Links' skip compares with it); when not, `log`
 // gets the program's log, or the failing stage's with `failed` that stage
@@ -103,6 +115,8 @@ bool CheckLink(v::RenderDevice &device, QVEditorPassView *view, const StageTexts
   }
   if (log.empty())
     log = "error: the pass's stages do not link";
+  if (failed < 0)
+    log = WithLinkNote(log, sources);
   return false;
 }
 
@@ -301,8 +315,15 @@ void Quorvane::EvaluateShaders() {
 
 void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link) const {
   static const Poco::RegularExpression linkPosition("(?<![\\w.])0[:(]([1-9]\\d*)");
-  const QVShaderEvaluation::ErrorLine found =
+  QVShaderEvaluation::ErrorLine found =
       QVShaderEvaluation::FindErrorLine(log, link ? linkPosition : mErrorLineExpression);
+  // A link log without a line of its own may name a uniform or the version:
+  // this stage's declaration of it is the line to mark.
+  if (link && found.kind == QVShaderEvaluation::ErrorLine::Kind::Unknown) {
+    const std::int32_t declared = QVShaderEvaluation::LinkDeclarationLine(log, view.GetText());
+    if (declared >= 0)
+      found = {QVShaderEvaluation::ErrorLine::Kind::Line, declared};
+  }
   switch (found.kind) {
   case QVShaderEvaluation::ErrorLine::Kind::Line:
     view.SetErrorLine(found.line);
