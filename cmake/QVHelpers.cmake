@@ -28,3 +28,14 @@ function(qv_library name)
     target_compile_definitions(${name} INTERFACE ${A_DEFINES})
   endif()
 endfunction()
+
+# qv_record_link(<target>...): the linker writes every file it reads to link
+# each target (objects, archives, shared libraries) into <target file>.link.d,
+# a make-style dependency list: the record of what the build really links,
+# which the acknowledgements' test compares with the About box.
+function(qv_record_link)
+  foreach(target ${ARGN})
+    target_link_options(${target} PRIVATE
+      "LINKER:--dependency-file=$<TARGET_FILE:${target}>.link.d")
+  endforeach()
+endfunction()

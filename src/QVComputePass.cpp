@@ -26,6 +26,8 @@ QVComputePass::QVComputePass(QVDocument *document) : QVPass(COMPUTE, document) {
     resources.CreateShaderResource(stageId, v::ShaderResourceType::Compute);
   }
   auto *stage = new QVShaderStage(document, this, resources.CreateShaderParameters(stageId));
+  if (resources.GetShaderResource(kTemplateId))
+    stage->builtInId = kTemplateId;
   SetShaderStage(v::ShaderStage::Compute, stage);
   selectedStage_ = v::ShaderStage::Compute;
   dispatch_.parameters = stage->GetShaderParameters();

@@ -466,7 +466,7 @@ void QVFileBrowserView::OnFileImport(QVFileImportNotification *) {
 }
 
 bool QVFileBrowserView::OnActionChosen(void *, v::VoidEventArg &) {
-  // Export, Export XML and Delete are offered but not carried out yet.
+  // Export, Export XML and Delete are offered and do nothing.
   return true;
 }
 

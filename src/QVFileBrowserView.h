@@ -24,7 +24,8 @@ class QVFileNotification;
 // chosen path (or the project path to save under) as a QVFileNotification
 // on the application's own queue, with a copy of the request's values, as
 // the platform's dialogs answer the same request. An open request also
-// offers import and, for projects, a new project; a save request a name
+// shows the import buttons, which do nothing (nothing answers their
+// request), and, for projects, a new project; a save request a name
 // field. Cancel answers with an empty path, as a dismissed dialog does, and
 // so does a new request for the one still waiting; Cancel and every answer
 // hide the browser again through the root view.
@@ -34,8 +35,9 @@ class QVFileNotification;
 // existing file is replaced only after the overwrite alert's OK.
 //
 // Holding an entry longer than 800 ms (measured each frame in Draw on the
-// framework clock) opens the actions menu, whose choice does nothing yet;
-// the release that ends such a press does not also open the entry.
+// framework clock) opens the actions menu; its actions (Export, Export XML,
+// Delete) do nothing: a choice only closes the menu. The release that ends
+// such a press does not also open the entry.
 //
 // Main thread only.
 class QVFileBrowserView : public v::GUIView {

@@ -74,6 +74,8 @@ QVRenderPass::QVRenderPass(QVDocument *document, bool master)
       resources.CreateShaderResource(stageId, static_cast<v::ShaderResourceType>(type + 1));
     }
     auto *stage = new QVShaderStage(document, this, resources.CreateShaderParameters(stageId));
+    if (resources.GetShaderResource(templateId))
+      stage->builtInId = templateId;
     stage->enabled = type == v::ShaderStage::Vertex || type == v::ShaderStage::Fragment;
     SetShaderStage(static_cast<std::size_t>(type), stage);
   }

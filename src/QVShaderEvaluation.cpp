@@ -308,4 +308,217 @@ std::int32_t LinkFailureStage(const std::string &log, std::uint32_t stages, std:
   return -1;
 }
 
+// --- link failures ---------------------------------------------------------------------------
+
+namespace {
+
+// The text's lines without their line ends.
+std::vector<std::string> SplitLines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A line's code: without a "//" comment, trimmed.
+std::string Code(const std::string &line) {
+  return Poco::trim(line.substr(0, line.find("//")));
+}
+
+// The words (names and numbers) of a code line, in order.
+std::vector<std::string> Words(const std::string &code) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < code.size();) {
+    if (IsNameChar(code[at])) {
+      std::size_t end = at;
+      while (end < code.size() && IsNameChar(code[end]))
+        ++end;
+      words.push_back(code.substr(at, end - at));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return words;
+}
+
+// The uniforms a log names in quotes after the word "uniform" (Mesa writes
+// `name' or `name`), each once, in the order named.
+std::vector<std::string> NamedUniforms(const std::string &log) {
+  static const Poco::RegularExpression named(
+      "uniform(?: block)?\\s+[`'\"]([A-Za-z_][A-Za-z0-9_]*)[`'\"]");
+  std::vector<std::string> names;
+  Poco::RegularExpression::MatchVec match;
+  for (std::size_t at = 0; at < log.size() && named.match(log, at, match) > 1;) {
+    const std::string name = log.substr(match[1].offset, match[1].length);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+    at = match[0].offset + match[0].length;
+  }
+  return names;
+}
+
+bool SpeaksOfVersion(const std::string &log) {
+  return Poco::toLower(log).find("version") != std::string::npos;
+}
+
+// The line (from 0) that declares the uniform `name` at global scope
+// ("uniform", after a layout qualifier, then the name before the ';' or a
+// block's '{'); -1 when none does.
+std::int32_t FindUniform(const std::vector<std::string> &lines, const std::string &name) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string code = Code(lines[i]);
+    if (code.compare(0, 6, "layout") == 0) {
+      const std::size_t close = code.find(')');
+      code = close == std::string::npos ? std::string() : Poco::trim(code.substr(close + 1));
+    }
+    if (code.compare(0, 7, "uniform") != 0 || (code.size() > 7 && IsNameChar(code[7])))
+      continue;
+    const std::vector<std::string> words = Words(code.substr(0, code.find_first_of(";{")));
+    if (std::find(words.begin(), words.end(), name) != words.end())
+      return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+// The "#version" line (from 0); -1 when there is none.
+std::int32_t FindVersion(const std::vector<std::string> &lines) {
+  static const Poco::RegularExpression version("^#\\s*version\\b");
+  Poco::RegularExpression::Match found;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (version.match(Code(lines[i]), 0, found) > 0)
+      return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+bool IsPrecision(const std::string &word) {
+  return word == "highp" || word == "mediump" || word == "lowp";
+}
+
+// The precision the uniform declared on `line` has in an OpenGL ES text of
+// the stage `type`, and where it comes from: written in the declaration,
+// the last default precision statement before it for its type, or the
+// language's default for the stage. Empty for a type without precision.
+std::string PrecisionOf(const std::vector<std::string> &lines, std::size_t line,
+                        std::int32_t type) {
+  const std::vector<std::string> words = Words(Code(lines[line]));
+  std::string basic;
+  bool afterUniform = false;
+  for (const std::string &word : words) {
+    if (word == "uniform") {
+      afterUniform = true;
+    } else if (afterUniform && IsPrecision(word)) {
+      return word + ", as written";
+    } else if (afterUniform) {
+      basic = word;
+      break;
+    }
+  }
+  // Default precisions are set per basic type: float for its vectors and
+  // matrices, int for the integer ones, each sampler type for itself.
+  std::string kind;
+  if (basic == "float" || basic.compare(0, 3, "vec") == 0 || basic.compare(0, 3, "mat") == 0)
+    kind = "float";
+  else if (basic == "int" || basic == "uint" || basic.compare(0, 4, "ivec") == 0 ||
+           basic.compare(0, 4, "uvec") == 0)
+    kind = "int";
+  else if (basic.find("sampler") != std::string::npos || basic.find("image") != std::string::npos)
+    kind = basic;
+  if (kind.empty())
+    return std::string();
+  static const Poco::RegularExpression statement(
+      "^precision\\s+(highp|mediump|lowp)\\s+(\\w+)\\s*;");
+  for (std::size_t i = line; i-- > 0;) {
+    std::vector<std::string> groups;
+    const std::string code = Code(lines[i]);
+    if (statement.split(code, groups) == 3 && groups[2] == kind)
+      return groups[1] + ", by \"" + code + "\" on line " + std::to_string(i + 1);
+  }
+  constexpr std::int32_t kFragment = 4;
+  if (kind == "sampler2D" || kind == "samplerCube")
+    return "lowp, the stage's default";
+  if (kind == "int" && type == kFragment)
+    return "mediump, the stage's default";
+  if ((kind == "int" || kind == "float") && type != kFragment)
+    return "highp, the stage's default";
+  return "no precision: the stage has no default for " + kind;
+}
+
+bool IsES(const std::vector<std::string> &lines, std::int32_t version) {
+  if (version < 0)
+    return false;
+  const std::vector<std::string> words = Words(Code(lines[static_cast<std::size_t>(version)]));
+  return std::find(words.begin(), words.end(), "es") != words.end();
+}
+
+} // namespace
+
+std::string DescribeLinkFailure(const std::string &log, const std::array<std::string, 6> &texts,
+                                const std::array<std::string, 6> &names) {
+  std::array<std::vector<std::string>, 6> lines;
+  std::string linked;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty())
+      continue;
+    lines[i] = SplitLines(texts[i]);
+    linked += (linked.empty() ? "" : ", ") + names[i];
+  }
+  std::string note = "Stages linked: " + linked + ".\n";
+  for (const std::string &name : NamedUniforms(log)) {
+    std::string declared;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::int32_t at = lines[i].empty() ? -1 : FindUniform(lines[i], name);
+      if (at < 0)
+        continue;
+      const auto line = static_cast<std::size_t>(at);
+      declared +=
+          "  " + names[i] + " tab, line " + std::to_string(line + 1) + ": " + Code(lines[i][line]);
+      const std::string precision = IsES(lines[i], FindVersion(lines[i]))
+                                        ? PrecisionOf(lines[i], line, static_cast<std::int32_t>(i))
+                                        : std::string();
+      declared += precision.empty() ? "\n" : " (" + precision + ")\n";
+    }
+    if (!declared.empty())
+      note += "uniform `" + name + "`:\n" + declared;
+  }
+  if (SpeaksOfVersion(log)) {
+    note += "Versions:\n";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (lines[i].empty())
+        continue;
+      const std::int32_t at = FindVersion(lines[i]);
+      note += "  " + names[i] + " tab" +
+              (at < 0 ? std::string(": no #version line")
+                      : ", line " + std::to_string(at + 1) + ": " +
+                            Code(lines[i][static_cast<std::size_t>(at)])) +
+              "\n";
+    }
+  }
+  return note;
+}
+
+std::int32_t LinkDeclarationLine(const std::string &log, const std::string &text) {
+  Poco::StringTokenizer logLines(
+      log, "\n", Poco::StringTokenizer::TOK_TRIM | Poco::StringTokenizer::TOK_IGNORE_EMPTY);
+  for (const std::string &line : logLines) {
+    if (Poco::toLower(line).find("error") == std::string::npos)
+      continue;
+    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> uniforms = NamedUniforms(line);
+    if (!uniforms.empty())
+      return FindUniform(lines, uniforms.front());
+    return SpeaksOfVersion(line) ? FindVersion(lines) : -1;
+  }
+  return -1;
+}
+
 } // namespace QVShaderEvaluation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -70,5 +71,21 @@ std::string LinkInterface(const std::string &text);
 // first stage the log names; else the fragment stage, else the first of
 // `stages`.
 std::int32_t LinkFailureStage(const std::string &log, std::uint32_t stages, std::int32_t shown);
+
+// What a driver's link log leaves out, in lines to follow it: the stages
+// linked, by `names` (a name per stage type, for each non-empty text of
+// `texts`, both indexed by v::ShaderStage::Type); and, where the log names
+// a uniform in quotes or speaks of the version, where each linked stage
+// declares that uniform (its tab, its line from 1 and the line as written,
+// with the precision it has in an OpenGL ES text and where that precision
+// comes from) or its "#version" line. The lines hold no word of their own
+// that reads as an error.
+std::string DescribeLinkFailure(const std::string &log, const std::array<std::string, 6> &texts,
+                                const std::array<std::string, 6> &names);
+
+// The line (from 0) of `text` that declares what the first error line of a
+// link log names: the first uniform it names in quotes, else, when it
+// speaks of the version, the "#version" line; -1 when the text has none.
+std::int32_t LinkDeclarationLine(const std::string &log, const std::string &text);
 
 } // namespace QVShaderEvaluation

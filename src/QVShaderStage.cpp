@@ -8,6 +8,8 @@
 #include "v/v_Resource.h"
 #include "v/v_ShaderParameters.h"
 
+#include <optional>
+
 QVShaderStage::QVShaderStage(QVDocument *document, QVPass *pass,
                              v::ShaderParameters *shaderParameters)
     : document_(document), pass_(pass), shaderParameters_(shaderParameters) {
@@ -76,6 +78,21 @@ std::string QVShaderStage::GetShaderId() const {
     return std::string();
   }
   return shaderParameters_->GetShader()->GetId();
+}
+
+bool QVShaderStage::ShowsDefaultTextFor(const std::string &profile) const {
+  if (projectProfiles.empty() || builtInId.empty() || profile.empty())
+    return false;
+  // A text the project gave serves the back-end when it is of its profile,
+  // of a versioned key of it ("ES3-300"), or "GL2" for "ES2".
+  for (const std::string &own : projectProfiles) {
+    if (own == profile || own.rfind(profile + "-", 0) == 0 || (profile == "ES2" && own == "GL2"))
+      return false;
+  }
+  v::Resources &resources = v::Resources::GetInstance();
+  const std::optional<std::string> shown = resources.FindShaderSource(GetShaderId(), profile);
+  const std::optional<std::string> builtIn = resources.FindShaderSource(builtInId, profile);
+  return shown && builtIn && *shown == *builtIn;
 }
 
 bool QVShaderStage::OnParameterDisposal(void *, QVParameter *&parameter) {

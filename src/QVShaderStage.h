@@ -46,6 +46,13 @@ public:
   // declarations. A stage without a set stays without one.
   void RecreateShaderParameters();
 
+  // Whether the stage's text for the back-end `profile` ("GL2", "ES3",
+  // ...) is its built-in default while the project gave the stage texts of
+  // its own, none of them for that back-end (a sample written for OpenGL 3
+  // and OpenGL ES 3 only, opened on OpenGL 2). False for a stage made in
+  // the program and for one whose text there was edited since.
+  bool ShowsDefaultTextFor(const std::string &profile) const;
+
   v::ShaderParameters *GetShaderParameters() const { return shaderParameters_.get(); }
   // The id of the stage's shader resource; empty without a value set.
   std::string GetShaderId() const;
@@ -64,6 +71,12 @@ public:
   std::string fileWatchPath;
   bool uiExpanded = true;
   bool parametersUIExpanded = true;
+  // The built-in shader the stage's texts were copied from when its pass
+  // was made; empty when there was none. Set by the pass.
+  std::string builtInId;
+  // The profiles a project file gave the stage a text of its own for, as
+  // the loader read them; empty for a stage made in the program.
+  std::vector<std::string> projectProfiles;
 
 private:
   // The loader appends read parameters to the list directly, without the

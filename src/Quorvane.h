@@ -231,7 +231,9 @@ public:
   // start-up; an error without a line keeps the mark, a log without one
   // clears it) and the log as the editor's message. A link's log (`link`)
   // names a line only as a source position ("0:L", "0(L)"): its other
-  // numbers belong to names and types ("vec2").
+  // numbers belong to names and types ("vec2"); one without a position that
+  // names a uniform or the version marks the editor's own declaration of
+  // it (QVShaderEvaluation::LinkDeclarationLine), when its text has one.
   void ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link = false) const;
   // Shows a pass's failed link check on a stage: the stage whose own log
   // `failed` names (a compile log), or, for a program's log (`failed` < 0),

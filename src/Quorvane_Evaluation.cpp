@@ -3,6 +3,7 @@
 #include "Quorvane.h"
 #include "QVComputePass.h"
 #include "QVDocument.h"
+#include "QVDocumentPropertiesView.h"
 #include "QVDraftKeeper.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorPassView.h"
@@ -11,6 +12,7 @@
 #include "QVRootView.h"
 #include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
+#include "QVUtil.h"
 
 #include "v/sc_Glslang.h"
 #include "v/v_Resource.h"
@@ -78,6 +80,18 @@ StageTexts PassSources(const QVPass &pass, const QVEditorPassView *view, std::ui
   return sources;
 }
 
+// A driver's link log names neither the stages it linked nor which stage
+// declares the uniform or version it speaks of: the lines that say so
+// follow it, with the stages by their tab names.
+std::string WithLinkNote(std::string log, const StageTexts &sources) {
+  std::array<std::string, v::ShaderStage::kCount> names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    names[i] = QVUtil::GetShaderStageName(static_cast<std::int32_t>(i));
+  if (!log.empty() && log.back() != '\n')
+    log += '\n';
+  return log + QVShaderEvaluation::DescribeLinkFailure(log, sources, names);
+}
+
 // Whether the device links the texts. A set that links is remembered on
 // the pass's editor page (Links' skip compares with it); when not, `log`
 // gets the program's log, or the failing stage's with `failed` that stage
@@ -102,6 +116,8 @@ bool CheckLink(v::RenderDevice &device, QVEditorPassView *view, const StageTexts
   }
   if (log.empty())
     log = "error: the pass's stages do not link";
+  if (failed < 0)
+    log = WithLinkNote(log, sources);
   return false;
 }
 
@@ -139,6 +155,17 @@ void StoreSource(const QVShaderStage &stage, const std::string &text) {
     shader->SetSource(text, "");
   else if (!stage.GetShaderId().empty())
     resources.SetShaderSource(stage.GetShaderId(), text, "");
+}
+
+// What an editor says of a stage that shows its default text because the
+// project has none of its own for the back-end; empty otherwise.
+std::string DefaultTextNote(const QVShaderStage &stage, const std::string &backEnd,
+                            std::int32_t type) {
+  if (!stage.ShowsDefaultTextFor(backEnd))
+    return std::string();
+  return "This project has no " + QVUtil::GetShaderStageName(type) + " text for " +
+         QVDocumentPropertiesView::GetRendererDisplayName(backEnd) + " (" + backEnd +
+         "): the stage shows and draws its default text instead.\n";
 }
 
 // No error mark in the editor, and `message` below it.
@@ -301,8 +328,15 @@ void Quorvane::EvaluateShaders() {
 
 void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link) const {
   static const Poco::RegularExpression linkPosition("(?<![\\w.])0[:(]([1-9]\\d*)");
-  const QVShaderEvaluation::ErrorLine found =
+  QVShaderEvaluation::ErrorLine found =
       QVShaderEvaluation::FindErrorLine(log, link ? linkPosition : mErrorLineExpression);
+  // A link log without a line of its own may name a uniform or the version:
+  // this stage's declaration of it is the line to mark.
+  if (link && found.kind == QVShaderEvaluation::ErrorLine::Kind::Unknown) {
+    const std::int32_t declared = QVShaderEvaluation::LinkDeclarationLine(log, view.GetText());
+    if (declared >= 0)
+      found = {QVShaderEvaluation::ErrorLine::Kind::Line, declared};
+  }
   switch (found.kind) {
   case QVShaderEvaluation::ErrorLine::Kind::Line:
     view.SetErrorLine(found.line);
@@ -391,9 +425,11 @@ void Quorvane::CheckOpenedDocument() {
       }
       // After a switch the editor shows the new profile's text: a mark and
       // log that the old back-end's compile left belong to another text.
-      // A link failure found below marks again.
-      if (mUncheckedAfterSwitch)
-        ShowUnmarked(*view, log);
+      // A link failure found below marks again. A stage the project has no
+      // text for on this back-end shows its default text, and says so.
+      const std::string note = DefaultTextNote(*stage, mRendererName, type);
+      if (mUncheckedAfterSwitch || !note.empty())
+        ShowUnmarked(*view, log + note);
       // A stage that still draws an older text (a saved or switched text
       // that did not compile then) draws the stored one once the pass
       // links with it.

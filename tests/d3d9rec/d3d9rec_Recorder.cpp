@@ -143,7 +143,7 @@ bool Recorder::Inject(const std::string &object, const char *method, HRESULT &re
 
 void Recorder::InstallCompiler(CompileScript script) {
   compileScript_ = std::move(script);
-  d3d9::InstallCompiler(&d3d9rec::Compile);
+  d3d9::InstallCompiler(&d3d9rec::Compile, "the recording compiler (d3d9rec)");
 }
 
 HRESULT Recorder::Compile(const void *pSrcData, SIZE_T SrcDataSize, const char *pSourceName,

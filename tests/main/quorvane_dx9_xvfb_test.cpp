@@ -151,6 +151,12 @@ TEST_F(Direct3D9, ProjectSavedForDX9SwitchesToItAndShowsWhatGL3Shows) {
       return shot.width > 900 && shot.At(900, 300).r + shot.At(900, 300).g > 60;
     });
     shots[renderer] = shot;
+    if (renderer == "DX9") {
+      // The HLSL compiler the back-end loaded is the program's own, and the
+      // log says so.
+      EXPECT_TRUE(WaitForLog("Loading the program's own HLSL compiler (hlsl9)... DONE!")) << Log();
+      EXPECT_THAT(Log(), Not(HasSubstr(".dll")));
+    }
     EXPECT_EQ(Stop(), 0);
     if (renderer == "DX9") {
       EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: DX9\r\n"));

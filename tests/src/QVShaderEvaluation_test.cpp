@@ -3,9 +3,11 @@
 #include "QVShaderEvaluation.h"
 
 #include <Poco/RegularExpression.h>
+#include <Poco/String.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -193,6 +195,112 @@ TEST(QVShaderEvaluation, ALinkFailureShowsOnTheStageItsLogPointsAt) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(QVShaderEvaluation::LinkFailureStage(c.log, c.stages, c.shown), c.expected) << c.what;
+}
+
+// A link log names neither the stages linked nor where they declare what
+// it speaks of; the lines after it do, with each stage's declaration as
+// written and, in an OpenGL ES text, the precision it has and why.
+TEST(QVShaderEvaluation, ALinkFailureNamesTheStagesAndTheirDeclarations) {
+  const std::array<std::string, 6> names = {"Vertex",   "Tess.Control", "Tess.Eval",
+                                            "Geometry", "Fragment",     "Compute"};
+  const std::string vertex = "#version 320 es\n"
+                             "uniform float time;\n"
+                             "uniform vec2 resolution; // the output's size\n"
+                             "void main() { gl_Position = vec4(resolution, time, 1.0); }\n";
+  const std::string mediump = "#version 320 es\n"
+                              "precision mediump float;\n"
+                              "uniform vec2 resolution;\n"
+                              "out vec4 colour;\n"
+                              "void main() { colour = vec4(resolution, 0.0, 1.0); }\n";
+  const std::string older = "#version 300 es\n"
+                            "precision highp float;\n"
+                            "uniform lowp vec2 resolution;\n"
+                            "out vec4 colour;\n"
+                            "void main() { colour = vec4(resolution, 0.0, 1.0); }\n";
+  const std::string desktop = "#version 330\n"
+                              "layout(std140) uniform Block { vec4 tint; };\n"
+                              "uniform vec2 mouse, resolution;\n"
+                              "out vec4 colour;\n"
+                              "void main() { colour = tint * resolution.x; }\n";
+  const struct {
+    const char *what;
+    const char *log;
+    std::string fragment;
+    std::string note;
+  } cases[] = {
+      {"a uniform's precision",
+       "error: declarations for uniform `resolution` have mismatching "
+       "precision qualifiers\n",
+       mediump,
+       "Stages linked: Vertex, Fragment.\n"
+       "uniform `resolution`:\n"
+       "  Vertex tab, line 3: uniform vec2 resolution; (highp, the stage's default)\n"
+       "  Fragment tab, line 3: uniform vec2 resolution; (mediump, by \"precision mediump "
+       "float;\" on line 2)\n"},
+      {"a precision written in the declaration",
+       "error: declarations for uniform `resolution' have mismatching precision qualifiers\n",
+       older,
+       "Stages linked: Vertex, Fragment.\n"
+       "uniform `resolution`:\n"
+       "  Vertex tab, line 3: uniform vec2 resolution; (highp, the stage's default)\n"
+       "  Fragment tab, line 3: uniform lowp vec2 resolution; (lowp, as written)\n"},
+      {"the version", "error: all shaders must use same shading language version\n", older,
+       "Stages linked: Vertex, Fragment.\n"
+       "Versions:\n"
+       "  Vertex tab, line 1: #version 320 es\n"
+       "  Fragment tab, line 1: #version 300 es\n"},
+      {"a desktop text has no precision; a name among several",
+       "error: uniform `resolution' declared as type `vec2' and type `vec3'\n", desktop,
+       "Stages linked: Vertex, Fragment.\n"
+       "uniform `resolution`:\n"
+       "  Vertex tab, line 3: uniform vec2 resolution; (highp, the stage's default)\n"
+       "  Fragment tab, line 3: uniform vec2 mouse, resolution;\n"},
+      {"a uniform only one stage declares",
+       "error: uniform `time' is not declared in the fragment stage\n", mediump,
+       "Stages linked: Vertex, Fragment.\n"
+       "uniform `time`:\n"
+       "  Vertex tab, line 2: uniform float time; (highp, the stage's default)\n"},
+      {"nothing named", "error: vertex shader output `v_uv' has no matching input\n", mediump,
+       "Stages linked: Vertex, Fragment.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<std::string, 6> texts;
+    texts[0] = vertex;
+    texts[4] = c.fragment;
+    const std::string note = QVShaderEvaluation::DescribeLinkFailure(c.log, texts, names);
+    EXPECT_EQ(note, c.note);
+    EXPECT_EQ(Poco::toLower(note).find("error"), std::string::npos) << "no second error line";
+  }
+}
+
+// The line a link failure marks in the stage that shows it: that stage's
+// own declaration of the uniform the first error names, or its version
+// line; none for what it does not declare or a log that names neither.
+TEST(QVShaderEvaluation, ALinkFailureMarksTheShownStagesOwnDeclaration) {
+  const std::string text = "// a comment\n"
+                           "#version 300 es\n"
+                           "precision mediump float;\n"
+                           "uniform vec2 mouse;\n"
+                           "layout(location = 0) uniform highp vec2 resolution;\n"
+                           "void main() {}\n";
+  const struct {
+    const char *log;
+    std::int32_t line;
+  } cases[] = {
+      {"error: declarations for uniform `resolution` have mismatching precision qualifiers", 4},
+      {"warning: uniform `mouse' unused\nerror: uniform `resolution' declared twice", 4},
+      {"error: uniform `mouse' declared as type `vec2' and type `vec3'", 3},
+      {"error: all shaders must use same shading language version", 1},
+      {"error: uniform `time' declared as type `float' and type `int'", -1},
+      {"error: vertex shader output `v_uv' has no matching input", -1},
+      {"", -1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(QVShaderEvaluation::LinkDeclarationLine(c.log, text), c.line) << c.log;
+  EXPECT_EQ(QVShaderEvaluation::LinkDeclarationLine(
+                "error: all shaders must use same shading language version", "void main() {}\n"),
+            -1);
 }
 
 } // namespace

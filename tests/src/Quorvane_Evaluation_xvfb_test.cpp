@@ -112,7 +112,9 @@ TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) 
   EXPECT_EQ(device->linked[0][v::ShaderStage::Vertex], vertex);
   EXPECT_EQ(device->linked[0][v::ShaderStage::Fragment], "in vec4 missing;\nvoid main() {}\n");
   EXPECT_EQ(StoredSource(renderPass, v::ShaderStage::Fragment), before);
-  EXPECT_EQ(Message(view), device->linkLog);
+  // The driver's log, then the stages it linked (this back-end has no
+  // vertex text).
+  EXPECT_EQ(Message(view), device->linkLog + "\nStages linked: Fragment.");
   EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
 
   // A link log's other numbers belong to names and types: no line of its
@@ -121,7 +123,7 @@ TEST_F(Evaluation, AStageThatDoesNotLinkKeepsTheOldSourceAndShowsTheProgramLog) 
                     "shader input declared as type `vec4'";
   Edit(renderPass, v::ShaderStage::Fragment, "in vec4 v_uv;\nvoid main() {}\n");
   app->EvaluateShaders();
-  EXPECT_EQ(Message(view), device->linkLog);
+  EXPECT_EQ(Message(view), device->linkLog + "\nStages linked: Fragment.");
   EXPECT_EQ(view->GetTextArea()->mErrorLine, 1);
 
   // A link failure without any log still says so.
@@ -166,7 +168,7 @@ TEST_F(Evaluation, ASwitchedSetOfStagesThatDoesNotLinkShowsOnTheStageTheLogNames
   EXPECT_EQ(device->linked[0][v::ShaderStage::TessEval], "void main() { /* stage 2 */ }\n");
   EXPECT_EQ(device->linked[0][v::ShaderStage::Fragment], "void main() { /* stage 4 */ }\n");
   EXPECT_TRUE(device->linked[0][v::ShaderStage::TessControl].empty());
-  EXPECT_EQ(Message(evaluation), device->linkLog);
+  EXPECT_EQ(Message(evaluation), device->linkLog + "\nStages linked: Vertex, Tess.Eval, Fragment.");
   EXPECT_EQ(Message(Editor(renderPass, v::ShaderStage::Fragment)), "");
   bool warned = false;
   for (const std::string &line : log.Lines())
@@ -203,8 +205,9 @@ bool SameInterface(const std::array<std::string, v::ShaderStage::kCount> &source
 TEST_F(Evaluation, AHeldTextIsStoredWithTheEditOfAnotherStageThatLinksWithIt) {
   const struct {
     int first, second;
-  } orders[] = {{v::ShaderStage::Vertex, v::ShaderStage::Fragment},
-                {v::ShaderStage::Fragment, v::ShaderStage::Vertex}};
+    const char *linked; // the stages with a text when the first is linked
+  } orders[] = {{v::ShaderStage::Vertex, v::ShaderStage::Fragment, "Vertex"},
+                {v::ShaderStage::Fragment, v::ShaderStage::Vertex, "Vertex, Fragment"}};
   device->checkResult = true;
   device->checkLog = "warning: compiled";
   device->linkRule = SameInterface;
@@ -216,7 +219,8 @@ TEST_F(Evaluation, AHeldTextIsStoredWithTheEditOfAnotherStageThatLinksWithIt) {
     QVEditorShaderStageView *first = Edit(renderPass, order.first, firstText);
     app->EvaluateShaders();
     EXPECT_EQ(StoredSource(renderPass, order.first), firstBefore);
-    EXPECT_EQ(Message(first), device->linkLog);
+    EXPECT_EQ(Message(first),
+              device->linkLog + "\nStages linked: " + std::string(order.linked) + ".");
     EXPECT_EQ(first->GetTextArea()->mErrorLine, 0);
 
     const std::string secondText = "vec4 a; void main() { /* " + std::to_string(++serial) + " */ }\n";

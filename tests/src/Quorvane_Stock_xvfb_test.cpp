@@ -5,13 +5,23 @@
 
 #include "QVDialogComments.h"
 #include "QVDocument.h"
+#include "QVEditorDocumentView.h"
+#include "QVEditorShaderStageTextView.h"
 #include "QVModelTestSupport.h"
+#include "QVPass.h"
+#include "QVRootView.h"
+#include "QVShaderStage.h"
 #include "QVStockMenuNotification.h"
 #include "QVStockProjects.h"
 
+#include "../v/v/v_RenderTestSupport.h"
+
+#include "v/v_GUITabPanel.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Platform.h"
+#include "v/v_Preferences.h"
+#include "v/v_Resource.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +174,125 @@ TEST_F(StockMenu, TheCommentsDialogShowsTheLoadedSamplesAuthorAndComment) {
   EXPECT_EQ(dialog->authorField->GetText(), sample->author);
   EXPECT_EQ(dialog->commentArea->GetText(), sample->comment + "\n");
   dialog->Release();
+}
+
+// The samples carry texts for OpenGL 3 and OpenGL ES 3 only. On another
+// back-end each stage shows and draws its built-in default text, and its
+// message panel says why, without marking a line; on a back-end the sample
+// has texts for, or for a document made in the program, the panel stays
+// empty.
+class SampleOnBackEnd : public modeltest::ModelTest {
+protected:
+  void SetUp() override {
+    modeltest::ModelTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+      return;
+    v::SetDefaultPreferences(app->GetConfig());
+    app->mRootView = new QVRootView;
+  }
+  void TearDown() override {
+    v::RenderDevice::DestroyDefaultRenderDevice();
+    v::RenderDevice::SetPreferredNames({});
+    modeltest::ModelTest::TearDown();
+  }
+
+  // Switches to the back-end; its device compiles every text.
+  void Use(const std::string &backEnd) {
+    v::RenderDevice::SetPreferredNames({backEnd});
+    app->SetRenderer(backEnd);
+    auto *device =
+        static_cast<rdtest::FakeDevice *>(v::RenderDevice::GetDefaultRenderDevice(false));
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetName(), backEnd);
+    device->checkResult = true;
+  }
+  // The check that follows an opened document's (or a switch's) first frame.
+  void CheckAfterFirstFrame() {
+    app->mUncheckedDocumentDrawn = true;
+    app->CheckOpenedDocument();
+  }
+  QVEditorShaderStageTextView *Editor(int type) {
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(
+        app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
+    return editor != nullptr
+               ? dynamic_cast<QVEditorShaderStageTextView *>(editor->GetStageView(0, type))
+               : nullptr;
+  }
+  // The message panel's text without the line feed the panel ends it with.
+  std::string Message(int type) {
+    QVEditorShaderStageTextView *view = Editor(type);
+    std::string message = view != nullptr ? view->mMessagePanel->GetText() : "(no editor)";
+    while (!message.empty() && message.back() == '\n')
+      message.pop_back();
+    return message;
+  }
+  // What the message says of a stage on a back-end the sample has no text for.
+  static std::string Note(const std::string &stage, const std::string &backEnd,
+                          const std::string &displayName) {
+    return "This project has no " + stage + " text for " + displayName + " (" + backEnd +
+           "): the stage shows and draws its default text instead.";
+  }
+
+  rdtest::FakeFactory gl2{"GL2"}, gl3{"GL3"}, es2{"ES2"}, es3{"ES3"}, dx9{"DX9"};
+};
+
+TEST_F(SampleOnBackEnd, AStageWithoutATextForTheBackEndSaysItShowsItsDefault) {
+  const struct {
+    const char *backEnd;
+    const char *displayName; // as the document page names the back-end
+    bool hasText;
+  } cases[] = {
+      {"GL2", "OpenGL Compatibility", false},
+      {"ES2", "OpenGL ES 2", false},
+      {"DX9", "DirectX 9", false},
+      {"GL3", "OpenGL Core", true},
+      {"ES3", "OpenGL ES 3", true},
+  };
+  const struct {
+    int type;
+    const char *name;
+  } stages[] = {{v::ShaderStage::Vertex, "Vertex"}, {v::ShaderStage::Fragment, "Fragment"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.backEnd);
+    Use(c.backEnd);
+    app->LoadStock("TMPL - The Book of Shaders.qvproj");
+    CheckAfterFirstFrame();
+    const QVPass *pass = app->GetCurrentDocument()->GetPasses().front();
+    for (const auto &stage : stages) {
+      SCOPED_TRACE(stage.name);
+      QVEditorShaderStageTextView *view = Editor(stage.type);
+      ASSERT_NE(view, nullptr);
+      const QVShaderStage *shaderStage = pass->GetShaderStage(static_cast<std::size_t>(stage.type));
+      // The text stays what the back-end draws: the project's, or the default.
+      const std::string shown = v::Resources::GetInstance().GetShaderSource(
+          c.hasText ? shaderStage->GetShaderId() : shaderStage->builtInId, c.backEnd);
+      EXPECT_EQ(view->GetText(), shown);
+      EXPECT_EQ(Message(stage.type), c.hasText ? "" : Note(stage.name, c.backEnd, c.displayName));
+      EXPECT_EQ(view->GetTextArea()->mErrorLine, -1) << "a note, not an error";
+    }
+  }
+}
+
+// A switch to a back-end the project has no text for says the same, and a
+// switch back takes the note away; a document made in the program has
+// nothing of its own to miss.
+TEST_F(SampleOnBackEnd, ASwitchSaysItTooAndADocumentOfTheProgramSaysNothing) {
+  Use("GL3");
+  app->LoadStock("TMPL - Shadertoy.qvproj");
+  CheckAfterFirstFrame();
+  EXPECT_EQ(Message(v::ShaderStage::Fragment), "");
+  Use("GL2");
+  CheckAfterFirstFrame();
+  EXPECT_EQ(Message(v::ShaderStage::Fragment), Note("Fragment", "GL2", "OpenGL Compatibility"));
+  Use("GL3");
+  CheckAfterFirstFrame();
+  EXPECT_EQ(Message(v::ShaderStage::Fragment), "");
+
+  app->OpenDocument(QVDocument::CreateDefault());
+  Use("GL2");
+  CheckAfterFirstFrame();
+  EXPECT_EQ(Message(v::ShaderStage::Vertex), "");
+  EXPECT_EQ(Message(v::ShaderStage::Fragment), "");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "v_renderer_dx9/v_ShaderCompiler_DX9.h"
 
+#include "hlsl9/hlsl9_Compiler.h"
+
 #include "DX9TestSupport.h"
 #include "qvtest_LogCapture.h"
 
@@ -24,7 +26,8 @@ protected:
     std::vector<std::string> lines;
     for (const std::string &line : log.Lines()) {
       const std::string text = line.substr(line.rfind("] ") + 2); // after the prefix
-      if (text.find("Loading d3dcompiler") != std::string::npos || text == "FAILED!")
+      if (text.rfind("Loading the ", 0) == 0 || text == "Looking up its D3DCompile..." ||
+          text == "FAILED!")
         lines.push_back(text);
     }
     return lines;
@@ -47,9 +50,9 @@ TEST_F(ShaderCompilerDX9, WithoutACompilerLibraryEveryCompileIsNotAvailable) {
     EXPECT_EQ(errors, "");
   }
   EXPECT_THAT(LoaderLines(),
-              ElementsAre("Loading d3dcompiler_47.dll...", "Loading d3dcompiler functions...",
-                          "FAILED!", "Loading d3dcompiler_47.dll...",
-                          "Loading d3dcompiler functions...", "FAILED!"));
+              ElementsAre("Loading the HLSL compiler...", "Looking up its D3DCompile...", "FAILED!",
+                          "Loading the HLSL compiler...", "Looking up its D3DCompile...",
+                          "FAILED!"));
   EXPECT_FALSE(ShaderCompiler::IsLoaded());
 }
 
@@ -67,9 +70,9 @@ TEST_F(ShaderCompilerDX9, CompilePassesTheSourceWithItsNulAndNothingElse) {
     code->Release();
   }
   // The lookup happens once.
-  EXPECT_THAT(LoaderLines(),
-              ElementsAre("Loading d3dcompiler_47.dll...", "Loading d3dcompiler functions...",
-                          "Loading d3dcompiler_47.dll... DONE!"));
+  EXPECT_THAT(LoaderLines(), ElementsAre("Loading the recording compiler (d3d9rec)...",
+                                         "Looking up its D3DCompile...",
+                                         "Loading the recording compiler (d3d9rec)... DONE!"));
   ASSERT_EQ(recorder.CompileCalls().size(), 2u);
   const d3d9rec::CompileCall &call = recorder.CompileCalls()[0];
   EXPECT_EQ(call.source, source);
@@ -82,6 +85,25 @@ TEST_F(ShaderCompilerDX9, CompilePassesTheSourceWithItsNulAndNothingElse) {
   EXPECT_FALSE(call.defines);
   EXPECT_FALSE(call.include);
   EXPECT_THAT(recorder.LiveObjects(), IsEmpty());
+}
+
+// The program's own compiler is what the log says was loaded: no system
+// library of another platform's name.
+TEST_F(ShaderCompilerDX9, TheLogNamesTheProgramsOwnCompiler) {
+  v::hlsl9::Install();
+  ID3DBlob *code = nullptr;
+  std::string errors;
+  ASSERT_EQ(ShaderCompiler::Compile("float4 ps_main() : COLOR { return 1; }", "s", "ps_main",
+                                    "ps_3_0", &code, errors),
+            S_OK)
+      << errors;
+  code->Release();
+  EXPECT_THAT(LoaderLines(),
+              ElementsAre("Loading the program's own HLSL compiler (hlsl9)...",
+                          "Looking up its D3DCompile...",
+                          "Loading the program's own HLSL compiler (hlsl9)... DONE!"));
+  for (const std::string &line : log.Lines())
+    EXPECT_EQ(line.find(".dll"), std::string::npos) << line;
 }
 
 TEST_F(ShaderCompilerDX9, FailureBringsBackTheResultAndTheCompilersText) {

@@ -56,7 +56,7 @@ HRESULT D3DCompile(const void *pSrcData, SIZE_T SrcDataSize, const char *pSource
 }
 
 void Install() {
-  d3d9::InstallCompiler(&D3DCompile);
+  d3d9::InstallCompiler(&D3DCompile, kName);
 }
 
 } // namespace v::hlsl9

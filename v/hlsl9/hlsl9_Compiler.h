@@ -19,7 +19,10 @@ d3d9::HRESULT D3DCompile(const void *pSrcData, d3d9::SIZE_T SrcDataSize, const c
                          const char *pEntrypoint, const char *pTarget, d3d9::UINT Flags1,
                          d3d9::UINT Flags2, d3d9::ID3DBlob **ppCode, d3d9::ID3DBlob **ppErrorMsgs);
 
-// Installs D3DCompile as the process's compiler library.
+// What the back-end's log calls this compiler when it loads it.
+inline constexpr const char *kName = "the program's own HLSL compiler (hlsl9)";
+
+// Installs D3DCompile as the process's compiler library, named kName.
 void Install();
 
 } // namespace v::hlsl9

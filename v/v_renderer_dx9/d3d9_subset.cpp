@@ -10,6 +10,7 @@ namespace {
 const Runtime *gRuntime = nullptr;
 unsigned gGeneration = 0;
 std::atomic<PFN_D3DCOMPILE> gCompile{nullptr};
+std::atomic<const char *> gCompilerName{nullptr};
 std::atomic<unsigned> gCompilerGeneration{0};
 
 } // namespace
@@ -32,8 +33,9 @@ IDirect3D9 *Direct3DCreate9(UINT sdkVersion) {
                                                             : nullptr;
 }
 
-void InstallCompiler(PFN_D3DCOMPILE compile) {
+void InstallCompiler(PFN_D3DCOMPILE compile, const char *name) {
   gCompile.store(compile);
+  gCompilerName.store(name);
   ++gCompilerGeneration;
 }
 
@@ -43,6 +45,10 @@ unsigned GetCompilerGeneration() {
 
 PFN_D3DCOMPILE FindCompiler() {
   return gCompile.load();
+}
+
+const char *GetCompilerName() {
+  return gCompilerName.load();
 }
 
 } // namespace d3d9

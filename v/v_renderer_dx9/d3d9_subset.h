@@ -599,10 +599,14 @@ IDirect3D9 *Direct3DCreate9(UINT sdkVersion);
 
 // The library that provides the run-time compiler's D3DCompile. Null
 // uninstalls; lookups then find nothing. Every installation starts a new
-// generation, so what was looked up before is looked up again.
-void InstallCompiler(PFN_D3DCOMPILE compile);
+// generation, so what was looked up before is looked up again. `name` says
+// in the log what was loaded (a text that lives as long as the process,
+// such as a literal); null for none.
+void InstallCompiler(PFN_D3DCOMPILE compile, const char *name = nullptr);
 // The installed D3DCompile, or null when no compiler library is present.
 PFN_D3DCOMPILE FindCompiler();
+// The name installed with it; null when none was given.
+const char *GetCompilerName();
 unsigned GetCompilerGeneration();
 
 } // namespace d3d9

@@ -40,9 +40,13 @@ void ShaderCompiler::Load() {
   if (Loaded(state))
     return;
   Poco::Logger &logger = GetFrameworkLogger();
-  poco_information(logger, "Loading d3dcompiler_47.dll...");
+  // The lines name what is installed (the program's own compiler), not a
+  // system library that does not exist here.
+  const char *installed = GetCompilerName();
+  const std::string name = installed != nullptr ? installed : "the HLSL compiler";
+  poco_information(logger, "Loading " + name + "...");
   const unsigned generation = GetCompilerGeneration();
-  poco_information(logger, "Loading d3dcompiler functions...");
+  poco_information(logger, "Looking up its D3DCompile...");
   PFN_D3DCOMPILE compile = FindCompiler();
   if (compile == nullptr) {
     state.loaded.store(false);
@@ -52,7 +56,7 @@ void ShaderCompiler::Load() {
   state.compile.store(compile);
   state.generation.store(generation);
   state.loaded.exchange(true);
-  poco_information(logger, "Loading d3dcompiler_47.dll... DONE!");
+  poco_information(logger, "Loading " + name + "... DONE!");
 }
 
 bool ShaderCompiler::IsLoaded() {

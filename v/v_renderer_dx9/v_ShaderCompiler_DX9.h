@@ -16,9 +16,9 @@ namespace v::dx9 {
 // thread.
 class ShaderCompiler {
 public:
-  // Looks D3DCompile up unless that was done; logs "Loading
-  // d3dcompiler_47.dll..." and "... DONE!" or "FAILED!" on the framework
-  // logger.
+  // Looks D3DCompile up unless that was done; logs "Loading <name>...",
+  // where <name> is the name installed with the compiler (d3d9_subset.h),
+  // and "Loading <name>... DONE!" or "FAILED!" on the framework logger.
   static void Load();
   // True once D3DCompile was found.
   static bool IsLoaded();
