@@ -338,6 +338,7 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"No MIDI inputs", "入力ポートなし"},
     {"No MIDI outputs", "出力ポートなし"},
     {"No files in '%s'", "'%s' にファイルがありません"},
+    {"switched off by %s", "%s でオフ"},
 };
 
 const char *QVText(QVStringId id) {

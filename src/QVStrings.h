@@ -353,6 +353,7 @@ enum QVStringId : std::size_t {
   kNoMIDIInputs,
   kNoMIDIOutputs,
   kNoFilesIn,
+  kSwitchedOffBy,
   kStringCount
 };
 

@@ -14,7 +14,7 @@ struct LanguageGuard {
 };
 
 TEST(QVStrings, HasEveryRowInTableOrder) {
-  EXPECT_EQ(static_cast<std::size_t>(kStringCount), 326u);
+  EXPECT_EQ(static_cast<std::size_t>(kStringCount), 327u);
   // The first and last row of each group.
   const struct {
     QVStringId id;
