@@ -354,6 +354,7 @@ enum QVStringId : std::size_t {
   kNoMIDIOutputs,
   kNoFilesIn,
   kSwitchedOffBy,
+  kNoUsageStatisticsSent,
   kStringCount
 };
 
