@@ -68,10 +68,11 @@ TEST_F(ProgramState, AudioSwitchedOffLeavesItsSetUpAsItWas) {
   EXPECT_EQ(Count(Log(), "[N][v.Audio] Init..."), 0) << "no engine, no device";
   EXPECT_EQ(ReadConf("audio.cfg"), setup);
 
-  // Switched on, the engine starts from the saved set-up (its devices are
-  // missing here, so none opens) and writes the same choice back; the
-  // Audio page shown on the way sets up that engine.
-  window = StartAfreshOnOwnServer({});
+  // Switched on (the runs above saved "off" with the preferences), the
+  // engine starts from the saved set-up (its devices are missing here, so
+  // none opens) and writes the same choice back; the Audio page shown on
+  // the way sets up that engine.
+  window = StartAfreshOnOwnServer({"--general.audio.enable=true"});
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(OpenPreferencesPage(window, 5));
   Grab(window, "audio-on");
