@@ -778,6 +778,8 @@ void QVMapping::SetLearnMode(bool on) {
     SendMIDIOutputs(std::string());
     SendOSCOutputs();
   }
+  bool state = learnMode;
+  LearnModeChanged.Notify(this, state);
 }
 
 bool QVMapping::OnViewPicked(void *, v::GUIView *&view) {

@@ -212,6 +212,8 @@ public:
   void ResetOSCOutputs();
 
   // Learn mode ------------------------------------------------------------------------
+  // One flag for every source: a change fires LearnModeChanged with the new
+  // state, after the views are highlighted and the outputs sent.
   void SetLearnMode(bool on);
   bool IsLearnMode() const { return learnMode; }
   v::GUIView *GetLearnView() const { return learnView; }
@@ -243,6 +245,9 @@ public:
   v::Event<std::uint64_t> MappingTriggered;
   v::Event<v::VoidEventArg> OSCMappingsChanged;
   v::Event<v::VoidEventArg> GamePadMappingsChanged;
+  // Learn mode switched on or off (synchronous); every page's Learn button
+  // follows it.
+  v::Event<bool> LearnModeChanged;
   // The engine's OSC socket was replaced (synchronous); the views that watch
   // it follow.
   v::Event<v::OSCUDPSocket *> OSCSocketChanged;

@@ -1,6 +1,7 @@
 #include "QVMappingGamePadView.h"
 
 #include "QVMapping.h"
+#include "Quorvane.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUIGamePadLogView.h"
@@ -19,6 +20,10 @@ QVMappingGamePadView::QVMappingGamePadView()
                     "INPUT") {
   name = "gamepad";
   mMonitor = new v::GUIGamePadLogView;
+  // The application's service, which stays unmade while game pads are
+  // switched off.
+  if (Quorvane *app = Quorvane::GetInstance())
+    mMonitor->SetGamePadSource([app] { return app->GetGamePads(true); });
   // Connects, disconnects and known inputs; raw buttons and axes would
   // flood the log with every twitch of a stick.
   mMonitor->SetRawEnabled(0, false);

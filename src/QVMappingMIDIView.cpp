@@ -1,6 +1,7 @@
 #include "QVMappingMIDIView.h"
 
 #include "QVMapping.h"
+#include "Quorvane.h"
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUILabel.h"
@@ -62,8 +63,11 @@ v::GUIView *NewMessageCell(const v::MIDIMessage &message) {
 QVMappingMIDIView::QVMappingMIDIView()
     : QVMappingPage(GetEngine() == nullptr || GetEngine()->midiEnabled, true) {
   name = "midi";
-  // The monitor listens to the MIDI service once switched on.
+  // The monitor listens to the MIDI service once switched on: the
+  // application's, which stays unmade while MIDI is switched off.
   mMonitor = new v::GUIMIDILogView(true);
+  if (Quorvane *app = Quorvane::GetInstance())
+    mMonitor->SetMIDISource([app] { return app->GetMIDI(true); });
   SetMonitor(mMonitor, mMonitor->mLog);
   mMonitor->Release();
   if (QVMapping *engine = GetEngine())

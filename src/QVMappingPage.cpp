@@ -148,9 +148,19 @@ QVMappingPage::QVMappingPage(bool enabled, bool sortable, const char *sourceTitl
     deferredUpdate_.SetEventQueue(&app->GetEventQueue());
   deferredUpdate_.AddHandler(
       v::EventHandler<Page, v::VoidEventArg>(this, &Page::OnDeferredUpdate));
+
+  // Learn mode is the engine's, switched from any page.
+  if (QVMapping *engine = GetEngine()) {
+    mLearnButton->SetOn(engine->IsLearnMode());
+    engine->LearnModeChanged.AddHandler(
+        v::EventHandler<Page, bool>(this, &Page::OnLearnModeChanged));
+  }
 }
 
 QVMappingPage::~QVMappingPage() {
+  if (QVMapping *engine = GetEngine())
+    engine->LearnModeChanged.RemoveHandler(
+        v::EventHandler<Page, bool>(this, &Page::OnLearnModeChanged));
   deferredUpdate_.RemoveAllHandlers();
 }
 
@@ -258,10 +268,9 @@ bool QVMappingPage::OnButtonClicked(void *sender, bool &pressed) {
   if (pressed)
     return true;
   if (sender == mLearnButton) {
-    if (QVMapping *engine = GetEngine()) {
+    // Every page's button follows through OnLearnModeChanged.
+    if (QVMapping *engine = GetEngine())
       engine->SetLearnMode(!engine->IsLearnMode());
-      mLearnButton->SetOn(engine->IsLearnMode());
-    }
   } else if (sender == mMarkerButton) {
     if (log_ != nullptr)
       log_->AddLine("MARKER", Poco::Timestamp());
@@ -315,6 +324,11 @@ bool QVMappingPage::OnMappingsChanged(void *, v::VoidEventArg &) {
     return false;
   }
   UpdateList();
+  return false;
+}
+
+bool QVMappingPage::OnLearnModeChanged(void *, bool &on) {
+  mLearnButton->SetOn(on);
   return false;
 }
 

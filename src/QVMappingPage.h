@@ -36,7 +36,8 @@ struct QVMappingTarget;
 // deliveries; the rest of such a burst (a controller sending many addresses
 // while learning) is shown by one rebuild at the next delivery, as each
 // rebuild costs the whole table. The table is first built at the engine's first
-// change. "Learn" switches the engine's learn mode and shows the result;
+// change. "Learn" switches the engine's learn mode, which is one for every
+// source: each page's button shows it, whichever page switched it;
 // "Marker" writes MARKER into the monitor's log even while the monitor is
 // off; "Clear" empties it. Buttons act on a completed click only.
 //
@@ -63,6 +64,8 @@ public:
   bool OnListKey(void *sender, v::Display::KeyEventData &key);
   bool OnModeChanged(void *sender, v::VoidEventArg &);
   bool OnMappingsChanged(void *sender, v::VoidEventArg &);
+  // The engine's learn mode changed: the button shows it. False.
+  bool OnLearnModeChanged(void *sender, bool &on);
 
 protected:
   // Builds both panes; the enabled box shows `enabled`; with `sortable`

@@ -2,11 +2,15 @@
 
 #include "QVOptionsPage.h"
 #include "QVStrings.h"
+#include "Quorvane.h"
 
 #include "v/v_GUIAudioPreferences.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUILayout.h"
 #include "v/v_GUISection.h"
+#include "v/v_Preferences.h"
+
+#include <Poco/Format.h>
 
 using namespace QVOptionsPage;
 
@@ -35,12 +39,25 @@ QVOptionsAudioView::QVOptionsAudioView() {
       table[key] = QVText(id);
   }
 
-  // The panel, in a section without a title.
+  // The application's engine, made from the saved set-up on first use;
+  // none while audio is switched off, and then nothing may open a device
+  // or replace the set-up that the next start reads.
+  Quorvane *app = Quorvane::GetInstance();
+  v::Audio *engine = app != nullptr ? app->GetAudio(true) : nullptr;
+
+  // The panel, in a section without a title; switched off, the title says
+  // so over the greyed panel.
   auto *section = Add(*this, new v::GUISection());
-  section->titleLabel->SetVisible(false);
+  if (engine != nullptr) {
+    section->titleLabel->SetVisible(false);
+  } else {
+    section->titleLabel->SetText(
+        NoteTitle(QVText(kAudio), Poco::format(std::string(QVText(kSwitchedOffBy)),
+                                               std::string(v::Pref::GeneralAudioEnable))));
+  }
   section->contentView->layout->SetDefaultSizeMode(
       {v::GUISizeMode::FILL, section->contentView->layout->defaultSizeMode.v, 1.0f, 1.0f});
-  mAudioPreferences = Add(*section->contentView, new v::GUIAudioPreferences());
+  mAudioPreferences = Add(*section->contentView, new v::GUIAudioPreferences(engine));
 }
 
 QVOptionsAudioView::~QVOptionsAudioView() = default;

@@ -30,6 +30,10 @@ using PressHandler = v::EventHandler<View, bool>;
 using ConfigHandler = v::NotificationHandler<View, v::ConfigNotification>;
 
 const v::GUIAlignment kRightMiddle{v::GUIAlignment::RIGHT, v::GUIAlignment::MIDDLE};
+// Notes are translucent white, as in a section title's "(note)".
+const glm::vec4 kNoteColor{1.0f, 1.0f, 1.0f, 0x77 / 255.0f};
+// Where a check box's title begins, for a line under it.
+constexpr float kUnderBoxTitle = 23.0f;
 
 // A small translucent link of the text's width.
 v::GUIHyperlink *NewLink(v::GUIView &parent, const std::string &text, const std::string &url) {
@@ -101,12 +105,19 @@ QVOptionsGeneralView::QVOptionsGeneralView() {
   icon->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1.0f, 1.0f});
   icon->insets = {2.5f, 2.5f, 2.5f, 2.5f};
 
-  // Usage statistics and debug logging, each with its link.
+  // Usage statistics and debug logging, each with its link. Nothing sends
+  // statistics: the box, which could otherwise be ticked, is greyed and a
+  // note under it says so.
   section = AddSection(*this, "");
   row = NewWrapRow(*section->contentView);
   mUsageCheckbox = AddCheckbox(*row, QVText(kSendAnonymousUsageStatistics), 235.0f, 18.0f);
-  mControls.Bind(v::Pref::GeneralUsage, Binding::Checkbox, mUsageCheckbox);
+  mUsageCheckbox->SetEnabledRecursive(false);
   mPrivacyLink = NewLink(*row, QVText(kPrivacyPolicy), "");
+  mUsageNote = AddLabel(*section->contentView, QVText(kNoUsageStatisticsSent), 300.0f, 16.0f,
+                        {v::GUIAlignment::LEFT, v::GUIAlignment::MIDDLE});
+  mUsageNote->foregroundColor = kNoteColor;
+  mUsageNote->textSize = v::GUIDefaultFontSize - 1;
+  mUsageNote->SetMargins({0.0f, 0.0f, kUnderBoxTitle, 0.0f});
   row = NewWrapRow(*section->contentView);
   mDebugCheckbox = AddCheckbox(*row, QVText(kEnableDebugLogging), 170.0f, 18.0f);
   mControls.Bind(v::Pref::GeneralDebug, Binding::Checkbox, mDebugCheckbox);

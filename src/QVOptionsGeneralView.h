@@ -10,6 +10,7 @@ class ConfigNotification;
 class GUIButton;
 class GUICheckbox;
 class GUIHyperlink;
+class GUILabel;
 class GUIPopup;
 template <class T> class GUIStepper;
 } // namespace v
@@ -21,9 +22,12 @@ template <class T> class GUIStepper;
 //
 // Keys: "general.lang" and "general.displayMode" (pop-up index),
 // "general.ui.scale" (stepper 1..5 in halves; a stored value outside is
-// shown clamped and left stored), "general.update", "general.usage",
-// "general.debug" (check boxes) and "general.update.beta" (channel pop-up,
-// "Beta" = true).
+// shown clamped and left stored), "general.update" and "general.debug"
+// (check boxes) and "general.update.beta" (channel pop-up, "Beta" = true).
+//
+// This build sends no usage statistics: the usage box is greyed and
+// unticked with a grey note under it saying so, and neither shows nor
+// writes "general.usage", which keeps its stored value.
 //
 // The control pointers point into the page's own tree, which owns them.
 class QVOptionsGeneralView : public v::GUIView {
@@ -48,9 +52,10 @@ public:
   v::GUIPopup *mChannelPopup = nullptr;
   v::GUIButton *mCheckNowButton = nullptr;
   v::GUICheckbox *mUsageCheckbox = nullptr;
+  v::GUILabel *mUsageNote = nullptr;
   v::GUICheckbox *mDebugCheckbox = nullptr;
   v::GUIHyperlink *mPrivacyLink = nullptr;
   v::GUIHyperlink *mLogsLink = nullptr;
-  // The seven keys and their controls.
+  // The six keys and their controls.
   QVOptionsBindings mControls;
 };

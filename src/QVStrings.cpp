@@ -338,6 +338,8 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"No MIDI inputs", "入力ポートなし"},
     {"No MIDI outputs", "出力ポートなし"},
     {"No files in '%s'", "'%s' にファイルがありません"},
+    {"switched off by %s", "%s でオフ"},
+    {"This build sends no usage statistics.", "このビルドは使用状況統計を送信しません。"},
 };
 
 const char *QVText(QVStringId id) {

@@ -353,6 +353,8 @@ enum QVStringId : std::size_t {
   kNoMIDIInputs,
   kNoMIDIOutputs,
   kNoFilesIn,
+  kSwitchedOffBy,
+  kNoUsageStatisticsSent,
   kStringCount
 };
 

@@ -11,12 +11,8 @@ namespace {
 
 class ProgramPreferences : public Program {
 protected:
-  // Points of the 1280 x 720 window: the bar's "Edit" title and its
-  // "Preferences" row; in the dialog centred in the window, the page tabs
-  // down its left side (31 pixels apart) and "Done".
-  static constexpr int kEditX = 90, kBarY = 12, kPreferencesX = 116, kPreferencesY = 239;
-  static constexpr int kTabX = 420, kFirstTabY = 155, kTabStep = 31;
-  static constexpr int kDoneX = 862, kDoneY = 582;
+  // Points of the 1280 x 720 window with the dialog centred in it (the
+  // fixture's kEditX ... kDoneY locate the menu, the tabs and "Done").
   // The Editor page's font-size stepper: its "+" button.
   static constexpr int kFontUpX = 693, kFontUpY = 171;
   // The Output page's texture-sharing switch.
@@ -28,12 +24,7 @@ protected:
     return LitPixels(shot, kOutputTitleX0, kOutputTitleY0, kOutputTitleX1, kOutputTitleY1);
   }
 
-  // Edit > Preferences, then the page tab at the index.
-  bool OpenPage(const std::string &window, int tab) {
-    return ClickThrough(
-        window,
-        {{kEditX, kBarY}, {kPreferencesX, kPreferencesY}, {kTabX, kFirstTabY + tab * kTabStep}});
-  }
+  bool OpenPage(const std::string &window, int tab) { return OpenPreferencesPage(window, tab); }
 };
 
 // Two steps of the font-size stepper make the code's glyphs bigger at once,

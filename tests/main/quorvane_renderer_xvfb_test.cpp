@@ -15,6 +15,11 @@ protected:
       Poco::File(logPath).remove();
     Start(args);
   }
+  std::string StartAfreshOnOwnServer(const std::vector<std::string> &args) {
+    if (Poco::File(logPath).exists())
+      Poco::File(logPath).remove();
+    return StartOnOwnServer(args);
+  }
   std::string ReadConf(const std::string &name) const {
     return Poco::File(ConfFile(name)).exists() ? qvtest::ReadFile(ConfFile(name)) : "<missing>";
   }
@@ -39,6 +44,9 @@ TEST_F(ProgramState, ClosingLogsTheExitAndLeavesDebugAndFullScreenOff) {
   EXPECT_THAT(cfg, HasSubstr("general.ui.fullscreen: false\r\n"));
 }
 
+// The saved audio set-up survives a run with audio switched off, also when
+// the Audio preferences page was shown (no engine is made for it), and a
+// run with audio on in which the page sets up the engine made from it.
 TEST_F(ProgramState, AudioSwitchedOffLeavesItsSetUpAsItWas) {
   const std::string setup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
                             "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Gone out\" "
@@ -49,11 +57,29 @@ TEST_F(ProgramState, AudioSwitchedOffLeavesItsSetUpAsItWas) {
   EXPECT_EQ(Stop(), 0) << Log();
   EXPECT_EQ(ReadConf("audio.cfg"), setup);
 
-  // Switched on, the engine starts from the saved set-up (its devices are
-  // missing here, so none opens) and writes the same choice back.
-  StartAfresh({});
-  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
-  EXPECT_EQ(Stop(), 0) << Log();
+  // Preferences > Audio with audio off, then quit.
+  std::string window = StartAfreshOnOwnServer({"--general.audio.enable=false"});
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(OpenPreferencesPage(window, 5));
+  Grab(window, "audio-off");
+  ASSERT_TRUE(ClosePreferences(window));
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_EQ(Count(Log(), "[N][v.Audio] Init..."), 0) << "no engine, no device";
+  EXPECT_EQ(ReadConf("audio.cfg"), setup);
+
+  // Switched on (the runs above saved "off" with the preferences), the
+  // engine starts from the saved set-up (its devices are missing here, so
+  // none opens) and writes the same choice back; the Audio page shown on
+  // the way sets up that engine.
+  window = StartAfreshOnOwnServer({"--general.audio.enable=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(OpenPreferencesPage(window, 5));
+  Grab(window, "audio-on");
+  ASSERT_TRUE(ClosePreferences(window));
+  RequestClose(window);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_EQ(Count(Log(), "[N][v.Audio] Init... DONE!"), 1) << "one engine, made once";
   const std::string written = ReadConf("audio.cfg");
   EXPECT_THAT(written, HasSubstr("<DEVICESETUP"));
   EXPECT_THAT(written, HasSubstr("audioOutputDeviceName=\"Gone out\""));

@@ -508,6 +508,20 @@ protected:
     }
     return true;
   }
+  // Edit > Preferences in the 1280 x 720 window, then the page tab at the
+  // index (0 General ... 5 Audio) down the dialog's left side; false when a
+  // click did not reach the window. ClosePreferences clicks "Done".
+  static constexpr int kEditX = 90, kBarY = 12, kPreferencesX = 116, kPreferencesY = 239;
+  static constexpr int kTabX = 420, kFirstTabY = 155, kTabStep = 31;
+  static constexpr int kDoneX = 862, kDoneY = 582;
+  bool OpenPreferencesPage(const std::string &window, int tab) {
+    return ClickThrough(
+        window,
+        {{kEditX, kBarY}, {kPreferencesX, kPreferencesY}, {kTabX, kFirstTabY + tab * kTabStep}});
+  }
+  bool ClosePreferences(const std::string &window) {
+    return ClickThrough(window, {{kDoneX, kDoneY}});
+  }
   std::string ZenityArguments() const {
     return Poco::File(zenityArgsPath).exists() ? qvtest::ReadFile(zenityArgsPath) : std::string();
   }

@@ -10,6 +10,7 @@
 #include "qvtest_FakeClock.h"
 
 #include "v/v_GUIListViewHeaderView.h"
+#include "v/v_GUIMenu.h"
 #include "v/v_GUILogView.h"
 #include "v/v_GUIMIDILogView.h"
 #include "v/v_GUITabPanel.h"
@@ -219,6 +220,41 @@ TEST_F(MIDIPage, EnabledWritesTheEngineFlagAndMarkerWritesWhileTheMonitorIsOff) 
   EXPECT_TRUE(Page().mMonitor->mActive);
   Click(Page().mClearButton);
   EXPECT_EQ(log->mLineCount, 0u);
+}
+
+// The MODE pop-up of a row, opened and its "TOGGLE" clicked: the mapping
+// toggles from then on (a full value flips the pass, a smaller one does
+// nothing), and the table shows the mode at the next delivery.
+TEST_F(MIDIPage, TOGGLEPickedInARowsModePopUpMakesTheControlToggle) {
+  QVMIDIMappingKey key;
+  key.message = v::MIDIMessage(0, 0xB0, 7, 0);
+  key.endpointName = "X";
+  engine->AddMIDIMapping(key, {pass, 1, QVMappingMode::DIRECT});
+  ASSERT_TRUE(DrawGUI("mapping_midi_mode").IsValid());
+  auto *popup = dynamic_cast<v::GUIPopup *>(Page().mList->GetRow(0)->children[3]);
+  ASSERT_NE(popup, nullptr);
+  Click(popup);
+  ASSERT_TRUE(DrawGUI("mapping_midi_mode_menu").IsValid());
+  ASSERT_EQ(popup->menu->GetItemTitle(1), "TOGGLE");
+  const v::GUIView *toggle = popup->menu->items[1].row;
+  ASSERT_NE(toggle, nullptr);
+  Click(toggle);
+
+  for (const auto &entry : engine->GetMIDIByTarget())
+    for (const auto &record : entry.second)
+      EXPECT_EQ(record->mode, QVMappingMode::TOGGLE);
+  app->DispatchEvents();
+  EXPECT_EQ(RowTexts(*Page().mList), (Rows{{"X", "CONTROLCHANGE|1|7", Target(), "TOGGLE"}}));
+  // A button's presses (127) and releases (0).
+  ASSERT_TRUE(pass->IsEnabled());
+  Control(7, 64);
+  EXPECT_TRUE(pass->IsEnabled()) << "below full: no toggle";
+  Control(7, 127);
+  EXPECT_FALSE(pass->IsEnabled());
+  Control(7, 0);
+  EXPECT_FALSE(pass->IsEnabled()) << "a release changes nothing";
+  Control(7, 127);
+  EXPECT_TRUE(pass->IsEnabled());
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 
 #include "QVModelTestSupport.h"
 
+#include "../v/v/v_GUIMonitorTestSupport.h"
+
+#include "qvtest_DeviceDoubles.h"
+
 #include "v/v_GUIButton.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUICheckbox.h"
@@ -17,6 +21,9 @@
 #include "v/v_GUIMIDILogView.h"
 #include "v/v_GUIOSCLogView.h"
 #include "v/v_GUITabPanel.h"
+#include "v/v_GamePadRawEventAdapter.h"
+#include "v/v_MIDIEndpoint.h"
+#include "v/v_Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +48,12 @@ protected:
   void TearDown() override {
     panel.reset();
     modeltest::ModelTest::TearDown();
+  }
+
+  // As a click on the box does: the state flips, then the event.
+  static void Toggle(v::GUICheckbox *box) {
+    box->SetChecked(!box->isChecked);
+    box->toggledEvent.Notify(box);
   }
 
   std::unique_ptr<QVMappingView, ViewDeleter> panel;
@@ -98,6 +111,38 @@ TEST_F(MappingView, ASentOSCValueIsLoggedOnlyWhileTheMonitorShowsSentMessages) {
   panel->LogOSCMessage(peer, "/fader", 1.0f);
   EXPECT_EQ(panel->mOSCPage->mMonitor->mLog->mLineCount, 1u);
   panel->mOSCPage->mMonitor->SetActive(false);
+}
+
+// Switched off in the preferences, MIDI and game pads stay unmade: their
+// monitors switched on say so, watch no input of the services at hand and
+// make the application take none.
+TEST_F(MappingView, MonitorsOfInputsSwitchedOffSayItAndTakeNoService) {
+  qvtest::FakeMIDI midi;
+  v::MIDIEndpoint *keys = midi.AddPort(v::MIDIEndpoint::INPUT, "Keys");
+  qvtest::ScriptedGamePads pads;
+  app->GetConfig().SetBool(v::Pref::GeneralMidiEnable, false);
+  app->GetConfig().SetBool(v::Pref::GeneralGamepadEnable, false);
+  DeliverEvents();
+
+  Toggle(panel->mMIDIPage->mMonitorBox);
+  ASSERT_TRUE(panel->mMIDIPage->mMonitor->mActive);
+  EXPECT_EQ(monitortest::Lines(*panel->mMIDIPage->mMonitor->mLog),
+            std::vector<std::string>{v::GUIMIDILogView::kSwitchedOffLine});
+  EXPECT_EQ(midi.EndpointAddedEvent.HandlerCount(), 0u);
+  EXPECT_EQ(keys->MessageEvent.HandlerCount(), 0u);
+
+  panel->SelectTab(2);
+  Toggle(panel->mGamePadPage->mMonitorBox);
+  ASSERT_TRUE(panel->mGamePadPage->mMonitor->mActive);
+  EXPECT_EQ(monitortest::Lines(*panel->mGamePadPage->mMonitor->mLog),
+            std::vector<std::string>{v::GUIGamePadLogView::kSwitchedOffLine});
+  for (const v::GamePadRawEventAdapter *adapter : panel->mGamePadPage->mMonitor->mAdapters)
+    EXPECT_EQ(adapter, nullptr);
+
+  EXPECT_EQ(app->GetMIDI(false), nullptr);
+  EXPECT_EQ(app->GetGamePads(false), nullptr);
+  Toggle(panel->mMIDIPage->mMonitorBox);
+  Toggle(panel->mGamePadPage->mMonitorBox);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "v/v_GUIButton.h"
 #include "v/v_GUICheckbox.h"
 #include "v/v_GUIHyperlink.h"
+#include "v/v_GUILabel.h"
 #include "v/v_GUIPopup.h"
 #include "v/v_GUIStepper.h"
 #include "v/v_GUITextField.h"
@@ -77,14 +78,38 @@ TEST_F(GeneralPage, ControlsStoreAtOnceAndOutsideChangesShowAtTheNextPump) {
   // Another writer: shown only once the notifications are delivered.
   Config().SetBool(v::Pref::GeneralUpdateBeta, false);
   Config().SetInt(v::Pref::GeneralDisplayMode, 2);
-  Config().SetBool(v::Pref::GeneralUsage, false);
+  Config().SetBool(v::Pref::GeneralDebug, false);
   EXPECT_EQ(page->mChannelPopup->GetSelectedTitle(), "Beta");
   Pump();
   EXPECT_EQ(page->mChannelPopup->GetSelectedTitle(), "Stable");
   EXPECT_EQ(page->mLayoutPopup->selectedIndex, 2);
-  EXPECT_FALSE(page->mUsageCheckbox->isChecked);
+  EXPECT_FALSE(page->mDebugCheckbox->isChecked);
   EXPECT_EQ(changes->Count(v::Pref::GeneralUpdateBeta), 2) << "shown, not written back";
   EXPECT_EQ(changes->Count(v::Pref::GeneralDisplayMode), 1);
+}
+
+// This build sends no usage statistics: the box is greyed and unticked
+// whatever "general.usage" holds, a note under it says why, and a click
+// changes nothing; the key keeps its stored value.
+TEST_F(GeneralPage, TheUsageBoxIsGreyedUntickedAndSaysNothingIsSent) {
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored);
+    Config().SetBool(v::Pref::GeneralUsage, stored);
+    Pump();
+    QVOptionsGeneralView *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    v::GUICheckbox *box = page->mUsageCheckbox;
+    EXPECT_FALSE(box->isChecked);
+    EXPECT_FALSE(box->GetFlag(v::GUIViewFlag::Enabled));
+    EXPECT_EQ(page->mUsageNote->text, QVText(kNoUsageStatisticsSent));
+    EXPECT_TRUE(page->mUsageNote->GetFlag(v::GUIViewFlag::Visible));
+    const int before = changes->Count(v::Pref::GeneralUsage);
+    Click(box);
+    Pump();
+    EXPECT_FALSE(box->isChecked);
+    EXPECT_EQ(changes->Count(v::Pref::GeneralUsage), before);
+    EXPECT_EQ(Config().GetBool(v::Pref::GeneralUsage, !stored), stored);
+  }
 }
 
 TEST_F(GeneralPage, CheckNowChecksOnceOnAReleaseInsideAndNotWhenDraggedOff) {

@@ -14,7 +14,7 @@ struct LanguageGuard {
 };
 
 TEST(QVStrings, HasEveryRowInTableOrder) {
-  EXPECT_EQ(static_cast<std::size_t>(kStringCount), 326u);
+  EXPECT_EQ(static_cast<std::size_t>(kStringCount), 328u);
   // The first and last row of each group.
   const struct {
     QVStringId id;
@@ -29,7 +29,7 @@ TEST(QVStrings, HasEveryRowInTableOrder) {
       {kImport, "Import"},              {kGain, "Gain"},
       {kHighGain, "High Gain"},         {kYear, "Year"},
       {kDefault, "Default"},        {kNoMIDIInputs, "No MIDI inputs"},
-      {kNoFilesIn, "No files in '%s'"},
+      {kNoFilesIn, "No files in '%s'"},  {kNoUsageStatisticsSent, "This build sends no usage statistics."},
   };
   for (const auto &row : rows)
     EXPECT_STREQ(QVStrings[row.id][0], row.english) << row.id;

@@ -132,7 +132,9 @@ int ChannelIndex(const GUIView &box) {
 
 } // namespace
 
-GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
+GUIAudioPreferences::GUIAudioPreferences() : GUIAudioPreferences(Audio::GetInstance()) {}
+
+GUIAudioPreferences::GUIAudioPreferences(Audio *engine) : audio(engine), noneText_(Label("none")) {
   // The panel: rows stacked, its height following them.
   SetSizeMode({GUISizeMode::NONE, GUISizeMode::WRAP, 1.0f, 1.0f});
   auto *column = new GUILayoutVertical();
@@ -220,15 +222,18 @@ GUIAudioPreferences::GUIAudioPreferences() : noneText_(Label("none")) {
         ControlHandler(this, &GUIAudioPreferences::OnControlChanged));
   }
 
-  // The engine, and its input level meter held while the panel lives.
-  audio = Audio::GetInstance();
-  if (audio != nullptr)
-    inputLevelMeter_ = std::make_unique<LevelMeterReference>(
-        LevelMeterReference{audio->deviceManager->getInputLevelGetter()});
+  // Without an engine (audio switched off) there is nothing to choose:
+  // the controls show "<< none >>", greyed.
+  if (audio == nullptr) {
+    UpdateDevices();
+    SetEnabledRecursive(false);
+    return;
+  }
+  // The engine's input level meter, held while the panel lives.
+  inputLevelMeter_ = std::make_unique<LevelMeterReference>(
+      LevelMeterReference{audio->deviceManager->getInputLevelGetter()});
   UpdateDevices();
-  if (audio != nullptr)
-    audio->deviceChangedEvent.AddHandler(
-        ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
+  audio->deviceChangedEvent.AddHandler(ControlHandler(this, &GUIAudioPreferences::OnDeviceChanged));
 }
 
 GUIAudioPreferences::~GUIAudioPreferences() {

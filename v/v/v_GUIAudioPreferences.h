@@ -26,12 +26,16 @@ class GUISlider;
 // dragged and applies it on release. Rows tagged "advanced" (sample rate and
 // latency) show while `showAdvanced` is on.
 //
-// The engine is Audio::GetInstance at construction (the default engine is
-// made when none is installed). With none, or with no device type, the
-// popups hold only "<< none >>" and every control changes nothing. The panel
-// holds a reference to the manager's input level meter for its whole life:
-// the manager measures the input only while someone holds one. Control
-// pointers are owned by the tree. Main thread only.
+// The engine is the one the panel is built for; the default constructor
+// takes Audio::GetInstance (the default engine is made when none is
+// installed). An application that gates its engine hands the panel the
+// engine it made, or none while audio is switched off. With no engine every
+// control is disabled, the popups hold only "<< none >>", and the panel
+// makes, opens and resets nothing; with no device type the popups hold only
+// "<< none >>" too. The panel holds a reference to the manager's input level
+// meter for its whole life: the manager measures the input only while
+// someone holds one. Control pointers are owned by the tree. Main thread
+// only.
 class GUIAudioPreferences : public GUIView {
 public:
   // The audio label table: the panel's captions by key, process-wide,
@@ -47,7 +51,10 @@ public:
   static const LabelTable &EnglishLabels();
   static std::string Label(const std::string &key);
 
+  // The panel of Audio::GetInstance.
   GUIAudioPreferences();
+  // The panel of `engine` (not owned); none: audio is off (above).
+  explicit GUIAudioPreferences(Audio *engine);
   ~GUIAudioPreferences() override;
 
   // Shows or hides the descendants tagged "advanced" when the value changes.

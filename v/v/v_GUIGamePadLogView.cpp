@@ -3,6 +3,7 @@
 #include "v/v_EventHandler.h"
 #include "v/v_GUILayoutVertical.h"
 #include "v/v_GUILogView.h"
+#include "v/v_GamePad.h"
 #include "v/v_GamePadRawEventAdapter.h"
 #include "v/v_SyntaxHighlightingGamePadLog.h"
 #include "v/v_Text.h"
@@ -40,16 +41,29 @@ GUIGamePadLogView::~GUIGamePadLogView() {
   mLog->mHighlighter = nullptr;
 }
 
+void GUIGamePadLogView::SetGamePadSource(GamePadSource source) {
+  source_ = std::move(source);
+}
+
 void GUIGamePadLogView::SetActive(bool active) {
   if (active == mActive) {
     return;
   }
   mActive = active;
   if (mActive) {
-    for (std::size_t slot = 0; slot < mAdapters.size(); ++slot) {
-      mAdapters[slot] = new GamePadRawEventAdapter(static_cast<int>(slot));
+    GamePads *pads = source_ ? source_() : &GamePads::GetInstance();
+    if (pads == nullptr) {
+      mLog->AddLine(kSwitchedOffLine, Poco::Timestamp());
+    }
+    for (std::size_t slot = 0; pads != nullptr && slot < mAdapters.size(); ++slot) {
+      if (GamePad *record = pads->GetGamePad(static_cast<int>(slot))) {
+        mAdapters[slot] = new GamePadRawEventAdapter(*record);
+      }
     }
     for (GamePadRawEventAdapter *adapter : mAdapters) {
+      if (!adapter) {
+        continue;
+      }
       adapter->connectedEvent.AddHandler(VoidHandler(this, &GUIGamePadLogView::OnConnected));
       adapter->disconnectedEvent.AddHandler(VoidHandler(this, &GUIGamePadLogView::OnDisconnected));
       adapter->inputEvent.AddHandler(InputHandler(this, &GUIGamePadLogView::OnInput));

@@ -7,12 +7,14 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace v {
 
 class GUILogView;
 class GamePadRawEventAdapter;
+class GamePads;
 class SyntaxHighlightingGamePadLog;
 
 // Shows game-pad activity as text, one line per event, in a log view
@@ -24,6 +26,11 @@ class SyntaxHighlightingGamePadLog;
 //
 //   INPUT      | ENDPOINT(USB Gamepad) TYPE(STICK_LEFT_X) VALUE(-0.5)
 //
+// The adapters follow the slots of the service the monitor's game-pad
+// source gives when it switches on: GamePads::GetInstance unless the owner
+// sets another. A source that gives none means game pads are switched off:
+// switching on then writes kSwitchedOffLine and makes no adapter.
+//
 // Names and GUIDs come from devices: their control characters show as U+FFFD
 // and each is cut at 1,024 code points. The adapters run once per frame on
 // the main thread and their events are not queued: the handlers run inside
@@ -34,6 +41,14 @@ public:
   GUIGamePadLogView();
   // Switches off (DISCONNECT lines, adapters destroyed), then goes.
   ~GUIGamePadLogView() override;
+
+  // The line switching on writes while the source gives no service.
+  static constexpr const char *kSwitchedOffLine =
+      "WARNING    | Game pads are switched off (general.gamepad.enable)";
+  using GamePadSource = std::function<GamePads *()>;
+  // Where the monitor takes the service; an empty source restores
+  // GamePads::GetInstance. Set it while the monitor is off.
+  void SetGamePadSource(GamePadSource source);
 
   // Switching on creates the adapters of slots 0 to 3 and subscribes to
   // their five events; a pad already connected is reported at the adapter's
@@ -60,7 +75,8 @@ public:
   bool mActive = false;
   // The child log; the view tree holds it.
   GUILogView *mLog = nullptr;
-  // Owned, index = slot; present exactly while the monitor is on.
+  // Owned, index = slot; present exactly while the monitor is on with a
+  // service.
   std::array<GamePadRawEventAdapter *, 4> mAdapters{};
   // Input types whose lines are written (22 positions, 21 inputs).
   std::bitset<22> mInputFilter;
@@ -73,6 +89,7 @@ public:
 private:
   // Installed in the log for the monitor's lifetime.
   std::unique_ptr<SyntaxHighlightingGamePadLog> highlighter_;
+  GamePadSource source_;
 };
 
 } // namespace v

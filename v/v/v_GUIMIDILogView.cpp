@@ -44,37 +44,58 @@ GUIMIDILogView::~GUIMIDILogView() {
   mLog->mHighlighter = nullptr;
 }
 
+void GUIMIDILogView::SetMIDISource(MIDISource source) {
+  source_ = std::move(source);
+}
+
+MIDI *GUIMIDILogView::TakeService() const {
+  return source_ ? source_() : MIDI::GetInstance();
+}
+
 void GUIMIDILogView::SetActive(bool active) {
   if (active == mActive) {
     return;
   }
   mActive = active;
-  if (mMonitorInputs) {
-    MIDI *midi = MIDI::GetInstance();
-    const EndpointHandler added(this, &GUIMIDILogView::OnEndpointAdded);
-    const EndpointHandler removed(this, &GUIMIDILogView::OnEndpointRemoved);
-    if (mActive) {
-      midi->EndpointAddedEvent.AddHandler(added);
-      midi->EndpointRemovedEvent.AddHandler(removed);
-      for (MIDIEndpoint *input : midi->GetInputs()) {
-        if (mLogKinds[0]) {
-          AddEndpointLine("CONNECT    | ", *input);
-        }
-        Subscribe(*input);
-      }
+  if (mMonitorInputs && mActive) {
+    if (MIDI *midi = TakeService()) {
+      Watch(*midi);
+      watching_ = true;
     } else {
-      midi->EndpointAddedEvent.RemoveHandler(added);
-      midi->EndpointRemovedEvent.RemoveHandler(removed);
-      for (MIDIEndpoint *input : midi->GetInputs()) {
-        if (mLogKinds[1]) {
-          AddEndpointLine("DISCONNECT | ", *input);
-        }
-        Unsubscribe(*input);
-      }
+      mLog->AddLine(kSwitchedOffLine, Poco::Timestamp());
+    }
+  } else if (watching_) {
+    // Switching off leaves only what switching on joined.
+    watching_ = false;
+    if (MIDI *midi = TakeService()) {
+      Unwatch(*midi);
     }
   }
   bool state = mActive;
   mActiveChangedEvent.Notify(this, state);
+}
+
+void GUIMIDILogView::Watch(MIDI &midi) {
+  midi.EndpointAddedEvent.AddHandler(EndpointHandler(this, &GUIMIDILogView::OnEndpointAdded));
+  midi.EndpointRemovedEvent.AddHandler(EndpointHandler(this, &GUIMIDILogView::OnEndpointRemoved));
+  for (MIDIEndpoint *input : midi.GetInputs()) {
+    if (mLogKinds[0]) {
+      AddEndpointLine("CONNECT    | ", *input);
+    }
+    Subscribe(*input);
+  }
+}
+
+void GUIMIDILogView::Unwatch(MIDI &midi) {
+  midi.EndpointAddedEvent.RemoveHandler(EndpointHandler(this, &GUIMIDILogView::OnEndpointAdded));
+  midi.EndpointRemovedEvent.RemoveHandler(
+      EndpointHandler(this, &GUIMIDILogView::OnEndpointRemoved));
+  for (MIDIEndpoint *input : midi.GetInputs()) {
+    if (mLogKinds[1]) {
+      AddEndpointLine("DISCONNECT | ", *input);
+    }
+    Unsubscribe(*input);
+  }
 }
 
 void GUIMIDILogView::Subscribe(MIDIEndpoint &input) {

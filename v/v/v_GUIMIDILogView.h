@@ -9,12 +9,14 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace v {
 
 class GUILogView;
+class MIDI;
 class MIDIEndpoint;
 class SyntaxHighlightingMIDILog;
 
@@ -24,6 +26,11 @@ class SyntaxHighlightingMIDILog;
 // receives, for each RPN/NRPN change it decodes, and for each input that
 // opens or closes. Owners hand it the messages they send, written as SEND
 // lines, and reach the log through mLog for markers and clearing.
+//
+// The service comes from the monitor's MIDI source, asked each time it
+// switches on or off: MIDI::GetInstance unless the owner sets another. A
+// source that gives none means MIDI is switched off: switching on then
+// writes kSwitchedOffLine instead of watching, and no service is made.
 //
 // Line form: a kind word padded to 11 characters, "| ", then NAME(value)
 // fields separated by single blanks:
@@ -40,6 +47,14 @@ public:
   explicit GUIMIDILogView(bool monitorInputs);
   // Switches off (DISCONNECT lines, handlers detached), then goes.
   ~GUIMIDILogView() override;
+
+  // The line switching on writes while the source gives no service.
+  static constexpr const char *kSwitchedOffLine =
+      "WARNING    | MIDI is switched off (general.midi.enable)";
+  using MIDISource = std::function<MIDI *()>;
+  // Where the monitor takes the service; an empty source restores
+  // MIDI::GetInstance. Set it while the monitor is off.
+  void SetMIDISource(MIDISource source);
 
   // Switching on: subscribes to the service's endpoint events and to every
   // open input (CONNECT line each, in the service's order) and switches the
@@ -97,6 +112,10 @@ public:
   bool mShowNRPN = true;
 
 private:
+  MIDI *TakeService() const;
+  // Joins or leaves the service's endpoint events and every open input.
+  void Watch(MIDI &midi);
+  void Unwatch(MIDI &midi);
   void Subscribe(MIDIEndpoint &input);
   void Unsubscribe(MIDIEndpoint &input);
   void AddEndpointLine(const char *kind, const MIDIEndpoint &endpoint);
@@ -104,6 +123,9 @@ private:
 
   // Installed in the log for the monitor's lifetime.
   std::unique_ptr<SyntaxHighlightingMIDILog> highlighter_;
+  MIDISource source_;
+  // Switched on with a service: its events and inputs are watched.
+  bool watching_ = false;
 };
 
 } // namespace v

@@ -272,4 +272,24 @@ TEST(GUIAudioPreferencesDefaultEngine, ThePanelMakesTheDefaultEngineAndOpensNoth
   juce::DeletedAtShutdown::deleteAll(); // as at the application's exit
 }
 
+// Built for no engine (audio switched off by its application), the panel
+// makes none, offers only "<< none >>" and greys every control, so nothing
+// can be chosen or played.
+TEST(GUIAudioPreferencesWithoutEngine, MakesNoEngineAndGreysEveryControl) {
+  ASSERT_EQ(v::Audio::FindInstance(), nullptr);
+  Held<GUIAudioPreferences> p(new GUIAudioPreferences(nullptr));
+  EXPECT_EQ(v::Audio::FindInstance(), nullptr);
+  EXPECT_EQ(p->audio, nullptr);
+  EXPECT_TRUE(Titles(*p->driverPopup).empty());
+  EXPECT_EQ(Titles(*p->outputPopup), std::vector<std::string>{"<< none >>"});
+  EXPECT_EQ(Titles(*p->inputPopup), std::vector<std::string>{"<< none >>"});
+  for (const v::GUIView *control : std::initializer_list<const v::GUIView *>{
+           p->driverPopup, p->outputPopup, p->testButton, p->inputPopup, p->sampleRatePopup,
+           p->bufferSizeSlider})
+    EXPECT_FALSE(control->GetFlag(v::GUIViewFlag::Enabled));
+  bool press = true;
+  EXPECT_TRUE(p->OnTestClicked(p->testButton, press));
+  EXPECT_EQ(v::Audio::FindInstance(), nullptr);
+}
+
 } // namespace

@@ -88,6 +88,31 @@ TEST_F(GamePadMonitor, AdaptersExistExactlyWhileOn) {
   monitor->mActiveChangedEvent.RemoveHandler(v::EventHandler<Spy, bool>(&spy, &Spy::On));
 }
 
+// The owner's source gives no service while game pads are switched off:
+// switching on says so and makes no adapter, so a connected pad stays
+// unseen; a source that gives the service again gets adapters on its slots.
+TEST_F(GamePadMonitor, ASourceWithoutAServiceSaysGamePadsAreOffAndMakesNoAdapter) {
+  pads->Connect(0, "USB Gamepad", "030000005e040000", true);
+  v::GamePads *given = nullptr;
+  monitor->SetGamePadSource([&] { return given; });
+  monitor->SetActive(true);
+  Frame();
+  EXPECT_EQ(Take(), std::vector<std::string>{v::GUIGamePadLogView::kSwitchedOffLine});
+  for (v::GamePadRawEventAdapter *adapter : monitor->mAdapters)
+    EXPECT_EQ(adapter, nullptr);
+  monitor->SetActive(false);
+  EXPECT_TRUE(Log().empty()) << "no DISCONNECT line for a pad never seen";
+
+  given = pads.get();
+  monitor->SetActive(true);
+  for (int slot = 0; slot < 4; ++slot) {
+    ASSERT_NE(monitor->mAdapters[slot], nullptr);
+    EXPECT_EQ(monitor->mAdapters[slot]->GetRecord(), pads->GetGamePad(slot));
+  }
+  Frame();
+  EXPECT_EQ(Take(), std::vector<std::string>{"CONNECT    | ENDPOINT(USB Gamepad)"});
+}
+
 TEST_F(GamePadMonitor, ConnectPrecedesInputAndAnUnmappedPadIsWarnedAbout) {
   pads->Connect(0, "USB Gamepad", "030000005e040000", true);
   // A stick counts once it has been seen centred.

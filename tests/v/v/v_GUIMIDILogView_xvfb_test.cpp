@@ -109,6 +109,41 @@ TEST_F(MIDIMonitor, SwitchingOnAndOffWritesTheInputsInTheServicesOrderOnce) {
   EXPECT_EQ(Log().size(), 2u);
 }
 
+// The owner's source gives no service while MIDI is switched off: switching
+// on says so and joins nothing; a source that gives the service again is
+// watched as usual, and left when switched off.
+TEST_F(MIDIMonitor, ASourceWithoutAServiceSaysMIDIIsOffAndWatchesNothing) {
+  v::MIDIEndpoint *keys = midi->AddPort(v::MIDIEndpoint::INPUT, "Keys");
+  Deliver();
+  v::MIDI *given = nullptr;
+  int asked = 0;
+  monitor->SetMIDISource([&] {
+    ++asked;
+    return given;
+  });
+  monitor->SetActive(true);
+  EXPECT_EQ(Log(), std::vector<std::string>{v::GUIMIDILogView::kSwitchedOffLine});
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(midi->EndpointAddedEvent.HandlerCount(), 0u);
+  EXPECT_EQ(keys->MessageEvent.HandlerCount(), 0u);
+  qvtest::FakeMIDI::Receive(keys, {0x90, 60, 100});
+  Deliver();
+  monitor->SetActive(false);
+  EXPECT_EQ(asked, 1) << "nothing was joined, so nothing is left";
+  EXPECT_EQ(Log().size(), 1u) << "no message and no DISCONNECT line";
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+
+  given = midi.get();
+  monitor->mLog->Clear();
+  monitor->SetActive(true);
+  EXPECT_EQ(keys->MessageEvent.HandlerCount(), 1u);
+  monitor->SetActive(false);
+  EXPECT_EQ(keys->MessageEvent.HandlerCount(), 0u);
+  EXPECT_EQ(midi->EndpointAddedEvent.HandlerCount(), 0u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"CONNECT    | ENDPOINT(Keys)",
+                                             "DISCONNECT | ENDPOINT(Keys)"}));
+}
+
 TEST_F(MIDIMonitor, AMessageFromAnotherThreadWaitsForTheQueue) {
   v::MIDIEndpoint *keys = midi->AddPort(v::MIDIEndpoint::INPUT, "Keys");
   Deliver();
