@@ -127,6 +127,8 @@ std::pair<double, double> StartOnce(const std::string &home, bool withCJK) {
   env["HOME"] = home;
   env["XDG_CONFIG_HOME"] = home + ".config";
   env["XDG_DATA_HOME"] = home + ".local/share";
+  // No draft of the user's own runs is found at these starts.
+  env["XDG_STATE_HOME"] = home + ".local/state";
   // A runtime folder of its own: without one every start by this user shares
   // the single-instance socket, and a start hands its file to another
   // benchmark's program (on another display) and leaves.

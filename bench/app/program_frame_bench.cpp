@@ -85,6 +85,8 @@ struct ProgramScene {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + ".config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + ".local/share").c_str(), 1);
+    // Drafts of the edited texts go there as well.
+    setenv("XDG_STATE_HOME", (home + ".local/state").c_str(), 1);
     // The driver finds its shader cache through the user's entry, not HOME:
     // an empty one of this run's own, so no text of an earlier run is
     // served from it (a user's edit is new text too).
