@@ -1,5 +1,6 @@
 #include "QVEditorPassView.h"
 
+#include "QVDocument.h"
 #include "QVEditorShaderStageTextView.h"
 #include "QVEditorTabs.h"
 #include "QVPass.h"
@@ -101,7 +102,7 @@ void QVEditorPassView::Subscribe(QVPass &pass, bool add) {
 // --- state -------------------------------------------------------------------------------------
 
 void QVEditorPassView::RefreshTabs() {
-  const QVPass *pass = mPass.Get();
+  QVPass *pass = mPass.Get();
   if (pass == nullptr)
     return;
   const Quorvane *app = App();
@@ -117,7 +118,32 @@ void QVEditorPassView::RefreshTabs() {
                        pass->OffersShaderStage(type, app != nullptr ? app->mSupportedStages : 0);
     SetTabVisible(static_cast<std::size_t>(type), shown);
   }
-  SelectTab(static_cast<std::int32_t>(pass->GetSelectedShaderStage()));
+  // A selected stage whose tab is gone would leave the code area empty while
+  // its hidden editor keeps the keys: the pass moves to the nearest stage
+  // that shows, whose selection event selects its tab and gives its code
+  // the keys.
+  const auto selected = static_cast<std::int32_t>(pass->GetSelectedShaderStage());
+  if (!IsTabVisible(static_cast<std::size_t>(selected))) {
+    const std::int32_t nearest = NearestVisibleStage(selected);
+    if (nearest >= 0) {
+      pass->SelectShaderStage(static_cast<std::size_t>(nearest));
+      return;
+    }
+  }
+  SelectTab(selected);
+}
+
+std::int32_t QVEditorPassView::NearestVisibleStage(std::int32_t type) const {
+  const QVPass *pass = mPass.Get();
+  // The one after on a tie, as a closed tab hands over to its right
+  // neighbour. Only a stage the pass has can be selected.
+  for (std::int32_t distance = 1; pass != nullptr && distance < v::ShaderStage::kCount; ++distance)
+    for (const std::int32_t candidate : {type + distance, type - distance})
+      if (candidate >= 0 && candidate < v::ShaderStage::kCount &&
+          IsTabVisible(static_cast<std::size_t>(candidate)) &&
+          pass->GetShaderStage(static_cast<std::size_t>(candidate)) != nullptr)
+        return candidate;
+  return -1;
 }
 
 QVEditorShaderStageView *QVEditorPassView::GetStageView(std::int32_t type) const {
@@ -182,6 +208,13 @@ bool QVEditorPassView::OnSelectionChanged(void *, v::VoidEventArg &) {
   RefreshTabs();
   const Quorvane *app = App();
   if (app == nullptr || app->mGUI == nullptr)
+    return false;
+  // Only the pass its document shows takes the keys: a stage selected in
+  // another pass (the nearest one that shows, after the device changed)
+  // must not take them from the code in view.
+  const QVPass *pass = mPass.Get();
+  const QVDocument *document = pass != nullptr ? pass->GetDocument() : nullptr;
+  if (document != nullptr && document->GetSelectedPass() != pass)
     return false;
   if (QVEditorShaderStageView *editor = GetSelectedStageView())
     app->mGUI->SetFocus(editor->GetTextArea());

@@ -29,10 +29,10 @@ class QVPass;
 // may switch its partner too), every tab a padlock while its stage is locked.
 //
 // The view follows the pass by itself: its stage flags and its selected
-// stage (selecting a stage also moves the keyboard focus into its code), the
-// "general.renderer" notification (the supported set changes with the
-// device) and "editor.tabbar" (a missing key hides the bar). A click on a tab
-// selects that stage in the pass.
+// stage (selecting a stage of the document's selected pass also moves the
+// keyboard focus into its code), the "general.renderer" notification (the
+// supported set changes with the device) and "editor.tabbar" (a missing key
+// hides the bar). A click on a tab selects that stage in the pass.
 //
 // The pass is linked weakly; the destructor takes every handler off the
 // pass while it lives. Main thread only.
@@ -42,7 +42,10 @@ public:
   ~QVEditorPassView() override;
 
   // Boxes, padlocks and tab visibility as the pass and the device say, then
-  // the pass's selected stage selected.
+  // the pass's selected stage selected. A selected stage whose tab does not
+  // show (hidden, or not run by the device) hands the selection to the
+  // pass's nearest stage that shows, the following one on a tie, so the
+  // code area always shows the stage that takes the keys.
   void RefreshTabs();
   // The editor of a stage type; null outside 0..5.
   QVEditorShaderStageView *GetStageView(std::int32_t type) const;
@@ -65,6 +68,8 @@ public:
   std::int32_t mSwitchFailureStage = -1;
 
 private:
+  // The visible stage tab nearest to a type, -1 when none shows.
+  std::int32_t NearestVisibleStage(std::int32_t type) const;
   bool OnTabChanged(void *sender, v::VoidEventArg &arg);
   bool OnEnabledToggled(void *sender, v::VoidEventArg &arg);
   bool OnStageFlagChanged(void *sender, v::ShaderStage::Type &type);

@@ -199,6 +199,10 @@ bool QVPassPropertiesView::OnControlChanged(void *sender, v::VoidEventArg &) {
       }
     }
   }
+  // What the pass took shows: a value it cut to its cap (the instance cap,
+  // the device's group limit) fires no event when the cut value is the one
+  // it holds already, and a value it refused fires none at all.
+  Refresh();
   return true;
 }
 

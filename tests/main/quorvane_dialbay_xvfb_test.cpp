@@ -260,6 +260,126 @@ TEST_F(Program, AWatchedStageFileDrivesTheOutput) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// A render pass of one GL3 vertex stage and a fragment stage linked to the
+// file at `path`: the output red as the file says, black by the project's
+// own text.
+std::string WatchedStageProject(const std::string &path) {
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+         "<pass type='RENDER'><properties/><stages>"
+         "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\n"
+         "in vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n"
+         "]]></source></shader></stage>"
+         "<stage type='FRAGMENT'><properties><fileWatch>1</fileWatch><fileWatchPath><![CDATA[" +
+         path +
+         "]]></fileWatchPath></properties><shader><source profile='GL3'><![CDATA[#version 150\n"
+         "out vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n"
+         "]]></source></shader></stage></stages></pass></passes></document></qvxml>";
+}
+
+// With the watch box ticked, a new path typed into the "Watch File" field
+// of the Shader Stage tab (and Enter) moves the watch: the stage takes the
+// new file's text at once and follows its later rewrites.
+TEST_F(Program, ANewPathTypedForAWatchedStageMovesTheWatch) {
+  const std::string home = std::getenv("HOME");
+  const auto writeShader = [](const std::string &path, const char *red) {
+    qvtest::WriteFile(path, std::string("#version 150\nout vec4 fragColor;\n"
+                                        "void main() { fragColor = vec4(") +
+                                red + ", 0.0, 0.0, 1.0); }\n");
+  };
+  const std::string first = home + "first.glsl";
+  const std::string moved = home + "moved.glsl";
+  writeShader(first, "1.0");
+  writeShader(moved, "0.5");
+  const std::string project = home + "watched.qvproj";
+  qvtest::WriteFile(project, WatchedStageProject(first));
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--general.ui.dialbaypanel=true",
+                        "--general.renderer=GL3", "--general.audio.enable=false", project},
+                       1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 255); }))
+      << "the first file's red: " << shot.At(700, 500) << "\n"
+      << Log();
+
+  // The tab, then the path field of the "Watch File" row (between the box
+  // and "..."): the old path replaced with keys.
+  ASSERT_TRUE(ClickOn(window, 1227, 37));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(ClickInto(window, 1160, 313));
+  ASSERT_TRUE(SendKeys(window, {"key", "--delay", "50", "End", "shift+Home", "BackSpace"}));
+  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "20", moved}));
+  Grab(window, "typed");
+  ASSERT_TRUE(SendKeys(window, {"key", "Return"}));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 128); }))
+      << "the moved file's half red: " << shot.At(700, 500) << "\n"
+      << Log();
+  Grab(window, "moved");
+
+  // The watch follows the new file.
+  writeShader(moved, "0.25");
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && OutputIs(shot, 64); }, 30))
+      << "the moved file's rewrite: " << shot.At(700, 500) << "\n"
+      << Log();
+  Grab(window, "rewritten");
+  EXPECT_EQ(Stop(), 0);
+}
+
+// Hiding the stage being edited with the eye of its row in the Shader
+// Stage tab takes its tab and page away; the pass moves to the nearest
+// stage that shows (Geometry, next to Fragment), whose tab is selected,
+// whose code fills the code area and takes the keys typed next.
+TEST_F(Program, HidingTheEditedStageShowsTheNearestOneWhichTakesTheKeys) {
+  const std::string path = std::string(std::getenv("HOME")) + "hidden.qvproj";
+  AnswerFileDialogs({path});
+  const std::string window = StartOnOwnServer({"--general.debug=true", "--general.renderer=GL3",
+                                               "--general.audio.enable=false", "--shader.eval=0"},
+                                              1100, 37);
+  ASSERT_FALSE(window.empty()) << Log();
+  const auto code = [](const Screenshot &shot) {
+    return CodePixels(shot, 30, 77, 900, 580).size();
+  };
+  // The selected stage tab's grey, at the Fragment and the Geometry tab.
+  const auto selected = [](const Screenshot &shot, int x) {
+    return Near(shot.At(x, 70), {94, 94, 94}, 3);
+  };
+  constexpr int kGeometryTabX = 388, kFragmentTabX = 500;
+  ASSERT_TRUE(ClickOn(window, 1227, 37));
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    return TakeRaised(shot, window) && code(shot) > 1000 && selected(shot, kFragmentTabX);
+  })) << "the fragment stage's code";
+  Grab(window, "fragment");
+
+  // The eye of the Fragment row, the last of the five stage rows.
+  ASSERT_TRUE(ClickOn(window, 999, 188));
+  const bool shown = WaitFor([&] {
+    return TakeRaised(shot, window) && code(shot) > 1000 && selected(shot, kGeometryTabX);
+  });
+  shot = Grab(window, "hidden");
+  ASSERT_TRUE(shown) << code(shot) << " code pixels, Geometry tab " << shot.At(kGeometryTabX, 70);
+  EXPECT_FALSE(selected(shot, kFragmentTabX)) << "the Fragment tab is gone";
+
+  // Keys typed now land at the start of the shown code, which a save
+  // writes as the geometry stage's text.
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"type", "--delay", "30", "abc"}));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(
+      WaitFor([&] { return Poco::File(path).exists() && Poco::File(path).getSize() > 0; }, 30))
+      << Log() << ZenityArguments();
+  const std::string xml = Inflate(qvtest::ReadFile(path));
+  const auto stageText = [&](const std::string &type) {
+    const std::size_t begin = xml.find("<stage type='" + type + "'>");
+    return begin == std::string::npos ? std::string()
+                                      : xml.substr(begin, xml.find("</stage>", begin) - begin);
+  };
+  EXPECT_THAT(stageText("GEOMETRY"), HasSubstr("<source profile='GL3'><![CDATA[abc#version 150"));
+  EXPECT_THAT(stageText("FRAGMENT"), Not(HasSubstr("abc")));
+  Grab(window, "typed");
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace
 
 // The colour mask of the Pass tab's render state: unticking "Red" leaves

@@ -564,4 +564,59 @@ TEST_F(Program, KeysTypedWithinOneFrameKeepTheirOrder) {
   EXPECT_EQ(Stop(), 0);
 }
 
+// Ctrl+A and a paste of a text longer than the view over a stage whose text
+// fits it: the cursor ends after the pasted text's last line, and the view
+// follows it there. Only the pasted text's last lines have glyphs (plain
+// names, drawn white), so the code shows glyphs only once it has scrolled.
+TEST_F(Program, APasteLongerThanTheViewScrollsToItsEnd) {
+  // Not evaluated: the text is no shader, and no message panel takes rows.
+  std::vector<std::string> args = kEditorLeft;
+  std::replace(args.begin(), args.end(), std::string("--shader.eval=1"),
+               std::string("--shader.eval=0"));
+  const std::string window = StartOnOwnServer(args, 960, 400);
+  ASSERT_FALSE(window.empty()) << Log();
+  const auto glyphs = [](const Screenshot &shot) {
+    return CodePixels(shot, 30, kCodeTop, 600, shot.height).size();
+  };
+  Screenshot shot;
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && glyphs(shot) > 500; }))
+      << "the stage's own text";
+  const std::size_t own = glyphs(Grab(window, "before"));
+
+  std::string text(60, '\n');
+  for (int i = 0; i < 8; ++i)
+    text += "abcdefghij abcdefghij abcdefghij\n";
+  const std::string file = std::string(std::getenv("HOME")) + "long.txt";
+  qvtest::WriteFile(file, text);
+  // xclip stays behind as the clipboard's owner until the server goes.
+  ASSERT_EQ(
+      Capture("sh", {"-c", "xclip -selection clipboard < '" + file + "' >/dev/null 2>&1"}).first,
+      0);
+  std::string held;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        held = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+        return held == text;
+      },
+      10))
+      << held.size() << " of " << text.size() << " bytes";
+
+  // The keys frames apart, as a user presses them: Ctrl+A alone asks for
+  // no scroll a draw does not settle at once.
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+a"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+v"}));
+  // The slashes fill the code's last rows.
+  const bool scrolled = WaitFor([&] {
+    return TakeRaised(shot, window) &&
+           CodePixels(shot, 30, shot.height / 2, 600, shot.height).size() > own / 4;
+  });
+  shot = Grab(window, "pasted");
+  EXPECT_TRUE(scrolled) << glyphs(shot) << " code pixels, " << own << " before";
+  EXPECT_TRUE(CodePixels(shot, 30, kCodeTop, 600, shot.height / 3).empty())
+      << "the pasted text's first, empty lines above the view";
+  EXPECT_EQ(Stop(), 0);
+}
+
 } // namespace

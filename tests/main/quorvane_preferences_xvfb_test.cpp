@@ -15,6 +15,8 @@ protected:
   // fixture's kEditX ... kDoneY locate the menu, the tabs and "Done").
   // The Editor page's font-size stepper: its "+" button.
   static constexpr int kFontUpX = 693, kFontUpY = 171;
+  // The Shader page's evaluation popup and its "Immediate" item.
+  static constexpr int kShaderPage = 3, kEvalPopupX = 605, kEvalPopupY = 196, kImmediateY = 246;
   // The Output page's texture-sharing switch.
   static constexpr int kSharingX = 515, kSharingY = 513;
   // The title of the "Output" image switch under it.
@@ -53,6 +55,42 @@ TEST_F(ProgramPreferences, TheFontSizeSteppedUpGrowsTheCodeAndIsSaved) {
   RequestClose(window);
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_EQ(SavedValue(qvtest::ReadFile(cfgPath), "editor.font.size"), "15");
+}
+
+// Choosing another evaluation mode on the Shader page evaluates the code
+// again under it, but changes nothing in an untouched project: closing the
+// window asks no save question, on every back-end (OpenGL ES 3 keeps the
+// built-in stages' texts under versioned profiles, the others under their
+// own names).
+TEST_F(ProgramPreferences, TheEvaluationModeChangedLeavesAnUntouchedProjectUnmodified) {
+  for (const std::string renderer : {"ES3", "GL3", "GL2", "DX9"}) {
+    SCOPED_TRACE(renderer);
+    // Each start logs and saves anew.
+    for (const std::string &file : {logPath, cfgPath})
+      if (Poco::File(file).exists())
+        Poco::File(file).remove();
+    const std::string window = StartOnOwnServer(
+        {"--general.renderer=" + renderer, "--general.renderer.noprobe=true",
+         "--general.audio.enable=false", "--general.debug=true", "--shader.eval=0"});
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_THAT(Log(),
+                HasSubstr("[v." + Poco::toLower(renderer) + ".PdrRenderDevice] Init... DONE!"));
+
+    // "Immediate": the stages are evaluated again at once.
+    ASSERT_TRUE(OpenPage(window, kShaderPage));
+    ASSERT_TRUE(ClickThrough(window, {{kEvalPopupX, kEvalPopupY}, {kEvalPopupX, kImmediateY}}));
+    Grab(window, renderer + "-immediate");
+    ASSERT_TRUE(ClickThrough(window, {{kDoneX, kDoneY}}));
+    ASSERT_TRUE(WaitForLog("EvaluateShaders: pass 0 stage 4 compiled")) << Log();
+
+    // A question would hold the window open.
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(), 0) << Log();
+    EXPECT_EQ(Count(Log(), "ConfirmIfModified: asking"), 0);
+    EXPECT_EQ(
+        SavedValue(Poco::File(cfgPath).exists() ? qvtest::ReadFile(cfgPath) : "", "shader.eval"),
+        "1");
+  }
 }
 
 // Ticking "Enable texture sharing" on the Output page starts the output's

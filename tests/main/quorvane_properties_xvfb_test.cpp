@@ -1,31 +1,43 @@
 // The Dialbay panel's document page in the real program: the back-end
 // chosen in its renderer popup takes over after the popup has closed, the
-// output keeps rendering, and the choice is what the next start uses.
+// output keeps rendering, and the choice is what the next start uses; its
+// presets button sizes the document and its renderer-information button
+// describes the device in use.
 #include "qvtest_Program.h"
 
 using namespace qvtest;
 
 namespace {
 
-// A project whose output is green on OpenGL 3 and OpenGL ES 3, its preview
-// panel (when the Dialbay panel shows one) collapsed.
+// A project whose output is green on OpenGL 3, OpenGL ES 3 and Direct3D 9,
+// its preview panel (when the Dialbay panel shows one) collapsed.
 std::string GreenProject() {
-  const auto stage = [](const char *type, const char *gl3, const char *es3) {
+  const auto stage = [](const char *type, const char *gl3, const char *es3, const char *dx9) {
     return std::string("<stage type='") + type + "'><shader><source profile='GL3'><![CDATA[" + gl3 +
-           "]]></source><source profile='ES3'><![CDATA[" + es3 + "]]></source></shader></stage>";
+           "]]></source><source profile='ES3'><![CDATA[" + es3 +
+           "]]></source><source profile='DX9'><![CDATA[" + dx9 + "]]></source></shader></stage>";
   };
   return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><properties>"
          "<uiExpandedPreviewDocument>0</uiExpandedPreviewDocument></properties><passes>"
          "<pass type='RENDER'><properties/><stages>" +
          stage("VERTEX",
-               "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n",
-               "#version 300 es\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n") +
+               "#version 150\nin vec4 a_position;\nvoid main() { gl_Position = vec4(a_position.xy, "
+               "0.0, 1.0); }\n",
+               "#version 300 es\nin vec4 a_position;\nvoid main() { gl_Position = "
+               "vec4(a_position.xy, 0.0, 1.0); }\n",
+               "float4 vs_main(float4 position : POSITION) : POSITION\n"
+               "{\n    return float4(position.xy, 0.0, 1.0);\n}\n") +
          stage("FRAGMENT",
                "#version 150\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
                "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
-               "void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n") +
+               "void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+               "float4 ps_main() : COLOR\n{\n    return float4(0.0, 1.0, 0.0, 1.0);\n}\n") +
          "</stages></pass></passes></document></qvxml>";
 }
+
+// The buttons at the right end of the page's rows (the renderer
+// information, the resolution presets).
+constexpr int kRowButtonX = 1267;
 
 // The last rows of the headers in the Dialbay column that are followed by
 // a long panel, top first: the panel headers are the grey bands there; a
@@ -73,9 +85,10 @@ int GreenHeader(const Screenshot &shot) {
   return GreenPoints(shot) == 4 ? PropertiesHeaderBottom(shot) : -1;
 }
 
-// The document page's renderer popup, driven as a user does: a project
-// whose output is green, started on its own server on GL3 with every
-// back-end registered unprobed (the popup lists DX9, ES2, ES3, GL2 and GL3).
+// The document page's renderer popup and buttons, driven as a user does: a
+// project whose output is green, started on its own server on GL3 with
+// every back-end registered unprobed (the popup lists DX9, ES2, ES3, GL2
+// and GL3).
 class RendererPopup : public Program {
 protected:
   // The program's window once the output is green, with `header` the
@@ -131,6 +144,94 @@ TEST_F(RendererPopup, TheRendererChosenInTheDocumentPageTakesOverAndIsKept) {
   RequestClose(after);
   EXPECT_EQ(WaitForExit(), 0) << Log();
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: ES3\r\n"));
+}
+
+// "DirectX 9", the popup's first item (its main way in), switches to the
+// Direct3D 9 back-end, whose texts of the project draw the output green.
+TEST_F(RendererPopup, TheDirectX9ItemSwitchesToItsBackEnd) {
+  const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
+  qvtest::WriteFile(project, GreenProject());
+  int header = -1;
+  const std::string window = StartGreen(project, header);
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string after = ChooseRenderer(window, header, 1, "DX9");
+  ASSERT_FALSE(after.empty()) << Log();
+  EXPECT_THAT(Log(), HasSubstr("[v.dx9.PdrRenderDevice] Init... DONE!"));
+  Screenshot shot;
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, after) && GreenPoints(shot) == 4; })) << Log();
+  Grab(after, "dx9");
+  RequestClose(after);
+  EXPECT_EQ(WaitForExit(), 0) << Log();
+  EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.renderer: DX9\r\n"));
+}
+
+// The button at the end of the "Resolution" row opens the presets under
+// it; the last, 640 x 360, becomes the document's size, which the saved
+// project keeps.
+TEST_F(RendererPopup, APresetChosenFromThePresetsButtonSizesTheDocument) {
+  const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
+  qvtest::WriteFile(project, GreenProject());
+  int header = -1;
+  const std::string window = StartGreen(project, header, {"--general.debug=true"});
+  ASSERT_FALSE(window.empty()) << Log();
+  // The third row of the page, its button at the right end; the menu's
+  // rows follow it, 25 pixels each.
+  const int resolutionY = header + 63;
+  ASSERT_TRUE(ClickOn(window, kRowButtonX, resolutionY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Grab(window, "presets");
+  ASSERT_TRUE(ClickOn(window, 1210, resolutionY + 9 * 25));
+
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+s"}));
+  ASSERT_TRUE(WaitForLog("QVLoader: Saving project: DONE!")) << Log();
+  const std::string xml = Inflate(qvtest::ReadFile(project));
+  const std::size_t begin = xml.find("<document><properties>");
+  ASSERT_NE(begin, std::string::npos) << xml.substr(0, 400);
+  const std::string properties = xml.substr(begin, xml.find("</properties>", begin) - begin);
+  EXPECT_THAT(properties, HasSubstr("<size><x>640</x><y>360</y></size>")) << properties;
+  EXPECT_EQ(Stop(), 0);
+}
+
+// The button beside the renderer popup opens the renderer information over
+// the window; its copy button puts the description of the device in use on
+// the clipboard, where another program reads it; OK closes it.
+TEST_F(RendererPopup, TheRendererInformationButtonDescribesTheDeviceInUse) {
+  const std::string project = std::string(std::getenv("HOME")) + "green.qvproj";
+  qvtest::WriteFile(project, GreenProject());
+  int header = -1;
+  const std::string window = StartGreen(project, header);
+  ASSERT_FALSE(window.empty()) << Log();
+  // The dialog, centred in the window: its grey body, its copy and OK
+  // buttons.
+  const auto dialog = [](const Screenshot &shot) {
+    for (const auto &[x, y] : {std::pair{450, 300}, {830, 480}, {640, 520}})
+      if (!Near(shot.At(x, y), {77, 77, 77}, 3))
+        return false;
+    return true;
+  };
+  constexpr int kCopyX = 472, kOKX = 787, kButtonsY = 507;
+  Screenshot shot;
+  ASSERT_FALSE(TakeRaised(shot, window) && dialog(shot));
+
+  ASSERT_TRUE(ClickOn(window, kRowButtonX, header + 13));
+  ASSERT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && dialog(shot); }, 20)) << Log();
+  Grab(window, "information");
+  ASSERT_TRUE(ClickOn(window, kCopyX, kButtonsY));
+  std::string clip;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        clip = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+        return clip.rfind("VERSION\n", 0) == 0 &&
+               clip.find("\nRENDERER\nllvmpipe") != std::string::npos;
+      },
+      20))
+      << "clipboard: " << clip.substr(0, 300);
+
+  ASSERT_TRUE(ClickOn(window, kOKX, kButtonsY));
+  EXPECT_TRUE(WaitFor([&] { return TakeRaised(shot, window) && GreenPoints(shot) == 4; }, 20))
+      << "the output again, without the dialog";
+  EXPECT_EQ(Stop(), 0);
 }
 
 // Three passes: green, then red, then the third showing the colour output

@@ -395,37 +395,78 @@ TEST_F(EditorViews, StageTabsFollowThePassKindTheDeviceAndTheHiddenFlags) {
     std::size_t pass;
     int hidden; // a stage hidden, or -1
     std::vector<std::string> tabs;
+    int selected; // the stage selected afterwards
   } cases[] = {
-      {"vertex and fragment only", kVertexFragment, 0, -1, {"Vertex", "Fragment"}},
+      {"vertex and fragment only",
+       kVertexFragment,
+       0,
+       -1,
+       {"Vertex", "Fragment"},
+       v::ShaderStage::Fragment},
       {"all stages",
        kAllStages,
        0,
        -1,
-       {"Vertex", "Tess.Control", "Tess.Eval", "Geometry", "Fragment"}},
+       {"Vertex", "Tess.Control", "Tess.Eval", "Geometry", "Fragment"},
+       v::ShaderStage::Fragment},
+      // The selected stage hidden: the nearest stage that shows takes over.
       {"a hidden fragment",
        kAllStages,
        0,
        v::ShaderStage::Fragment,
-       {"Vertex", "Tess.Control", "Tess.Eval", "Geometry"}},
-      {"a compute pass without compute support", kVertexFragment, 1, -1, {"Compute"}},
-      {"a compute pass with all", kAllStages, 1, -1, {"Compute"}},
+       {"Vertex", "Tess.Control", "Tess.Eval", "Geometry"},
+       v::ShaderStage::Geometry},
+      // The render pass behind it loses its selected stage to the device
+      // (Geometry) and moves to the nearest one that shows (Vertex, its
+      // Fragment still hidden) without taking the keys from this one.
+      {"a compute pass without compute support",
+       kVertexFragment,
+       1,
+       -1,
+       {"Compute"},
+       v::ShaderStage::Compute},
+      {"a compute pass with all", kAllStages, 1, -1, {"Compute"}, v::ShaderStage::Compute},
   };
   app->mSupportedStages = kVertexFragment;
   Open();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    QVPass *pass = doc->GetPass(c.pass);
+    const QVEditorPassView &page = *view->GetPassView(c.pass);
+    // The user types in the stage selected so far, of the pass in view.
+    doc->SelectPass(c.pass);
+    gui->SetFocus(page.GetSelectedStageView()->GetTextArea());
     for (int type = 0; type < v::ShaderStage::kCount; ++type)
-      doc->GetPass(c.pass)->SetShaderStageHidden(type, type == c.hidden);
+      pass->SetShaderStageHidden(type, type == c.hidden);
     // The device changes: the supported set first, then the key.
     app->mSupportedStages = c.supported;
     app->GetConfig().NotifyChanged(v::Pref::GeneralRenderer);
     Deliver();
-    const QVEditorPassView &page = *view->GetPassView(c.pass);
     ASSERT_EQ(page.GetTabCount(), 6u);
     EXPECT_EQ(Titles(*page.tabBar, true), c.tabs);
     for (int type = 0; type < v::ShaderStage::kCount; ++type)
       EXPECT_EQ(page.GetStageView(type)->mStage.Get(),
-                doc->GetPass(c.pass)->GetShaderStage(static_cast<std::size_t>(type)));
+                pass->GetShaderStage(static_cast<std::size_t>(type)));
+
+    // The selected stage is the one in view, its tab the selected one, and
+    // a key typed now lands in its code and nowhere else.
+    EXPECT_EQ(pass->GetSelectedShaderStage(), static_cast<std::size_t>(c.selected));
+    EXPECT_EQ(page.selectedIndex, c.selected);
+    std::vector<std::string> before;
+    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+      EXPECT_EQ(page.GetTabView(static_cast<std::size_t>(type))->GetFlag(v::GUIViewFlag::Visible),
+                type == c.selected)
+          << "the page of stage " << type;
+      before.push_back(page.GetStageView(type)->GetText());
+    }
+    display->Text("@");
+    Deliver();
+    for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+      const std::string after = page.GetStageView(type)->GetText();
+      EXPECT_EQ(after == before[static_cast<std::size_t>(type)], type != c.selected)
+          << "the code of stage " << type << ": " << after.substr(0, 40);
+    }
+    EXPECT_EQ(page.GetStageView(c.selected)->GetText().front(), '@');
   }
   // The optional stages of a new render pass show unticked.
   const QVEditorPassView &page = *view->GetPassView(0);

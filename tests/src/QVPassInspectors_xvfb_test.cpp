@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +331,50 @@ TEST_F(PassProperties, RenderControlsReachThePass) {
   EXPECT_EQ(view->mNameField->GetText(), "Bloom");
   render->SetName("Other");
   EXPECT_EQ(view->mNameField->GetText(), "Bloom");
+}
+
+// A value the pass cuts to its cap shows as the pass holds it, also when the
+// cut value is the one the pass holds already, so that the pass fires no
+// event: typed past the cap twice, then stepped up twice at it.
+TEST_F(PassProperties, SteppersShowWhatThePassHoldsAfterACut) {
+  constexpr std::int32_t kGroupLimit = 65535;
+  for (std::int32_t &limit : device->Caps().MAX_COMPUTE_WORK_GROUP_COUNT)
+    limit = kGroupLimit;
+  auto *render = static_cast<QVRenderPass *>(first);
+  auto *compute = static_cast<QVComputePass *>(document->AddComputePass());
+  view = Show(new QVPassPropertiesView);
+  view->SetDocument(document.get());
+  const struct {
+    const char *what;
+    QVPass *pass;
+    v::GUIStepper<int> *stepper;
+    std::function<std::int64_t()> held;
+    std::int32_t cap;
+  } cases[] = {
+      {"instances", render, view->mInstancesStepper, [&] { return render->GetInstanceCount(); },
+       QVRenderPass::kMaxInstanceCount},
+      {"groups X", compute, view->mGroupSteppers[0], [&] { return compute->GetGroups()[0]; },
+       kGroupLimit},
+      {"groups Z", compute, view->mGroupSteppers[2], [&] { return compute->GetGroups()[2]; },
+       kGroupLimit},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    document->SelectPass(c.pass);
+    const std::string cap = std::to_string(c.cap);
+    for (const std::int32_t typed : {c.cap + 1000, c.cap * 2 + 7}) {
+      Commit(*c.stepper->mTextField, std::to_string(typed));
+      EXPECT_EQ(c.held(), c.cap) << typed;
+      EXPECT_EQ(c.stepper->mValue, c.cap) << typed;
+      EXPECT_EQ(c.stepper->mTextField->GetText(), cap) << typed;
+    }
+    for (int step = 1; step <= 2; ++step) {
+      Click(*c.stepper->mButtonUp);
+      EXPECT_EQ(c.held(), c.cap) << "step " << step;
+      EXPECT_EQ(c.stepper->mValue, c.cap) << "step " << step;
+      EXPECT_EQ(c.stepper->mTextField->GetText(), cap) << "step " << step;
+    }
+  }
 }
 
 // --- shader stages ---------------------------------------------------------------------------

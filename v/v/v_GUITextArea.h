@@ -85,7 +85,8 @@ public:
 
   // --- editing ----------------------------------------------------------------------
   // Every operation that changes the text finishes once: layout marked
-  // dirty, mModified set, mModifiedTime now, the search results emptied, and
+  // dirty, the cursor to be scrolled into view at the next layout pass,
+  // mModified set, mModifiedTime now, the search results emptied, and
   // the undo actions it recorded (none while mSuppressUndo) committed as one
   // undo step. An operation that runs another changing operation (typing
   // over a selection deletes it first) gives one step per operation. None of
@@ -568,8 +569,9 @@ private:
   // out only their logical lines. An operation that changes rows without
   // marking them gets a full pass.
   void MarkRowsEdited(std::uint64_t first, std::uint64_t last);
-  // The end of every changing operation: layout dirty, mModified,
-  // mModifiedTime, search results emptied, the undo group committed.
+  // The end of every changing operation: layout dirty, the cursor to be
+  // scrolled into view, mModified, mModifiedTime, search results emptied,
+  // the undo group committed.
   void FinishEdit();
   // Removes the selection's text and puts the cursor at its start.
   void RemoveSelection(const TextRange &range);

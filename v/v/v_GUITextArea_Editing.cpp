@@ -453,6 +453,10 @@ void GUITextArea::FinishEdit() {
   }
   mPendingRowsValid = false;
   mLayoutDirty = true;
+  // After any edit the cursor is in view: the next pass scrolls it there
+  // once the edited rows are laid out and the content has its new size (a
+  // pasted text can end far below the rows that showed).
+  mScrollToCursor = true;
   mModified = true;
   mSearchResults.clear();
   mModifiedTime = NowMicroseconds();

@@ -379,6 +379,8 @@ TextureResource *Resources::GetTextureResourceOrPlaceholder(const std::string &i
 void Resources::SetShaderSource(const std::string &id, const std::string &source,
                                 const std::string &profile) {
   std::string key = profile;
+  // The device's versioned key, for a source stored for the device itself.
+  std::string versionedKey;
   if (key.empty()) {
     RenderDevice *device = RenderDevice::GetDefaultRenderDevice(true);
     if (!device) {
@@ -388,12 +390,19 @@ void Resources::SetShaderSource(const std::string &id, const std::string &source
       return;
     }
     key = device->GetName();
+    versionedKey = Poco::format("%s-%i", key, ShadingVersion(*device, logger_));
   }
   if (key == "ES2") {
     key = "GL2";
   }
   Poco::Mutex::ScopedLock lock(lock_);
-  sources_[id][key] = source;
+  SourceMap &sources = sources_[id];
+  if (!versionedKey.empty() && sources.count(key) == 0) {
+    const auto versioned = sources.find(versionedKey);
+    if (versioned != sources.end() && versioned->second == source)
+      return;
+  }
+  sources[key] = source;
   if (key == "SPV") {
     // Bytes from outside (a project file, the editor) are checked before
     // the translator reads them.

@@ -178,6 +178,11 @@ public:
   // Stores a source under (id, profile), replacing what was there. An empty
   // profile means the default device's name (the device is created when
   // needed); "ES2" is stored as "GL2". The id need not name a resource.
+  // For an empty profile without a source of the device's name, the very
+  // text the device reads under its versioned key ("ES3-320", as the
+  // built-in shaders keep theirs) is no new source and adds nothing: storing
+  // it under the device's name would add a profile, a change the text did
+  // not make.
   void SetShaderSource(const std::string &id, const std::string &source,
                        const std::string &profile);
   // The source for (id, profile): the profile itself, "GL2" for "ES2", then

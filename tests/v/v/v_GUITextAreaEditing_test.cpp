@@ -622,4 +622,74 @@ void WrappedEdits::RandomEdits(bool wrap) {
 TEST_F(WrappedEdits, WordWrapOn) { RandomEdits(true); }
 TEST_F(WrappedEdits, WordWrapOff) { RandomEdits(false); }
 
+// --- the cursor in view after an edit -----------------------------------------------------
+
+// Lines "line 1" to "line n", without a final line feed.
+std::string Numbered(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i)
+    text += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+  return text;
+}
+
+// The same area over a renderer, measured as a draw lays it out.
+class EditsInView : public WrappedEdits {};
+
+// After any edit the cursor is in view once the area is drawn, also when
+// the edit put it far from the rows that showed: a paste longer than the
+// view, a deletion whose start lies above it.
+TEST_F(EditsInView, AfterAnEditTheCursorIsInView) {
+  // A viewport about 20 rows high, wide enough that nothing wraps.
+  area->SetFrame({0, 0, 600.0f, 300.0f});
+  area->LayoutIfNeeded();
+  // Passes as the next draws run them: a bar that appears narrows the
+  // viewport and asks for another.
+  const auto draw = [&] {
+    for (int i = 0; i < 4; ++i)
+      Pass();
+  };
+  const struct {
+    const char *what;
+    std::string text;
+    Ops before; // the user's place and selection, in view
+    Ops edit;
+    TextPosition cursor;
+  } cases[] = {
+      {"a paste longer than the view over all of a text that fits",
+       Numbered(10),
+       [](GUITextArea &a) { a.SelectAll(); },
+       [](GUITextArea &a) { a.InsertText(Numbered(53)); },
+       {7, 52}},
+      {"a paste at the end of a text that fits",
+       Numbered(10),
+       [](GUITextArea &a) { a.MoveToDocumentEnd(); },
+       [](GUITextArea &a) { a.InsertText(std::string(40, '\n') + "end"); },
+       {3, 49}},
+      {"a deletion that starts above the view",
+       Numbered(100),
+       [](GUITextArea &a) {
+         a.SetCursorPosition({0, 5}, true);
+         a.mAnchor = a.mCursor;
+         a.SetCursorPosition({0, 55}, true);
+         a.mSelectionEmpty = false;
+       },
+       [](GUITextArea &a) { a.DeleteBackward(); },
+       {0, 5}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    area->SetText(c.text);
+    draw();
+    c.before(*area);
+    draw();
+    c.edit(*area);
+    draw();
+    ASSERT_EQ(Pos(area->mCursor), Pos(c.cursor));
+    ASSERT_GT(area->mRowHeight, 0.0f);
+    const float top = area->mCursorPixel.y + area->mScrollOffset.y;
+    EXPECT_GE(top, 0.0f) << "the cursor's row lies above the view";
+    EXPECT_LE(top + area->mRowHeight, area->mTextRect.w) << "the cursor's row lies below the view";
+  }
+}
+
 } // namespace

@@ -537,6 +537,48 @@ TEST_F(ShaderGeneration, StoredSourcesComeBeforeGeneration) {
   }
 }
 
+// Storing for the device the very text it reads already adds no profile:
+// the built-in shaders keep their OpenGL ES 3 texts under the versioned key
+// ("ES3-320"), and the same text stored under "ES3" beside it would change
+// the project's text without a change of the user's. Another text goes
+// under the device's own name, on every back-end.
+TEST(ShaderSourcesForTheDevice, TheTextTheDeviceReadsIsNoNewSource) {
+  const struct {
+    const char *device;
+    std::optional<int> version;
+    const char *storedAs; // where the device reads the text from
+    const char *editedAs; // where another text goes
+  } cases[] = {
+      {"ES3", 320, "ES3-320", "ES3"}, {"ES3", 300, "ES3-300", "ES3"},
+      {"ES2", 100, "ES2-100", "GL2"}, {"GL3", 150, "GL3", "GL3"},
+      {"GL2", 120, "GL2", "GL2"},     {"DX9", std::nullopt, "DX9", "DX9"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.storedAs);
+    NamedDevice device(c.device, c.version);
+    R().RemoveResource("device.s");
+    v::ShaderResource *shader = R().CreateShaderResource("device.s", ShaderResourceType::Fragment);
+    R().SetShaderSource("device.s", "text", c.storedAs);
+    R().SetShaderSource("device.s", "other version", "ES3-310");
+    const std::vector<std::string> profiles = Sorted(R().GetShaderProfiles("device.s"));
+
+    // Taken by an evaluation, kept at a back-end switch, set by a loader.
+    shader->SetSource("text", "");
+    shader->StoreSource("text", "");
+    R().SetShaderSource("device.s", "text", "");
+    EXPECT_EQ(Sorted(R().GetShaderProfiles("device.s")), profiles);
+    EXPECT_EQ(shader->GetSource(""), "text");
+    EXPECT_EQ(shader->GetDrawnSource(""), "text");
+
+    shader->SetSource("edited", "");
+    EXPECT_EQ(R().GetShaderSource("device.s", c.editedAs), "edited");
+    EXPECT_EQ(R().GetShaderSource("device.s", c.storedAs),
+              std::string(c.storedAs) == c.editedAs ? "edited" : "text");
+    EXPECT_EQ(shader->GetSource(""), "edited");
+  }
+  R().RemoveResource("device.s");
+}
+
 TEST_F(ShaderGeneration, UnreadableShadingVersionCountsAsZero) {
   NamedDevice device("GL3", std::nullopt);
   device.Get()->Properties()["shadingversion"] = Poco::Dynamic::Var();
