@@ -39,3 +39,14 @@ function(qv_record_link)
       "LINKER:--dependency-file=$<TARGET_FILE:${target}>.link.d")
   endforeach()
 endfunction()
+
+# qv_meets_glslang(<source>...): sources that call into glslang's classes.
+# Debian builds glslang without RTTI, so UndefinedBehaviorSanitizer's vptr
+# check, which needs the type information of the classes it checks, cannot
+# link there; these sources leave out that one check and keep the others.
+# A source property: call it in the folder whose targets compile them.
+function(qv_meets_glslang)
+  if(QV_SANITIZE OR QV_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+  endif()
+endfunction()

@@ -25,6 +25,25 @@ using CommitHandler = v::EventHandler<Self, v::VoidEventArg>;
 // What a full gain slider stands for, per band.
 constexpr std::array<float, 3> kGainRange{10.0f, 50.0f, 100.0f};
 
+// A band's gain setter (0 low, 1 mid, 2 high). A switch, not a table of
+// member function pointers: GCC 12's array bounds check of a call through a
+// member pointer read from an array with a variable index checks a copy of
+// the index that only the virtual-call path makes, and so reports whatever
+// the stack held as out of bounds.
+void SetBandScale(Split &split, std::size_t band, float scale) {
+  switch (band) {
+  case 0:
+    split.SetScaleLow(scale);
+    break;
+  case 1:
+    split.SetScaleMid(scale);
+    break;
+  default:
+    split.SetScaleHigh(scale);
+    break;
+  }
+}
+
 std::string TwoDecimals(float value) {
   std::string text;
   v::FixedToText(value, 2, 0, text);
@@ -158,8 +177,6 @@ bool QVParameterSpectrumSplitView::OnEditCommitted(void *sender, v::VoidEventArg
   auto *split = dynamic_cast<Split *>(GetParameter());
   if (split == nullptr)
     return true;
-  void (Split::*const setScale[3])(float) = {&Split::SetScaleLow, &Split::SetScaleMid,
-                                             &Split::SetScaleHigh};
   float number = 0.0f;
   std::uint32_t count = 0;
   // A text that does not read is said once the fields show the stored
@@ -196,10 +213,10 @@ bool QVParameterSpectrumSplitView::OnEditCommitted(void *sender, v::VoidEventArg
     const char *captions[3] = {QVText(kLowGain), QVText(kMidGain), QVText(kHighGain)};
     for (std::size_t band = 0; band < 3; ++band) {
       if (sender == mGainSliders[band]) {
-        (split->*setScale[band])(mGainSliders[band]->value * kGainRange[band]);
+        SetBandScale(*split, band, mGainSliders[band]->value * kGainRange[band]);
       } else if (sender == mGainFields[band]) {
         if (v::TextToFloat(mGainFields[band]->GetText(), number))
-          (split->*setScale[band])(number);
+          SetBandScale(*split, band, number);
         else
           refuse(mGainFields[band], captions[band]);
       }

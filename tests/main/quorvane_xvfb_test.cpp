@@ -181,10 +181,19 @@ long AnonHugePagesKB(const std::string &proc) {
   return -1;
 }
 
+// Whether the program allocates through glibc's allocator, whose tunables
+// the launcher sets: AddressSanitizer's takes its place.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
 // The launcher starts the program in its own process (the same id) with
 // glibc's huge pages for large allocations, unless the user set that tunable
 // either way; the process goes by the product's name. Huge pages are only
-// seen where the system hands them out on request.
+// seen where the system hands them out on request, and only where glibc
+// allocates.
 TEST_F(Program, TheLauncherStartsTheProgramWithHugePagesUnlessTheUserSaidOtherwise) {
   const std::string mode = qvtest::ReadFile("/sys/kernel/mm/transparent_hugepage/enabled");
   const bool onRequest = mode.find("[madvise]") != std::string::npos;
@@ -213,7 +222,7 @@ TEST_F(Program, TheLauncherStartsTheProgramWithHugePagesUnlessTheUserSaidOtherwi
     EXPECT_THAT(qvtest::ReadFile(proc + "environ"),
                 HasSubstr(std::string(1, '\0') + "GLIBC_TUNABLES=" + c.first));
     EXPECT_EQ(qvtest::ReadFile(proc + "comm"), "quorvane\n");
-    if (onRequest) {
+    if (onRequest && kGlibcAllocator) {
       if (c.huge)
         EXPECT_GT(AnonHugePagesKB(proc), 0);
       else
@@ -221,6 +230,9 @@ TEST_F(Program, TheLauncherStartsTheProgramWithHugePagesUnlessTheUserSaidOtherwi
     }
     EXPECT_EQ(Stop(), 0);
   }
+  if (onRequest && !kGlibcAllocator)
+    GTEST_SKIP() << "The tunables reach the program, but its huge pages were not checked: "
+                    "AddressSanitizer's allocator takes the place of glibc's";
 }
 
 // Without the program beside it the launcher says what it could not start.

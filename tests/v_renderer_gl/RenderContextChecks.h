@@ -711,6 +711,21 @@ void CheckDeviceReleasesReachTheContext(vgl::PdrRenderContext &context) {
 
 // --- released attachments ------------------------------------------------------
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's runtime (no header of GCC's declares it).
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// AddressSanitizer holds freed memory back (its quarantine) so that a late
+// use of it is caught, and would never hand a released texture's memory to
+// the next one; handed back here, the next allocations may land on it as
+// they do without the sanitizer. Nothing to do in other builds.
+void HandFreedMemoryBack() {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_purge_allocator();
+#endif
+}
+
 // A texture released while a target's framebuffer has it attached leaves no
 // record there: a new texture that takes its place in memory, sampled once
 // before it is drawn into, is still attached and receives the clear. Forty
@@ -746,6 +761,7 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
     a.reset();
     R().RemoveResource("reuse");
     spacers.clear();
+    HandFreedMemoryBack();
 
     v::TextureResource *resourceB = MakeTexture("reuse", v::TextureFormat::RGBA8, 4, 4);
     v::Texture2D b(resourceB);
@@ -770,9 +786,14 @@ void CheckReleasedAttachmentIsForgotten(vgl::PdrRenderContext &context) {
     R().RemoveResource("reuse");
   }
   context.EndFrame();
-  EXPECT_GT(reused, 0) << "no round reused the released texture's memory";
   EXPECT_EQ(lost, 0) << "clears lost of 40, " << reused << " rounds reused memory";
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+#if defined(__SANITIZE_ADDRESS__)
+  if (reused == 0)
+    GTEST_SKIP() << "AddressSanitizer handed none of the released textures' memory back, even "
+                    "with its quarantine purged: the reuse was not reached";
+#endif
+  EXPECT_GT(reused, 0) << "no round reused the released texture's memory";
 }
 
 // --- texture copies ----------------------------------------------------------------

@@ -53,9 +53,12 @@ bool OSCTCPClientSocket::OnConnectEvent(void *, VoidEventArg &) {
   return true;
 }
 
-bool OSCTCPClientSocket::OnDataEvent(void *, VoidEventArg &) {
-  if (!OnReceiveEvent(tcp_->GetReceiveBuffer(), tcp_->GetPeerAddress())) {
-    tcp_->Disconnect();
+bool OSCTCPClientSocket::OnDataEvent(void *sender, VoidEventArg &) {
+  // The socket that raised the event, not tcp_: the destructor empties
+  // tcp_ before the receive thread has ended, and this runs on that thread.
+  auto &tcp = *static_cast<TCPClientSocket *>(sender);
+  if (!OnReceiveEvent(tcp.GetReceiveBuffer(), tcp.GetPeerAddress())) {
+    tcp.Disconnect();
   }
   return true;
 }

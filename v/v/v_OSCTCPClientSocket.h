@@ -34,6 +34,9 @@ public:
   void Send(const OSCOutboundPacket &packet);
 
   bool OnConnectEvent(void *sender, VoidEventArg &arg);
+  // Decodes what arrived. `sender` is the TCPClientSocket that raised the
+  // event, on its own thread (which may still run while the destructor
+  // stops it).
   bool OnDataEvent(void *sender, VoidEventArg &arg);
 
 private:

@@ -38,9 +38,12 @@ bool OSCTCPServerSocket::OnClientConnectEvent(void *, Poco::Net::SocketAddress &
   return true;
 }
 
-bool OSCTCPServerSocket::OnDataEvent(void *, VoidEventArg &) {
-  if (!OnReceiveEvent(tcp_->GetReceiveBuffer(), tcp_->GetClientAddress())) {
-    tcp_->DropClient();
+bool OSCTCPServerSocket::OnDataEvent(void *sender, VoidEventArg &) {
+  // The socket that raised the event, not tcp_: the destructor empties
+  // tcp_ before the server thread has ended, and this runs on that thread.
+  auto &tcp = *static_cast<TCPServerSocket *>(sender);
+  if (!OnReceiveEvent(tcp.GetReceiveBuffer(), tcp.GetClientAddress())) {
+    tcp.DropClient();
   }
   return true;
 }

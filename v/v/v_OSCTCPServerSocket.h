@@ -31,6 +31,9 @@ public:
   void Send(const OSCOutboundPacket &packet);
 
   bool OnClientConnectEvent(void *sender, Poco::Net::SocketAddress &address);
+  // Decodes what arrived. `sender` is the TCPServerSocket that raised the
+  // event, on its own thread (which may still run while the destructor
+  // stops it).
   bool OnDataEvent(void *sender, VoidEventArg &arg);
 
 private:

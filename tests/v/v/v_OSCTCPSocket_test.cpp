@@ -4,16 +4,22 @@
 #include "qvtest_LogCapture.h"
 #include "qvtest_Net.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -271,6 +277,111 @@ TEST(OSCTCPClientSocket, AProtocolErrorDisconnects) {
   ASSERT_TRUE(qvtest::WaitUntil([&] { return c.record.Count("disconnected") == 1; }));
   EXPECT_FALSE(c.client.IsConnected());
   EXPECT_TRUE(log.Contains("v::OSCTCPSocket::OnReceiveEvent: Protocol error"));
+}
+
+// Destroyed while the peer sends ---------------------------------------------------------------
+
+// A peer that sends "/a" frames (big-endian lengths) as fast as the
+// connection takes them, on a thread of its own, until the connection ends
+// or the peer is destroyed.
+class Flood {
+public:
+  explicit Flood(const Poco::Net::StreamSocket &socket) : socket_(socket) {
+    socket_.setSendTimeout(Poco::Timespan(0, 100000));
+    thread_ = std::thread([this] {
+      std::string burst;
+      for (int i = 0; i < 64; ++i)
+        burst += BE(8) + kA;
+      while (!stop_.load()) {
+        try {
+          if (socket_.sendBytes(burst.data(), static_cast<int>(burst.size()), MSG_NOSIGNAL) <= 0)
+            return;
+        } catch (const Poco::TimeoutException &) {
+        } catch (const Poco::Exception &) {
+          return; // the other side is gone
+        }
+      }
+    });
+  }
+  ~Flood() {
+    stop_.store(true);
+    // Wakes a send that waits for room.
+    try {
+      socket_.shutdownSend();
+    } catch (const Poco::Exception &) {
+    }
+    thread_.join();
+  }
+
+private:
+  Poco::Net::StreamSocket socket_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Counts the messages delivered, from any thread.
+struct MessageCount {
+  bool OnMessage(void *, Poco::SharedPtr<v::OSCReceivedMessage> &) {
+    ++count;
+    return false;
+  }
+  auto Handler() {
+    return v::EventHandler<MessageCount, Poco::SharedPtr<v::OSCReceivedMessage>>(
+        this, &MessageCount::OnMessage);
+  }
+  std::atomic<std::size_t> count{0};
+};
+
+// The receive thread may be delivering frames while the destructor stops
+// it: that must end cleanly, and no message arrives once the destructor has
+// returned. Each round destroys the socket at another point of the stream.
+TEST(OSCTCPSockets, DestroyedWhileThePeerSendsTheyStopCleanly) {
+  constexpr int kRounds = 20;
+  struct Case {
+    const char *name;
+    // Makes the socket with `messages` attached, connects a flooding peer
+    // to it, and answers how to destroy the socket.
+    std::function<std::function<void()>(MessageCount &, std::unique_ptr<Flood> &)> open;
+  };
+  const Case cases[] = {
+      {"client",
+       [](MessageCount &messages, std::unique_ptr<Flood> &flood) -> std::function<void()> {
+         Poco::Net::ServerSocket listener(SocketAddress("127.0.0.1", 0));
+         auto *client = new v::OSCTCPClientSocket(Poco::Net::AddressFamily::IPv4, kBig);
+         client->receiveEvent.AddHandler(messages.Handler());
+         client->Connect("127.0.0.1", listener.address().port());
+         EXPECT_TRUE(client->IsConnected());
+         flood = std::make_unique<Flood>(listener.acceptConnection());
+         return [client] { delete client; };
+       }},
+      {"server",
+       [](MessageCount &messages, std::unique_ptr<Flood> &flood) -> std::function<void()> {
+         auto *server = new v::OSCTCPServerSocket(0, Poco::Net::AddressFamily::IPv4, kBig);
+         server->receiveEvent.AddHandler(messages.Handler());
+         Poco::Net::StreamSocket peer;
+         peer.connect(SocketAddress("127.0.0.1", server->GetAddress().port()),
+                      Poco::Timespan(5, 0));
+         flood = std::make_unique<Flood>(peer);
+         return [server] { delete server; };
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < kRounds; ++round) {
+      MessageCount messages;
+      std::unique_ptr<Flood> flood;
+      const std::function<void()> destroy = c.open(messages, flood);
+      // Destroyed while frames arrive: after one, more each round.
+      const std::size_t before = 1 + static_cast<std::size_t>(round) * 100;
+      EXPECT_TRUE(qvtest::WaitUntil([&] { return messages.count.load() >= before; }))
+          << "round " << round;
+      destroy();
+      const std::size_t delivered = messages.count.load();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      EXPECT_EQ(messages.count.load(), delivered) << "round " << round;
+      flood.reset();
+    }
+  }
 }
 
 // liblo's tools as independent peers ----------------------------------------------------------
