@@ -239,7 +239,8 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Enable debug logging", "デバッグログ"},
     {"Show logs", "ログファイルを表示"},
     // Alerts and dialog buttons
-    {"The project has been modified!\nDo you want to save your changes?", "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
+    {"The project has been modified!\nDo you want to save your changes?",
+     "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
     {"Warning", "警告"},
     {"Save", "保存"},
     {"Cancel", "キャンセル"},
@@ -257,7 +258,8 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Low Gain", "低ゲイン"},
     {"Mid Gain", "中ゲイン"},
     {"High Gain", "高ゲイン"},
-    // Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise, audio sources, re-compilation, comments, updates, confirmations and devices
+    // Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise,
+    // audio sources, re-compilation, comments, updates, confirmations and devices
     {"Year", "年"},
     {"Month", "月"},
     {"Day", "日"},
@@ -327,12 +329,21 @@ const QVLocalizedString QVStrings[kStringCount] = {
     {"Update Error", "Update Error"},
     {"A new version of %s is available", "A new version of %s is available"},
     {"You're up to date", "You're up to date"},
-    {"An error occurred while retrieving update information.\nPlease try again later.", "An error occurred while retrieving update information.\nPlease try again later."},
-    {"%s version %s is now available - you have %s.", "%s version %s is now available - you have %s."},
-    {"%s %s is currently the newest version available.", "%s %s is currently the newest version available."},
+    {"An error occurred while retrieving update information.\nPlease try again later.",
+     "An error occurred while retrieving update information.\nPlease try again later."},
+    {"%s version %s is now available - you have %s.",
+     "%s version %s is now available - you have %s."},
+    {"%s %s is currently the newest version available.",
+     "%s %s is currently the newest version available."},
     {"Download", "Download"},
-    {"Are you sure you want to delete '%s'?\n\nThis item will be deleted immediately. You cannot undo this action.", "Are you sure you want to delete '%s'?\n\nThis item will be deleted immediately. You cannot undo this action."},
-    {"Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. You cannot undo this action.", "Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. You cannot undo this action."},
+    {"Are you sure you want to delete '%s'?\n\nThis item will be deleted immediately. You cannot "
+     "undo this action.",
+     "Are you sure you want to delete '%s'?\n\nThis item will be deleted immediately. You cannot "
+     "undo this action."},
+    {"Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. "
+     "You cannot undo this action.",
+     "Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. "
+     "You cannot undo this action."},
     {"Device", "デバイス"},
     {"Default", "デフォルト"},
     {"No MIDI inputs", "入力ポートなし"},

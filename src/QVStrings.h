@@ -271,7 +271,8 @@ enum QVStringId : std::size_t {
   kLowGain,
   kMidGain,
   kHighGain,
-  // Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise, audio sources, re-compilation, comments, updates, confirmations and devices
+  // Time units, playback, access, textures, targets, sharing, audio spectrum, gamepads, noise,
+  // audio sources, re-compilation, comments, updates, confirmations and devices
   kYear,
   kMonth,
   kDay,

@@ -315,10 +315,11 @@ TEST_F(Drafts, DraftsThatCannotBeUsedAreLoggedAndLeftAlone) {
   std::string error;
   ASSERT_TRUE(gone.Write(Folder() + "gone.draft", error)) << error;
 
-  const std::string window = StartOnOwnServer({"--general.debug=true", "--general.ui.dialbaypanel=false"}, 960, 400);
+  const std::string window =
+      StartOnOwnServer({"--general.debug=true", "--general.ui.dialbaypanel=false"}, 960, 400);
   ASSERT_FALSE(window.empty()) << Log();
-  EXPECT_THAT(Log(), HasSubstr("Drafts: ignoring '" + Folder() + "damaged.draft': not a "
-                               "readable draft"));
+  EXPECT_THAT(Log(),
+              HasSubstr("Drafts: ignoring '" + Folder() + "damaged.draft': not a readable draft"));
   EXPECT_THAT(Log(), HasSubstr("Drafts: ignoring '" + Folder() + "gone.draft': its project '" +
                                gone.documentPath + "' is gone"));
   EXPECT_TRUE(OutputMoves(window));

@@ -20,16 +20,24 @@ TEST(QVStrings, HasEveryRowInTableOrder) {
     QVStringId id;
     const char *english;
   } rows[] = {
-      {kLanguage, "Language"},          {kRenderer, "Renderer"},
-      {kName, "Name"},                  {kWatchFile, "Watch File"},
-      {kInternalDisplay, "Internal Display"}, {kToggleFullScreen, "Toggle Full Screen"},
-      {kSettings, "Settings"},          {kShowLogs, "Show logs"},
+      {kLanguage, "Language"},
+      {kRenderer, "Renderer"},
+      {kName, "Name"},
+      {kWatchFile, "Watch File"},
+      {kInternalDisplay, "Internal Display"},
+      {kToggleFullScreen, "Toggle Full Screen"},
+      {kSettings, "Settings"},
+      {kShowLogs, "Show logs"},
       {kProjectModifiedQuestion,
        "The project has been modified!\nDo you want to save your changes?"},
-      {kImport, "Import"},              {kGain, "Gain"},
-      {kHighGain, "High Gain"},         {kYear, "Year"},
-      {kDefault, "Default"},        {kNoMIDIInputs, "No MIDI inputs"},
-      {kNoFilesIn, "No files in '%s'"},  {kNoUsageStatisticsSent, "This build sends no usage statistics."},
+      {kImport, "Import"},
+      {kGain, "Gain"},
+      {kHighGain, "High Gain"},
+      {kYear, "Year"},
+      {kDefault, "Default"},
+      {kNoMIDIInputs, "No MIDI inputs"},
+      {kNoFilesIn, "No files in '%s'"},
+      {kNoUsageStatisticsSent, "This build sends no usage statistics."},
   };
   for (const auto &row : rows)
     EXPECT_STREQ(QVStrings[row.id][0], row.english) << row.id;
