@@ -465,6 +465,16 @@ TEST_F(RecorderTest, OneWriterBehindAFullQueueDropsFramesWithOneLogLine) {
     EXPECT_TRUE(r.AddFrame(&frame.texture)) << "a drop does not end the recording";
   }
   const int queued = r.GetFrameCount();
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer slows the frame's copy, which it instruments, many
+  // times more than the writer's compression, which runs in libraries it
+  // does not: the writer may keep up with every frame offered.
+  if (queued == offered) {
+    r.Stop();
+    GTEST_SKIP() << "under AddressSanitizer the writer kept up with all " << offered
+                 << " frames offered: the full queue was not reached";
+  }
+#endif
   EXPECT_GE(queued, 18);
   EXPECT_LT(queued, offered);
   r.Stop();
