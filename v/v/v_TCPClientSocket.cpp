@@ -29,12 +29,30 @@ TCPClientSocket::TCPClientSocket(Poco::Net::AddressFamily::Family family)
 }
 
 TCPClientSocket::~TCPClientSocket() {
-  Disconnect();
-  if (thread_) {
-    retired_.push_back(std::move(thread_));
+  {
+    std::lock_guard<std::mutex> lock(threadsLock_);
+    closing_ = true;
   }
-  for (auto &thread : retired_) {
-    thread->join();
+  // A handler on the receive thread may be connecting again right now, and
+  // start the next receive thread after this has looked: each round ends
+  // the connection there is and joins the threads started so far, until a
+  // round finds none (none starts once closing_ is set).
+  for (;;) {
+    Disconnect();
+    std::vector<std::unique_ptr<Poco::Thread>> joining;
+    {
+      std::lock_guard<std::mutex> lock(threadsLock_);
+      if (thread_) {
+        retired_.push_back(std::move(thread_));
+      }
+      joining.swap(retired_);
+    }
+    if (joining.empty()) {
+      break;
+    }
+    for (auto &thread : joining) {
+      thread->join();
+    }
   }
 }
 
@@ -87,28 +105,45 @@ void TCPClientSocket::Connect(const Poco::Net::SocketAddress &address) {
   }
   // Connected, then receiving.
   connectedEvent.Notify(this);
-  try {
-    thread_ = std::make_unique<Poco::Thread>("TCPClientSocket");
-    thread_->start(*this);
-  } catch (const Poco::Exception &) {
-    // No thread: no connection either.
-    thread_.reset();
+  bool receiving = false;
+  {
+    std::lock_guard<std::mutex> lock(threadsLock_);
+    if (!closing_) {
+      try {
+        thread_ = std::make_unique<Poco::Thread>("TCPClientSocket");
+        thread_->start(*this);
+        receiving = true;
+      } catch (const Poco::Exception &) {
+        thread_.reset();
+      }
+    }
+  }
+  if (!receiving) {
+    // No thread (or the socket is being destroyed): no connection either.
     Disconnect();
   }
 }
 
 void TCPClientSocket::JoinFinishedThreads() {
-  if (thread_) {
-    retired_.push_back(std::move(thread_));
-  }
-  Poco::Thread *self = Poco::Thread::current();
-  for (auto it = retired_.begin(); it != retired_.end();) {
-    if (it->get() == self) {
-      ++it;
-      continue;
+  std::vector<std::unique_ptr<Poco::Thread>> joining;
+  {
+    std::lock_guard<std::mutex> lock(threadsLock_);
+    if (thread_) {
+      retired_.push_back(std::move(thread_));
     }
-    (*it)->join();
-    it = retired_.erase(it);
+    Poco::Thread *self = Poco::Thread::current();
+    for (auto it = retired_.begin(); it != retired_.end();) {
+      if (it->get() == self) {
+        ++it;
+        continue;
+      }
+      joining.push_back(std::move(*it));
+      it = retired_.erase(it);
+    }
+  }
+  // Outside the lock: a thread being joined may be connecting again.
+  for (auto &thread : joining) {
+    thread->join();
   }
 }
 

@@ -78,10 +78,15 @@ private:
   void JoinFinishedThreads();
 
   mutable std::recursive_mutex lock_;
+  // Guards thread_, retired_ and closing_: a data handler may connect
+  // again on the receive thread while another thread destroys the socket.
+  std::mutex threadsLock_;
   std::unique_ptr<Poco::Thread> thread_;
   // Threads of earlier connections that could not be joined yet (Connect
   // was called on them).
   std::vector<std::unique_ptr<Poco::Thread>> retired_;
+  // Set by the destructor: no receive thread starts after it.
+  bool closing_ = false;
   // Shared with the receive thread, which keeps the socket alive until it
   // has left its receive call.
   std::shared_ptr<Poco::Net::StreamSocket> socket_;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -43,6 +45,17 @@ std::string ReceiveExactly(Poco::Net::StreamSocket &peer, std::size_t size) {
     data.append(buffer, static_cast<std::size_t>(n));
   }
   return data;
+}
+
+// Whether the peer ended the connection: it reads the end of the stream
+// (not a byte, nor its 5 s time-out).
+bool EndedByThePeer(Poco::Net::StreamSocket &peer) {
+  char byte;
+  try {
+    return peer.receiveBytes(&byte, 1) == 0;
+  } catch (const Poco::Exception &) {
+    return false;
+  }
 }
 
 // A port on 127.0.0.1 that nobody listens on.
@@ -265,6 +278,54 @@ TEST(TCPClientSocketEvents, ConnectFromItsOwnReceiveThreadNeitherHangsNorLeaks) 
   EXPECT_EQ(ReceiveExactly(second, 5), "again");
   char byte;
   EXPECT_EQ(first.receiveBytes(&byte, 1), 0);
+}
+
+// Counts connections and lingers in the second one's handler, on the
+// receive thread that connected again, before that thread starts the new
+// connection's receive thread.
+struct Lingerer {
+  bool OnConnected(void *, v::VoidEventArg &) {
+    if (++connections == 2)
+      std::this_thread::sleep_for(linger);
+    return false;
+  }
+  std::atomic<int> connections{0};
+  std::chrono::microseconds linger{0};
+};
+
+// Destroyed while its receive thread, connecting again from a data
+// handler, has the new connection but has not yet started that
+// connection's receive thread (its connected handler lingers there): the
+// destructor waits for the thread that connects and for the one it starts,
+// and both connections end. Many rounds, the destructor arriving at
+// different moments of that start.
+TEST(TCPClientSocketEvents, DestroyedWhileItsReceiveThreadConnectsAgainItEndsBothConnections) {
+  LoopbackServer server;
+  for (int round = 0; round < 30; ++round) {
+    Poco::Net::StreamSocket first;
+    Poco::Net::StreamSocket second;
+    {
+      Reconnector reconnector;
+      Lingerer lingerer;
+      lingerer.linger = std::chrono::microseconds(round * 100);
+      auto client = std::make_unique<v::TCPClientSocket>(Poco::Net::AddressFamily::IPv4);
+      client->connectedEvent.AddHandler(
+          v::EventHandler<Lingerer, v::VoidEventArg>(&lingerer, &Lingerer::OnConnected));
+      reconnector.client = client.get();
+      reconnector.port = server.Port();
+      client->dataEvent.AddHandler(
+          v::EventHandler<Reconnector, v::VoidEventArg>(&reconnector, &Reconnector::OnData));
+      client->Connect("127.0.0.1", server.Port());
+      first = server.Accept();
+      first.sendBytes("go", 2);
+      second = server.Accept();
+      ASSERT_TRUE(qvtest::WaitUntil([&] { return lingerer.connections.load() == 2; }))
+          << "round " << round;
+      client.reset();
+    }
+    EXPECT_TRUE(EndedByThePeer(first)) << "round " << round;
+    EXPECT_TRUE(EndedByThePeer(second)) << "round " << round;
+  }
 }
 
 } // namespace events
