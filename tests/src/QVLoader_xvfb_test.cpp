@@ -874,9 +874,16 @@ TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
     qvtest::LogCapture::Get().Clear();
     // Processor time, not wall time: a loaded machine stretches the wall
     // clock many times over, while the fault took a minute of processor.
+    // AddressSanitizer's build reads these files about eight times slower
+    // (up to 3.6 s each), still far from the fault's minute.
+#if defined(__SANITIZE_ADDRESS__)
+    const double bound = 15.0;
+#else
+    const double bound = 3.0;
+#endif
     const std::clock_t start = std::clock();
     Documents loaded = Own(QVLoader::Load(dir / c.file));
-    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 3.0);
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, bound);
     if (c.loads) {
       ASSERT_EQ(loaded.size(), 1u);
       EXPECT_EQ(loaded[0]->author, "A");
