@@ -37,23 +37,9 @@ TCPClientSocket::~TCPClientSocket() {
   // start the next receive thread after this has looked: each round ends
   // the connection there is and joins the threads started so far, until a
   // round finds none (none starts once closing_ is set).
-  for (;;) {
+  do {
     Disconnect();
-    std::vector<std::unique_ptr<Poco::Thread>> joining;
-    {
-      std::lock_guard<std::mutex> lock(threadsLock_);
-      if (thread_) {
-        retired_.push_back(std::move(thread_));
-      }
-      joining.swap(retired_);
-    }
-    if (joining.empty()) {
-      break;
-    }
-    for (auto &thread : joining) {
-      thread->join();
-    }
-  }
+  } while (JoinFinishedThreads());
 }
 
 void TCPClientSocket::Connect(const std::string &host, Poco::UInt16 port) {
@@ -124,7 +110,7 @@ void TCPClientSocket::Connect(const Poco::Net::SocketAddress &address) {
   }
 }
 
-void TCPClientSocket::JoinFinishedThreads() {
+bool TCPClientSocket::JoinFinishedThreads() {
   std::vector<std::unique_ptr<Poco::Thread>> joining;
   {
     std::lock_guard<std::mutex> lock(threadsLock_);
@@ -145,6 +131,7 @@ void TCPClientSocket::JoinFinishedThreads() {
   for (auto &thread : joining) {
     thread->join();
   }
+  return !joining.empty();
 }
 
 void TCPClientSocket::Disconnect() {

@@ -74,8 +74,9 @@ private:
   // Disconnects only when `socket` is still the current connection: the
   // receive thread of an old connection must not end a new one.
   void DisconnectIfCurrent(const Poco::Net::StreamSocket *socket);
-  // Joins the receive threads that ended or are ending, except the caller's.
-  void JoinFinishedThreads();
+  // Joins the receive threads that ended or are ending, except the caller's;
+  // whether there was any.
+  bool JoinFinishedThreads();
 
   mutable std::recursive_mutex lock_;
   // Guards thread_, retired_ and closing_: a data handler may connect
