@@ -6,7 +6,7 @@
 //   looking for change  BeforeEvaluation, Check, Stored, Frame, Drew, CheckDrawn
 //   held texts          GetHeld, Release, GetHolds
 //   drafts as written   Snapshot, WriteIfChanged, Collect
-//   the writing thread  Queue, WriteLoop, Perform, Exit
+//   ending              Exit, and what is handed to the writer
 #include "QVDraftKeeper.h"
 
 #include "QVDocument.h"
@@ -31,10 +31,7 @@
 #include <Poco/Timestamp.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -78,6 +75,12 @@ std::string DrawnText(const v::ShaderResource &shader) {
                                : std::string();
 }
 
+std::string WithoutSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  return folder;
+}
+
 std::int64_t NowMilliseconds() {
   return static_cast<std::int64_t>(Poco::Timestamp().epochMicroseconds() / 1000);
 }
@@ -86,33 +89,18 @@ std::int64_t NowMilliseconds() {
 
 QVDraftKeeper::QVDraftKeeper(std::string folder, const std::string &renderer, std::string name,
                              Poco::Logger &logger)
-    : folder_(std::move(folder)), name_(std::move(name)), renderer_(renderer), logger_(logger),
-      self_(v::native::GetCurrentProcessIdentity()) {
-  while (folder_.size() > 1 && folder_.back() == '/')
-    folder_.pop_back();
-}
+    : folder_(WithoutSlash(std::move(folder))), name_(std::move(name)), renderer_(renderer),
+      logger_(logger), self_(v::native::GetCurrentProcessIdentity()),
+      writer_(folder_, self_, logger) {}
 
-QVDraftKeeper::~QVDraftKeeper() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (writer_.joinable())
-    writer_.join();
-}
+QVDraftKeeper::~QVDraftKeeper() = default;
 
 std::string QVDraftKeeper::GetProfile() const {
   return renderer_ == "ES2" ? std::string("GL2") : renderer_;
 }
 
 std::string QVDraftKeeper::NormalText(const std::string &text) {
-  // As a save writes it and a load reads it back.
-  const std::string plain = QVLoader::WritableText(text.find(kLocalSize) != std::string::npos
-                                                       ? QVShaderEvaluation::RemoveLocalSize(text)
-                                                       : text);
-  const std::size_t first = plain.find_first_not_of(kSpace);
-  return first == std::string::npos ? std::string() : plain.substr(first);
+  return QVDraftWriter::NormalText(text);
 }
 
 // --- left drafts ------------------------------------------------------------------------
@@ -628,12 +616,12 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
   if (!due)
     return;
   kept->lastLook = nowMilliseconds;
-  WriteIfChanged(document, editor, *kept, false, failed_.load());
+  WriteIfChanged(document, editor, *kept, false, writer_.Failed());
 }
 
 bool QVDraftKeeper::MayDraw(const QVDocument &document) const {
   const Kept *kept = Find(document);
-  return kept == nullptr || kept->gate <= done_.load();
+  return kept == nullptr || kept->gate <= writer_.Done();
 }
 
 void QVDraftKeeper::Stored(const QVDocument &document) {
@@ -832,32 +820,6 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   return job;
 }
 
-std::string QVDraftKeeper::DocumentText(const Job &job) {
-  std::string text;
-  if (!job.layout || job.layout->pieces.size() != job.layout->slots.size() + 1)
-    return text;
-  std::size_t bytes = 0;
-  for (const std::string &piece : job.layout->pieces)
-    bytes += piece.size();
-  for (const auto &source : job.texts)
-    bytes += source != nullptr ? source->size() + 64 : 0;
-  text.reserve(bytes);
-  text += job.layout->pieces.front();
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < job.layout->slots.size(); ++i) {
-    const QVLoader::SourceSlot &slot = job.layout->slots[i];
-    for (const std::string &name : slot.profiles) {
-      const std::shared_ptr<const std::string> source =
-          next < job.texts.size() ? job.texts[next] : nullptr;
-      ++next;
-      if (source != nullptr)
-        QVLoader::AppendSource(text, name, *source, slot.compute);
-    }
-    text += job.layout->pieces[i + 1];
-  }
-  return text;
-}
-
 void QVDraftKeeper::WriteIfChanged(const QVDocument &document, const QVEditorDocumentView &editor,
                                    Kept &kept, bool gate, bool force, bool ended) {
   if (folder_.empty())
@@ -897,11 +859,7 @@ bool QVDraftKeeper::Collect(const QVDocument &document, const QVEditorDocumentVi
   now.settings = Look(document, now);
   TakeTexts(document, editor, now, true);
   Job job = Snapshot(document, editor, now, false);
-  for (std::size_t i = 0; i < job.draft.holds.size(); ++i)
-    job.draft.holds[i].digest = QVDraft::Digest(NormalText(*job.holdTexts[i]));
-  const std::string text = DocumentText(job);
-  if (!job.dropped && QVDraft::Digest(text) != job.savedDigest)
-    job.draft.project = QVLoader::WrapProjectXML(text, job.draft.renderer);
+  QVDraftWriter::Complete(job);
   draft = std::move(job.draft);
   return true;
 }
@@ -943,153 +901,17 @@ void QVDraftKeeper::Exit(
       poco_notice(logger_, Poco::format("Drafts: '%s' is kept for the next start", kept.file));
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (writer_.joinable())
-    writer_.join();
+  writer_.Stop();
 }
 
 bool QVDraftKeeper::TakeWriteFailure(std::string &error) {
-  if (!failed_.load()) {
-    failureReported_ = false;
-    return false;
-  }
-  if (failureReported_)
-    return false;
-  failureReported_ = true;
-  std::lock_guard<std::mutex> lock(mutex_);
-  error = failure_;
-  return true;
+  return writer_.TakeWriteFailure(error);
 }
 
-void QVDraftKeeper::WaitForWrites() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return (jobs_.empty() && !busy_) || !writer_.joinable(); });
-}
+void QVDraftKeeper::WaitForWrites() { writer_.WaitForWrites(); }
 
 void QVDraftKeeper::SetWriteFailureForTest(const std::string &reason) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  injectedFailure_ = reason;
+  writer_.SetWriteFailureForTest(reason);
 }
 
-// --- the writing thread -----------------------------------------------------------------
-
-void QVDraftKeeper::Queue(Job job) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_)
-      return;
-    jobs_.push_back(std::move(job));
-    if (!writer_.joinable())
-      writer_ = std::thread(&QVDraftKeeper::WriteLoop, this);
-  }
-  wake_.notify_one();
-}
-
-void QVDraftKeeper::WriteLoop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-    if (jobs_.empty()) {
-      idle_.notify_all();
-      return;
-    }
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    // A newer draft of the same file waiting behind makes this one moot:
-    // it goes with that one, files to replace included.
-    const auto newer = std::find_if(jobs_.begin(), jobs_.end(),
-                                    [&job](const Job &other) { return other.file == job.file; });
-    if (newer != jobs_.end()) {
-      for (std::string &file : job.replaces)
-        if (std::find(newer->replaces.begin(), newer->replaces.end(), file) ==
-            newer->replaces.end())
-          newer->replaces.push_back(std::move(file));
-      continue;
-    }
-    busy_ = true;
-    const std::string injected = injectedFailure_;
-    lock.unlock();
-    std::string error = injected;
-    const bool written = error.empty() && Perform(job, error);
-    lock.lock();
-    busy_ = false;
-    if (written) {
-      failed_.store(false);
-    } else {
-      if (failure_ != error || !failed_.load()) {
-        poco_error(logger_, Poco::format("Drafts: cannot write '%s': %s", job.file, error));
-      }
-      failure_ = error;
-      failed_.store(true);
-    }
-    done_.store(job.generation);
-    if (jobs_.empty())
-      idle_.notify_all();
-  }
-}
-
-bool QVDraftKeeper::Perform(Job &job, std::string &error) {
-  if (!MakeFolder(error))
-    return false;
-  bool keep = true;
-  if (!job.asIs) {
-    for (std::size_t i = 0; i < job.draft.holds.size() && i < job.holdTexts.size(); ++i)
-      job.draft.holds[i].digest = QVDraft::Digest(NormalText(*job.holdTexts[i]));
-    const std::string text = DocumentText(job);
-    const bool clean = job.dropped || QVDraft::Digest(text) == job.savedDigest;
-    if (!clean)
-      job.draft.project = QVLoader::WrapProjectXML(text, job.draft.renderer);
-    keep = !clean || job.keepMarks;
-  }
-  std::string folderError;
-  if (keep) {
-    if (!v::native::ReplacePrivateFile(job.file, job.draft.ToJSON(), ProcessTag(), &error,
-                                       &folderError))
-      return false;
-    poco_debug(logger_, Poco::format("Drafts: wrote '%s'%s", job.file,
-                                     std::string(job.draft.project ? "" : " (a mark)")));
-  } else {
-    if (::unlink(job.file.c_str()) != 0 && errno != ENOENT) {
-      error = std::string("cannot remove it: ") + std::strerror(errno);
-      return false;
-    }
-  }
-  // What this draft replaces goes once it is on the disk.
-  bool removed = !keep;
-  for (const std::string &file : job.replaces) {
-    if (file == job.file)
-      continue;
-    if (::unlink(file.c_str()) == 0) {
-      removed = true;
-      poco_debug(logger_,
-                 Poco::format("Drafts: removed '%s', which '%s' replaces", file, job.file));
-    } else if (errno != ENOENT) {
-      poco_warning(logger_, Poco::format("Drafts: cannot remove '%s': %s", file,
-                                         std::string(std::strerror(errno))));
-    }
-  }
-  if (removed && !v::native::SyncFolder(folder_, &folderError)) {
-    poco_warning(logger_,
-                 Poco::format("Drafts: the folder '%s' was not flushed: %s", folder_, folderError));
-  }
-  return true;
-}
-
-bool QVDraftKeeper::MakeFolder(std::string &error) {
-  if (folderMade_)
-    return true;
-  if (!v::native::MakePrivateFolder(folder_, &error)) {
-    error = "cannot use the folder '" + folder_ + "': " + error;
-    return false;
-  }
-  folderMade_ = true;
-  return true;
-}
-
-std::string QVDraftKeeper::ProcessTag() const {
-  return v::native::GetProcessTag(self_);
-}
+void QVDraftKeeper::Queue(Job job) { writer_.Queue(std::move(job)); }

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "QVDraft.h"
+#include "QVDraftWriter.h"
 #include "QVLoader.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -45,9 +41,9 @@ class QVPass;
 // (CheckDrawn), and when the document is opened from a file, saved,
 // dropped, closed, or the program ends. Never merely for a frame.
 //
-// Files are written whole by a thread of the keeper's: the main thread
-// only takes the document's project text; the thread writes it beside its
-// place, flushes it to the disk, renames it there and flushes the folder.
+// This unit decides what is written and when; QVDraftWriter writes it, on
+// a thread of its own: the main thread only takes the document's layout
+// and the texts that changed.
 // A write that precedes a change that has not drawn yet (an evaluation,
 // changed settings, an opened project) holds the document's next draw
 // until it is done (MayDraw). A draft another one replaces (a left draft a
@@ -277,26 +273,7 @@ private:
     // Files that go once this document's draft is on the disk.
     std::vector<std::string> replaces;
   };
-  struct Job {
-    std::uint64_t generation = 0;
-    std::string file;
-    QVDraft draft;
-    // A draft read back, written as it is (no document).
-    bool asIs = false;
-    // The document: its layout and its slots' texts in the layout's order
-    // (none where a profile has no text); its saved state: a text equal to
-    // it holds nothing unsaved and is left out, as it is after "Don't
-    // Save".
-    std::shared_ptr<const QVLoader::DocumentLayout> layout;
-    std::vector<std::shared_ptr<const std::string>> texts;
-    std::string savedDigest;
-    bool dropped = false;
-    // The held texts, whose digests the thread takes.
-    std::vector<std::shared_ptr<const std::string>> holdTexts;
-    // Whether the draft stays as a mark of its file when nothing is unsaved.
-    bool keepMarks = false;
-    std::vector<std::string> replaces;
-  };
+  using Job = QVDraftWriter::Job;
   // A stage text that is not its stage's good text, or is held.
   struct Suspect {
     std::size_t pass = 0;
@@ -324,18 +301,11 @@ private:
   // document's layout and texts for the thread.
   Job Snapshot(const QVDocument &document, const QVEditorDocumentView &editor, const Kept &kept,
                bool ended) const;
-  // The document's text from a job's layout and texts.
-  static std::string DocumentText(const Job &job);
   // Writes when the document changed since the last write (or `force`);
   // with `gate`, the next draw waits for the write.
   void WriteIfChanged(const QVDocument &document, const QVEditorDocumentView &editor, Kept &kept,
                       bool gate, bool force, bool ended = false);
   void Queue(Job job);
-  void WriteLoop();
-  bool Perform(Job &job, std::string &error);
-  // The thread's own.
-  bool MakeFolder(std::string &error);
-  std::string ProcessTag() const;
 
   std::string folder_;
   std::string name_;
@@ -352,18 +322,6 @@ private:
   // back-end switch, a save): the texts are all taken again after one.
   std::uint64_t sourcesVersion_ = 1;
 
-  // The writing thread and what it shares.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<Job> jobs_;
-  bool busy_ = false;
-  bool stop_ = false;
-  bool folderMade_ = false;
-  std::string failure_;
-  std::string injectedFailure_;
-  std::atomic<std::uint64_t> done_{0};
-  std::atomic<bool> failed_{false};
-  bool failureReported_ = false;
-  std::thread writer_;
+  // Declared last: its thread ends before anything above goes.
+  QVDraftWriter writer_;
 };
