@@ -19,9 +19,11 @@ namespace {
 
 // The save question and the Drafts box sit at the middle of the 1280 x 720
 // window, their buttons on the bottom row: the save question's Cancel,
-// Don't Save, Save; the Drafts box's Later, Put Aside, Open.
+// Don't Save, Save; the Drafts box's Later, Put Aside, Open. A draft that
+// cannot be opened has no Open button: Put Aside is the rightmost.
 constexpr int kButtonsY = 420;
 constexpr int kOpenX = 787, kPutAsideX = 700, kLaterX = 625;
+constexpr int kPutAsideAloneX = 780;
 constexpr int kDontSaveX = 700;
 
 const std::vector<std::string> kArgs = {
@@ -213,7 +215,9 @@ TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
     break;
   }
   case Answer::PUT_ASIDE:
-    ASSERT_TRUE(ClickOn(window, kPutAsideX, kButtonsY));
+    ASSERT_TRUE(ClickOn(window,
+                        std::string(c.offered) == c.damaged ? kPutAsideAloneX : kPutAsideX,
+                        kButtonsY));
     ASSERT_TRUE(WaitForLog("Drafts: put '" + offered + "' aside as '" + AsideFolder() +
                            c.offered + "'"))
         << Log();
