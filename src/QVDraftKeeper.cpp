@@ -31,7 +31,11 @@
 #include <Poco/Timestamp.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +207,71 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
   std::stable_sort(found.begin(), found.end(),
                    [](const QVDraft &a, const QVDraft &b) { return a.written > b.written; });
   return found;
+}
+
+std::vector<std::string> QVDraftKeeper::Replaceable(const std::vector<QVDraft> &drafts,
+                                                    const std::string &taken) {
+  std::vector<std::string> files;
+  for (const QVDraft &draft : drafts)
+    if (!draft.project && draft.file != taken)
+      files.push_back(draft.file);
+  return files;
+}
+
+std::string QVDraftKeeper::GetSetAsideFolder() const {
+  return folder_.empty() ? std::string() : folder_ + "-set-aside";
+}
+
+bool QVDraftKeeper::SetAside(const std::string &file, std::string &moved, std::string &error) {
+  moved.clear();
+  const std::string aside = GetSetAsideFolder();
+  const std::string name = Poco::Path(file).getFileName();
+  // Only a file of the drafts folder itself: the name comes from a list
+  // the program made, but a path elsewhere must never be moved.
+  if (aside.empty() || name.empty() || WithoutSlash(Poco::Path(file).parent().toString()) != folder_) {
+    error = "it is not in the drafts folder '" + folder_ + "'";
+    return false;
+  }
+  if (!v::native::MakePrivateFolder(aside, &error)) {
+    error = "cannot use the folder '" + aside + "': " + error;
+    return false;
+  }
+  // A name already taken (a draft of that name put aside before) gets a
+  // number; link() refuses to replace, so nothing there is overwritten.
+  const std::string stem = name.substr(0, name.size() - std::min(name.size(), std::strlen(QVDraft::kExtension)));
+  for (int n = 0; n < 1000 && moved.empty(); ++n) {
+    const std::string target =
+        aside + "/" + (n == 0 ? name : stem + "-" + std::to_string(n) + QVDraft::kExtension);
+    if (::link(file.c_str(), target.c_str()) == 0) {
+      moved = target;
+    } else if (errno != EEXIST) {
+      error = "cannot move it to '" + aside + "': " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (moved.empty()) {
+    error = "the folder '" + aside + "' has no free name for it";
+    return false;
+  }
+  if (::unlink(file.c_str()) != 0) {
+    error = std::string("cannot remove it from the drafts folder: ") + std::strerror(errno);
+    ::unlink(moved.c_str());
+    moved.clear();
+    return false;
+  }
+  std::string syncError;
+  if (!v::native::SyncFolder(aside, &syncError) || !v::native::SyncFolder(folder_, &syncError)) {
+    poco_warning(logger_, Poco::format("Drafts: '%s' was moved to '%s', but the folders were not "
+                                       "flushed: %s",
+                                       file, moved, syncError));
+  }
+  left_.erase(std::remove_if(left_.begin(), left_.end(),
+                             [&](const QVDraft &left) { return left.file == file; }),
+              left_.end());
+  unusable_.erase(std::remove_if(unusable_.begin(), unusable_.end(),
+                                 [&](const Unusable &draft) { return draft.file == file; }),
+                  unusable_.end());
+  return true;
 }
 
 QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {

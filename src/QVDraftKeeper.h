@@ -111,6 +111,21 @@ public:
   std::vector<QVDraft> FindDrafts(const std::string &path);
   // How a draft came to be left, for the messages.
   Reason ReasonOf(const QVDraft &draft) const;
+  // Of the drafts of one file, those a draft put back in their place may
+  // replace: the marks (no project text) but `taken`'s own file. A draft of
+  // unsaved work is never replaced by another draft of the same file, newer
+  // or not; it stays for the user to open or put aside.
+  static std::vector<std::string> Replaceable(const std::vector<QVDraft> &drafts,
+                                              const std::string &taken);
+  // The folder beside the drafts' where drafts the user put aside go.
+  std::string GetSetAsideFolder() const;
+  // Puts a left or unusable draft aside for good: moves the file out of the
+  // drafts folder into GetSetAsideFolder (made private), under its own name
+  // or, when one of that name is there, a name with a number; no start
+  // finds it again, and nothing is deleted. True with *moved the new path;
+  // false with *error saying why, the file where it was. Either way it is
+  // off the lists of left and unusable drafts only once moved.
+  bool SetAside(const std::string &file, std::string &moved, std::string &error);
 
   // --- the drafts of the open documents -----------------------------------------------
   // Starts keeping a document. Its stage texts now are good (a file's as

@@ -146,6 +146,8 @@ Quorvane::~Quorvane() {
     mSaveAlert->Release();
   if (mErrorAlert != nullptr)
     mErrorAlert->Release();
+  if (mDraftsAlert != nullptr)
+    mDraftsAlert->Release();
   if (mAboutView != nullptr)
     mAboutView->Release();
   if (mOptionsView != nullptr)
@@ -347,9 +349,9 @@ void Quorvane::OnInit() {
   // Interface scale.
   ApplyInterfaceScale();
 
-  // Unsaved work that a killed or crashed run left comes back first; the
-  // projects the command line names are opened after it, so a recovered
-  // document is never replaced without the save question.
+  // Unsaved work that a killed or crashed run left comes back first, unless
+  // the command line names other projects: those open as asked, and the
+  // drafts wait in the Drafts box (ShowUnusableDrafts below).
   RecoverDrafts();
   for (const std::string &path : mStartProjects)
     GetNotificationQueue().Post(new QVFileNotification(0, path, 0));

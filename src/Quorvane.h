@@ -326,8 +326,11 @@ public:
   // or one of its stage editors holds a text its stage does not (an edit
   // that did not compile, or is not evaluated yet), after the save question
   // (mSaveAlert): 1 quit, 2 new document, 3 OpenFile(path), 4 a sample
-  // project. The waiting action and its path are mPendingAction and
-  // mPendingPath until it runs or is cancelled.
+  // project, 5 the draft at the path (OpenOfferedDraft). The waiting action
+  // and its path are mPendingAction and mPendingPath until it runs or is
+  // cancelled. After "Don't Save" the dropped changes stay drafted until a
+  // document has replaced the one that holds them (RemoveDocument): an
+  // open that fails leaves them as they were.
   void ConfirmIfModified(std::int32_t action, const std::string &path);
   // The save question's answer: 0 save (the action runs after the save), 1
   // cancel (also Escape), 2 don't save (the action runs now).
@@ -617,6 +620,10 @@ public:
   // Set by "Don't Save": the waiting action asks no more about editor texts
   // no stage holds. Cleared when it runs or is cancelled.
   bool mDropUnstoredTexts = false;
+  // Set by "Don't Save": the document whose changes go once another one
+  // has taken its place (0 for none). Cleared when the action has run or
+  // is cancelled.
+  std::uint64_t mDroppingDocument = 0;
   // Queued on the application's event queue: a removed document is deleted
   // when the queue delivers it.
   v::Event<QVDocument *> mDocumentEvent;
@@ -641,15 +648,26 @@ public:
   QVDraftKeeper *GetDraftKeeper() const { return mDraftKeeper.get(); }
   // At start-up, before the first document: makes the keeper, reads the
   // drafts that earlier processes left, and reopens the newest that holds
-  // a document (OpenFromDraft), marked modified before any project of the
-  // command line opens; one whose project the command line names is left
-  // to that open. Others stay for later starts; one that names a project
-  // file that is gone stays, and is shown with ShowUnusableDrafts. True
-  // when a document was added.
+  // a document (OpenFromDraft), marked modified, unless the command line
+  // names projects: the newest draft of a named project is left to its
+  // open, and no other is put back. The drafts of unsaved work not put
+  // back stay, and so does one that names a project file that is gone;
+  // ShowUnusableDrafts offers them. True when a document was added.
   bool RecoverDrafts();
-  // Once the window is up: one alert listing the drafts the start could
-  // not put back, with where they are.
+  // Once the window is up: the Drafts box (OfferNextDraft) for each draft
+  // the start did not put back: the unusable ones, and the drafts of
+  // unsaved work it left (another draft of the same file was newer, or the
+  // command line named another project).
   void ShowUnusableDrafts();
+  // The Drafts box for the next draft waiting (mDraftsToOffer), one at a
+  // time: Open (a readable draft, in place of the current document, the
+  // save question first), Put Aside (moved out of the drafts folder for
+  // good, QVDraftKeeper::SetAside) or Later (it stays for the next start).
+  void OfferNextDraft();
+  bool OnDraftsAnswer(void *sender, v::GUIDialogButton::Type &button);
+  // Opens the draft at the path, read again now: with its file named when
+  // that file is there, untitled otherwise. Replaces no other draft.
+  void OpenOfferedDraft(const std::string &file);
   // The draft's document, rebuilt from its project text with its file named
   // and unsaved, opened in place of the current one; its texts that had
   // not drawn are held (AdoptDraft). `replaces`: other drafts of the same
@@ -687,6 +705,22 @@ public:
   // Project files named on the command line, posted as open requests by
   // OnInit after RecoverDrafts.
   std::vector<std::string> mStartProjects;
+  // Left drafts of unsaved work that the start did not put back, for the
+  // Drafts box; the files waiting for the box, and the one it shows.
+  std::vector<std::string> mDraftsNotPutBack;
+  std::vector<std::string> mDraftsToOffer;
+  std::string mOfferedDraft;
+  // The box was answered: the next one shows once no box is up.
+  bool mOfferNext = false;
+  // The document a start put back from a draft (0 for none), and the GUI's
+  // input count then: while no input came since, the user has not seen it,
+  // and a project asked for (a second start's hand-off) takes its place
+  // without the save question, its work staying in its draft, offered.
+  std::uint64_t mUnseenDraftDocument = 0;
+  std::uint64_t mUnseenDraftInput = 0;
+  // The Drafts box, made on first use; its creation reference is held
+  // until the process ends.
+  v::GUIDialogAlert *mDraftsAlert = nullptr;
 
   // --- updater -----------------------------------------------------------------------
   // Made as the last step of OnInit (its start-up check may run then); none

@@ -180,6 +180,15 @@ void Quorvane::RemoveDocument(std::size_t index) {
       AddDocument(QVDocument::CreateDefault());
     const std::size_t current = mCurrentDocumentIndex;
     QVDocument *removed = mDocuments[index];
+    if (mUnseenDraftDocument == removed->GetSerial())
+      mUnseenDraftDocument = 0;
+    // Replaced after "Don't Save": the changes the user dropped go now.
+    if (mDroppingDocument == removed->GetSerial()) {
+      mDroppingDocument = 0;
+      const QVEditorDocumentView *editor = GetDocumentEditor(removed);
+      if (mDraftKeeper && editor != nullptr)
+        mDraftKeeper->Dropped(*removed, *editor);
+    }
     // Closed: its draft stays while it holds unsaved changes the user did
     // not drop, or texts that have not drawn.
     if (mDraftKeeper)
@@ -262,10 +271,26 @@ void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
   // no stage, so the document does not count it; only a save keeps it.
   // "Don't Save" drops such texts for the action it answered.
   const QVDocument *document = GetCurrentDocument();
+  // Nor does it ask again over changes the user chose to drop.
   const bool modified =
-      document != nullptr &&
+      document != nullptr && document->GetSerial() != mDroppingDocument &&
       (document->IsModified() || (!mDropUnstoredTexts && HoldsUnstoredEditorText(*document)));
-  if (modified && mGUI != nullptr) {
+  // A document a start put back and the user has not touched yet is not
+  // asked about when a project is asked for (a second start hands one
+  // over): the project opens, and the document's work stays in its draft
+  // (it was not dropped), offered in the Drafts box.
+  std::string unseenDraft;
+  if (modified && action == 3 && mDraftKeeper && mGUI != nullptr &&
+      document->GetSerial() == mUnseenDraftDocument &&
+      mGUI->GetInputCount() == mUnseenDraftInput) {
+    unseenDraft = mDraftKeeper->GetDraftFile(*document);
+    if (!unseenDraft.empty()) {
+      poco_notice(mLogger, Poco::format("Drafts: '%s' was put back and not yet seen; its draft "
+                                        "'%s' stays, offered, as '%s' opens",
+                                        document->GetDisplayName(), unseenDraft, path));
+    }
+  }
+  if (modified && unseenDraft.empty() && mGUI != nullptr) {
     mPendingAction = action;
     mPendingPath = path;
     if (mSaveAlert == nullptr) {
@@ -295,13 +320,24 @@ void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
     break;
   case 3:
     OpenFile(path);
+    // Replaced: its draft waits in the Drafts box.
+    if (!unseenDraft.empty() && GetCurrentDocument() != document) {
+      mDraftsToOffer.push_back(unseenDraft);
+      mOfferNext = true;
+    }
     break;
   case 4:
     LoadStock(path);
     break;
+  case 5:
+    OpenOfferedDraft(path);
+    break;
   default:
     break;
   }
+  // An action that did not replace the document (an open that failed)
+  // leaves its changes as they were: on screen, unsaved and drafted.
+  mDroppingDocument = 0;
   mPendingAction = 0;
   mPendingPath.clear();
   mDropUnstoredTexts = false;
@@ -318,11 +354,18 @@ bool Quorvane::OnSaveQuestionAnswer(void *, v::GUIDialogButton::Type &button) {
   }
   case v::GUIDialogButton::Other:
     if (QVDocument *document = GetCurrentDocument()) {
-      document->StoreSavedState(false);
-      // The user dropped the unsaved changes: no draft keeps them.
-      const QVEditorDocumentView *editor = GetDocumentEditor(document);
-      if (mDraftKeeper && editor != nullptr)
-        mDraftKeeper->Dropped(*document, *editor);
+      if (mPendingAction == 1) {
+        // A quit replaces nothing: the changes go now, and no draft keeps
+        // them.
+        document->StoreSavedState(false);
+        const QVEditorDocumentView *editor = GetDocumentEditor(document);
+        if (mDraftKeeper && editor != nullptr)
+          mDraftKeeper->Dropped(*document, *editor);
+      } else {
+        // Dropped once another document has taken its place: an open
+        // that fails must not cost them.
+        mDroppingDocument = document->GetSerial();
+      }
     }
     mDropUnstoredTexts = true;
     ConfirmIfModified(mPendingAction, mPendingPath);
@@ -341,6 +384,7 @@ void Quorvane::CancelPendingAction() {
   mPendingAction = 0;
   mPendingPath.clear();
   mDropUnstoredTexts = false;
+  mDroppingDocument = 0;
 }
 
 // --- saving --------------------------------------------------------------------------------

@@ -15,7 +15,9 @@
 #include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
 
+#include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
+#include "v/v_GUIButton.h"
 #include "v/v_GUIDialogAlert.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_Log.h"
@@ -95,72 +97,173 @@ bool Quorvane::RecoverDrafts() {
     mDraftKeeper->SetWriteFailureForTest(failure);
   mDraftKeeper->FindLeftDrafts();
 
-  // The newest draft of unsaved work comes back; the others wait for a
-  // later start (or for their project to be opened).
+  // The newest draft of unsaved work comes back, unless the command line
+  // names other projects: the user asked for those, and a document put
+  // back under them would meet the save question unseen. A project the
+  // command line names takes its newest draft as it opens. The drafts of
+  // unsaved work not put back are offered in the Drafts box; none is
+  // replaced by a newer one of the same file.
   std::vector<const QVDraft *> withProject;
   for (const QVDraft &draft : mDraftKeeper->GetLeftDrafts())
     if (draft.project)
       withProject.push_back(&draft);
   std::sort(withProject.begin(), withProject.end(),
             [](const QVDraft *a, const QVDraft *b) { return a->written > b->written; });
-  bool recovered = false;
-  bool added = false;
-  std::vector<QVDraft> later;
+  const auto named = [&](const QVDraft &draft) -> const std::string * {
+    for (const std::string &path : mStartProjects)
+      for (const QVDraft &same : mDraftKeeper->FindDrafts(path))
+        if (same.file == draft.file)
+          return &path;
+    return nullptr;
+  };
+  std::vector<QVDraft> putBack;
+  std::vector<std::string> claimed;
+  mDraftsNotPutBack.clear();
   for (const QVDraft *draft : withProject) {
-    if (recovered) {
-      poco_notice(mLogger, Poco::format("Drafts: '%s' is kept for a later start; one draft is "
-                                        "reopened at a time",
-                                        draft->file));
-      continue;
-    }
-    if (!draft->documentPath.empty() && !Poco::File(draft->documentPath).exists()) {
+    if (const std::string *path = named(*draft)) {
+      // The first (newest) of the named file is its open's to take.
+      if (std::find(claimed.begin(), claimed.end(), *path) == claimed.end()) {
+        claimed.push_back(*path);
+        continue;
+      }
+    } else if (!draft->documentPath.empty() && !Poco::File(draft->documentPath).exists()) {
       const std::string why = "its project '" + draft->documentPath + "' is gone";
       poco_warning(mLogger, Poco::format("Drafts: ignoring '%s': %s; the draft stays where it is",
                                          draft->file, why));
       mDraftKeeper->AddUnusable(draft->file, why);
       continue;
-    }
-    recovered = true;
-    // The command line may name its project: its own request opens it,
-    // and takes the draft then.
-    const bool named =
-        std::any_of(mStartProjects.begin(), mStartProjects.end(), [&](const std::string &path) {
-          for (const QVDraft &same : mDraftKeeper->FindDrafts(path))
-            if (same.file == draft->file)
-              return true;
-          return false;
-        });
-    if (named)
+    } else if (putBack.empty() && mStartProjects.empty()) {
+      // Copied: opening it takes it off the keeper's list.
+      putBack.push_back(*draft);
       continue;
-    later.push_back(*draft);
+    }
+    poco_notice(mLogger, Poco::format("Drafts: '%s' is not put back; it stays and is offered",
+                                      draft->file));
+    mDraftsNotPutBack.push_back(draft->file);
   }
-  // Copied: opening it takes it off the keeper's list.
-  for (const QVDraft &draft : later) {
-    std::vector<std::string> replaces;
-    for (const QVDraft &same : mDraftKeeper->FindDrafts(draft.documentPath))
-      if (same.file != draft.file)
-        replaces.push_back(same.file);
-    added = OpenFromDraft(draft, replaces) || added;
+  bool added = false;
+  for (const QVDraft &draft : putBack) {
+    if (!OpenFromDraft(draft, QVDraftKeeper::Replaceable(
+                                  mDraftKeeper->FindDrafts(draft.documentPath), draft.file)))
+      continue;
+    added = true;
+    if (const QVDocument *document = GetCurrentDocument()) {
+      mUnseenDraftDocument = document->GetSerial();
+      mUnseenDraftInput = mGUI != nullptr ? mGUI->GetInputCount() : 0;
+    }
   }
   return added;
 }
 
 void Quorvane::ShowUnusableDrafts() {
-  if (!mDraftKeeper || mDraftKeeper->GetUnusableDrafts().empty() || mGUI == nullptr)
+  if (!mDraftKeeper || mGUI == nullptr)
     return;
-  std::string message = "Some drafts of unsaved work could not be put back. They are left where "
-                        "they are:\n";
+  mDraftsToOffer = mDraftsNotPutBack;
   for (const QVDraftKeeper::Unusable &draft : mDraftKeeper->GetUnusableDrafts())
-    message += "\n" + draft.file + ": " + draft.reason;
-  poco_notice(mLogger, "Drafts: told the user of the drafts not put back");
-  auto *alert = new v::GUIDialogAlert;
-  alert->name = "drafts_alert";
-  alert->SetTitle("Drafts");
-  alert->messageView->SetText(message);
-  alert->cancelButton->SetVisible(false);
-  alert->otherButton->SetVisible(false);
-  mGUI->PresentModal(alert, false, true);
-  alert->Release();
+    if (std::find(mDraftsToOffer.begin(), mDraftsToOffer.end(), draft.file) ==
+        mDraftsToOffer.end())
+      mDraftsToOffer.push_back(draft.file);
+  OfferNextDraft();
+}
+
+void Quorvane::OfferNextDraft() {
+  mOfferedDraft.clear();
+  if (mDraftsToOffer.empty() || mGUI == nullptr || !mDraftKeeper)
+    return;
+  mOfferedDraft = mDraftsToOffer.front();
+  mDraftsToOffer.erase(mDraftsToOffer.begin());
+  // A draft of this run's (a document it closed) is read once written.
+  mDraftKeeper->WaitForWrites();
+  // Read again: what the box says and offers is the file as it is now.
+  QVDraft draft;
+  std::string error;
+  const bool readable = QVDraft::Read(mOfferedDraft, draft, error) == QVDraft::ReadResult::OK &&
+                        draft.project.has_value();
+  std::string why;
+  for (const QVDraftKeeper::Unusable &unusable : mDraftKeeper->GetUnusableDrafts())
+    if (unusable.file == mOfferedDraft)
+      why = unusable.reason;
+  std::string message = "A draft of unsaved work was not put back:\n" + mOfferedDraft + "\n";
+  if (readable) {
+    message += (draft.documentPath.empty() ? std::string("An untitled project")
+                                           : "The project '" + draft.documentPath + "'") +
+               ", written " + WrittenAt(draft.written) + (why.empty() ? "." : "; " + why + ".");
+    message += "\n\nOpen it in place of the current project";
+    if (!draft.documentPath.empty() && !Poco::File(draft.documentPath).exists())
+      message += " (as an untitled project)";
+    message += ", put it aside for good";
+  } else {
+    message += (why.empty() ? error : why) + ".\n\nPut it aside for good";
+  }
+  message += " (moved to '" + mDraftKeeper->GetSetAsideFolder() +
+             "'), or leave it for a later start.";
+  if (mDraftsAlert == nullptr) {
+    mDraftsAlert = new v::GUIDialogAlert;
+    mDraftsAlert->name = "drafts_alert";
+    mDraftsAlert->SetTitle("Drafts");
+    mDraftsAlert->SetButtonTitle(v::GUIDialogButton::OK, "Open");
+    mDraftsAlert->SetButtonTitle(v::GUIDialogButton::Cancel, "Later");
+    mDraftsAlert->SetButtonTitle(v::GUIDialogButton::Other, "Put Aside");
+    mDraftsAlert->otherButton->SetWidth(80.0f);
+    mDraftsAlert->resultEvent.AddHandler(v::EventHandler<Quorvane, v::GUIDialogButton::Type>(
+        this, &Quorvane::OnDraftsAnswer));
+  }
+  mDraftsAlert->messageView->SetText(message);
+  mDraftsAlert->okButton->SetVisible(readable);
+  poco_notice(mLogger, Poco::format("Drafts: offered '%s'%s", mOfferedDraft,
+                                    std::string(readable ? "" : " (it cannot be opened)")));
+  mGUI->PresentModal(mDraftsAlert, false, true);
+}
+
+bool Quorvane::OnDraftsAnswer(void *, v::GUIDialogButton::Type &button) {
+  const std::string file = mOfferedDraft;
+  mOfferedDraft.clear();
+  if (file.empty() || !mDraftKeeper)
+    return true;
+  switch (button) {
+  case v::GUIDialogButton::OK:
+    poco_notice(mLogger, Poco::format("Drafts: the user opens '%s'", file));
+    // It replaces the current document: the save question comes first.
+    ConfirmIfModified(5, file);
+    break;
+  case v::GUIDialogButton::Other: {
+    std::string moved;
+    std::string error;
+    if (mDraftKeeper->SetAside(file, moved, error)) {
+      poco_notice(mLogger, Poco::format("Drafts: put '%s' aside as '%s'", file, moved));
+    } else {
+      poco_error(mLogger, Poco::format("Drafts: cannot put '%s' aside: %s; it stays where it is",
+                                       file, error));
+    }
+    break;
+  }
+  default:
+    poco_notice(mLogger, Poco::format("Drafts: '%s' is left for a later start", file));
+    break;
+  }
+  // The next box once this one (and a save question or error it led to)
+  // is gone.
+  mOfferNext = true;
+  return true;
+}
+
+void Quorvane::OpenOfferedDraft(const std::string &file) {
+  QVDraft draft;
+  std::string error;
+  if (QVDraft::Read(file, draft, error) != QVDraft::ReadResult::OK || !draft.project) {
+    poco_error(mLogger, Poco::format("Drafts: cannot open '%s': %s", file,
+                                     error.empty() ? std::string("it holds no project") : error));
+    AlertError("The draft could not be opened:\n" + file);
+    return;
+  }
+  if (!draft.documentPath.empty() && !Poco::File(draft.documentPath).exists()) {
+    poco_notice(mLogger, Poco::format("Drafts: '%s' opens untitled: its project '%s' is gone",
+                                      file, draft.documentPath));
+    draft.documentPath.clear();
+  }
+  // It replaces no other draft: a mark of the file is the open
+  // document's, whose draft goes with it as it closes.
+  OpenFromDraft(draft, {});
 }
 
 // --- putting a draft back ---------------------------------------------------------------
@@ -329,6 +432,10 @@ void Quorvane::ReleaseHolds() {
 void Quorvane::KeepDrafts() {
   if (!mDraftKeeper)
     return;
+  if (mOfferNext && mGUI != nullptr && mGUI->GetModalView() == nullptr) {
+    mOfferNext = false;
+    OfferNextDraft();
+  }
   const QVDocument *document = GetCurrentDocument();
   const QVEditorDocumentView *editor = document != nullptr ? GetDocumentEditor(document) : nullptr;
   if (editor != nullptr) {

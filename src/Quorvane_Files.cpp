@@ -346,12 +346,10 @@ void Quorvane::LoadProject(const std::string &path) {
   for (const QVDraft &draft : drafts)
     if (draft.project && unsaved == nullptr)
       unsaved = &draft;
+  // The marks of the file go with the draft taken; other drafts of
+  // unsaved work stay, for a later open or start to offer.
   const auto others = [&drafts](const QVDraft *taken) {
-    std::vector<std::string> files;
-    for (const QVDraft &draft : drafts)
-      if (&draft != taken)
-        files.push_back(draft.file);
-    return files;
+    return QVDraftKeeper::Replaceable(drafts, taken->file);
   };
   if (unsaved != nullptr && OpenFromDraft(*unsaved, others(unsaved)))
     return;

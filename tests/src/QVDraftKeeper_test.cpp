@@ -174,4 +174,85 @@ TEST(DraftKeeper, AFolderThatIsALinkIsNotRead) {
   EXPECT_TRUE(log.Contains("Drafts: not reading '" + folder + "'"));
 }
 
+// Of the drafts of one file, a draft put back replaces only the marks: a
+// draft of unsaved work stays whether it is older or newer.
+TEST(DraftKeeper, ADraftPutBackReplacesOnlyMarksOfItsFile) {
+  const auto draft = [](const std::string &file, bool unsaved) {
+    QVDraft d = DraftOf(v::native::GetCurrentProcessIdentity(), "/p.qvproj");
+    d.file = file;
+    if (!unsaved)
+      d.project.reset();
+    return d;
+  };
+  struct Case {
+    const char *name;
+    std::vector<QVDraft> drafts;
+    std::string taken;
+    std::vector<std::string> replaced;
+  };
+  const std::vector<Case> cases = {
+      {"two of unsaved work", {draft("new", true), draft("old", true)}, "new", {}},
+      {"the older one taken", {draft("new", true), draft("old", true)}, "old", {}},
+      {"marks beside", {draft("new", true), draft("m1", false), draft("m2", false)}, "new",
+       {"m1", "m2"}},
+      {"a mark taken", {draft("m1", false), draft("m2", false), draft("u", true)}, "m1", {"m2"}},
+      {"nothing else", {draft("new", true)}, "new", {}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(QVDraftKeeper::Replaceable(c.drafts, c.taken), c.replaced) << c.name;
+}
+
+// A draft put aside leaves the drafts folder for the private folder beside
+// it, under a name of its own when the name is taken there, and is off the
+// keeper's lists; the next start finds it no more. Nothing is deleted, and
+// a file outside the drafts folder is never moved.
+TEST(DraftKeeper, ADraftPutAsideMovesBesideTheFolderAndIsFoundNoMore) {
+  qvtest::TempHome home;
+  const std::string folder = home.Path() + "state/drafts";
+  const std::string aside = home.Path() + "state/drafts-set-aside";
+  Poco::File(folder).createDirectories();
+  std::string error;
+  ASSERT_TRUE(DraftOf(EndedProcess(), "").Write(folder + "/a.draft", error)) << error;
+  qvtest::WriteFile(folder + "/damaged.draft", "{");
+  // One of that name was put aside before.
+  Poco::File(aside).createDirectories();
+  qvtest::WriteFile(aside + "/a.draft", "earlier");
+  const std::string outside = home.Path() + "outside.draft";
+  qvtest::WriteFile(outside, "{");
+  const std::string renderer = "GL3";
+  {
+    QVDraftKeeper keeper(folder, renderer, "this-run", v::Log::GetLogger("qv.Drafts"));
+    keeper.FindLeftDrafts();
+    ASSERT_EQ(keeper.GetLeftDrafts().size(), 1u);
+    ASSERT_EQ(keeper.GetUnusableDrafts().size(), 1u);
+    EXPECT_EQ(keeper.GetSetAsideFolder(), aside);
+
+    std::string moved;
+    ASSERT_TRUE(keeper.SetAside(folder + "/a.draft", moved, error)) << error;
+    EXPECT_EQ(moved, aside + "/a-1.draft");
+    EXPECT_TRUE(keeper.GetLeftDrafts().empty());
+    ASSERT_TRUE(keeper.SetAside(folder + "/damaged.draft", moved, error)) << error;
+    EXPECT_EQ(moved, aside + "/damaged.draft");
+    EXPECT_TRUE(keeper.GetUnusableDrafts().empty());
+
+    EXPECT_FALSE(keeper.SetAside(outside, moved, error));
+    EXPECT_THAT(error, HasSubstr("not in the drafts folder"));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_FALSE(keeper.SetAside(folder + "/missing.draft", moved, error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_TRUE(Poco::File(outside).exists());
+  EXPECT_EQ(qvtest::ReadFile(aside + "/a.draft"), "earlier");
+  EXPECT_EQ(qvtest::ReadFile(aside + "/damaged.draft"), "{");
+  QVDraft read;
+  EXPECT_EQ(QVDraft::Read(aside + "/a-1.draft", read, error), QVDraft::ReadResult::OK) << error;
+  struct stat info {};
+  ASSERT_EQ(stat(aside.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  QVDraftKeeper again(folder, renderer, "next-run", v::Log::GetLogger("qv.Drafts"));
+  again.FindLeftDrafts();
+  EXPECT_TRUE(again.GetLeftDrafts().empty());
+  EXPECT_TRUE(again.GetUnusableDrafts().empty());
+}
+
 } // namespace
