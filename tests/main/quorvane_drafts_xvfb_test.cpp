@@ -1279,6 +1279,9 @@ enum class BeforeSwitch {
 struct NoteCase {
   const char *name;
   BeforeSwitch before;
+  // Saved by the program before the edit, so that its file (and the draft
+  // after it) holds every back-end's texts, the copied defaults among them.
+  bool savedFirst;
 };
 
 std::ostream &operator<<(std::ostream &out, const NoteCase &c) {
@@ -1299,6 +1302,11 @@ TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
                                             Fragment("Second as written", "0.0, 0.0, 1.0, 0.5")));
   std::string window = StartRun(Args(1, true, {project}));
   ASSERT_FALSE(window.empty()) << Log();
+  if (c.savedFirst) {
+    ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+    ASSERT_TRUE(WaitFor([&] { return SavedXML(project).find("ES3-3") != std::string::npos; }))
+        << Log();
+  }
   const std::string edited = Fragment("edited before the switch", "1.0, 1.0, 0.0, 1.0");
   ASSERT_TRUE(PasteOverCode(window, edited));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
@@ -1346,10 +1354,12 @@ TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drafts, DefaultTextNoteAfterASwitch,
-    ::testing::Values(NoteCase{"Saved", BeforeSwitch::SAVED},
-                      NoteCase{"SavedAndReopened", BeforeSwitch::SAVED_AND_REOPENED},
-                      NoteCase{"Recovered", BeforeSwitch::RECOVERED},
-                      NoteCase{"RecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED}),
+    ::testing::Values(NoteCase{"Saved", BeforeSwitch::SAVED, false},
+                      NoteCase{"SavedAndReopened", BeforeSwitch::SAVED_AND_REOPENED, false},
+                      NoteCase{"Recovered", BeforeSwitch::RECOVERED, false},
+                      NoteCase{"RecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false},
+                      NoteCase{"SavedFileRecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED,
+                               true}),
     [](const ::testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
 
 // An untitled import of two passes, edited and killed, comes back with both
