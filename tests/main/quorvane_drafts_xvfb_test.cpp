@@ -1130,7 +1130,13 @@ TEST_P(ImportOverUnsavedWork, AsksFirstCancelKeepsTheDocumentDontSaveImports) {
   ASSERT_TRUE(WaitForQuestion(3, 2)) << Log();
   ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
   ASSERT_TRUE(WaitForLog(loading)) << Log();
-  EXPECT_THAT(ShownCode(window), HasSubstr("mainImage"));
+  // The loading line comes before the editor shows the imported code: a
+  // slow run still shows the earlier text for a while.
+  std::string shown;
+  EXPECT_TRUE(WaitFor([&] {
+    shown = ShownCode(window);
+    return shown.find("mainImage") != std::string::npos;
+  })) << shown;
   // The import draws: the buffer's green.
   Screenshot shot;
   EXPECT_TRUE(WaitFor([&] {
@@ -1260,6 +1266,101 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"FirstMovedDown", PassChange::MOVE_FIRST_DOWN, 1},
                       PassCase{"FirstRemoved", PassChange::REMOVE_FIRST, 0}),
     [](const ::testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
+
+// What becomes of a saved project of OpenGL 3 texts only, edited, before it
+// is switched to OpenGL ES 3.
+enum class BeforeSwitch {
+  SAVED,               // Ctrl+S
+  SAVED_AND_REOPENED,  // Ctrl+S, a termination request, the file opened by the next start
+  RECOVERED,           // a kill, then the next start puts it back from the draft
+  RECOVERED_AND_SAVED, // the same, then Ctrl+S
+};
+
+struct NoteCase {
+  const char *name;
+  BeforeSwitch before;
+  // Saved by the program before the edit, so that its file (and the draft
+  // after it) holds every back-end's texts, the copied defaults among them.
+  bool savedFirst;
+};
+
+std::ostream &operator<<(std::ostream &out, const NoteCase &c) {
+  return out << c.name;
+}
+
+class DefaultTextNoteAfterASwitch : public Drafts,
+                                    public ::testing::WithParamInterface<NoteCase> {};
+
+// The project has no OpenGL ES 3 text of its own: switched to it, every
+// stage shows and draws its default text and says so, however the document
+// came to be what it is: saved, read back from the file it was saved to,
+// put back from a draft, or put back and saved.
+TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
+  const NoteCase &c = GetParam();
+  const std::string project = std::string(std::getenv("HOME")) + "two.qvproj";
+  qvtest::WriteFile(project, TwoPassProject(Fragment("First as written", "1.0, 0.0, 0.0, 1.0"),
+                                            Fragment("Second as written", "0.0, 0.0, 1.0, 0.5")));
+  std::string window = StartRun(Args(1, true, {project}));
+  ASSERT_FALSE(window.empty()) << Log();
+  if (c.savedFirst) {
+    ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+    ASSERT_TRUE(WaitFor([&] { return SavedXML(project).find("ES3-3") != std::string::npos; }))
+        << Log();
+  }
+  const std::string edited = Fragment("edited before the switch", "1.0, 1.0, 0.0, 1.0");
+  ASSERT_TRUE(PasteOverCode(window, edited));
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
+  // The edit has drawn: nothing is held back when it is put back.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::optional<QVDraft> draft = DraftHolding(edited);
+    return draft && draft->drawn && draft->holds.empty();
+  })) << DraftTexts();
+
+  const bool recovered =
+      c.before == BeforeSwitch::RECOVERED || c.before == BeforeSwitch::RECOVERED_AND_SAVED;
+  if (recovered) {
+    Kill();
+    window = StartRun(Args(1, true));
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_THAT(Log(), HasSubstr("Drafts: put back 'two'"));
+    EXPECT_EQ(ShownCode(window), Trimmed(edited));
+  }
+  if (c.before != BeforeSwitch::RECOVERED) {
+    ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+    ASSERT_TRUE(WaitFor([&] { return SavedXML(project).find(Trimmed(edited)) != std::string::npos; }))
+        << Log();
+  }
+  if (c.before == BeforeSwitch::SAVED_AND_REOPENED) {
+    ASSERT_EQ(StopWithin(), 0);
+    window = StartRun(Args(1, true, {project}));
+    ASSERT_FALSE(window.empty()) << Log();
+    EXPECT_EQ(ShownCode(window), Trimmed(edited));
+  }
+  Grab(window, "gl3");
+
+  window = ChooseRenderer(window, 3, "ES3");
+  ASSERT_FALSE(window.empty()) << Log();
+  for (const int pass : {0, 1}) {
+    for (const int stage : {0, 4}) {
+      const std::string note = "CheckSwitchedDocument: stage " + std::to_string(stage) +
+                               " of pass " + std::to_string(pass) +
+                               " shows its default text: the project has none for 'ES3'";
+      EXPECT_TRUE(WaitForLog(note)) << note << "\n" << Log();
+    }
+  }
+  Grab(window, "es3");
+  EXPECT_EQ(StopWithin(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drafts, DefaultTextNoteAfterASwitch,
+    ::testing::Values(NoteCase{"Saved", BeforeSwitch::SAVED, false},
+                      NoteCase{"SavedAndReopened", BeforeSwitch::SAVED_AND_REOPENED, false},
+                      NoteCase{"Recovered", BeforeSwitch::RECOVERED, false},
+                      NoteCase{"RecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false},
+                      NoteCase{"SavedFileRecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED,
+                               true}),
+    [](const ::testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
 
 // An untitled import of two passes, edited and killed, comes back with both
 // passes (the image still shows the buffer) and the edit.
