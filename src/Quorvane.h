@@ -256,6 +256,10 @@ public:
   // Nothing is stored and the document's state does not change. Called
   // every frame; does nothing otherwise. Main thread.
   void CheckOpenedDocument();
+  // While the unchecked document is held as a whole (nothing of it drawn,
+  // so not checked): each stage that shows its default text on this
+  // back-end says so beside why the document is held, once.
+  void NoteDefaultTextsWhileHeld(const QVDocument &document);
   // A pass of the current document that switched a stage on or off since
   // the last frame has the stored texts of its enabled, supported stages
   // linked on the default device, as an edit's are: a set that does not
@@ -615,6 +619,9 @@ public:
   // Whether mUncheckedDocument is checked after a back-end switch (else
   // after it was opened): the check's log lines say which.
   bool mUncheckedAfterSwitch = false;
+  // Whether the stages of mUncheckedDocument, while it is held as a whole
+  // and so not checked, have said which of them show their default texts.
+  bool mUncheckedDefaultsNoted = false;
   std::int32_t mPendingAction = 0;
   std::string mPendingPath;
   // Set by "Don't Save": the waiting action asks no more about editor texts
@@ -698,8 +705,10 @@ public:
   // document (at once after input, else about once a second), and a draft
   // that cannot be written is said in the current stage's messages, once.
   void KeepDrafts();
-  // The document whose passes are held (0 for none).
+  // The document whose passes are held (0 for none), and what its editors
+  // say of why.
   std::uint64_t mHeldDocument = 0;
+  std::string mHeldDocumentMessage;
   // The GUI's input count at the keeper's last look.
   std::uint64_t mDraftInputSeen = 0;
   // Project files named on the command line, posted as open requests by

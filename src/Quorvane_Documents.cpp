@@ -128,6 +128,7 @@ void Quorvane::OpenDocument(QVDocument *document) {
   mUncheckedDocument = document->GetSerial();
   mUncheckedDocumentDrawn = false;
   mUncheckedAfterSwitch = false;
+  mUncheckedDefaultsNoted = false;
 }
 
 void Quorvane::RelinkStages(QVDocument *document) {

@@ -401,6 +401,7 @@ void Quorvane::HoldAfterSwitch() {
 
 void Quorvane::HoldDocument(const QVDocument &document, const std::string &why) {
   mHeldDocument = document.GetSerial();
+  mHeldDocumentMessage = why;
   for (QVEditorShaderStageView *view : GetStageEditors(document))
     view->SetMessage(why);
 }

@@ -375,9 +375,47 @@ std::int32_t Quorvane::ShowLinkFailure(const QVEditorDocumentView &editor, std::
   return failed;
 }
 
+void Quorvane::NoteDefaultTextsWhileHeld(const QVDocument &document) {
+  if (mUncheckedDefaultsNoted)
+    return;
+  mUncheckedDefaultsNoted = true;
+  const QVEditorDocumentView *editor = GetDocumentEditor(&document);
+  if (editor == nullptr)
+    return;
+  const std::string check = mUncheckedAfterSwitch ? "CheckSwitchedDocument" : "CheckOpenedDocument";
+  const std::vector<QVPass *> &passes = document.GetPasses();
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    const QVPass *pass = passes[i];
+    if (!pass->IsEnabled())
+      continue;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      QVEditorShaderStageView *view = editor->GetStageView(i, type);
+      if (stage == nullptr || view == nullptr || !pass->IsShaderStageEnabled(type) ||
+          !IsShaderStageSupported(type))
+        continue;
+      const std::string note = DefaultTextNote(*stage, mRendererName, type);
+      if (note.empty())
+        continue;
+      ShowUnmarked(*view, mHeldDocumentMessage + "\n" + note);
+      poco_information(mLogger, Poco::format("%s: stage %d of pass %z shows its default text: "
+                                             "the project has none for '%s'",
+                                             check, type, i, mRendererName));
+    }
+  }
+}
+
 void Quorvane::CheckOpenedDocument() {
   QVDocument *document = GetCurrentDocument();
-  if (document == nullptr || document->GetSerial() != mUncheckedDocument || !mUncheckedDocumentDrawn)
+  if (document == nullptr || document->GetSerial() != mUncheckedDocument)
+    return;
+  // Held as a whole, it draws nothing and is checked once it runs; which
+  // stages show their default texts is known without drawing.
+  if (document->GetSerial() == mHeldDocument) {
+    NoteDefaultTextsWhileHeld(*document);
+    return;
+  }
+  if (!mUncheckedDocumentDrawn)
     return;
   mUncheckedDocument = 0;
   v::RenderDevice *device = v::RenderDevice::GetDefaultRenderDevice(false);

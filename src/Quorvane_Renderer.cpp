@@ -136,6 +136,7 @@ bool Quorvane::SetRenderer(const std::string &name) {
     mUncheckedDocument = document->GetSerial();
     mUncheckedDocumentDrawn = false;
     mUncheckedAfterSwitch = true;
+    mUncheckedDefaultsNoted = false;
   }
 
   // Texts held back under the new back-end stay so; the drafts name it.

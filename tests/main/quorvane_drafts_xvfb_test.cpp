@@ -1281,7 +1281,9 @@ struct NoteCase {
   BeforeSwitch before;
   // Saved by the program before the edit, so that its file (and the draft
   // after it) holds every back-end's texts, the copied defaults among them.
-  bool savedFirst;
+  bool savedFirst;  // Edited with rendering off, so that nothing of it has drawn when it is
+  // killed: it is put back held as a whole, and so never checked by a draw.
+  bool neverDrew = false;
 };
 
 std::ostream &operator<<(std::ostream &out, const NoteCase &c) {
@@ -1294,13 +1296,16 @@ class DefaultTextNoteAfterASwitch : public Drafts,
 // The project has no OpenGL ES 3 text of its own: switched to it, every
 // stage shows and draws its default text and says so, however the document
 // came to be what it is: saved, read back from the file it was saved to,
-// put back from a draft, or put back and saved.
+// put back from a draft, or put back and saved; also while it is held as a
+// whole, drawing nothing.
 TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
   const NoteCase &c = GetParam();
   const std::string project = std::string(std::getenv("HOME")) + "two.qvproj";
   qvtest::WriteFile(project, TwoPassProject(Fragment("First as written", "1.0, 0.0, 0.0, 1.0"),
                                             Fragment("Second as written", "0.0, 0.0, 1.0, 0.5")));
-  std::string window = StartRun(Args(1, true, {project}));
+  std::string window = StartRun(
+      Args(1, true, {"--general.renderer.enable=" + std::string(c.neverDrew ? "false" : "true"),
+                     project}));
   ASSERT_FALSE(window.empty()) << Log();
   if (c.savedFirst) {
     ASSERT_TRUE(Keys(window, {"ctrl+s"}));
@@ -1309,20 +1314,31 @@ TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
   }
   const std::string edited = Fragment("edited before the switch", "1.0, 1.0, 0.0, 1.0");
   ASSERT_TRUE(PasteOverCode(window, edited));
-  ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
-  // The edit has drawn: nothing is held back when it is put back.
-  ASSERT_TRUE(WaitFor([&] {
-    const std::optional<QVDraft> draft = DraftHolding(edited);
-    return draft && draft->drawn && draft->holds.empty();
-  })) << DraftTexts();
+  if (c.neverDrew) {
+    // Nothing drew: the draft says so, and the document comes back held.
+    ASSERT_TRUE(WaitFor([&] {
+      const std::optional<QVDraft> draft = DraftHolding(edited);
+      return draft && !draft->drawn;
+    })) << DraftTexts();
+  } else {
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
+    // The edit has drawn: nothing is held back when it is put back.
+    ASSERT_TRUE(WaitFor([&] {
+      const std::optional<QVDraft> draft = DraftHolding(edited);
+      return draft && draft->drawn && draft->holds.empty();
+    })) << DraftTexts();
+  }
 
   const bool recovered =
       c.before == BeforeSwitch::RECOVERED || c.before == BeforeSwitch::RECOVERED_AND_SAVED;
   if (recovered) {
     Kill();
-    window = StartRun(Args(1, true));
+    window = StartRun(Args(1, true, {"--general.renderer.enable=true"}));
     ASSERT_FALSE(window.empty()) << Log();
     ASSERT_THAT(Log(), HasSubstr("Drafts: put back 'two'"));
+    if (c.neverDrew) {
+      ASSERT_TRUE(WaitForLog("opens held")) << Log();
+    }
     EXPECT_EQ(ShownCode(window), Trimmed(edited));
   }
   if (c.before != BeforeSwitch::RECOVERED) {
@@ -1359,6 +1375,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteCase{"Recovered", BeforeSwitch::RECOVERED, false},
                       NoteCase{"RecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false},
                       NoteCase{"SavedFileRecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED,
+                               true},
+                      NoteCase{"RecoveredHeldAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false,
                                true}),
     [](const ::testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
 
