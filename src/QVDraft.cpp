@@ -1,10 +1,13 @@
 #include "QVDraft.h"
 
+#include "QVLoader.h"
+
 #include "v/native/v_FileAccess_LINUX.h"
 #include "v/native/v_FileSync_LINUX.h"
 
 #include <Poco/DigestEngine.h>
 #include <Poco/DirectoryIterator.h>
+#include <Poco/File.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
@@ -15,6 +18,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+
+static_assert(QVDraft::kMaxTextBytes == QVLoader::kMaxTextBytes,
+              "a draft holds what the loader reads");
 
 namespace {
 
@@ -146,6 +152,41 @@ void AppendString(std::string &out, const std::string &text) {
   out += '"';
 }
 
+std::string ToHex(const std::string &bytes) {
+  static const char *const kDigits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xf];
+  }
+  return hex;
+}
+
+bool FromHex(const std::string &hex, std::string &bytes) {
+  if (hex.size() % 2 != 0)
+    return false;
+  const auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = value(hex[i]);
+    const int low = value(hex[i + 1]);
+    if (high < 0 || low < 0)
+      return false;
+    out += static_cast<char>((high << 4) | low);
+  }
+  bytes = std::move(out);
+  return true;
+}
+
 void AppendHolds(std::string &out, const std::vector<QVDraftHold> &holds) {
   out += '[';
   for (std::size_t i = 0; i < holds.size(); ++i) {
@@ -235,6 +276,15 @@ std::string QVDraft::ToJSON() const {
   out += "},\"written\":" + std::to_string(written);
   out += ",\"document\":";
   AppendString(out, documentPath);
+  // The text above is repaired for JSON; the name itself is its bytes.
+  if (!utf8::is_valid(documentPath.begin(), documentPath.end())) {
+    out += ",\"documentBytes\":";
+    AppendString(out, ToHex(documentPath));
+  }
+  if (fileStamp) {
+    out += ",\"fileStamp\":{\"size\":" + std::to_string(fileStamp->size) +
+           ",\"modified\":" + std::to_string(fileStamp->modified) + "}";
+  }
   out += ",\"renderer\":";
   AppendString(out, renderer);
   out += std::string(",\"ended\":") + (ended ? "true" : "false");
@@ -302,15 +352,68 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       !ReadHolds(root, "fileHolds", read.fileHolds, error) ||
       !fields.Text("project", read.project, true, error))
     return false;
+  // Added fields: a draft of an earlier build has none of them.
+  if (root->has("documentBytes")) {
+    std::string hex;
+    if (!fields.Text("documentBytes", hex, error))
+      return false;
+    if (hex.size() > 2 * kMaxPathBytes || !FromHex(hex, read.documentPath)) {
+      error = "'documentBytes' is no path's bytes";
+      return false;
+    }
+  }
+  if (root->has("fileStamp") && !root->isNull("fileStamp")) {
+    const Poco::JSON::Object::Ptr stamp = root->getObject("fileStamp");
+    if (stamp.isNull()) {
+      error = "'fileStamp' is not an object";
+      return false;
+    }
+    const Fields stampFields(stamp);
+    FileStamp taken;
+    if (!stampFields.Integer("size", 0, std::numeric_limits<std::int64_t>::max(), taken.size,
+                             error) ||
+        !stampFields.Integer("modified", std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max(), taken.modified, error)) {
+      error = "fileStamp: " + error;
+      return false;
+    }
+    read.fileStamp = taken;
+  }
+  if (read.documentPath.size() > kMaxPathBytes) {
+    error = "'document' is longer than a path";
+    return false;
+  }
   read.written = written;
   read.file = draft.file;
   draft = std::move(read);
   return true;
 }
 
+std::optional<QVDraft::FileStamp> QVDraft::StampOf(const std::string &path) {
+  if (path.empty())
+    return std::nullopt;
+  try {
+    const Poco::File file(path);
+    if (!file.isFile())
+      return std::nullopt;
+    FileStamp stamp;
+    stamp.size = static_cast<std::int64_t>(file.getSize());
+    stamp.modified = static_cast<std::int64_t>(file.getLastModified().epochMicroseconds());
+    return stamp;
+  } catch (const Poco::Exception &) {
+    return std::nullopt;
+  }
+}
+
 bool QVDraft::Write(const std::string &path, std::string &error) const {
+  const std::string json = ToJSON();
+  if (json.size() > kMaxFileBytes) {
+    error = "the draft would be larger than " + std::to_string(kMaxFileBytes >> 20) +
+            " MiB, more than a draft is read back";
+    return false;
+  }
   return v::native::ReplacePrivateFile(
-      path, ToJSON(), v::native::GetProcessTag(v::native::GetCurrentProcessIdentity()), &error);
+      path, json, v::native::GetProcessTag(v::native::GetCurrentProcessIdentity()), &error);
 }
 
 QVDraft::ReadResult QVDraft::Read(const std::string &path, QVDraft &draft, std::string &error) {
@@ -321,7 +424,7 @@ QVDraft::ReadResult QVDraft::Read(const std::string &path, QVDraft &draft, std::
   case v::native::ReadFileResult::NOT_OWNED:
     return ReadResult::FOREIGN;
   case v::native::ReadFileResult::TOO_LARGE:
-    error = "larger than 64 MiB";
+    error = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
     return ReadResult::UNREADABLE;
   default:
     return ReadResult::UNREADABLE;

@@ -46,9 +46,20 @@ struct QVDraftHold {
 // field, and refuses the whole draft on the first fault. Drafts of the
 // first format (stage texts by pass index, no document) are refused as
 // such, with a reason: their texts cannot be put in their place.
+//
+// A draft's size is bounded by what it holds of a document the loader
+// accepts (QVLoader::kMaxTextBytes of text): its project text and the good
+// texts of its two lists of holds are each at most that, and JSON doubles
+// a text at most (the texts hold no control characters but tab, line feed
+// and carriage return, each escaped in two bytes; quotes and backslashes
+// the same). Write refuses a draft over the bound, so that whatever is
+// written is read back.
 class QVDraft {
 public:
-  static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kMaxTextBytes = std::size_t{256} << 20;
+  static constexpr std::size_t kMaxFileBytes = 2 * 3 * kMaxTextBytes + (std::size_t{16} << 20);
+  // The longest path a draft names (PATH_MAX).
+  static constexpr std::size_t kMaxPathBytes = 4096;
   // A document of more passes than this is no draft of this program.
   static constexpr std::int32_t kMaxPasses = 1024;
   static constexpr std::size_t kMaxHolds = 6 * 8 * static_cast<std::size_t>(kMaxPasses);
@@ -57,9 +68,25 @@ public:
   v::native::ProcessIdentity owner;
   // When the draft was written, in milliseconds since 1970 (UTC).
   std::int64_t written = 0;
-  // The project file the document was opened from or saved to; empty for
-  // an untitled document.
+  // The project file the document was opened from or saved to, as the
+  // user named it (links not resolved, so that files beside a link stay
+  // beside it); empty for an untitled document. Any bytes a file name may
+  // hold: a name that is not UTF-8 is written as its bytes besides.
   std::string documentPath;
+  // The size and modification time of that file as opened or last saved;
+  // none when unknown (a draft of an earlier build): a file that differs
+  // now was changed by someone else since.
+  struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // microseconds since 1970
+    bool operator==(const FileStamp &other) const {
+      return size == other.size && modified == other.modified;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+  };
+  std::optional<FileStamp> fileStamp;
+  // The stamp of the file at the path now; none when it cannot be read.
+  static std::optional<FileStamp> StampOf(const std::string &path);
   // The back-end in use when the draft was written.
   std::string renderer;
   // Written as the program ended cleanly (a quit, a termination request):
@@ -93,12 +120,13 @@ public:
 
   // Writes the draft to the path (in a folder the caller made private),
   // replacing any file there whole and flushed to the disk; false with
-  // *error saying why. Its temporary file names this process.
+  // *error saying why (a draft over kMaxFileBytes among them). Its
+  // temporary file names this process.
   bool Write(const std::string &path, std::string &error) const;
 
   enum class ReadResult {
     OK,
-    // Missing, a link, no regular file, or too large.
+    // Missing, a link, no regular file, or over kMaxFileBytes.
     UNREADABLE,
     // A file of another user.
     FOREIGN,

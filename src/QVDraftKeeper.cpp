@@ -1,6 +1,6 @@
 // The drafts of the open documents and of the processes that came before.
 //
-//   paths and texts     CanonicalPath, NormalText, SameNormal
+//   paths and texts     AbsolutePath, CanonicalPath, NormalText, SameNormal
 //   left drafts         FindLeftDrafts, FindDrafts, ReasonOf
 //   open documents      Open, Adopt, Close, Saved, Dropped
 //   looking for change  BeforeEvaluation, Check, Stored, Frame, Drew, CheckDrawn
@@ -42,18 +42,33 @@ namespace {
 constexpr const char *kSpace = " \t\n\v\f\r";
 constexpr const char *kLocalSize = "#define LOCAL_SIZE_X";
 
-// The absolute path with links resolved, so that one file named two ways
-// is one document; the path as it is when that cannot be worked out.
-std::string CanonicalPath(const std::string &path) {
+// The path as the user named it, made absolute (a later start may run in
+// another folder); links stay, so that a project's files beside a link
+// stay beside it.
+std::string AbsolutePath(const std::string &path) {
   if (path.empty())
     return path;
   try {
     Poco::Path absolute(path);
     absolute.makeAbsolute();
-    return v::native::ResolveLinks(absolute.toString());
+    return absolute.toString();
   } catch (const std::exception &) {
     return path;
   }
+}
+
+// The absolute path with links resolved, so that one file named two ways
+// is one document; the path as it is when that cannot be worked out. For
+// comparing only: a draft names the path as opened.
+std::string CanonicalPath(const std::string &path) {
+  if (path.empty())
+    return path;
+  return v::native::ResolveLinks(AbsolutePath(path));
+}
+
+// Whether the draft says that something of its file has not drawn.
+bool HasMarks(bool fileDrawn, const std::vector<QVDraftHold> &fileHolds) {
+  return !fileDrawn || !fileHolds.empty();
 }
 
 bool SameProcess(const v::native::ProcessIdentity &a, const v::native::ProcessIdentity &b) {
@@ -159,7 +174,6 @@ void QVDraftKeeper::FindLeftDrafts() {
       poco_debug(logger_, Poco::format("Drafts: '%s' belongs to a running process", path));
       continue;
     }
-    draft.documentPath = CanonicalPath(draft.documentPath);
     poco_debug(logger_, Poco::format("Drafts: '%s' of '%s' was left by a process that ended", path,
                                      draft.documentPath));
     left_.push_back(std::move(draft));
@@ -172,7 +186,7 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
     return found;
   const std::string wanted = CanonicalPath(path);
   for (const QVDraft &draft : left_)
-    if (draft.documentPath == wanted)
+    if (!draft.documentPath.empty() && CanonicalPath(draft.documentPath) == wanted)
       found.push_back(draft);
   if (!closed_.empty()) {
     // What this process wrote for documents it closed, once on the disk.
@@ -197,7 +211,8 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
     QVDraft mark;
     mark.owner = self_;
     mark.written = NowMilliseconds();
-    mark.documentPath = wanted;
+    mark.documentPath = kept.opened;
+    mark.fileStamp = kept.stamp;
     mark.renderer = renderer_;
     mark.fileDrawn = kept.fileDrawn;
     mark.fileHolds = kept.fileHolds;
@@ -395,7 +410,9 @@ void QVDraftKeeper::Open(const QVDocument &document, const QVEditorDocumentView 
   Kept kept;
   kept.serial = document.GetSerial();
   kept.file = folder_ + "/" + name_ + "-" + std::to_string(kept.serial) + QVDraft::kExtension;
-  kept.path = CanonicalPath(document.path);
+  kept.opened = AbsolutePath(document.path);
+  kept.path = CanonicalPath(kept.opened);
+  kept.stamp = QVDraft::StampOf(kept.opened);
   // The texts as they are now are the good ones: a file's, a sample's, a
   // new document's.
   v::Resources &resources = v::Resources::GetInstance();
@@ -428,6 +445,22 @@ void QVDraftKeeper::Open(const QVDocument &document, const QVEditorDocumentView 
   kept_.push_back(std::move(kept));
   if (opening)
     WriteIfChanged(document, editor, kept_.back(), true, true);
+}
+
+void QVDraftKeeper::OpenedFrom(const QVDocument &document, const QVEditorDocumentView &editor,
+                               const std::string &path) {
+  Kept *kept = Find(document);
+  if (kept == nullptr || path.empty())
+    return;
+  kept->untitledFrom = AbsolutePath(path);
+  kept->opened = kept->untitledFrom;
+  kept->path = CanonicalPath(kept->opened);
+  kept->stamp = QVDraft::StampOf(kept->opened);
+  // Just opened from a file: it has not drawn yet, and says so before it
+  // draws.
+  kept->fileDrawn = false;
+  ++kept->version;
+  WriteIfChanged(document, editor, *kept, true, true);
 }
 
 QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
@@ -470,6 +503,12 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
         {static_cast<std::size_t>(hold.pass), hold.type, hold.renderer, *text, hold.good});
     return true;
   };
+  // A document put back as a copy of another file (or of none) than the
+  // draft's: what the draft says of its file stays that file's.
+  const bool sameFile =
+      CanonicalPath(draft.documentPath) == CanonicalPath(DraftPath(document, *kept));
+  const bool marksStay = rebuilt && !sameFile && !draft.documentPath.empty() &&
+                         HasMarks(draft.fileDrawn, draft.fileHolds);
   if (rebuilt) {
     for (const QVDraftHold &hold : draft.holds) {
       if (!take(hold)) {
@@ -482,10 +521,16 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     adopted.heldWhole = !draft.drawn;
     // Its file is what it was when the draft was written.
     kept->fileSettings.clear();
-    kept->fileDrawn = draft.fileDrawn || draft.documentPath.empty();
     kept->fileOrder.clear();
-    for (const QVDraftHold &hold : draft.fileHolds)
-      kept->fileHolds.emplace_back(hold);
+    if (sameFile) {
+      kept->fileDrawn = draft.fileDrawn || draft.documentPath.empty();
+      kept->stamp = draft.fileStamp;
+      for (const QVDraftHold &hold : draft.fileHolds)
+        kept->fileHolds.emplace_back(hold);
+    } else {
+      kept->fileDrawn = true;
+      kept->fileHolds.clear();
+    }
   } else {
     // The file as opened: its own texts that the marks name are held.
     for (const QVDraftHold &hold : draft.fileHolds) {
@@ -503,12 +548,16 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     if (pass->IsEnabled() && pass->IsShaderStageEnabled(hold.type))
       adopted.heldWhole = true;
   }
-  kept->replaces.push_back(draft.file);
+  if (marksStay)
+    KeepMarks(draft.documentPath, draft.fileDrawn, draft.fileHolds, draft.fileStamp, draft.file);
+  else
+    kept->replaces.push_back(draft.file);
   for (const std::string &file : alsoReplaces)
     kept->replaces.push_back(file);
   left_.erase(std::remove_if(left_.begin(), left_.end(),
                              [&](const QVDraft &left) {
-                               return std::find(kept->replaces.begin(), kept->replaces.end(),
+                               return left.file == draft.file ||
+                                      std::find(kept->replaces.begin(), kept->replaces.end(),
                                                 left.file) != kept->replaces.end();
                              }),
               left_.end());
@@ -590,6 +639,15 @@ void QVDraftKeeper::Saved(const QVDocument &document, const QVEditorDocumentView
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
+  // Saved to another file: the one saved before keeps its own marks, in a
+  // mark of its own, while anything of it has not drawn.
+  const std::string now = DraftPath(document, *kept);
+  if (!kept->opened.empty() && CanonicalPath(kept->opened) != CanonicalPath(now) &&
+      HasMarks(kept->fileDrawn, kept->fileHolds))
+    KeepMarks(kept->opened, kept->fileDrawn, kept->fileHolds, kept->stamp, std::string());
+  kept->opened = now;
+  kept->path = CanonicalPath(now);
+  kept->stamp = QVDraft::StampOf(now);
   // The file holds what the stages hold now: what of that has not drawn is
   // held when the file is opened again.
   // The editors' texts are their stages' now.
@@ -855,7 +913,8 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   QVDraft &draft = job.draft;
   draft.owner = self_;
   draft.written = NowMilliseconds();
-  draft.documentPath = CanonicalPath(document.path);
+  draft.documentPath = DraftPath(document, kept);
+  draft.fileStamp = kept.stamp;
   draft.renderer = renderer_;
   draft.ended = ended;
   job.dropped = kept.dropped && kept.droppedVersion == kept.version &&
@@ -909,7 +968,10 @@ void QVDraftKeeper::WriteIfChanged(const QVDocument &document, const QVEditorDoc
   TakeTexts(document, editor, kept, force);
   Job job = Snapshot(document, editor, kept, ended);
   job.generation = nextGeneration_++;
-  kept.path = job.draft.documentPath;
+  if (job.draft.documentPath != kept.opened) {
+    kept.opened = job.draft.documentPath;
+    kept.path = CanonicalPath(kept.opened);
+  }
   kept.writtenEditTime = editTime;
   kept.writtenSettings = kept.settings;
   kept.writtenVersion = kept.version;
@@ -931,6 +993,36 @@ bool QVDraftKeeper::Collect(const QVDocument &document, const QVEditorDocumentVi
   QVDraftWriter::Complete(job);
   draft = std::move(job.draft);
   return true;
+}
+
+std::string QVDraftKeeper::DraftPath(const QVDocument &document, const Kept &kept) const {
+  return document.path.empty() ? kept.untitledFrom : AbsolutePath(document.path);
+}
+
+void QVDraftKeeper::KeepMarks(const std::string &path, bool fileDrawn,
+                              const std::vector<QVDraftHold> &fileHolds,
+                              const std::optional<QVDraft::FileStamp> &stamp, std::string file) {
+  if (folder_.empty())
+    return;
+  Job job;
+  job.generation = nextGeneration_++;
+  if (file.empty())
+    file = folder_ + "/" + name_ + "-mark-" + std::to_string(job.generation) + QVDraft::kExtension;
+  job.file = file;
+  job.asIs = true;
+  job.draft.owner = self_;
+  job.draft.written = NowMilliseconds();
+  job.draft.documentPath = path;
+  job.draft.fileStamp = stamp;
+  job.draft.renderer = renderer_;
+  job.draft.drawn = true;
+  job.draft.fileDrawn = fileDrawn;
+  job.draft.fileHolds = fileHolds;
+  poco_debug(logger_, Poco::format("Drafts: '%s' keeps the marks of '%s'", file, path));
+  Queue(std::move(job));
+  // Found again by FindDrafts, and said to have ended at a clean exit.
+  if (std::find(closed_.begin(), closed_.end(), file) == closed_.end())
+    closed_.push_back(std::move(file));
 }
 
 std::string QVDraftKeeper::GetDraftFile(const QVDocument &document) const {

@@ -133,13 +133,22 @@ public:
   // it has not drawn yet, and its mark is written at once, holding its
   // first draw until it is on the disk.
   void Open(const QVDocument &document, const QVEditorDocumentView &editor, bool opening);
+  // After Open: the document was opened from the file at the path but
+  // stays untitled (the automatic save file), so that a save asks for a
+  // name. Its drafts and marks are still that file's, keyed by its path,
+  // until it is saved elsewhere; it has not drawn yet, and its mark is
+  // written at once, holding its first draw until it is on the disk.
+  void OpenedFrom(const QVDocument &document, const QVEditorDocumentView &editor,
+                  const std::string &path);
   // After Open: the document was rebuilt from `draft`'s project text
   // (`rebuilt`), or opened from its file, to which the draft's marks apply
   // where the file's texts are the ones they name. Takes the draft's good
   // texts, holds and drawn state, and the draft's file (and `alsoReplaces`)
   // go once the document's own draft is on the disk. Returns the held
   // texts (of every back-end) for the caller to put in place, and whether
-  // the document is held as a whole.
+  // the document is held as a whole. A document rebuilt under another file
+  // than the draft's (an untitled copy) leaves the draft's marks of its
+  // file in place, as a mark of that file.
   struct Adopted {
     std::vector<Hold> holds;
     bool heldWhole = false;
@@ -152,7 +161,9 @@ public:
   // texts that have not drawn; FindDrafts finds it again.
   void Close(const QVDocument &document, const QVEditorDocumentView *editor);
   // The document's file holds the editors' texts now: its marks are what
-  // has not drawn of it.
+  // has not drawn of it. Saved to another file than before: the marks of
+  // the file before stay, as a mark of that file, while they hold
+  // anything back.
   void Saved(const QVDocument &document, const QVEditorDocumentView &editor);
   // The user chose to drop the document's unsaved changes ("Don't Save"):
   // no draft keeps them; the file's marks stay.
@@ -238,6 +249,12 @@ private:
     std::uint64_t serial = 0;
     std::string file; // this process's file of the document
     std::string path; // the document's file, links resolved, as last seen
+    std::string opened; // the same as the user named it (made absolute)
+    // The file an untitled document was opened from (the automatic save
+    // file), whose drafts it keeps.
+    std::string untitledFrom;
+    // The file as opened or last saved, to tell a change by someone else.
+    std::optional<QVDraft::FileStamp> stamp;
     std::map<StageKey, std::string> good;
     std::map<StageKey, std::string> held;
     // The settings digest that drew whole frames; empty while none did.
@@ -321,6 +338,13 @@ private:
   void WriteIfChanged(const QVDocument &document, const QVEditorDocumentView &editor, Kept &kept,
                       bool gate, bool force, bool ended = false);
   void Queue(Job job);
+  // The path the document's draft names: its file as the user named it, or
+  // the file an untitled document was opened from.
+  std::string DraftPath(const QVDocument &document, const Kept &kept) const;
+  // Writes a mark of the file at the path alone (into `file`, or a file of
+  // its own when empty), owned by this process and found by FindDrafts.
+  void KeepMarks(const std::string &path, bool fileDrawn, const std::vector<QVDraftHold> &fileHolds,
+                 const std::optional<QVDraft::FileStamp> &stamp, std::string file);
 
   std::string folder_;
   std::string name_;

@@ -182,8 +182,14 @@ bool QVDraftWriter::Perform(Job &job, std::string &error) {
   const bool keep = Complete(job);
   std::string folderError;
   if (keep) {
-    if (!v::native::ReplacePrivateFile(job.file, job.draft.ToJSON(), processTag_, &error,
-                                       &folderError))
+    const std::string json = job.draft.ToJSON();
+    // Nothing is written that a start would refuse to read.
+    if (json.size() > QVDraft::kMaxFileBytes) {
+      error = "the draft would be larger than " + std::to_string(QVDraft::kMaxFileBytes >> 20) +
+              " MiB, more than a draft is read back";
+      return false;
+    }
+    if (!v::native::ReplacePrivateFile(job.file, json, processTag_, &error, &folderError))
       return false;
     poco_debug(logger_, Poco::format("Drafts: wrote '%s'%s", job.file,
                                      std::string(job.draft.project ? "" : " (a mark)")));

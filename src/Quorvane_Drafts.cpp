@@ -282,29 +282,61 @@ bool Quorvane::OpenFromDraft(const QVDraft &draft, const std::vector<std::string
   QVDocument *document = documents.front();
   for (std::size_t i = 1; i < documents.size(); ++i)
     delete documents[i];
+  // A file changed by someone else since the draft was made from it (a
+  // checkout, a sync) is not saved over unasked: the work comes back as an
+  // untitled copy, so that a save asks for a name. Its other drafts stay.
+  bool changed = false;
+  if (draft.fileStamp && !draft.documentPath.empty()) {
+    const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(draft.documentPath);
+    changed = now && *now != *draft.fileStamp;
+  }
+  // The automatic save file opens untitled too, its drafts still its own.
+  const bool fromAutosave = !changed && EndsWith(draft.documentPath, "autosave.qvproj");
   // Its file named, and unsaved from the start: quitting or opening
   // another project asks first.
-  document->path = draft.documentPath;
+  document->path = changed || fromAutosave ? std::string() : draft.documentPath;
   document->StoreSavedState(true);
   OpenDocument(document);
   if (!document->path.empty())
     RememberRecentFile(document->path);
-  const std::size_t held = AdoptDraft(*document, draft, true, replaces);
+  if (fromAutosave) {
+    if (const QVEditorDocumentView *editor = GetDocumentEditor(document))
+      mDraftKeeper->OpenedFrom(*document, *editor, draft.documentPath);
+  }
+  const std::size_t held =
+      AdoptDraft(*document, draft, true, changed ? std::vector<std::string>() : replaces);
   const std::string when = WrittenAt(draft.written);
+  if (changed) {
+    poco_warning(mLogger, Poco::format("Drafts: the project file '%s' changed after the draft '%s' "
+                                       "was written; its unsaved work comes back as an untitled "
+                                       "copy and the file is left as it is",
+                                       draft.documentPath, draft.file));
+  }
   poco_notice(mLogger,
               Poco::format(
                   "Drafts: put back '%s' from the draft '%s' written %s (%z "
                   "text(s) not run%s)",
                   document->GetDisplayName(), draft.file, when, held,
                   std::string(mHeldDocument == document->GetSerial() ? ", the project held" : "")));
-  // Said where the user looks, unless a hold says more there.
+  // Said where the user looks, unless a hold says more there; a changed
+  // file is said in any case.
   if (QVEditorShaderStageView *view = GetCurrentStageView()) {
     QVPass *pass = document->GetSelectedPass();
-    if (mHeldDocument != document->GetSerial() && pass != nullptr &&
-        !mDraftKeeper->IsHeld(*document, *pass,
-                              static_cast<std::int32_t>(pass->GetSelectedShaderStage()),
-                              view->GetText()))
+    if (changed) {
+      view->SetMessage(
+          "The project file '" + draft.documentPath + "' changed after this draft was written " +
+          when +
+          ". The unsaved changes are put back as an untitled copy: saving asks for a name, so "
+          "the newer file is not saved over." +
+          (held != 0 || mHeldDocument == document->GetSerial()
+               ? " Texts that had not drawn are not run; press Ctrl+R (F5) to run them."
+               : ""));
+    } else if (mHeldDocument != document->GetSerial() && pass != nullptr &&
+               !mDraftKeeper->IsHeld(*document, *pass,
+                                     static_cast<std::int32_t>(pass->GetSelectedShaderStage()),
+                                     view->GetText())) {
       view->SetMessage("Unsaved changes put back from a draft written " + when + ".");
+    }
   }
   UpdateWindowTitle();
   return true;

@@ -8,6 +8,7 @@
 #include "QVDocument.h"
 #include "QVDraft.h"
 #include "QVDraftKeeper.h"
+#include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageView.h"
 #include "QVFileNotification.h"
 #include "QVLoader.h"
@@ -339,8 +340,9 @@ void Quorvane::PlaceNewParameter(QVParameter *parameter) {
 void Quorvane::LoadProject(const std::string &path) {
   // What an earlier run kept of the project: its unsaved changes come back
   // in place of the file; marks of texts that had not drawn apply to it.
+  // The automatic save file's too, though it opens untitled.
   std::vector<QVDraft> drafts;
-  if (mDraftKeeper && !EndsWith(path, "autosave.qvproj"))
+  if (mDraftKeeper)
     drafts = mDraftKeeper->FindDrafts(path);
   const QVDraft *unsaved = nullptr;
   for (const QVDraft &draft : drafts)
@@ -361,7 +363,8 @@ void Quorvane::LoadProject(const std::string &path) {
     return;
   }
   // The automatic save file stays untitled, so saving asks for a name.
-  if (!EndsWith(path, "autosave.qvproj"))
+  const bool autosave = EndsWith(path, "autosave.qvproj");
+  if (!autosave)
     for (QVDocument *document : documents)
       document->path = path;
   // Only the first document is opened.
@@ -370,6 +373,10 @@ void Quorvane::LoadProject(const std::string &path) {
     delete documents[i];
   RememberRecentFile(path);
   OpenDocument(first);
+  if (autosave && mDraftKeeper) {
+    if (const QVEditorDocumentView *editor = GetDocumentEditor(first))
+      mDraftKeeper->OpenedFrom(*first, *editor, path);
+  }
   if (!drafts.empty() && unsaved == nullptr)
     AdoptDraft(*first, drafts.front(), false, others(&drafts.front()));
   PostCommentsDialog(*first);

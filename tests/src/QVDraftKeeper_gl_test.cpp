@@ -20,8 +20,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <Poco/File.h>
+
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,47 @@ TEST_F(DraftKeeperGL, ATextPutBackUnrunStaysHeldUntilItIsEdited) {
   app->EvaluateShaders();
   EXPECT_EQ(Source(back, 1, v::ShaderStage::Fragment, true), edit);
   EXPECT_FALSE(app->mDraftKeeper->IsHeld(*back, pass, v::ShaderStage::Fragment, kEdited));
+}
+
+// Saved as another file, the document's draft names the new file; the file
+// saved before keeps its mark of the text that never drew, so opening it
+// again holds that text. A draft names the file as the user named it (a
+// link on the way stays, so that files beside the project stay beside
+// it), and is found by any name of the file.
+TEST_F(DraftKeeperGL, AFileSavedBeforeKeepsItsMarksAndDraftsNameThePathAsGiven) {
+  QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->SetText(kEdited);
+  QVDraft draft;
+  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), draft));
+  draft.file = home->Path() + "left.draft";
+  draft.drawn = true;
+  ASSERT_TRUE(app->OpenFromDraft(draft, {}));
+  QVDocument *back = app->GetCurrentDocument();
+  ASSERT_NE(back, doc);
+
+  Poco::File(home->Path() + "real").createDirectories();
+  ASSERT_EQ(symlink((home->Path() + "real").c_str(), (home->Path() + "link").c_str()), 0);
+  const std::string first = home->Path() + "link/first.qvproj";
+  const std::string second = home->Path() + "second.qvproj";
+  ASSERT_TRUE(app->SaveProject(first));
+  QVDraft now;
+  ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), now));
+  EXPECT_EQ(now.documentPath, first) << "the link kept";
+  EXPECT_EQ(now.fileHolds.size(), 1u);
+
+  ASSERT_TRUE(app->SaveProject(second));
+  ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), now));
+  EXPECT_EQ(now.documentPath, second);
+  app->mDraftKeeper->WaitForWrites();
+  const std::vector<QVDraft> found =
+      app->mDraftKeeper->FindDrafts(home->Path() + "real/first.qvproj");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].documentPath, first);
+  EXPECT_FALSE(found[0].project.has_value());
+  ASSERT_EQ(found[0].fileHolds.size(), 1u);
+  EXPECT_EQ(found[0].fileHolds[0].digest, QVDraft::Digest(QVDraftKeeper::NormalText(kEdited)));
+  EXPECT_EQ(app->mDraftKeeper->FindDrafts(second).size(), 1u) << "the document's own";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,22 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
       {"a project as a number", replace("\"project\":\"", "\"project\":7,\"x\":\""), "'project'"},
       {"one stage held twice", twice.ToJSON(), "named twice"},
       {"invalid UTF-8", replace("\\u0001", "\xC3\x28"), "UTF-8"},
+      {"a path's bytes not hex", replace(",\"ended\"", ",\"documentBytes\":\"2f7g\",\"ended\""),
+       "'documentBytes'"},
+      {"a path's bytes cut in half", replace(",\"ended\"", ",\"documentBytes\":\"2f7\",\"ended\""),
+       "'documentBytes'"},
+      {"a path's bytes as a number", replace(",\"ended\"", ",\"documentBytes\":7,\"ended\""),
+       "'documentBytes'"},
+      {"a path longer than a path",
+       replace(",\"ended\"", ",\"documentBytes\":\"" +
+                                 std::string(2 * QVDraft::kMaxPathBytes + 2, 'a') + "\",\"ended\""),
+       "'documentBytes'"},
+      {"a file stamp without a size",
+       replace(",\"ended\"", ",\"fileStamp\":{\"modified\":1},\"ended\""), "'size'"},
+      {"a file stamp of a negative size",
+       replace(",\"ended\"", ",\"fileStamp\":{\"size\":-1,\"modified\":1},\"ended\""), "'size'"},
+      {"a file stamp as text", replace(",\"ended\"", ",\"fileStamp\":\"1\",\"ended\""),
+       "'fileStamp'"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,6 +143,105 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
     EXPECT_THAT(error, HasSubstr(c.reason));
     EXPECT_EQ(draft.renderer, "untouched");
   }
+}
+
+// A project file's name is any bytes but '/' and NUL: a name that is not
+// UTF-8 reads back byte for byte (its draft would otherwise name another
+// file), as does the file's stamp. A draft of an earlier build, without
+// either field, reads as before: the text path, no stamp.
+TEST(Draft, ThePathAndTheFileStampRoundTripExactly) {
+  const struct {
+    const char *what;
+    std::string path;
+  } cases[] = {
+      {"Latin-1", "/home/user/caf\xe9.qvproj"},
+      {"a lone continuation byte", "/tmp/\x80\x80/a.qvproj"},
+      {"a cut sequence before a quote", "/tmp/\xE3\x81\"x.qvproj"},
+      {"UTF-8", "/home/user/\xE3\x81\x82 \"one\".qvproj"},
+      {"untitled", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QVDraft draft = Sample();
+    draft.documentPath = c.path;
+    draft.fileStamp = QVDraft::FileStamp{12345, 1797120000123456};
+    const std::string json = draft.ToJSON();
+    QVDraft read;
+    std::string error;
+    ASSERT_TRUE(QVDraft::FromJSON(json, read, error)) << error;
+    EXPECT_EQ(read.documentPath, c.path);
+    ASSERT_TRUE(read.fileStamp.has_value());
+    EXPECT_EQ(*read.fileStamp, *draft.fileStamp);
+  }
+
+  const std::string earlier = Sample().ToJSON();
+  ASSERT_EQ(earlier.find("documentBytes"), std::string::npos);
+  ASSERT_EQ(earlier.find("fileStamp"), std::string::npos);
+  QVDraft read;
+  std::string error;
+  ASSERT_TRUE(QVDraft::FromJSON(earlier, read, error)) << error;
+  EXPECT_EQ(read.documentPath, Sample().documentPath);
+  EXPECT_FALSE(read.fileStamp.has_value());
+}
+
+// The stamp tells a file changed since: another size or another time of
+// change; none for a file that is not there.
+TEST(Draft, AFileStampChangesWithTheFile) {
+  qvtest::TempHome home;
+  const std::string path = home.Path() + "p.qvproj";
+  EXPECT_FALSE(QVDraft::StampOf(path).has_value());
+  EXPECT_FALSE(QVDraft::StampOf(home.Path()).has_value());
+  qvtest::WriteFile(path, "one");
+  const std::optional<QVDraft::FileStamp> first = QVDraft::StampOf(path);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 3);
+  EXPECT_EQ(QVDraft::StampOf(path), first);
+  qvtest::WriteFile(path, "two!");
+  EXPECT_NE(QVDraft::StampOf(path), first);
+  // The same size, written at another time.
+  qvtest::WriteFile(path, "one");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_NE(QVDraft::StampOf(path), first);
+}
+
+// The bound a draft is read under holds what is written for the largest
+// document the loader reads: its project text and the good texts of both
+// lists of holds, each escaped to at most twice its size, whatever of the
+// characters JSON escapes it is made of (the texts hold no other control
+// characters). Measured at a smaller size, scaled.
+TEST(Draft, TheSizeBoundHoldsTheLargestDraftOfALoadableDocument) {
+  constexpr std::size_t kText = std::size_t{1} << 20;
+  constexpr std::size_t kFields = std::size_t{16} << 20;
+  static_assert(QVDraft::kMaxFileBytes >= 2 * 3 * QVDraft::kMaxTextBytes + kFields);
+  for (const char c : std::string("\"\\\n\t\ra")) {
+    SCOPED_TRACE(static_cast<int>(c));
+    QVDraft draft = Sample();
+    draft.project = std::string(kText, c);
+    draft.holds[0].good = std::string(kText / 2, c);
+    draft.holds[1].good = std::string(kText / 2, c);
+    draft.fileHolds[0].good = std::string(kText, c);
+    const std::size_t bytes = draft.ToJSON().size();
+    EXPECT_LE(bytes, 2 * 3 * kText + kFields);
+    EXPECT_GE(bytes, (c == 'a' ? 1 : 2) * 3 * kText);
+  }
+}
+
+// A draft larger than the 64 MiB a project file may be on the disk is
+// written and read back: a project's text may be four times that.
+TEST(Draft, ADraftOverSixtyFourMiBIsReadBack) {
+  qvtest::TempHome home;
+  const std::string path = home.Path() + "large.draft";
+  QVDraft draft = Sample();
+  // Line feeds, each written as two bytes.
+  draft.project = "<?xml version='1.0'?><qvxml v='21' a='GL3'><document><![CDATA[" +
+                  std::string(std::size_t{40} << 20, '\n') + "]]></document></qvxml>";
+  std::string error;
+  ASSERT_TRUE(draft.Write(path, error)) << error;
+  ASSERT_GT(Poco::File(path).getSize(), std::size_t{64} << 20);
+  QVDraft read;
+  ASSERT_EQ(QVDraft::Read(path, read, error), QVDraft::ReadResult::OK) << error;
+  EXPECT_EQ(read.project, draft.project);
 }
 
 // A draft is written whole and private, over an earlier one, with nothing
@@ -166,7 +282,10 @@ TEST(Draft, OnlyTheUsersOwnFilesAreRead) {
   ASSERT_TRUE(Sample().Write(outside, error)) << error;
   ASSERT_EQ(symlink(outside.c_str(), (folder + "link.draft").c_str()), 0);
   Poco::File(folder + "folder.draft").createDirectories();
-  qvtest::WriteFile(folder + "huge.draft", std::string(QVDraft::kMaxFileBytes + 1, ' '));
+  // Sparse: the bound is checked before anything is read.
+  qvtest::WriteFile(folder + "huge.draft", "");
+  ASSERT_EQ(
+      truncate((folder + "huge.draft").c_str(), static_cast<off_t>(QVDraft::kMaxFileBytes + 1)), 0);
   qvtest::WriteFile(folder + "note.txt", "not a draft by its name");
   qvtest::WriteFile(folder + ".a.draft.12-34.Ab12Cd", "a write under way");
   const bool superuser = geteuid() == 0;

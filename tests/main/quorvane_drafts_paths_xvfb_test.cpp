@@ -1,0 +1,374 @@
+// End-to-end tests of the files drafts name: a draft and its marks follow
+// the file they were made of, whatever the document is saved as next, the
+// file is named, or happened to it since.
+//
+// - Saved as another file after a recovery: the first file keeps its mark,
+//   so opening it again holds its text that never drew.
+// - A project file whose name is not UTF-8: its work comes back, and its
+//   mark holds a text that never drew.
+// - A project file named like the automatic save file: it opens untitled,
+//   and still has its marks.
+// - The project file changed after its draft was written: the work comes
+//   back as an untitled copy, the newer file untouched.
+// - A draft larger than a project file may be on the disk: put back.
+//
+// Each start runs on an X server of the test's own, with a log of its own.
+#include "qvtest_Program.h"
+#include "qvtest_StockSamples.h"
+
+#include "QVDraft.h"
+
+using namespace qvtest;
+
+namespace {
+
+// A loop of a hundred million steps per pixel: software OpenGL draws it
+// for hours, so a window that runs it hangs until it is killed.
+const std::string kHoldingShader =
+    "#version 150\n"
+    "uniform float time;\n"
+    "out vec4 fragColor;\n"
+    "void main(void) { float x = 0.; for (int i = 0; i < 100000000; i++) { x += sin(float(i) + "
+    "time); } fragColor = vec4(x); }\n";
+
+// A light text, as an unsaved edit.
+const std::string kLightShader =
+    "#version 150\n"
+    "uniform float time;\n"
+    "out vec4 fragColor;\n"
+    "void main(void) { fragColor = vec4(0.25, 0.5, 0.75, 1.0); } // an unsaved edit\n";
+
+const std::string kCompiled = "EvaluateShaders: pass 0 stage 4 compiled";
+
+enum class Path {
+  SAVED_AS_ANOTHER,
+  NOT_UTF8,
+  AUTOSAVE_NAME,
+  CHANGED_FILE,
+  LARGE_DRAFT,
+};
+
+struct PathCase {
+  const char *name;
+  Path path;
+};
+
+std::ostream &operator<<(std::ostream &out, const PathCase &c) {
+  return out << c.name;
+}
+
+class DraftPaths : public Program, public ::testing::WithParamInterface<PathCase> {
+protected:
+  static std::string Home() { return std::getenv("HOME"); }
+  static std::string Folder() {
+    return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";
+  }
+  static std::vector<QVDraft> ReadDrafts() {
+    std::vector<QVDraft> drafts;
+    for (const std::string &path : QVDraft::List(Folder())) {
+      QVDraft draft;
+      std::string error;
+      if (QVDraft::Read(path, draft, error) == QVDraft::ReadResult::OK)
+        drafts.push_back(std::move(draft));
+    }
+    return drafts;
+  }
+  static std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  }
+  // The first draft whose document holds the text; none otherwise.
+  static std::optional<QVDraft> DraftHolding(const std::string &text) {
+    for (const QVDraft &draft : ReadDrafts())
+      if (draft.project && draft.project->find(Trimmed(text)) != std::string::npos)
+        return draft;
+    return std::nullopt;
+  }
+  // The first mark alone (no project) of the file, saying that something
+  // of it has not drawn.
+  static std::optional<QVDraft> MarkOf(const std::string &path) {
+    for (const QVDraft &draft : ReadDrafts())
+      if (!draft.project && draft.documentPath == path &&
+          (!draft.fileDrawn || !draft.fileHolds.empty()))
+        return draft;
+    return std::nullopt;
+  }
+  static std::string DraftTexts() {
+    std::string texts;
+    for (const QVDraft &draft : ReadDrafts())
+      texts += draft.file + " of '" + draft.documentPath + "':\n" +
+               draft.project.value_or("(a mark)").substr(0, 2000) + "\n";
+    return texts;
+  }
+  // A sample project whose fragment stage is the text.
+  static std::string ProjectWith(const std::string &fragment) {
+    std::string xml;
+    for (const StockSample &sample : StockSamples())
+      if (sample.file == "PAT - Checker Waves.qvproj")
+        xml = sample.text;
+    const std::string open = "<source profile='GL3'><![CDATA[";
+    const std::size_t stage = xml.find("<stage type='FRAGMENT'>");
+    const std::size_t from = xml.find(open, stage);
+    const std::size_t to = xml.find("]]></source>", from);
+    EXPECT_TRUE(stage != std::string::npos && from != std::string::npos && to != std::string::npos);
+    if (to == std::string::npos)
+      return xml;
+    return xml.replace(from + open.size(), to - from - open.size(), fragment);
+  }
+
+  bool PasteOverCode(const std::string &window, const std::string &text) {
+    const std::string file = Home() + "clip.txt";
+    qvtest::WriteFile(file, text);
+    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
+            .first != 0)
+      return false;
+    if (!WaitFor(
+            [&] {
+              return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second ==
+                     text;
+            },
+            30))
+      return false;
+    return ClickInto(window, 200, 200) &&
+           SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
+  }
+  bool Keys(const std::string &window, const std::vector<std::string> &keys) {
+    std::vector<std::string> args = {"key", "--delay", "100"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return TakeKeyboard(window) && SendKeys(window, args);
+  }
+  // Ends the program as the user does when it no longer answers.
+  void Kill() {
+    const auto pid = static_cast<pid_t>(running->id());
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    running.reset();
+  }
+  std::string Log() const {
+    std::string text;
+    for (const std::string &file : {logPath + ".0", logPath})
+      if (Poco::File(file).exists())
+        text += qvtest::ReadFile(file);
+    return text;
+  }
+  bool WaitForLog(const std::string &text) {
+    return WaitFor([&] { return Log().find(text) != std::string::npos; });
+  }
+  bool WaitFor(const std::function<bool()> &done, int seconds = 90) {
+    return Program::WaitFor(done, seconds);
+  }
+  // Evaluation off unless asked for: nothing runs but what a file opens.
+  static std::vector<std::string> Args(const std::vector<std::string> &more = {}, int eval = 0) {
+    std::vector<std::string> args = {
+        "--general.debug=true",          "--shader.eval=" + std::to_string(eval),
+        "--editor.code.complete=false",  "--general.ui.dialbaypanel=false",
+        "--general.comments.show=false", "--general.renderer.noprobe=true",
+        "--general.audio.enable=false"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  // A start with a log of its own on an X server of its own; with `window`,
+  // waits for its one window and returns it (empty when none shows).
+  std::string StartRun(const std::vector<std::string> &args, bool window = true) {
+    for (const std::string &file : {logPath, logPath + ".0"})
+      if (Poco::File(file).exists())
+        Poco::File(file).remove();
+    ownServer.reset();
+    ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+    if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
+      return {};
+    Start(args);
+    if (!window)
+      return {};
+    if (!WaitForLog("[N][v.App] Init... DONE!")) {
+      ADD_FAILURE() << "the start did not end its initialisation";
+      return {};
+    }
+    std::string shown;
+    WaitFor([&] {
+      shown = Poco::trim(
+          Capture("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(running->id())})
+              .second);
+      return !shown.empty() && shown.find('\n') == std::string::npos;
+    });
+    return shown.find('\n') == std::string::npos ? shown : std::string();
+  }
+
+  // A run of the project that hangs at its first frame, killed once the
+  // project's mark is on the disk.
+  void HangOn(const std::string &project) {
+    StartRun(Args({project}), false);
+    EXPECT_TRUE(WaitFor([&] { return MarkOf(project).has_value(); })) << DraftTexts() << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Kill();
+  }
+  // A start with the project: it opens held, up at once.
+  std::string ExpectHeldAtOpen(const std::string &project) {
+    const std::string window = StartRun(Args({project}));
+    EXPECT_FALSE(window.empty()) << Log();
+    EXPECT_TRUE(WaitForLog("opens held")) << Log();
+    EXPECT_EQ(Count(Log(), kCompiled), 0) << Log();
+    return window;
+  }
+  // An unsaved edit of the project's fragment stage, killed once its draft
+  // is on the disk; the draft.
+  QVDraft LeaveEdit(const std::string &window) {
+    EXPECT_TRUE(PasteOverCode(window, kLightShader));
+    std::optional<QVDraft> draft;
+    EXPECT_TRUE(WaitFor([&] { return (draft = DraftHolding(kLightShader)).has_value(); }))
+        << DraftTexts() << Log();
+    Kill();
+    return draft.value_or(QVDraft());
+  }
+};
+
+// Whatever the file is named, saved as or changed into, what a draft says
+// of it stays with it: work comes back, a text that never drew is held.
+TEST_P(DraftPaths, TheDraftFollowsItsFile) {
+  const PathCase &c = GetParam();
+  switch (c.path) {
+  case Path::SAVED_AS_ANOTHER: {
+    const std::string first = Home() + "first.qvproj";
+    const std::string second = Home() + "second.qvproj";
+    // A pasted loop that holds the program, killed while it does.
+    std::string window = StartRun(Args({}, 1));
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(PasteOverCode(window, kHoldingShader));
+    ASSERT_TRUE(WaitFor([&] { return DraftHolding(kHoldingShader).has_value(); })) << DraftTexts();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Kill();
+    // Put back held, saved to the first file, then saved as the second.
+    AnswerFileDialogs({first, second, first});
+    window = StartRun(Args());
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForLog("(1 text(s) not run)")) << Log();
+    ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+    ASSERT_TRUE(WaitFor([&] { return MarkOf(first).has_value(); })) << DraftTexts();
+    ASSERT_TRUE(Keys(window, {"ctrl+shift+s"}));
+    std::optional<QVDraft> now;
+    ASSERT_TRUE(WaitFor([&] { return (now = MarkOf(second)).has_value(); })) << DraftTexts();
+    // The first file keeps its mark of the text that never drew.
+    const std::optional<QVDraft> kept = MarkOf(first);
+    ASSERT_TRUE(kept) << DraftTexts();
+    ASSERT_EQ(kept->fileHolds.size(), 1u);
+    ASSERT_EQ(now->fileHolds.size(), 1u);
+    EXPECT_EQ(kept->fileHolds[0].digest, now->fileHolds[0].digest);
+    // Opened again: held, not run.
+    ASSERT_TRUE(Keys(window, {"ctrl+o"}));
+    ASSERT_TRUE(WaitForLog("Drafts: 'first' opens with 1 text(s) not run")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(Count(Log(), kCompiled), 0) << Log();
+    Kill();
+    break;
+  }
+  case Path::NOT_UTF8: {
+    const std::string project = Home() + "caf\xe9.qvproj";
+    qvtest::WriteFile(project, ProjectWith(kHoldingShader));
+    HangOn(project);
+    EXPECT_EQ(MarkOf(project)->documentPath, project) << "the name's own bytes";
+    // Its mark holds it at the next open; an unsaved edit of it then comes
+    // back with its file named.
+    const std::string window = ExpectHeldAtOpen(project);
+    ASSERT_FALSE(window.empty());
+    const QVDraft left = LeaveEdit(window);
+    EXPECT_EQ(left.documentPath, project);
+    StartRun(Args());
+    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    EXPECT_EQ(Log().find("is gone"), std::string::npos) << Log();
+    std::optional<QVDraft> again;
+    EXPECT_TRUE(WaitFor([&] {
+      again = DraftHolding(kLightShader);
+      return again && again->file != left.file;
+    })) << DraftTexts();
+    EXPECT_EQ(again->documentPath, project);
+    Kill();
+    break;
+  }
+  case Path::AUTOSAVE_NAME: {
+    const std::string project = Home() + "wave-autosave.qvproj";
+    qvtest::WriteFile(project, ProjectWith(kHoldingShader));
+    HangOn(project);
+    const std::string window = ExpectHeldAtOpen(project);
+    ASSERT_FALSE(window.empty());
+    // Still untitled: an edit's draft names the file, and comes back as
+    // its work, not as an unrelated document.
+    const QVDraft left = LeaveEdit(window);
+    EXPECT_EQ(left.documentPath, project);
+    StartRun(Args());
+    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    std::optional<QVDraft> again;
+    EXPECT_TRUE(WaitFor([&] {
+      again = DraftHolding(kLightShader);
+      return again && again->file != left.file;
+    })) << DraftTexts();
+    EXPECT_EQ(again->documentPath, project);
+    Kill();
+    break;
+  }
+  case Path::CHANGED_FILE: {
+    const std::string project = Home() + "changed.qvproj";
+    qvtest::WriteFile(project, ProjectWith(kLightShader.substr(0, kLightShader.find("//"))));
+    std::string window = StartRun(Args({project}));
+    ASSERT_FALSE(window.empty()) << Log();
+    const QVDraft left = LeaveEdit(window);
+    ASSERT_TRUE(left.fileStamp) << DraftTexts();
+    // Someone else's newer version of the file.
+    const std::string newer = ProjectWith("#version 150\nout vec4 fragColor;\n"
+                                          "void main(void) { fragColor = vec4(1.0); } // newer\n");
+    qvtest::WriteFile(project, newer);
+    window = StartRun(Args());
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    EXPECT_THAT(Log(), HasSubstr("the project file '" + project + "' changed after the draft"));
+    // An untitled copy: its draft names no file, and a save asks for one.
+    std::optional<QVDraft> copy;
+    EXPECT_TRUE(WaitFor([&] {
+      copy = DraftHolding(kLightShader);
+      return copy && copy->file != left.file;
+    })) << DraftTexts();
+    EXPECT_EQ(copy->documentPath, "");
+    AnswerFileDialogs({""});
+    ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+    EXPECT_TRUE(WaitFor([&] {
+      return ZenityArguments().find("--file-selection") != std::string::npos;
+    })) << ZenityArguments();
+    EXPECT_EQ(qvtest::ReadFile(project), newer) << "the newer file is left as it is";
+    Kill();
+    break;
+  }
+  case Path::LARGE_DRAFT: {
+    const std::string project = Home() + "large.qvproj";
+    qvtest::WriteFile(project, ProjectWith(kLightShader.substr(0, kLightShader.find("//"))));
+    const std::string window = StartRun(Args({project}));
+    ASSERT_FALSE(window.empty()) << Log();
+    QVDraft left = LeaveEdit(window);
+    ASSERT_TRUE(left.project) << DraftTexts();
+    // The same draft grown past 64 MiB by a comment of line feeds in its
+    // project text, each written as two bytes.
+    const std::size_t at = left.project->find("?>");
+    ASSERT_NE(at, std::string::npos);
+    left.project->insert(at + 2, "<!--" + std::string(std::size_t{40} << 20, '\n') + "-->");
+    std::string error;
+    ASSERT_TRUE(left.Write(left.file, error)) << error;
+    ASSERT_GT(Poco::File(left.file).getSize(), std::size_t{64} << 20);
+    StartRun(Args());
+    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    EXPECT_EQ(Log().find("Drafts: ignoring"), std::string::npos) << Log();
+    Kill();
+    break;
+  }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drafts, DraftPaths,
+    ::testing::Values(PathCase{"SavedAsAnotherAfterARecovery", Path::SAVED_AS_ANOTHER},
+                      PathCase{"ANameNotUtf8", Path::NOT_UTF8},
+                      PathCase{"ANameLikeTheAutosaveFile", Path::AUTOSAVE_NAME},
+                      PathCase{"TheFileChangedAfterItsDraft", Path::CHANGED_FILE},
+                      PathCase{"ADraftOverSixtyFourMiB", Path::LARGE_DRAFT}),
+    [](const ::testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
+
+} // namespace
