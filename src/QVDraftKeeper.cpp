@@ -208,7 +208,11 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
 QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {
   if (SameProcess(draft.owner, self_))
     return Reason::CLOSED;
-  return draft.ended ? Reason::QUIT : Reason::STOPPED;
+  if (draft.ended)
+    return Reason::QUIT;
+  if (draft.stalled)
+    return Reason::STALLED;
+  return draft.recovered ? Reason::STOPPED_AGAIN : Reason::STOPPED;
 }
 
 // --- the open documents ---------------------------------------------------------------
@@ -371,6 +375,10 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     return adopted;
   kept->reason = ReasonOf(draft);
   kept->settled.clear();
+  // Drawn again after an unclean end: until the user edits, saves or runs
+  // it, a second unclean end holds it.
+  const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT;
+  kept->recovered = unclean;
   v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document.GetPasses();
   const std::string profile = GetProfile();
@@ -424,6 +432,12 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
         kept->fileHolds.emplace_back(hold);
     }
     adopted.heldWhole = !draft.fileDrawn;
+  }
+  // A frame of it stalled the window as the process stopped, or it stopped
+  // the process twice: nothing of it is drawn.
+  if (kept->reason == Reason::STALLED || kept->reason == Reason::STOPPED_AGAIN) {
+    adopted.heldWhole = true;
+    kept->drawnSettings.clear();
   }
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.
@@ -543,6 +557,7 @@ void QVDraftKeeper::Saved(const QVDocument &document, const QVEditorDocumentView
     kept->fileHolds.push_back(std::move(hold));
   }
   kept->dropped = false;
+  kept->recovered = false;
   ++kept->version;
   WriteIfChanged(document, editor, *kept, false, true);
 }
@@ -586,6 +601,11 @@ void QVDraftKeeper::BeforeEvaluation(const QVDocument &document,
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
+  // An edit the user runs: what comes of it is theirs.
+  if (kept->recovered) {
+    kept->recovered = false;
+    ++kept->version;
+  }
   WriteIfChanged(document, editor, *kept, true, false);
 }
 
@@ -607,6 +627,7 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
     kept->checkDue = true;
     kept->frames = 0;
     if (input) {
+      kept->recovered = false;
       // A change the user just made may hold the window once drawn (a
       // million instances, say): it is on the disk before that.
       WriteIfChanged(document, editor, *kept, true, false);
@@ -621,8 +642,14 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
 
 bool QVDraftKeeper::MayDraw(const QVDocument &document) const {
   const Kept *kept = Find(document);
-  return kept == nullptr || kept->gate <= writer_.Done();
+  return kept == nullptr || kept->gate == 0 || kept->gate <= writer_.Done(kept->file);
 }
+
+void QVDraftKeeper::FrameStarted(const QVDocument &document) {
+  writer_.FrameStarted(document.GetSerial());
+}
+
+void QVDraftKeeper::FrameEnded() { writer_.FrameEnded(); }
 
 void QVDraftKeeper::Stored(const QVDocument &document) {
   ++sourcesVersion_;
@@ -722,6 +749,10 @@ bool QVDraftKeeper::IsHeld(const QVDocument &document, const QVPass &pass, std::
 
 void QVDraftKeeper::Release(const QVDocument &document, const QVPass &pass, std::int32_t type) {
   Kept *kept = Find(document);
+  if (kept != nullptr && kept->recovered) {
+    kept->recovered = false;
+    ++kept->version;
+  }
   if (kept != nullptr && kept->held.erase({pass.GetSerial(), type, GetProfile()}) != 0) {
     kept->settled.clear();
     ++kept->version;
@@ -732,6 +763,10 @@ void QVDraftKeeper::ReleaseAll(const QVDocument &document) {
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
+  if (kept->recovered) {
+    kept->recovered = false;
+    ++kept->version;
+  }
   const std::string profile = GetProfile();
   for (auto it = kept->held.begin(); it != kept->held.end();) {
     if (std::get<2>(it->first) == profile) {
@@ -813,9 +848,12 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.drawn = !kept.drawnSettings.empty() && kept.drawnSettings == kept.settings;
   draft.fileDrawn = kept.fileDrawn;
   draft.fileHolds = kept.fileHolds;
+  draft.recovered = kept.recovered && !ended;
   job.file = kept.file;
+  job.serial = kept.serial;
   job.savedDigest = document.GetSavedStateDigest();
-  job.keepMarks = !draft.documentPath.empty() && (!draft.fileDrawn || !draft.fileHolds.empty());
+  job.keepMarks = !draft.documentPath.empty() &&
+                  (!draft.fileDrawn || !draft.fileHolds.empty() || draft.recovered);
   job.replaces = kept.replaces;
   return job;
 }
@@ -873,6 +911,8 @@ std::string QVDraftKeeper::GetDraftFile(const QVDocument &document) const {
 
 void QVDraftKeeper::Exit(
     const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open) {
+  // No frame runs any more: a stall mark goes before the last drafts.
+  writer_.FrameEnded();
   for (const auto &[document, editor] : open) {
     Kept *kept = document != nullptr ? Find(*document) : nullptr;
     if (kept == nullptr || editor == nullptr)
