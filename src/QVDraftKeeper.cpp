@@ -646,7 +646,14 @@ bool QVDraftKeeper::MayDraw(const QVDocument &document) const {
 }
 
 void QVDraftKeeper::FrameStarted(const QVDocument &document) {
-  writer_.FrameStarted(document.GetSerial());
+  // Only a document that has drawn as it is is watched: what has not drawn
+  // yet is held back by its draft's holds already, and a stall of it says
+  // nothing more.
+  const Kept *kept = Find(document);
+  if (kept != nullptr && !kept->checkDue)
+    writer_.FrameStarted(document.GetSerial());
+  else
+    writer_.FrameEnded();
 }
 
 void QVDraftKeeper::FrameEnded() { writer_.FrameEnded(); }

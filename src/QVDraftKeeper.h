@@ -172,8 +172,10 @@ public:
   void Drew(const QVDocument &document);
   // Around the part of a frame that draws the document, up to its swap:
   // the writing thread watches it, and marks the document's draft as
-  // stalled while one runs for seconds (QVDraftWriter). Atomics only: they
-  // allocate nothing and log nothing.
+  // stalled while one runs for seconds (QVDraftWriter). Only a document
+  // that has drawn as it is (kFramesToDraw frames since it opened or
+  // changed) is watched: a stall of what has not drawn is the holds' to
+  // answer. Atomics only: they allocate nothing and log nothing.
   void FrameStarted(const QVDocument &document);
   void FrameEnded();
   // A frame drawn is on the screen only frames later: the document's output

@@ -1060,15 +1060,8 @@ TEST_F(Drafts, APassSettingThatHoldsTheWindowOpensTheDocumentHeldAsAWhole) {
   ASSERT_FALSE(window.empty()) << Log();
   EXPECT_THAT(Log(), HasSubstr("from the draft '" + held->file + "' written "));
   EXPECT_THAT(Log(), HasSubstr("(0 text(s) not run, the project held)"));
-  // Why depends on whether the frame had run long enough to be marked as
-  // stalled before the kill: either holds it.
-  const bool notDrawn =
-      Log().find("opens held: it had not drawn a frame as it is (draft '" + held->file + "')") !=
-      std::string::npos;
-  const bool stalled = Log().find("opens held: drawing this project stalled when the program "
-                                  "was stopped (draft '" +
-                                  held->file + "')") != std::string::npos;
-  EXPECT_TRUE(notDrawn || stalled) << Log();
+  EXPECT_THAT(Log(), HasSubstr("opens held: it had not drawn a frame as it is (draft '" +
+                               held->file + "')"));
   // It takes keys, and draws nothing of the document.
   EXPECT_THAT(ShownCode(window), HasSubstr("void main"));
   Screenshot before;
