@@ -379,6 +379,7 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
   // it, a second unclean end holds it.
   const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT;
   kept->recovered = unclean;
+  kept->recoveredEditTime = EditTime(document, editor);
   v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document.GetPasses();
   const std::string profile = GetProfile();
@@ -601,8 +602,9 @@ void QVDraftKeeper::BeforeEvaluation(const QVDocument &document,
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
-  // An edit the user runs: what comes of it is theirs.
-  if (kept->recovered) {
+  // An edit the user runs: what comes of it is theirs. (A save marks the
+  // editors for evaluation too, and edits nothing.)
+  if (kept->recovered && EditTime(document, editor) != kept->recoveredEditTime) {
     kept->recovered = false;
     ++kept->version;
   }

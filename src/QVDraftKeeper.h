@@ -291,6 +291,8 @@ private:
     // Put back after an unclean end, and not edited, saved or asked for
     // since (QVDraft::recovered).
     bool recovered = false;
+    // The newest editor edit when it was put back.
+    std::int64_t recoveredEditTime = 0;
   };
   using Job = QVDraftWriter::Job;
   // A stage text that is not its stage's good text, or is held.

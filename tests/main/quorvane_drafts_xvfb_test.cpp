@@ -974,7 +974,7 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   // Put back, then killed again before it was edited, saved or run: what
   // it drew in between may have ended that run (a crash inside the driver
   // leaves no stall mark), so nothing of it is drawn now.
-  const bool twice = c.next == Next::FAILED_SAVE || c.next == Next::BACK_END_SWITCHES;
+  const bool twice = c.next == Next::BACK_END_SWITCHES;
   if (twice) {
     EXPECT_THAT(Log(), HasSubstr("opens held: the program stopped again before it was edited "
                                  "or run"));
