@@ -954,9 +954,15 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   }
   }
 
-  // The next start, with evaluation at once: held again.
+  // Put back, then killed again before it was edited, saved or run: what
+  // it drew in between may have ended that run (a crash inside the driver
+  // leaves no stall mark), so nothing of it is drawn at the next start.
+  const bool twice = c.next == Next::BACK_END_SWITCHES;
+  // The next start, with evaluation at once: held again (the window's
+  // code side is what shows when nothing of the document is drawn).
   window = StartRun(
-      Args(1, switches, inFile ? std::vector<std::string>{saved} : std::vector<std::string>{}));
+      Args(1, switches, inFile ? std::vector<std::string>{saved} : std::vector<std::string>{}),
+      twice ? 200 : 700, twice ? 60 : 450);
   ASSERT_FALSE(window.empty()) << Log();
   if (switches) {
     // Put back on OpenGL ES 3, where the held text is not shown; back on
@@ -971,10 +977,6 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
     ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
     EXPECT_THAT(Log(), HasSubstr(kHeldOne));
   }
-  // Put back, then killed again before it was edited, saved or run: what
-  // it drew in between may have ended that run (a crash inside the driver
-  // leaves no stall mark), so nothing of it is drawn now.
-  const bool twice = c.next == Next::BACK_END_SWITCHES;
   if (twice) {
     EXPECT_THAT(Log(), HasSubstr("opens held: the program stopped again before it was edited "
                                  "or run"));
