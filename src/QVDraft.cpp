@@ -70,6 +70,11 @@ public:
     out = value.extract<bool>();
     return true;
   }
+  // A field that drafts of earlier builds lack: absent, `out` stays as it
+  // is; present, it must be true or false.
+  bool OptionalFlag(const std::string &key, bool &out, std::string &error) const {
+    return !object_->has(key) || Flag(key, out, error);
+  }
   // A text of valid UTF-8; with `orNull`, null reads as none.
   bool Text(const std::string &key, std::optional<std::string> &out, bool orNull,
             std::string &error) const {
@@ -289,6 +294,10 @@ std::string QVDraft::ToJSON() const {
   AppendString(out, renderer);
   out += std::string(",\"ended\":") + (ended ? "true" : "false");
   out += std::string(",\"drawn\":") + (drawn ? "true" : "false");
+  if (stalled)
+    out += ",\"stalled\":true";
+  if (recovered)
+    out += ",\"recovered\":true";
   out += ",\"holds\":";
   AppendHolds(out, holds);
   out += std::string(",\"fileDrawn\":") + (fileDrawn ? "true" : "false");
@@ -347,7 +356,9 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       !fields.Integer("written", 0, std::numeric_limits<std::int64_t>::max(), written, error) ||
       !fields.Text("document", read.documentPath, error) ||
       !fields.Text("renderer", read.renderer, error) || !fields.Flag("ended", read.ended, error) ||
-      !fields.Flag("drawn", read.drawn, error) || !ReadHolds(root, "holds", read.holds, error) ||
+      !fields.Flag("drawn", read.drawn, error) ||
+      !fields.OptionalFlag("stalled", read.stalled, error) ||
+      !fields.OptionalFlag("recovered", read.recovered, error) || !ReadHolds(root, "holds", read.holds, error) ||
       !fields.Flag("fileDrawn", read.fileDrawn, error) ||
       !ReadHolds(root, "fileHolds", read.fileHolds, error) ||
       !fields.Text("project", read.project, true, error))

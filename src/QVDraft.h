@@ -92,6 +92,17 @@ public:
   // Written as the program ended cleanly (a quit, a termination request):
   // what it holds back was not being drawn when the program stopped.
   bool ended = false;
+  // Written while a frame of the document had run for seconds and not
+  // ended (the window stalled); taken back when it ends. Left by a process
+  // that did not end cleanly, the document opens held as a whole. Absent
+  // in older drafts: false.
+  bool stalled = false;
+  // The document was put back from a draft of a process that did not end
+  // cleanly, and nothing was edited or asked for since: should this
+  // process not end cleanly either (a crash inside the driver leaves no
+  // time for a stall mark), the next start holds it as a whole. Absent in
+  // older drafts: false.
+  bool recovered = false;
 
   // The whole project text of the document; none for a mark.
   std::optional<std::string> project;

@@ -292,7 +292,11 @@ bool QVDraftKeeper::SetAside(const std::string &file, std::string &moved, std::s
 QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {
   if (SameProcess(draft.owner, self_))
     return Reason::CLOSED;
-  return draft.ended ? Reason::QUIT : Reason::STOPPED;
+  if (draft.ended)
+    return Reason::QUIT;
+  if (draft.stalled)
+    return Reason::STALLED;
+  return draft.recovered ? Reason::STOPPED_AGAIN : Reason::STOPPED;
 }
 
 // --- the open documents ---------------------------------------------------------------
@@ -473,6 +477,11 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     return adopted;
   kept->reason = ReasonOf(draft);
   kept->settled.clear();
+  // Drawn again after an unclean end: until the user edits, saves or runs
+  // it, a second unclean end holds it.
+  const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT;
+  kept->recovered = unclean;
+  kept->recoveredEditTime = EditTime(document, editor);
   v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document.GetPasses();
   const std::string profile = GetProfile();
@@ -538,6 +547,12 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
         kept->fileHolds.emplace_back(hold);
     }
     adopted.heldWhole = !draft.fileDrawn;
+  }
+  // A frame of it stalled the window as the process stopped, or it stopped
+  // the process twice: nothing of it is drawn.
+  if (kept->reason == Reason::STALLED || kept->reason == Reason::STOPPED_AGAIN) {
+    adopted.heldWhole = true;
+    kept->drawnSettings.clear();
   }
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.
@@ -670,6 +685,7 @@ void QVDraftKeeper::Saved(const QVDocument &document, const QVEditorDocumentView
     kept->fileHolds.push_back(std::move(hold));
   }
   kept->dropped = false;
+  kept->recovered = false;
   ++kept->version;
   WriteIfChanged(document, editor, *kept, false, true);
 }
@@ -713,6 +729,12 @@ void QVDraftKeeper::BeforeEvaluation(const QVDocument &document,
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
+  // An edit the user runs: what comes of it is theirs. (A save marks the
+  // editors for evaluation too, and edits nothing.)
+  if (kept->recovered && EditTime(document, editor) != kept->recoveredEditTime) {
+    kept->recovered = false;
+    ++kept->version;
+  }
   WriteIfChanged(document, editor, *kept, true, false);
 }
 
@@ -734,6 +756,7 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
     kept->checkDue = true;
     kept->frames = 0;
     if (input) {
+      kept->recovered = false;
       // A change the user just made may hold the window once drawn (a
       // million instances, say): it is on the disk before that.
       WriteIfChanged(document, editor, *kept, true, false);
@@ -748,8 +771,21 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
 
 bool QVDraftKeeper::MayDraw(const QVDocument &document) const {
   const Kept *kept = Find(document);
-  return kept == nullptr || kept->gate <= writer_.Done();
+  return kept == nullptr || kept->gate == 0 || kept->gate <= writer_.Done(kept->file);
 }
+
+void QVDraftKeeper::FrameStarted(const QVDocument &document) {
+  // Only a document that has drawn as it is is watched: what has not drawn
+  // yet is held back by its draft's holds already, and a stall of it says
+  // nothing more.
+  const Kept *kept = Find(document);
+  if (kept != nullptr && !kept->checkDue)
+    writer_.FrameStarted(document.GetSerial());
+  else
+    writer_.FrameEnded();
+}
+
+void QVDraftKeeper::FrameEnded() { writer_.FrameEnded(); }
 
 void QVDraftKeeper::Stored(const QVDocument &document) {
   ++sourcesVersion_;
@@ -849,6 +885,10 @@ bool QVDraftKeeper::IsHeld(const QVDocument &document, const QVPass &pass, std::
 
 void QVDraftKeeper::Release(const QVDocument &document, const QVPass &pass, std::int32_t type) {
   Kept *kept = Find(document);
+  if (kept != nullptr && kept->recovered) {
+    kept->recovered = false;
+    ++kept->version;
+  }
   if (kept != nullptr && kept->held.erase({pass.GetSerial(), type, GetProfile()}) != 0) {
     kept->settled.clear();
     ++kept->version;
@@ -859,6 +899,10 @@ void QVDraftKeeper::ReleaseAll(const QVDocument &document) {
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
+  if (kept->recovered) {
+    kept->recovered = false;
+    ++kept->version;
+  }
   const std::string profile = GetProfile();
   for (auto it = kept->held.begin(); it != kept->held.end();) {
     if (std::get<2>(it->first) == profile) {
@@ -941,9 +985,12 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.drawn = !kept.drawnSettings.empty() && kept.drawnSettings == kept.settings;
   draft.fileDrawn = kept.fileDrawn;
   draft.fileHolds = kept.fileHolds;
+  draft.recovered = kept.recovered && !ended;
   job.file = kept.file;
+  job.serial = kept.serial;
   job.savedDigest = document.GetSavedStateDigest();
-  job.keepMarks = !draft.documentPath.empty() && (!draft.fileDrawn || !draft.fileHolds.empty());
+  job.keepMarks = !draft.documentPath.empty() &&
+                  (!draft.fileDrawn || !draft.fileHolds.empty() || draft.recovered);
   job.replaces = kept.replaces;
   return job;
 }
@@ -1034,6 +1081,8 @@ std::string QVDraftKeeper::GetDraftFile(const QVDocument &document) const {
 
 void QVDraftKeeper::Exit(
     const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open) {
+  // No frame runs any more: a stall mark goes before the last drafts.
+  writer_.FrameEnded();
   for (const auto &[document, editor] : open) {
     Kept *kept = document != nullptr ? Find(*document) : nullptr;
     if (kept == nullptr || editor == nullptr)

@@ -59,6 +59,11 @@ public:
     STOPPED, // the process that kept the draft stopped without ending
     QUIT,    // the program ended cleanly before it drew
     CLOSED,  // this process closed the document before it drew
+    STALLED, // a frame of it stalled the window when the process stopped
+    // Put back after a process stopped, then stopped again before the
+    // document was edited or asked for (a crash inside the driver leaves
+    // no stall mark).
+    STOPPED_AGAIN,
   };
 
   // One held text: its pass's place in the document, the stage type, the
@@ -179,7 +184,8 @@ public:
   void Check(const QVDocument &document, const QVEditorDocumentView &editor, bool input,
              double nowMilliseconds);
   static constexpr double kCheckInterval = 1000.0;
-  // Whether the document may be drawn: no write it waits for is under way.
+  // Whether the document may be drawn: no write of its own draft that it
+  // waits for is under way (another document's writes do not count).
   bool MayDraw(const QVDocument &document) const;
   // A text of the document became a stage's source: once more frames have
   // drawn it, it is the stage's good text.
@@ -190,6 +196,14 @@ public:
   bool Frame(const QVDocument &document) const;
   // After a frame that drew the document. Allocates nothing.
   void Drew(const QVDocument &document);
+  // Around the part of a frame that draws the document, up to its swap:
+  // the writing thread watches it, and marks the document's draft as
+  // stalled while one runs for seconds (QVDraftWriter). Only a document
+  // that has drawn as it is (kFramesToDraw frames since it opened or
+  // changed) is watched: a stall of what has not drawn is the holds' to
+  // answer. Atomics only: they allocate nothing and log nothing.
+  void FrameStarted(const QVDocument &document);
+  void FrameEnded();
   // A frame drawn is on the screen only frames later: the document's output
   // is shown from a ring of textures, and a driver may keep a frame or two
   // on its way. A text that stopped the program never gets this far.
@@ -228,6 +242,8 @@ public:
   // A failed write since the last call, once per run of failures: true
   // with its reason. Allocates nothing when there is none.
   bool TakeWriteFailure(std::string &error);
+  // Whether the last write failed (until one succeeds again).
+  bool WriteFailed() const { return writer_.Failed(); }
   // Waits until every write asked for is done.
   void WaitForWrites();
 
@@ -304,6 +320,11 @@ private:
     std::uint64_t gate = 0;
     // Files that go once this document's draft is on the disk.
     std::vector<std::string> replaces;
+    // Put back after an unclean end, and not edited, saved or asked for
+    // since (QVDraft::recovered).
+    bool recovered = false;
+    // The newest editor edit when it was put back.
+    std::int64_t recoveredEditTime = 0;
   };
   using Job = QVDraftWriter::Job;
   // A stage text that is not its stage's good text, or is held.

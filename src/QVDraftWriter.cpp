@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +99,27 @@ void QVDraftWriter::Queue(Job job) {
   wake_.notify_one();
 }
 
+std::uint64_t QVDraftWriter::Done(const std::string &file) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto done = done_.find(file);
+  return done != done_.end() ? done->second : 0;
+}
+
+void QVDraftWriter::FrameStarted(std::uint64_t serial) {
+  frameSerial_.store(serial);
+  frameCount_.fetch_add(1);
+  frameStart_.store(SteadyMilliseconds());
+}
+
+void QVDraftWriter::FrameEnded() { frameStart_.store(0); }
+
+std::int64_t QVDraftWriter::SteadyMilliseconds() {
+  // Never 0, which means "no frame".
+  return 1 + std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
+}
+
 bool QVDraftWriter::TakeWriteFailure(std::string &error) {
   if (!failed_.load()) {
     failureReported_ = false;
@@ -136,8 +159,13 @@ void QVDraftWriter::SetWriteFailureForTest(const std::string &reason) {
 void QVDraftWriter::WriteLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+    // Awake now and then while idle: the frame is watched.
+    wake_.wait_for(lock, std::chrono::milliseconds(kWatchMilliseconds),
+                   [this] { return stop_ || !jobs_.empty(); });
+    WatchFrame(lock);
     if (jobs_.empty()) {
+      if (!stop_)
+        continue;
       idle_.notify_all();
       return;
     }
@@ -158,7 +186,10 @@ void QVDraftWriter::WriteLoop() {
     const std::string injected = injectedFailure_;
     lock.unlock();
     std::string error = injected;
-    const bool written = error.empty() && Perform(job, error);
+    bool keep = false;
+    const bool written = error.empty() && Perform(job, error, keep);
+    if (written && !job.asIs)
+      last_[job.file] = {job.serial, std::move(job.draft), keep};
     lock.lock();
     busy_ = false;
     if (written) {
@@ -170,26 +201,112 @@ void QVDraftWriter::WriteLoop() {
       failure_ = error;
       failed_.store(true);
     }
-    done_.store(job.generation);
+    std::uint64_t &done = done_[job.file];
+    done = std::max(done, job.generation);
     if (jobs_.empty())
       idle_.notify_all();
   }
 }
 
-bool QVDraftWriter::Perform(Job &job, std::string &error) {
+void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
+  const std::int64_t start = frameStart_.load();
+  const std::uint64_t frame = frameCount_.load();
+  const std::uint64_t serial = frameSerial_.load();
+  const bool stalls = start != 0 && SteadyMilliseconds() - start > kStallMilliseconds;
+  if (!markedFile_.empty() && (!stalls || frame != markedFrame_)) {
+    // The frame ended: the mark goes (the draft as it was, or no file).
+    const auto last = last_.find(markedFile_);
+    std::string error;
+    lock.unlock();
+    const bool unmarked = last == last_.end() || WriteMark(last->second, false, error);
+    lock.lock();
+    if (unmarked) {
+      poco_notice(logger_,
+                  Poco::format("Drafts: the stalled frame ended; '%s' is marked no more",
+                               markedFile_));
+    } else {
+      poco_error(logger_, Poco::format("Drafts: cannot take the stall mark off '%s': %s",
+                                       markedFile_, error));
+    }
+    markedFile_.clear();
+  }
+  if (!stalls || !markedFile_.empty() || frame == markedFrame_)
+    return;
+  // Marked once a frame: a frame that cannot be marked is not tried again.
+  markedFrame_ = frame;
+  const auto last =
+      std::find_if(last_.begin(), last_.end(),
+                   [serial](const std::pair<const std::string, Last> &entry) {
+                     return entry.second.serial == serial;
+                   });
+  if (last == last_.end()) {
+    poco_warning(logger_, "Drafts: a frame stalls, but its document has no draft to mark");
+    return;
+  }
+  std::string error;
+  lock.unlock();
+  const bool marked = WriteMark(last->second, true, error);
+  lock.lock();
+  if (!marked) {
+    poco_error(logger_, Poco::format("Drafts: a frame stalls; cannot mark '%s': %s", last->first,
+                                     error));
+    return;
+  }
+  markedFile_ = last->first;
+  poco_warning(logger_, Poco::format("Drafts: a frame has run for more than %s ms; '%s' is "
+                                     "marked as stalled",
+                                     std::to_string(kStallMilliseconds), markedFile_));
+}
+
+bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error) {
   if (!MakeFolder(error))
     return false;
-  const bool keep = Complete(job);
+  const std::string &file = last.draft.file;
+  if (!stalled && !last.kept) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+      error = std::string("cannot remove it: ") + std::strerror(errno);
+      return false;
+    }
+    std::string folderError;
+    if (!v::native::SyncFolder(folder_, &folderError))
+      poco_warning(logger_, Poco::format("Drafts: the folder '%s' was not flushed: %s", folder_,
+                                         folderError));
+    return true;
+  }
+  QVDraft draft = last.draft;
+  draft.stalled = stalled;
   std::string folderError;
-  if (keep) {
-    const std::string json = job.draft.ToJSON();
+  return v::native::ReplacePrivateFile(file, draft.ToJSON(), processTag_, &error, &folderError);
+}
+
+bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
+  if (!MakeFolder(error))
+    return false;
+  keep = Complete(job);
+  job.draft.file = job.file;
+  // While a frame of the document stalls, its draft keeps saying so.
+  const bool stalled = !markedFile_.empty() && markedFile_ == job.file;
+  std::string folderError;
+  if (keep || stalled) {
+    job.draft.stalled = stalled;
+    const std::string text = job.draft.ToJSON();
+    job.draft.stalled = false;
     // Nothing is written that a start would refuse to read.
-    if (json.size() > QVDraft::kMaxFileBytes) {
+    if (text.size() > QVDraft::kMaxFileBytes) {
       error = "the draft would be larger than " + std::to_string(QVDraft::kMaxFileBytes >> 20) +
               " MiB, more than a draft is read back";
       return false;
     }
-    if (!v::native::ReplacePrivateFile(job.file, json, processTag_, &error, &folderError))
+    bool written = v::native::ReplacePrivateFile(job.file, text, processTag_, &error, &folderError);
+    // The folder removed while the program runs (a cleaner, a reset of the
+    // program's state): made again, and the write tried once more.
+    if (!written && FolderGone()) {
+      error.clear();
+      folderError.clear();
+      written = MakeFolder(error) &&
+                v::native::ReplacePrivateFile(job.file, text, processTag_, &error, &folderError);
+    }
+    if (!written)
       return false;
     poco_debug(logger_, Poco::format("Drafts: wrote '%s'%s", job.file,
                                      std::string(job.draft.project ? "" : " (a mark)")));
@@ -221,12 +338,21 @@ bool QVDraftWriter::Perform(Job &job, std::string &error) {
 }
 
 bool QVDraftWriter::MakeFolder(std::string &error) {
-  if (folderMade_)
-    return true;
+  if (folderMade_) {
+    if (!FolderGone())
+      return true;
+    poco_warning(logger_, Poco::format("Drafts: the folder '%s' is gone; making it again",
+                                       folder_));
+  }
   if (!v::native::MakePrivateFolder(folder_, &error)) {
     error = "cannot use the folder '" + folder_ + "': " + error;
     return false;
   }
   folderMade_ = true;
   return true;
+}
+
+bool QVDraftWriter::FolderGone() const {
+  struct stat info {};
+  return ::lstat(folder_.c_str(), &info) != 0 && errno == ENOENT;
 }

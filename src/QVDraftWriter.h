@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,9 +30,24 @@ class Logger;
 // taking over the files the older was to replace. Files a job replaces go
 // only once its own draft is on the disk. A write that fails is logged
 // once per run of failures and reported (TakeWriteFailure) until one
-// succeeds again.
+// succeeds again. The folder, once made, is made again (private, the
+// user's own, no link) when it is gone at a write, which is then retried
+// at once.
 //
-// Queue, TakeWriteFailure, WaitForWrites and Stop are for the main thread.
+// The draw gate is per file: Done(file) says which generation of that
+// file's drafts is done (written or failed), so that a job of another file
+// finishing lets no document draw before its own draft is on the disk.
+//
+// The thread also watches the main thread's frame (FrameStarted,
+// FrameEnded: atomics only, nothing allocated). A frame that has run for
+// more than kStallMilliseconds marks the last draft of the document it
+// draws as stalled (QVDraft::stalled), written and flushed, a file of its
+// own when the document had none to keep; the frame's end (or a clean
+// exit, which ends the frame) takes the mark back. So a process killed
+// while a frame holds it leaves a draft that says so.
+//
+// Queue, Done, TakeWriteFailure, WaitForWrites, Stop and the frame calls
+// are for the main thread.
 class QVDraftWriter {
 public:
   struct Job {
@@ -53,7 +69,15 @@ public:
     // Whether the draft stays as a mark of its file when nothing is unsaved.
     bool keepMarks = false;
     std::vector<std::string> replaces;
+    // The document the draft is of (its serial; 0 for a draft read back):
+    // the frame watch marks the newest draft of the document it draws.
+    std::uint64_t serial = 0;
   };
+
+  // A frame longer than this stalls the window as far as the user sees it.
+  static constexpr std::int64_t kStallMilliseconds = 2000;
+  // How often the thread looks at the frame while it has nothing to write.
+  static constexpr std::int64_t kWatchMilliseconds = 250;
 
   // `folder`: where the drafts live, made private by the first write.
   QVDraftWriter(std::string folder, const v::native::ProcessIdentity &self, Poco::Logger &logger);
@@ -73,8 +97,9 @@ public:
 
   // Hands the job to the thread (nothing after Stop).
   void Queue(Job job);
-  // The generation of the newest job done (written or failed).
-  std::uint64_t Done() const { return done_.load(); }
+  // The generation of the newest job of the file done (written or
+  // failed); 0 for a file of which none is done. Allocates nothing.
+  std::uint64_t Done(const std::string &file) const;
   // Whether the last write failed.
   bool Failed() const { return failed_.load(); }
   // A failed write since the last call, once per run of failures: true
@@ -85,20 +110,42 @@ public:
   // Waits for the queued jobs and ends the thread; later jobs are dropped.
   void Stop();
 
+  // The main thread begins a frame that draws the document (its serial),
+  // and ends it. Allocate nothing and log nothing.
+  void FrameStarted(std::uint64_t serial);
+  void FrameEnded();
+
   // A hook for tests: the next writes fail with this reason (empty: none).
   void SetWriteFailureForTest(const std::string &reason);
 
 private:
+  // The newest draft of a file as written (or as it would have been, when
+  // there was nothing worth a file), for the stall mark.
+  struct Last {
+    std::uint64_t serial = 0;
+    QVDraft draft;
+    bool kept = false;
+  };
+
   void WriteLoop();
-  bool Perform(Job &job, std::string &error);
+  // `keep`: set to whether the job left a file.
+  bool Perform(Job &job, std::string &error, bool &keep);
   // The thread's own.
   bool MakeFolder(std::string &error);
+  // Whether the folder made before is gone (it is then made again).
+  bool FolderGone() const;
+  // On the thread, with `lock` held (let go while it writes): marks the
+  // draft of a frame that stalls, and takes back the mark of one that
+  // ended.
+  void WatchFrame(std::unique_lock<std::mutex> &lock);
+  bool WriteMark(const Last &last, bool stalled, std::string &error);
+  static std::int64_t SteadyMilliseconds();
 
   std::string folder_;
   std::string processTag_;
   Poco::Logger &logger_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<Job> jobs_;
@@ -107,7 +154,18 @@ private:
   bool folderMade_ = false;
   std::string failure_;
   std::string injectedFailure_;
-  std::atomic<std::uint64_t> done_{0};
+  // Per file: the generation of its newest job done.
+  std::map<std::string, std::uint64_t> done_;
+  std::map<std::string, Last> last_; // the thread's own
+  // The frame: the document it draws, when it began (steady milliseconds;
+  // 0 between frames), and a count of frames begun.
+  std::atomic<std::uint64_t> frameSerial_{0};
+  std::atomic<std::int64_t> frameStart_{0};
+  std::atomic<std::uint64_t> frameCount_{0};
+  // The thread's own: the file marked as stalled (empty for none) and the
+  // frame it was marked for.
+  std::string markedFile_;
+  std::uint64_t markedFrame_ = 0;
   std::atomic<bool> failed_{false};
   bool failureReported_ = false;
   std::thread thread_;

@@ -288,8 +288,20 @@ void QVEditorShaderStageTextView::SetEditable(bool editable) {
 }
 
 void QVEditorShaderStageTextView::SetMessage(const std::string &text) {
-  mMessagePanel->SetText(text);
-  ShowMessagePanel(mMessagePanelEnabled && !(mMessagePanelAuto && IsMessagePanelEmpty()));
+  mMessage = text;
+  UpdateMessagePanel();
+}
+
+void QVEditorShaderStageTextView::NoticeChanged() { UpdateMessagePanel(); }
+
+void QVEditorShaderStageTextView::UpdateMessagePanel() {
+  const std::string &notice = GetNotice();
+  if (notice.empty())
+    mMessagePanel->SetText(mMessage);
+  else
+    mMessagePanel->SetText(mMessage.empty() ? notice : notice + "\n\n" + mMessage);
+  ShowMessagePanel(!notice.empty() ||
+                   (mMessagePanelEnabled && !(mMessagePanelAuto && IsMessagePanelEmpty())));
 }
 
 void QVEditorShaderStageTextView::SetErrorLineEnabled(bool enabled) {
@@ -357,7 +369,7 @@ void QVEditorShaderStageTextView::ApplyPreference(const std::string &key) {
   } else if (key == P::EditorMessagepanel || key == P::EditorMessagepanelAuto) {
     mMessagePanelEnabled = config.GetBool(P::EditorMessagepanel, false);
     mMessagePanelAuto = config.GetBool(P::EditorMessagepanelAuto, false);
-    ShowMessagePanel(mMessagePanelEnabled && (!mMessagePanelAuto || !IsMessagePanelEmpty()));
+    UpdateMessagePanel();
   } else if (key == P::EditorCodeHighlight) {
     area.mHighlighter = flag() ? app->mHighlighter : nullptr;
   } else if (key == P::EditorCodeComplete) {

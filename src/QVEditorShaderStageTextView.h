@@ -66,7 +66,9 @@ public:
   void SetEditable(bool editable) override;
   // The panel takes the text; it then hides while "editor.messagepanel" is
   // off, and with "editor.messagepanel.auto" while the text is empty (fewer
-  // than two lines, the first empty), and shows otherwise.
+  // than two lines, the first empty), and shows otherwise. A notice
+  // (SetNotice) comes first in the panel, which shows while there is one
+  // whatever the settings.
   void SetMessage(const std::string &text) override;
   void SetErrorLineEnabled(bool enabled) override;
   void SetErrorLine(std::int32_t line) override;
@@ -85,7 +87,13 @@ public:
   bool mMessagePanelEnabled = true;     // "editor.messagepanel"
   bool mMessagePanelAuto = false;       // "editor.messagepanel.auto"
 
+protected:
+  void NoticeChanged() override;
+
 private:
+  // The notice and the message into the panel, and the panel shown or not.
+  void UpdateMessagePanel();
+  std::string mMessage;
   // Sets what one key controls; other keys change nothing.
   void ApplyPreference(const std::string &key);
   bool IsMessagePanelEmpty() const;

@@ -36,3 +36,10 @@ bool QVEditorShaderStageView::HoldsUnstoredText(const std::string &shown) const 
 void QVEditorShaderStageView::MarkStored() {
   mStoredText = GetText();
 }
+
+void QVEditorShaderStageView::SetNotice(const std::string &text) {
+  if (text == mNotice)
+    return;
+  mNotice = text;
+  NoticeChanged();
+}

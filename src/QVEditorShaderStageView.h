@@ -86,12 +86,20 @@ public:
   // evaluation stored it.
   void MarkStored();
 
+  // A warning that stays in view beside the compile messages (SetMessage
+  // does not replace it) until it is taken down with an empty text.
+  void SetNotice(const std::string &text);
+  const std::string &GetNotice() const { return mNotice; }
+
   v::Link<QVShaderStage> mStage;
 
 protected:
   explicit QVEditorShaderStageView(QVShaderStage *stage);
+  // The notice changed: an editor that shows messages shows it.
+  virtual void NoticeChanged() {}
 
 private:
+  std::string mNotice;
   std::string mStoredText; // GetText() at the last MarkStored
   bool mHeld = false;
   std::string mHeldText;

@@ -739,6 +739,7 @@ void Quorvane::OnRender(v::Display *display) {
     if (drawn && mDraftKeeper && mDraftKeeper->Frame(*shown)) {
       if (const QVEditorDocumentView *editor = GetDocumentEditor(shown))
         mDraftKeeper->CheckDrawn(*shown, *editor);
+      ArmStallForTest(*shown);
     }
     CheckOpenedDocument();
     CheckSwitchedStages();
@@ -748,6 +749,11 @@ void Quorvane::OnRender(v::Display *display) {
     // A change that has not drawn yet is on the disk before it is drawn.
     if (mRenderer && document != nullptr && document->IsEnabled() && !held &&
         (!mDraftKeeper || mDraftKeeper->MayDraw(*document))) {
+      // Watched up to the swap (OnRendered): a driver may take its time at
+      // either.
+      if (mDraftKeeper)
+        mDraftKeeper->FrameStarted(*document);
+      StallForTest(*document);
       mRenderer->Render(*context, *document);
       if (mDraftKeeper)
         mDraftKeeper->Drew(*document);
@@ -759,6 +765,11 @@ void Quorvane::OnRender(v::Display *display) {
   }
   // The output views show the image just rendered; the code lies over it.
   display->GetGUI()->RenderFrame();
+}
+
+void Quorvane::OnRendered() {
+  if (mDraftKeeper)
+    mDraftKeeper->FrameEnded();
 }
 
 void Quorvane::OnConfig(v::ConfigNotification *notification) {

@@ -705,6 +705,15 @@ public:
   // document (at once after input, else about once a second), and a draft
   // that cannot be written is said in the current stage's messages, once.
   void KeepDrafts();
+  // The warning shown while drafts cannot be written; empty while they can.
+  std::string mDraftWarning;
+  // Test hooks: a frame stalls kTestStallFrames frames after a text that
+  // holds the marker has drawn (-1: none armed).
+  void ArmStallForTest(const QVDocument &document);
+  void StallForTest(const QVDocument &document);
+  std::string mTestStallMarker;
+  static constexpr int kTestStallFrames = 120;
+  int mTestStallFrames = -1;
   // The document whose passes are held (0 for none), and what its editors
   // say of why.
   std::uint64_t mHeldDocument = 0;
@@ -747,6 +756,8 @@ protected:
   void OnInit() override;
   void OnUpdate() override;
   void OnRender(v::Display *display) override;
+  // The frame's swap is done: its watch ends.
+  void OnRendered() override;
   void OnExit() override;
   void OnConfig(v::ConfigNotification *notification) override;
 

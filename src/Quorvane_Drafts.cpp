@@ -32,7 +32,9 @@
 #include <Poco/Timestamp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -53,6 +55,11 @@ std::string HeldTextMessage(Reason reason) {
     why = "Not run: this text had not drawn a frame when the project was closed, so it is shown "
           "without running it.";
     break;
+  case Reason::STALLED:
+  case Reason::STOPPED_AGAIN:
+    why = "Not run: the program stopped while this project was drawn, so this text was put back "
+          "from a draft without running it.";
+    break;
   }
   return why + " The stage draws its last text that drew. Edit the text, or press Ctrl+R (F5) "
                "to run it as it is.";
@@ -72,6 +79,15 @@ std::string HeldDocumentMessage(Reason reason) {
   case Reason::CLOSED:
     why = "Not run: this project was closed before it had drawn a frame as it is now, so "
           "nothing of it is drawn.";
+    break;
+  case Reason::STALLED:
+    why = "Not run: drawing this project stalled when the program was stopped (a frame had run "
+          "for seconds without ending), so nothing of it is drawn.";
+    break;
+  case Reason::STOPPED_AGAIN:
+    why = "Not run: the program stopped twice while drawing this project (it was put back from "
+          "a draft and the program stopped again before it was edited), so nothing of it is "
+          "drawn.";
     break;
   }
   return why + " Press Ctrl+R (F5) to run it.";
@@ -95,6 +111,11 @@ bool Quorvane::RecoverDrafts() {
   // demand (a folder of root's is written all the same).
   if (const char *failure = std::getenv("QV_TEST_DRAFTS_WRITE_FAILURE"))
     mDraftKeeper->SetWriteFailureForTest(failure);
+  // Tests make a frame stall some frames after a text marked with this
+  // has drawn, as a text whose cost grows with time does; software OpenGL
+  // gives no stall at a frame chosen in advance.
+  if (const char *marker = std::getenv("QV_TEST_DRAFTS_STALL_MARKER"))
+    mTestStallMarker = marker;
   mDraftKeeper->FindLeftDrafts();
 
   // The newest draft of unsaved work comes back, unless the command line
@@ -351,10 +372,16 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
       mDraftKeeper->Adopt(document, *editor, draft, rebuilt, replaces);
   PlaceHolds(document, adopted.holds);
   if (adopted.heldWhole) {
-    poco_warning(mLogger, Poco::format("Drafts: '%s' opens held: it had not drawn a frame as it is "
-                                       "(draft '%s')",
-                                       document.GetDisplayName(), draft.file));
-    HoldDocument(document, HeldDocumentMessage(mDraftKeeper->ReasonOf(draft)));
+    const Reason reason = mDraftKeeper->ReasonOf(draft);
+    const std::string why =
+        reason == Reason::STALLED
+            ? "drawing this project stalled when the program was stopped"
+            : reason == Reason::STOPPED_AGAIN
+                  ? "the program stopped again before it was edited or run"
+                  : "it had not drawn a frame as it is";
+    poco_warning(mLogger, Poco::format("Drafts: '%s' opens held: %s (draft '%s')",
+                                       document.GetDisplayName(), why, draft.file));
+    HoldDocument(document, HeldDocumentMessage(reason));
   }
   ShowHolds(document);
   std::size_t held = 0;
@@ -477,13 +504,47 @@ void Quorvane::KeepDrafts() {
     mDraftInputSeen = input;
     mDraftKeeper->Check(*document, *editor, given, v::GetElapsedMilliseconds());
   }
-  // Said once for each run of failed writes, where the user looks.
+  // While drafts cannot be written the warning stays in view, beside any
+  // compile message, until one is written again: it goes to the stage
+  // editor shown now, whichever it is, not only to one there at the
+  // failure.
   std::string error;
   if (mDraftKeeper->TakeWriteFailure(error)) {
-    if (QVEditorShaderStageView *view = GetCurrentStageView()) {
-      view->SetMessage("Unsaved changes are not being kept in a draft: " + error +
-                       ". The program keeps trying; save the project to keep them.");
-      poco_notice(mLogger, "Drafts: told the user that drafts cannot be written");
-    }
+    mDraftWarning = "Unsaved changes are not being kept in a draft: " + error +
+                    ". The program keeps trying; save the project to keep them.";
+    poco_notice(mLogger, "Drafts: told the user that drafts cannot be written");
+  } else if (!mDraftWarning.empty() && !mDraftKeeper->WriteFailed()) {
+    mDraftWarning.clear();
+    for (const QVDocument *open : mDocuments)
+      for (QVEditorShaderStageView *view : GetStageEditors(*open))
+        view->SetNotice(mDraftWarning);
+    poco_notice(mLogger, "Drafts: drafts are written again; the warning is taken down");
   }
+  if (!mDraftWarning.empty()) {
+    QVEditorShaderStageView *view = GetCurrentStageView();
+    if (view != nullptr && view->GetNotice() != mDraftWarning)
+      view->SetNotice(mDraftWarning);
+  }
+}
+
+// --- a hook for tests -------------------------------------------------------------------
+
+void Quorvane::ArmStallForTest(const QVDocument &document) {
+  if (mTestStallMarker.empty())
+    return;
+  const QVEditorShaderStageView *view = GetCurrentStageView(&document);
+  const bool marked =
+      view != nullptr && view->GetText().find(mTestStallMarker) != std::string::npos;
+  mTestStallFrames = marked ? kTestStallFrames : -1;
+}
+
+void Quorvane::StallForTest(const QVDocument &document) {
+  (void)document;
+  if (mTestStallFrames < 0)
+    return;
+  if (mTestStallFrames-- > 0)
+    return;
+  poco_notice(mLogger, "Drafts: a frame stalls on purpose (test)");
+  for (;;)
+    std::this_thread::sleep_for(std::chrono::seconds(1));
 }

@@ -824,7 +824,8 @@ class HeldAfterRecovery : public Drafts, public ::testing::WithParamInterface<He
 // A loop that held the program, killed, comes back held: whatever the next
 // run does (ends, saves, fails to save, closes and reopens it, switches
 // back-ends), nothing compiles it, the output keeps being drawn, and the
-// start after that holds it again.
+// start after that holds it again (as a whole when that run was killed
+// too before the document was edited, saved or run).
 TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   const HeldCase &c = GetParam();
   const std::string home = std::getenv("HOME");
@@ -953,16 +954,21 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   }
   }
 
-  // The next start, with evaluation at once: held again.
+  // Put back, then killed again before it was edited, saved or run: what
+  // it drew in between may have ended that run (a crash inside the driver
+  // leaves no stall mark), so nothing of it is drawn at the next start.
+  const bool twice = c.next == Next::BACK_END_SWITCHES;
+  // The next start, with evaluation at once: held again (the window's
+  // code side is what shows when nothing of the document is drawn).
   window = StartRun(
-      Args(1, switches, inFile ? std::vector<std::string>{saved} : std::vector<std::string>{}));
+      Args(1, switches, inFile ? std::vector<std::string>{saved} : std::vector<std::string>{}),
+      twice ? 200 : 700, twice ? 60 : 450);
   ASSERT_FALSE(window.empty()) << Log();
   if (switches) {
     // Put back on OpenGL ES 3, where the held text is not shown; back on
     // OpenGL 3 it shows and is not run.
     ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
     EXPECT_THAT(Log(), HasSubstr("SetRenderer: Now using 'ES3'."));
-    EXPECT_TRUE(OutputMoves(window));
     window = ChooseRenderer(window, 5, "GL3");
     ASSERT_FALSE(window.empty()) << Log();
   } else if (inFile) {
@@ -971,7 +977,15 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
     ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
     EXPECT_THAT(Log(), HasSubstr(kHeldOne));
   }
-  ExpectHeldAndDrawing(window, kHoldingShader, "next-start");
+  if (twice) {
+    EXPECT_THAT(Log(), HasSubstr("opens held: the program stopped again before it was edited "
+                                 "or run"));
+    EXPECT_EQ(ShownCode(window), Trimmed(kHoldingShader));
+    EXPECT_EQ(Count(Log(), kCompiled), 0) << Log();
+    Grab(window, "next-start");
+  } else {
+    ExpectHeldAndDrawing(window, kHoldingShader, "next-start");
+  }
   // Nothing compiles it later either.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(Count(Log(), kCompiled), 0) << Log();

@@ -202,4 +202,58 @@ TEST_F(DraftKeeperGL, AFileSavedBeforeKeepsItsMarksAndDraftsNameThePathAsGiven) 
   EXPECT_EQ(app->mDraftKeeper->FindDrafts(second).size(), 1u) << "the document's own";
 }
 
+// A draft a process left that did not end cleanly: one marked as stalled,
+// or put back already and left again before anything was done with it,
+// puts the document back held as a whole, saying why; one that only drew
+// does not. A clean quit's draft holds nothing for a stall.
+TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
+  QVDraft drawn;
+  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), drawn));
+  // Another process's, which runs no more.
+  drawn.owner.pid = drawn.owner.pid + 1;
+  drawn.owner.startTicks = 1;
+  drawn.drawn = true;
+  drawn.project = drawn.project.value_or(std::string());
+  ASSERT_FALSE(drawn.project->empty());
+  using Reason = QVDraftKeeper::Reason;
+  const struct {
+    const char *what;
+    bool stalled;
+    bool recovered;
+    bool ended;
+    bool heldWhole;
+    Reason reason;
+  } cases[] = {
+      {"drew, then stopped", false, false, false, false, Reason::STOPPED},
+      {"stalled when stopped", true, false, false, true, Reason::STALLED},
+      {"put back, stopped again", false, true, false, true, Reason::STOPPED_AGAIN},
+      {"quit cleanly", false, false, true, false, Reason::QUIT},
+  };
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QVDraft draft = drawn;
+    draft.file = home->Path() + "left-" + std::to_string(i++) + ".draft";
+    draft.stalled = c.stalled;
+    draft.recovered = c.recovered;
+    draft.ended = c.ended;
+    EXPECT_EQ(app->mDraftKeeper->ReasonOf(draft), c.reason);
+    ASSERT_TRUE(app->OpenFromDraft(draft, {}));
+    const QVDocument *back = app->GetCurrentDocument();
+    EXPECT_EQ(app->mHeldDocument == back->GetSerial(), c.heldWhole);
+    EXPECT_EQ(app->mDraftKeeper->GetReason(*back), c.reason);
+    // What the next draft of it says: put back after an unclean end, until
+    // the user does something with it.
+    QVDraft next;
+    ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
+    EXPECT_EQ(next.recovered, !c.ended);
+    EXPECT_FALSE(next.stalled);
+    if (c.heldWhole) {
+      app->ReleaseHolds();
+      ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
+      EXPECT_FALSE(next.recovered) << "Ctrl+R takes the mark back";
+    }
+  }
+}
+
 } // namespace

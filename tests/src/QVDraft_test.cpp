@@ -76,6 +76,28 @@ TEST(Draft, EveryFieldRoundTripsExactly) {
   ASSERT_TRUE(QVDraft::FromJSON(mark.ToJSON(), read, error)) << error;
   EXPECT_FALSE(read.project.has_value());
   EXPECT_TRUE(read.ended);
+
+  // The stall and the put-back marks, each alone; a draft of an earlier
+  // build has neither, and reads as without them.
+  const struct {
+    bool stalled;
+    bool recovered;
+  } marks[] = {{true, false}, {false, true}, {false, false}};
+  for (const auto &m : marks) {
+    SCOPED_TRACE(::testing::Message() << "stalled " << m.stalled << ", recovered " << m.recovered);
+    QVDraft marked = Sample();
+    marked.stalled = m.stalled;
+    marked.recovered = m.recovered;
+    QVDraft back;
+    back.stalled = !m.stalled;
+    back.recovered = !m.recovered;
+    ASSERT_TRUE(QVDraft::FromJSON(marked.ToJSON(), back, error)) << error;
+    EXPECT_EQ(back.stalled, m.stalled);
+    EXPECT_EQ(back.recovered, m.recovered);
+  }
+  const std::string older = Sample().ToJSON();
+  EXPECT_EQ(older.find("stalled"), std::string::npos);
+  EXPECT_EQ(older.find("recovered"), std::string::npos);
 }
 
 // A draft read from disk is outside input: anything that is not a whole
@@ -108,6 +130,10 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
       {"a process id as text", replace("\"pid\":4242", "\"pid\":\"4242\""), "'pid'"},
       {"no time of writing", replace("\"written\"", "\"writen\""), "'written'"},
       {"drawn as a number", replace("\"drawn\":true", "\"drawn\":1"), "'drawn'"},
+      {"stalled as text", replace("\"drawn\":true", "\"drawn\":true,\"stalled\":\"yes\""),
+       "'stalled'"},
+      {"recovered as a number", replace("\"drawn\":true", "\"drawn\":true,\"recovered\":1"),
+       "'recovered'"},
       {"no holds", replace("\"holds\"", "\"holdz\""), "'holds'"},
       {"a pass past the limit", replace("\"pass\":2", "\"pass\":1024"), "out of range"},
       {"a negative pass", replace("\"pass\":2", "\"pass\":-1"), "out of range"},

@@ -344,6 +344,39 @@ TEST_F(StageEditor, MessagePanelShowsByItsPreferencesAndKeepsItsTextWhileHidden)
   view->Release();
 }
 
+// A notice (drafts that cannot be written) shows whatever the panel's
+// preferences, first in the panel; a compile message goes beside it, not
+// in its place, and the notice taken down leaves the message as it was.
+TEST_F(StageEditor, ANoticeStaysInViewBesideTheMessagesUntilTakenDown) {
+  const struct {
+    bool panel, automatic;
+  } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+  QVEditorShaderStageTextView *view = Fragment();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.panel ? "panel" : "no panel") + (c.automatic ? " auto" : ""));
+    app->GetConfig().SetBool(v::Pref::EditorMessagepanel, c.panel);
+    app->GetConfig().SetBool(v::Pref::EditorMessagepanelAuto, c.automatic);
+    Deliver();
+    view->SetMessage("");
+    view->SetNotice("Drafts are not kept");
+    EXPECT_TRUE(view->IsMessagePanelShown());
+    EXPECT_EQ(view->mMessagePanel->GetText(), "Drafts are not kept\n");
+    view->SetMessage("ERROR: 0:3: x");
+    EXPECT_TRUE(view->IsMessagePanelShown());
+    EXPECT_EQ(view->mMessagePanel->GetText(), "Drafts are not kept\n\nERROR: 0:3: x\n");
+    // A change of the preferences keeps it too.
+    app->GetConfig().SetBool(v::Pref::EditorMessagepanel, !c.panel);
+    Deliver();
+    EXPECT_TRUE(view->IsMessagePanelShown());
+    app->GetConfig().SetBool(v::Pref::EditorMessagepanel, c.panel);
+    Deliver();
+    view->SetNotice("");
+    EXPECT_EQ(view->mMessagePanel->GetText(), "ERROR: 0:3: x\n");
+    EXPECT_EQ(view->IsMessagePanelShown(), c.panel);
+  }
+  view->Release();
+}
+
 TEST_F(StageEditor, ErrorLineAndStoredSourceGoWhereTheyBelong) {
   QVEditorShaderStageTextView *view = Fragment();
   view->SetErrorLineEnabled(true);

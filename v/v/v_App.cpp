@@ -317,6 +317,7 @@ void App::Render() {
   device->ResetDevice();
   if (previous != nullptr)
     previous->SetCurrent();
+  OnRendered();
 }
 
 void App::Exit() {

@@ -105,6 +105,8 @@ protected:
   virtual void OnInit() {}
   virtual void OnUpdate() {}
   virtual void OnRender(Display *) {}
+  // After every display's frame of a pass was rendered and swapped.
+  virtual void OnRendered() {}
   virtual void OnExit() {}
 
 private:

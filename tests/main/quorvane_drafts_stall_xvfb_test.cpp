@@ -1,0 +1,271 @@
+// End-to-end tests of the drafts when drawing stalls after it began well,
+// when the drafts folder goes while the program runs, and when drafts
+// cannot be written for a while.
+//
+// A stall on demand: software OpenGL gives no stall at a moment chosen in
+// advance (a text whose cost grows with its clock stalls whenever the
+// clock has run far enough, which on a loaded machine may be before its
+// first frames drew), so the program's test hook stalls a frame some
+// frames after a text carrying a marker has drawn, in the part of the
+// frame the program watches.
+//
+// Each start runs on an X server of the test's own, with a log of its own.
+#include "qvtest_Program.h"
+
+#include "QVDraft.h"
+
+using namespace qvtest;
+
+namespace {
+
+const std::string kStallMarker = "stalls later (test)";
+// Green at once; the program stalls a frame of it once it has drawn.
+const std::string kStallingShader = "#version 150\n"
+                                    "uniform float time;\n"
+                                    "out vec4 fragColor;\n"
+                                    "// " +
+                                    kStallMarker +
+                                    "\n"
+                                    "void main(void) { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+// A text that draws red.
+const std::string kRedShader = "#version 150\n"
+                               "out vec4 fragColor;\n"
+                               "void main(void) { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+const std::string kCompiled = "EvaluateShaders: pass 0 stage 4 compiled";
+const std::string kTold = "Drafts: told the user that drafts cannot be written";
+const std::string kTakenDown = "Drafts: drafts are written again; the warning is taken down";
+
+enum class Trouble {
+  STALL_KILLED,   // a frame stalls after the text drew; killed during the stall
+  FOLDER_REMOVED, // the drafts folder removed, then an edit, then a kill
+  CANNOT_WRITE,   // a file where the folder was, edits, the folder back, a kill
+};
+
+struct TroubleCase {
+  const char *name;
+  Trouble trouble;
+};
+
+std::ostream &operator<<(std::ostream &out, const TroubleCase &c) {
+  return out << c.name;
+}
+
+class DraftsInTrouble : public Program, public ::testing::WithParamInterface<TroubleCase> {
+protected:
+  static std::string Folder() {
+    return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts";
+  }
+  static std::vector<QVDraft> ReadDrafts() {
+    std::vector<QVDraft> drafts;
+    for (const std::string &path : QVDraft::List(Folder())) {
+      QVDraft draft;
+      std::string error;
+      if (QVDraft::Read(path, draft, error) == QVDraft::ReadResult::OK)
+        drafts.push_back(std::move(draft));
+    }
+    return drafts;
+  }
+  static std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  }
+  static std::optional<QVDraft> DraftHolding(const std::string &text) {
+    for (const QVDraft &draft : ReadDrafts())
+      if (draft.project && draft.project->find(Trimmed(text)) != std::string::npos)
+        return draft;
+    return std::nullopt;
+  }
+  static std::string DraftTexts() {
+    std::string texts;
+    for (const QVDraft &draft : ReadDrafts())
+      texts += draft.file + (draft.stalled ? " (stalled)" : "") + ":\n" +
+               draft.project.value_or("(a mark)") + "\n";
+    return texts;
+  }
+  bool PutOnClipboard(const std::string &text) {
+    const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
+    qvtest::WriteFile(file, text);
+    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
+            .first != 0)
+      return false;
+    return WaitFor([&] {
+      return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second == text;
+    });
+  }
+  std::string ShownCode(const std::string &window) {
+    if (!ClickInto(window, 200, 200) || !SendKeys(window, {"key", "ctrl+a", "ctrl+c"}))
+      return {};
+    std::string copied;
+    WaitFor([&] {
+      copied = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+      return !copied.empty();
+    });
+    return Trimmed(copied);
+  }
+  bool PasteOverCode(const std::string &window, const std::string &text) {
+    return PutOnClipboard(text) && ClickInto(window, 200, 200) &&
+           SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
+  }
+  void Kill() {
+    const auto pid = static_cast<pid_t>(running->id());
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    running.reset();
+  }
+  std::string Log() const {
+    std::string text;
+    for (const std::string &file : {logPath + ".0", logPath})
+      if (Poco::File(file).exists())
+        text += qvtest::ReadFile(file);
+    return text;
+  }
+  bool WaitForLog(const std::string &text) {
+    return WaitFor([&] { return Log().find(text) != std::string::npos; });
+  }
+  bool WaitFor(const std::function<bool()> &done) {
+    return Program::WaitFor(done, static_cast<int>(kWaitLimit.count()));
+  }
+  // A start on an X server of its own with a log of its own: the window
+  // once it shows and has drawn at the point; empty when it does not.
+  std::string StartRun(int eval, int x = 960, int y = 400) {
+    for (const std::string &file : {logPath, logPath + ".0"})
+      if (Poco::File(file).exists())
+        Poco::File(file).remove();
+    ownServer.reset();
+    ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+    if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
+      return {};
+    Start({"--general.debug=true", "--shader.eval=" + std::to_string(eval),
+           "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
+           "--general.renderer.noprobe=true", "--general.audio.enable=false"});
+    if (!WaitForLog("[N][v.App] Init... DONE!"))
+      return {};
+    std::string window;
+    if (!WaitFor([&] {
+          window = Poco::trim(Capture("xdotool", {"search", "--onlyvisible", "--pid",
+                                                  std::to_string(running->id())})
+                                  .second);
+          return !window.empty() && window.find('\n') == std::string::npos;
+        }))
+      return {};
+    Screenshot shot;
+    if (!WaitFor([&] {
+          if (!shot.Take(window) || shot.width <= x || shot.height <= y)
+            return false;
+          const Rgb p = shot.At(x, y);
+          return p.r + p.g + p.b > 0;
+        }))
+      return {};
+    return window;
+  }
+  static bool IsGreen(const Rgb &p) { return p.g > 240 && p.r < 15 && p.b < 15; }
+  static bool IsRed(const Rgb &p) { return p.r > 240 && p.g < 15 && p.b < 15; }
+  bool Shows(const std::string &window, bool (*colour)(const Rgb &)) {
+    Screenshot shot;
+    return WaitFor([&] { return TakeRaised(shot, window) && colour(shot.At(960, 400)); });
+  }
+};
+
+// What a user's setting-up cannot cause alone: a frame that stalls the
+// window after its text drew, a folder a cleaner removes, a folder that
+// cannot take files for a while. Nothing typed is lost to any of them, the
+// stalled text is not run again unasked, and the user sees the trouble.
+TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
+  const TroubleCase &c = GetParam();
+  if (c.trouble == Trouble::STALL_KILLED)
+    env.Set("QV_TEST_DRAFTS_STALL_MARKER", kStallMarker);
+  std::string window = StartRun(1);
+  ASSERT_FALSE(window.empty()) << Log();
+
+  // The text the next start must show.
+  std::string last;
+  switch (c.trouble) {
+  case Trouble::STALL_KILLED: {
+    last = kStallingShader;
+    ASSERT_TRUE(PasteOverCode(window, last));
+    // It draws first: the stall comes frames after it counted as drawn.
+    EXPECT_TRUE(Shows(window, IsGreen));
+    ASSERT_TRUE(WaitForLog("Drafts: a frame stalls on purpose (test)")) << Log();
+    ASSERT_TRUE(WaitForLog("is marked as stalled")) << Log();
+    const std::optional<QVDraft> marked = DraftHolding(last);
+    ASSERT_TRUE(marked) << DraftTexts();
+    EXPECT_TRUE(marked->stalled);
+    EXPECT_FALSE(marked->ended);
+    break;
+  }
+  case Trouble::FOLDER_REMOVED: {
+    ASSERT_TRUE(PasteOverCode(window, kRedShader));
+    ASSERT_TRUE(WaitFor([&] { return DraftHolding(kRedShader).has_value(); })) << DraftTexts();
+    Poco::File(Folder()).remove(true);
+    last = kRedShader + "// after the folder went\n";
+    ASSERT_TRUE(PasteOverCode(window, last));
+    ASSERT_TRUE(WaitFor([&] { return DraftHolding(last).has_value(); })) << Log();
+    EXPECT_THAT(Log(), HasSubstr("is gone; making it again"));
+    struct stat info {};
+    ASSERT_EQ(lstat(Folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    break;
+  }
+  case Trouble::CANNOT_WRITE: {
+    ASSERT_TRUE(PasteOverCode(window, kRedShader));
+    ASSERT_TRUE(WaitFor([&] { return DraftHolding(kRedShader).has_value(); })) << DraftTexts();
+    // A file where the folder was: no write can land (a read-only folder
+    // does not stop root, whom tests may run as).
+    Poco::File(Folder()).remove(true);
+    qvtest::WriteFile(Folder(), "not a folder");
+    const std::string failed = kRedShader + "// not kept while the folder is a file\n";
+    ASSERT_TRUE(PasteOverCode(window, failed));
+    ASSERT_TRUE(WaitForLog(kTold)) << Log();
+    // A compile while the warning shows leaves it in view.
+    const int compiled = Count(Log(), kCompiled);
+    last = failed + "// compiled while the warning shows\n";
+    ASSERT_TRUE(PasteOverCode(window, last));
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > compiled; })) << Log();
+    EXPECT_TRUE(Shows(window, IsRed));
+    EXPECT_EQ(Count(Log(), kTakenDown), 0) << Log();
+    EXPECT_EQ(Count(Log(), kTold), 1) << "told once for the run of failures";
+    // The folder can be made again: the warning goes once a draft is
+    // written, and it holds the newest text.
+    Poco::File(Folder()).remove();
+    ASSERT_TRUE(WaitForLog(kTakenDown)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return DraftHolding(last).has_value(); })) << DraftTexts();
+    break;
+  }
+  }
+  Kill();
+
+  env.Set("QV_TEST_DRAFTS_STALL_MARKER", std::nullopt);
+  window = StartRun(0, 200, 60);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
+  EXPECT_EQ(ShownCode(window), Trimmed(last));
+  if (c.trouble == Trouble::STALL_KILLED) {
+    // Held as a whole, and the user is told why.
+    EXPECT_THAT(Log(), HasSubstr("the project held"));
+    EXPECT_THAT(Log(), HasSubstr("drawing this project stalled when the program was stopped"));
+    Screenshot held;
+    ASSERT_TRUE(TakeRaised(held, window));
+    EXPECT_FALSE(IsGreen(held.At(960, 400))) << "nothing of it is drawn";
+    const int compiled = Count(Log(), kCompiled);
+    ASSERT_TRUE(SendKeys(window, {"key", "ctrl+r"}));
+    ASSERT_TRUE(WaitForLog("runs again")) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > compiled; })) << Log();
+    EXPECT_TRUE(Shows(window, IsGreen)) << "frames are drawn once asked for";
+  } else {
+    EXPECT_THAT(Log(), Not(HasSubstr("the project held")));
+    EXPECT_TRUE(Shows(window, IsRed));
+  }
+  Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drafts, DraftsInTrouble,
+    ::testing::Values(TroubleCase{"StalledAfterDrawingThenKilled", Trouble::STALL_KILLED},
+                      TroubleCase{"FolderRemovedWhileRunning", Trouble::FOLDER_REMOVED},
+                      TroubleCase{"CannotWriteForAWhile", Trouble::CANNOT_WRITE}),
+    [](const ::testing::TestParamInfo<TroubleCase> &info) { return std::string(info.param.name); });
+
+} // namespace
