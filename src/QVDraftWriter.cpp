@@ -268,9 +268,10 @@ bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error
       return false;
     }
     std::string folderError;
-    if (!v::native::SyncFolder(folder_, &folderError))
+    if (!v::native::SyncFolder(folder_, &folderError)) {
       poco_warning(logger_, Poco::format("Drafts: the folder '%s' was not flushed: %s", folder_,
                                          folderError));
+    }
     return true;
   }
   QVDraft draft = last.draft;

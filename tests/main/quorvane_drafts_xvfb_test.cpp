@@ -1295,10 +1295,7 @@ struct NoteCase {
   BeforeSwitch before;
   // Saved by the program before the edit, so that its file (and the draft
   // after it) holds every back-end's texts, the copied defaults among them.
-  bool savedFirst;  // Edited with rendering off, so that nothing of it has drawn when it is
-  // killed: it is put back held as a whole, and so never checked by a draw.
-  bool neverDrew = false;
-};
+  bool savedFirst;};
 
 std::ostream &operator<<(std::ostream &out, const NoteCase &c) {
   return out << c.name;
@@ -1310,16 +1307,13 @@ class DefaultTextNoteAfterASwitch : public Drafts,
 // The project has no OpenGL ES 3 text of its own: switched to it, every
 // stage shows and draws its default text and says so, however the document
 // came to be what it is: saved, read back from the file it was saved to,
-// put back from a draft, or put back and saved; also while it is held as a
-// whole, drawing nothing.
+// put back from a draft, or put back and saved.
 TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
   const NoteCase &c = GetParam();
   const std::string project = std::string(std::getenv("HOME")) + "two.qvproj";
   qvtest::WriteFile(project, TwoPassProject(Fragment("First as written", "1.0, 0.0, 0.0, 1.0"),
                                             Fragment("Second as written", "0.0, 0.0, 1.0, 0.5")));
-  std::string window = StartRun(
-      Args(1, true, {"--general.renderer.enable=" + std::string(c.neverDrew ? "false" : "true"),
-                     project}));
+  std::string window = StartRun(Args(1, true, {project}));
   ASSERT_FALSE(window.empty()) << Log();
   if (c.savedFirst) {
     ASSERT_TRUE(Keys(window, {"ctrl+s"}));
@@ -1328,31 +1322,20 @@ TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
   }
   const std::string edited = Fragment("edited before the switch", "1.0, 1.0, 0.0, 1.0");
   ASSERT_TRUE(PasteOverCode(window, edited));
-  if (c.neverDrew) {
-    // Nothing drew: the draft says so, and the document comes back held.
-    ASSERT_TRUE(WaitFor([&] {
-      const std::optional<QVDraft> draft = DraftHolding(edited);
-      return draft && !draft->drawn;
-    })) << DraftTexts();
-  } else {
-    ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
-    // The edit has drawn: nothing is held back when it is put back.
-    ASSERT_TRUE(WaitFor([&] {
-      const std::optional<QVDraft> draft = DraftHolding(edited);
-      return draft && draft->drawn && draft->holds.empty();
-    })) << DraftTexts();
-  }
+  ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
+  // The edit has drawn: nothing is held back when it is put back.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::optional<QVDraft> draft = DraftHolding(edited);
+    return draft && draft->drawn && draft->holds.empty();
+  })) << DraftTexts();
 
   const bool recovered =
       c.before == BeforeSwitch::RECOVERED || c.before == BeforeSwitch::RECOVERED_AND_SAVED;
   if (recovered) {
     Kill();
-    window = StartRun(Args(1, true, {"--general.renderer.enable=true"}));
+    window = StartRun(Args(1, true));
     ASSERT_FALSE(window.empty()) << Log();
     ASSERT_THAT(Log(), HasSubstr("Drafts: put back 'two'"));
-    if (c.neverDrew) {
-      ASSERT_TRUE(WaitForLog("opens held")) << Log();
-    }
     EXPECT_EQ(ShownCode(window), Trimmed(edited));
   }
   if (c.before != BeforeSwitch::RECOVERED) {
@@ -1389,10 +1372,48 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteCase{"Recovered", BeforeSwitch::RECOVERED, false},
                       NoteCase{"RecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false},
                       NoteCase{"SavedFileRecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED,
-                               true},
-                      NoteCase{"RecoveredHeldAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false,
                                true}),
     [](const ::testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
+
+// A project held as a whole draws nothing, so no draw checks it; switched
+// to OpenGL ES 3, for which it has no text of its own, its stages still
+// say that they show their default texts, beside why it is held.
+TEST_F(Drafts, AProjectHeldAsAWholeSaysWhichStagesShowTheirDefaultsAfterASwitch) {
+  const std::string project = std::string(std::getenv("HOME")) + "stuck.qvproj";
+  qvtest::WriteFile(project, TwoPassProject(kHoldingShader, Fragment("Second", "0.0, 0.0, 1.0, 1.0")));
+  const std::vector<std::string> args = Args(1, true, {project});
+  // The first start holds at its first frame: its mark says it has not drawn.
+  ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
+  ASSERT_TRUE(ownServer->IsRunning() && LimitHelperPrograms(20));
+  Start(args);
+  ASSERT_TRUE(WaitFor([] {
+    for (const QVDraft &draft : ReadDrafts())
+      if (!draft.fileDrawn && draft.documentPath.find("stuck.qvproj") != std::string::npos)
+        return true;
+    return false;
+  })) << Log();
+  Kill();
+
+  // Held, its output stays dark: the start is told by the code's side.
+  std::string window = StartRun(args, 200, 60);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("opens held")) << Log();
+  ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+  ASSERT_TRUE(WaitForLog("QVLoader: Saving project: DONE!")) << Log();
+  window = ChooseRenderer(window, 3, "ES3");
+  ASSERT_FALSE(window.empty()) << Log();
+  for (const int pass : {0, 1}) {
+    for (const int stage : {0, 4}) {
+      const std::string note = "CheckSwitchedDocument: stage " + std::to_string(stage) +
+                               " of pass " + std::to_string(pass) +
+                               " shows its default text: the project has none for 'ES3'";
+      EXPECT_TRUE(WaitForLog(note)) << note << "\n" << Log();
+    }
+  }
+  EXPECT_THAT(Log(), Not(HasSubstr("runs again"))) << "still held";
+  Grab(window, "es3-held");
+  EXPECT_EQ(StopWithin(), 0);
+}
 
 // An untitled import of two passes, edited and killed, comes back with both
 // passes (the image still shows the buffer) and the edit.
