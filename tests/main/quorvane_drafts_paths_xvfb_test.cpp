@@ -13,6 +13,7 @@
 // - A draft larger than a project file may be on the disk: put back.
 //
 // Each start runs on an X server of the test's own, with a log of its own.
+#include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
 #include "qvtest_StockSamples.h"
 
@@ -21,15 +22,6 @@
 using namespace qvtest;
 
 namespace {
-
-// A loop of a hundred million steps per pixel: software OpenGL draws it
-// for hours, so a window that runs it hangs until it is killed.
-const std::string kHoldingShader =
-    "#version 150\n"
-    "uniform float time;\n"
-    "out vec4 fragColor;\n"
-    "void main(void) { float x = 0.; for (int i = 0; i < 100000000; i++) { x += sin(float(i) + "
-    "time); } fragColor = vec4(x); }\n";
 
 // A light text, as an unsaved edit.
 const std::string kLightShader =
@@ -57,34 +49,9 @@ std::ostream &operator<<(std::ostream &out, const PathCase &c) {
   return out << c.name;
 }
 
-class DraftPaths : public Program, public ::testing::WithParamInterface<PathCase> {
+class DraftPaths : public DraftsProgram, public ::testing::WithParamInterface<PathCase> {
 protected:
   static std::string Home() { return std::getenv("HOME"); }
-  static std::string Folder() {
-    return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";
-  }
-  static std::vector<QVDraft> ReadDrafts() {
-    std::vector<QVDraft> drafts;
-    for (const std::string &path : QVDraft::List(Folder())) {
-      QVDraft draft;
-      std::string error;
-      if (QVDraft::Read(path, draft, error) == QVDraft::ReadResult::OK)
-        drafts.push_back(std::move(draft));
-    }
-    return drafts;
-  }
-  static std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    return text;
-  }
-  // The first draft whose document holds the text; none otherwise.
-  static std::optional<QVDraft> DraftHolding(const std::string &text) {
-    for (const QVDraft &draft : ReadDrafts())
-      if (draft.project && draft.project->find(Trimmed(text)) != std::string::npos)
-        return draft;
-    return std::nullopt;
-  }
   // The first mark alone (no project) of the file, saying that something
   // of it has not drawn.
   static std::optional<QVDraft> MarkOf(const std::string &path) {
@@ -93,13 +60,6 @@ protected:
           (!draft.fileDrawn || !draft.fileHolds.empty()))
         return draft;
     return std::nullopt;
-  }
-  static std::string DraftTexts() {
-    std::string texts;
-    for (const QVDraft &draft : ReadDrafts())
-      texts += draft.file + " of '" + draft.documentPath + "':\n" +
-               draft.project.value_or("(a mark)").substr(0, 2000) + "\n";
-    return texts;
   }
   // A sample project whose fragment stage is the text.
   static std::string ProjectWith(const std::string &fragment) {
@@ -137,14 +97,6 @@ protected:
     std::vector<std::string> args = {"key", "--delay", "100"};
     args.insert(args.end(), keys.begin(), keys.end());
     return TakeKeyboard(window) && SendKeys(window, args);
-  }
-  // Ends the program as the user does when it no longer answers.
-  void Kill() {
-    const auto pid = static_cast<pid_t>(running->id());
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    running.reset();
   }
   std::string Log() const {
     std::string text;

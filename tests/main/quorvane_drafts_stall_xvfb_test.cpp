@@ -10,6 +10,7 @@
 // frame the program watches.
 //
 // Each start runs on an X server of the test's own, with a log of its own.
+#include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
 
 #include "QVDraft.h"
@@ -51,38 +52,10 @@ std::ostream &operator<<(std::ostream &out, const TroubleCase &c) {
   return out << c.name;
 }
 
-class DraftsInTrouble : public Program, public ::testing::WithParamInterface<TroubleCase> {
+class DraftsInTrouble : public DraftsProgram, public ::testing::WithParamInterface<TroubleCase> {
 protected:
   static std::string Folder() {
     return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts";
-  }
-  static std::vector<QVDraft> ReadDrafts() {
-    std::vector<QVDraft> drafts;
-    for (const std::string &path : QVDraft::List(Folder())) {
-      QVDraft draft;
-      std::string error;
-      if (QVDraft::Read(path, draft, error) == QVDraft::ReadResult::OK)
-        drafts.push_back(std::move(draft));
-    }
-    return drafts;
-  }
-  static std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    return text;
-  }
-  static std::optional<QVDraft> DraftHolding(const std::string &text) {
-    for (const QVDraft &draft : ReadDrafts())
-      if (draft.project && draft.project->find(Trimmed(text)) != std::string::npos)
-        return draft;
-    return std::nullopt;
-  }
-  static std::string DraftTexts() {
-    std::string texts;
-    for (const QVDraft &draft : ReadDrafts())
-      texts += draft.file + (draft.stalled ? " (stalled)" : "") + ":\n" +
-               draft.project.value_or("(a mark)") + "\n";
-    return texts;
   }
   bool PutOnClipboard(const std::string &text) {
     const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
@@ -107,13 +80,6 @@ protected:
   bool PasteOverCode(const std::string &window, const std::string &text) {
     return PutOnClipboard(text) && ClickInto(window, 200, 200) &&
            SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
-  }
-  void Kill() {
-    const auto pid = static_cast<pid_t>(running->id());
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    running.reset();
   }
   std::string Log() const {
     std::string text;

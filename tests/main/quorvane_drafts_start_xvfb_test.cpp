@@ -7,6 +7,7 @@
 //
 // The drafts are left as killed processes leave them (their owner a
 // process that has ended), so each case starts from what it needs.
+#include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
 
 #include "QVDraft.h"
@@ -56,10 +57,9 @@ v::native::ProcessIdentity EndedProcess() {
   return ended;
 }
 
-class DraftsAtStart : public Program {
+class DraftsAtStart : public DraftsProgram {
 protected:
   static std::string State() { return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/"; }
-  static std::string Folder() { return State() + "drafts/"; }
   static std::string AsideFolder() { return State() + "drafts-set-aside/"; }
   static std::string Home() { return std::getenv("HOME"); }
 
@@ -107,13 +107,6 @@ protected:
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     return true;
-  }
-  void Kill() {
-    const auto pid = static_cast<pid_t>(running->id());
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    running.reset();
   }
 };
 

@@ -14,6 +14,7 @@
 //
 // Each start runs on an X server of the test's own (see
 // quorvane_evaluation_xvfb_test.cpp for why), with a log of its own.
+#include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
 #include "qvtest_StockSamples.h"
 
@@ -26,14 +27,6 @@
 using namespace qvtest;
 
 namespace {
-
-// The text that holds the program, as a user pastes it.
-const std::string kHoldingShader =
-    "#version 150\n"
-    "uniform float time;\n"
-    "out vec4 fragColor;\n"
-    "void main(void) { float x = 0.; for (int i = 0; i < 100000000; i++) { x += sin(float(i) + "
-    "time); } fragColor = vec4(x); }\n";
 
 // The same loop, ten steps long: it draws red at once.
 const std::string kLightShader =
@@ -132,44 +125,9 @@ const std::string kTwoPassSharing =
     R"(texture(iChannel0, p / iResolution.xy); }\n","inputs":[{"id":257,"channel":0,)"
     R"("ctype":"buffer"}]}]}})";
 
-class Drafts : public Program {
+class Drafts : public DraftsProgram {
 protected:
-  static std::string Folder() {
-    return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";
-  }
-  // The drafts in the folder, read.
-  static std::vector<QVDraft> ReadDrafts() {
-    std::vector<QVDraft> drafts;
-    for (const std::string &path : QVDraft::List(Folder())) {
-      QVDraft draft;
-      std::string error;
-      if (QVDraft::Read(path, draft, error) == QVDraft::ReadResult::OK)
-        drafts.push_back(std::move(draft));
-    }
-    return drafts;
-  }
-  // The text without the line ends at its end: a paste over the whole text
-  // leaves the editor's own last line end after the pasted one.
-  static std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    return text;
-  }
-  // The first draft whose document holds the text; none otherwise.
-  static std::optional<QVDraft> DraftHolding(const std::string &text) {
-    for (const QVDraft &draft : ReadDrafts())
-      if (draft.project && draft.project->find(Trimmed(text)) != std::string::npos)
-        return draft;
-    return std::nullopt;
-  }
 
-  // What the drafts hold, for a failure's message.
-  static std::string DraftTexts() {
-    std::string texts;
-    for (const QVDraft &draft : ReadDrafts())
-      texts += draft.file + ":\n" + draft.project.value_or("(a mark)") + "\n";
-    return texts;
-  }
   // The text on the clipboard, owned by xclip until the server goes.
   bool PutOnClipboard(const std::string &text) {
     const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
@@ -201,14 +159,6 @@ protected:
   bool PasteOverCode(const std::string &window, const std::string &text) {
     return PutOnClipboard(text) && ClickInto(window, 200, 200) &&
            SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
-  }
-  // Ends the program as the user does when it no longer answers.
-  void Kill() {
-    const auto pid = static_cast<pid_t>(running->id());
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    running.reset();
   }
   // Whether the output (behind the code, under its text, left of the
   // Dialbay panel when it shows) changes over a second within a minute:

@@ -1,0 +1,77 @@
+#pragma once
+// What the drafts' end-to-end tests share: the drafts a run leaves in its
+// state folder, read as the next start reads them, and the kill that
+// leaves them there.
+#include "qvtest_Program.h"
+
+#include "QVDraft.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace qvtest {
+
+// A loop of a hundred million steps per pixel, as a user pastes it:
+// software OpenGL draws it for hours, so a window that runs it hangs until
+// it is killed.
+inline const std::string kHoldingShader =
+    "#version 150\n"
+    "uniform float time;\n"
+    "out vec4 fragColor;\n"
+    "void main(void) { float x = 0.; for (int i = 0; i < 100000000; i++) { x += sin(float(i) + "
+    "time); } fragColor = vec4(x); }\n";
+
+class DraftsProgram : public Program {
+protected:
+  static std::string Folder() {
+    return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";
+  }
+  // The drafts in the folder that read.
+  static std::vector<QVDraft> ReadDrafts() {
+    std::vector<QVDraft> drafts;
+    for (const std::string &path : QVDraft::List(Folder())) {
+      QVDraft draft;
+      std::string error;
+      if (QVDraft::Read(path, draft, error) == QVDraft::ReadResult::OK)
+        drafts.push_back(std::move(draft));
+    }
+    return drafts;
+  }
+  // The text without the line ends at its end: a paste over the whole text
+  // leaves the editor's own last line end after the pasted one.
+  static std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
+  }
+  // The first draft whose document holds the text; none otherwise.
+  static std::optional<QVDraft> DraftHolding(const std::string &text) {
+    for (const QVDraft &draft : ReadDrafts())
+      if (draft.project && draft.project->find(Trimmed(text)) != std::string::npos)
+        return draft;
+    return std::nullopt;
+  }
+  // What the drafts hold, for a failure's message.
+  static std::string DraftTexts() {
+    std::string texts;
+    for (const QVDraft &draft : ReadDrafts())
+      texts += draft.file + " of '" + draft.documentPath + "'" +
+               (draft.stalled ? " (stalled)" : "") + ":\n" + draft.project.value_or("(a mark)") +
+               "\n";
+    return texts;
+  }
+  // Ends the program as a crash or a power cut would: no exit code runs.
+  void Kill() {
+    const auto pid = static_cast<pid_t>(running->id());
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    running.reset();
+  }
+};
+
+} // namespace qvtest
