@@ -174,6 +174,21 @@ protected:
     Kill();
     return draft.value_or(QVDraft());
   }
+  // The next start puts the edit the draft `left` kept back, and the
+  // document's own draft names the project file still; then it is killed.
+  void ExpectEditPutBack(const QVDraft &left, const std::string &project) {
+    StartRun(Args());
+    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    std::optional<QVDraft> again;
+    EXPECT_TRUE(WaitFor([&] {
+      again = DraftHolding(kLightShader);
+      return again && again->file != left.file;
+    })) << DraftTexts();
+    if (again) {
+      EXPECT_EQ(again->documentPath, project);
+    }
+    Kill();
+  }
 };
 
 // Whatever the file is named, saved as or changed into, what a draft says
@@ -226,16 +241,8 @@ TEST_P(DraftPaths, TheDraftFollowsItsFile) {
     ASSERT_FALSE(window.empty());
     const QVDraft left = LeaveEdit(window);
     EXPECT_EQ(left.documentPath, project);
-    StartRun(Args());
-    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    ExpectEditPutBack(left, project);
     EXPECT_EQ(Log().find("is gone"), std::string::npos) << Log();
-    std::optional<QVDraft> again;
-    EXPECT_TRUE(WaitFor([&] {
-      again = DraftHolding(kLightShader);
-      return again && again->file != left.file;
-    })) << DraftTexts();
-    EXPECT_EQ(again->documentPath, project);
-    Kill();
     break;
   }
   case Path::AUTOSAVE_NAME: {
@@ -248,15 +255,7 @@ TEST_P(DraftPaths, TheDraftFollowsItsFile) {
     // its work, not as an unrelated document.
     const QVDraft left = LeaveEdit(window);
     EXPECT_EQ(left.documentPath, project);
-    StartRun(Args());
-    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
-    std::optional<QVDraft> again;
-    EXPECT_TRUE(WaitFor([&] {
-      again = DraftHolding(kLightShader);
-      return again && again->file != left.file;
-    })) << DraftTexts();
-    EXPECT_EQ(again->documentPath, project);
-    Kill();
+    ExpectEditPutBack(left, project);
     break;
   }
   case Path::CHANGED_FILE: {

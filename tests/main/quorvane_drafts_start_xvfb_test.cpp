@@ -8,6 +8,7 @@
 // The drafts are left as killed processes leave them (their owner a
 // process that has ended), so each case starts from what it needs.
 #include "qvtest_Drafts.h"
+#include "qvtest_EndedProcess.h"
 #include "qvtest_Program.h"
 
 #include "QVDraft.h"
@@ -43,18 +44,6 @@ std::string OnePassProject(const std::string &note) {
          note +
          "\nvoid main() { color = vec4(0.2, 0.4, 0.6, 1.0); }\n]]></source></shader></stage>"
          "</stages></pass></passes></document></qvxml>";
-}
-
-// The identity of a process that has ended: its drafts are left over.
-v::native::ProcessIdentity EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(0);
-  v::native::ProcessIdentity ended = v::native::GetCurrentProcessIdentity();
-  ended.pid = child;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return ended;
 }
 
 class DraftsAtStart : public DraftsProgram {

@@ -1,5 +1,6 @@
 #include "QVDraftKeeper.h"
 
+#include "qvtest_EndedProcess.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
 
@@ -21,17 +22,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// The identity of a process that has ended.
-v::native::ProcessIdentity EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(0);
-  v::native::ProcessIdentity ended = v::native::GetCurrentProcessIdentity();
-  ended.pid = child;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return ended;
-}
+using qvtest::EndedProcess;
 
 QVDraft DraftOf(const v::native::ProcessIdentity &owner, const std::string &document,
                 std::int64_t written = 1) {
