@@ -216,6 +216,7 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
     mark.renderer = renderer_;
     mark.fileDrawn = kept.fileDrawn;
     mark.fileHolds = kept.fileHolds;
+    mark.recovered = kept.recovered;
     mark.file = kept.file;
     found.push_back(std::move(mark));
   }
@@ -407,6 +408,18 @@ std::int64_t QVDraftKeeper::EditTime(const QVDocument &document,
   return newest;
 }
 
+std::uint64_t QVDraftKeeper::EditCount(const QVDocument &document,
+                                       const QVEditorDocumentView &editor) const {
+  std::uint64_t edits = 0;
+  for (std::size_t i = 0; i < document.GetPasses().size(); ++i) {
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      if (const QVEditorShaderStageView *view = editor.GetStageView(i, type))
+        edits += view->GetEditCount();
+    }
+  }
+  return edits;
+}
+
 void QVDraftKeeper::Open(const QVDocument &document, const QVEditorDocumentView &editor,
                          bool opening) {
   if (Find(document) != nullptr)
@@ -477,11 +490,12 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     return adopted;
   kept->reason = ReasonOf(draft);
   kept->settled.clear();
-  // Drawn again after an unclean end: until the user edits, saves or runs
-  // it, a second unclean end holds it.
+  // Drawn again after an unclean end: until the user edits or runs it, a
+  // second unclean end holds it. Closed and opened again in this run, it is
+  // still the document that was put back.
   const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT;
-  kept->recovered = unclean;
-  kept->recoveredEditTime = EditTime(document, editor);
+  kept->recovered = unclean || (kept->reason == Reason::CLOSED && draft.recovered);
+  kept->recoveredEdits = EditCount(document, editor);
   v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document.GetPasses();
   const std::string profile = GetProfile();
@@ -685,7 +699,8 @@ void QVDraftKeeper::Saved(const QVDocument &document, const QVEditorDocumentView
     kept->fileHolds.push_back(std::move(hold));
   }
   kept->dropped = false;
-  kept->recovered = false;
+  // A document put back and saved unedited is still what ran when the
+  // process stopped: a save keeps what a second unclean end says of it.
   ++kept->version;
   WriteIfChanged(document, editor, *kept, false, true);
 }
@@ -729,9 +744,10 @@ void QVDraftKeeper::BeforeEvaluation(const QVDocument &document,
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
-  // An edit the user runs: what comes of it is theirs. (A save marks the
-  // editors for evaluation too, and edits nothing.)
-  if (kept->recovered && EditTime(document, editor) != kept->recoveredEditTime) {
+  // An edit the user runs: what comes of it is theirs. (A save, and an
+  // editor that loads another back-end's text, evaluate too, and edit
+  // nothing.)
+  if (kept->recovered && EditCount(document, editor) != kept->recoveredEdits) {
     kept->recovered = false;
     ++kept->version;
   }

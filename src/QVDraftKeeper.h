@@ -320,11 +320,11 @@ private:
     std::uint64_t gate = 0;
     // Files that go once this document's draft is on the disk.
     std::vector<std::string> replaces;
-    // Put back after an unclean end, and not edited, saved or asked for
-    // since (QVDraft::recovered).
+    // Put back after an unclean end, and not edited or asked for since
+    // (QVDraft::recovered); a save changes nothing that draws.
     bool recovered = false;
-    // The newest editor edit when it was put back.
-    std::int64_t recoveredEditTime = 0;
+    // The editors' count of the user's edits when it was put back.
+    std::uint64_t recoveredEdits = 0;
   };
   using Job = QVDraftWriter::Job;
   // A stage text that is not its stage's good text, or is held.
@@ -346,6 +346,9 @@ private:
   void TakeTexts(const QVDocument &document, const QVEditorDocumentView &editor, Kept &kept,
                  bool all) const;
   std::int64_t EditTime(const QVDocument &document, const QVEditorDocumentView &editor) const;
+  // The user's edits in the document's editors, all told: an editor that
+  // loads a text (a back-end switch, say) adds none.
+  std::uint64_t EditCount(const QVDocument &document, const QVEditorDocumentView &editor) const;
   // Good texts for the stages without one yet (passes added since), from
   // what they draw.
   void NoteNewStages(const QVDocument &document, Kept &kept) const;

@@ -279,6 +279,10 @@ std::int64_t QVEditorShaderStageTextView::GetModifiedTime() const {
   return mCodeArea->mModifiedTime;
 }
 
+std::uint64_t QVEditorShaderStageTextView::GetEditCount() const {
+  return mCodeArea->mEditCount;
+}
+
 void QVEditorShaderStageTextView::SetModified(bool modified) {
   mCodeArea->mModified = modified;
 }

@@ -62,6 +62,7 @@ public:
   void StoreSource() override;
   bool IsModified() const override;
   std::int64_t GetModifiedTime() const override;
+  std::uint64_t GetEditCount() const override;
   void SetModified(bool modified) override;
   void SetEditable(bool editable) override;
   // The panel takes the text; it then hides while "editor.messagepanel" is

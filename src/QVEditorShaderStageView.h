@@ -21,6 +21,7 @@ class QVShaderStage;
 // - evaluation: IsModified, GetText, SetModified(false), compile; then
 //   SetErrorLineEnabled and SetErrorLine, and SetMessage with the log;
 // - evaluation a second after the newest edit: GetModifiedTime;
+// - the drafts, whether the user edited a text put back: GetEditCount;
 // - before the device goes: StoreSource; after the new one is up, the
 //   "general.renderer" notification makes each editor LoadSource itself;
 // - a text the evaluation stored into the stage: MarkStored;
@@ -51,6 +52,9 @@ public:
   virtual bool IsModified() const = 0;
   // Microseconds of the framework clock at the last edit.
   virtual std::int64_t GetModifiedTime() const = 0;
+  // How many edits the user made in it: loading a text (SetText,
+  // LoadSource) is none, ReplaceText is one.
+  virtual std::uint64_t GetEditCount() const = 0;
   virtual void SetModified(bool modified) = 0;
   virtual void SetEditable(bool editable) = 0;
   // The last compile log.

@@ -775,7 +775,8 @@ class HeldAfterRecovery : public Drafts, public ::testing::WithParamInterface<He
 // run does (ends, saves, fails to save, closes and reopens it, switches
 // back-ends), nothing compiles it, the output keeps being drawn, and the
 // start after that holds it again (as a whole when that run was killed
-// too before the document was edited, saved or run).
+// too before the document was edited or run: saving it, failing to save
+// it or switching back-ends is neither).
 TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   const HeldCase &c = GetParam();
   const std::string home = std::getenv("HOME");
@@ -904,10 +905,11 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   }
   }
 
-  // Put back, then killed again before it was edited, saved or run: what
-  // it drew in between may have ended that run (a crash inside the driver
-  // leaves no stall mark), so nothing of it is drawn at the next start.
-  const bool twice = c.next == Next::BACK_END_SWITCHES;
+  // Put back, then killed again before it was edited or run: what it drew
+  // in between may have ended that run (a crash inside the driver leaves
+  // no stall mark), so nothing of it is drawn at the next start.
+  const bool twice = c.next == Next::BACK_END_SWITCHES || c.next == Next::SAVE ||
+                     c.next == Next::FAILED_SAVE;
   // The next start, with evaluation at once: held again (the window's
   // code side is what shows when nothing of the document is drawn).
   window = StartRun(
@@ -925,7 +927,7 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
     ASSERT_TRUE(WaitForLog("Drafts: 'held' opens with 1 text(s) not run")) << Log();
   } else {
     ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
-    EXPECT_THAT(Log(), HasSubstr(kHeldOne));
+    EXPECT_THAT(Log(), HasSubstr(twice ? "(1 text(s) not run, the project held)" : kHeldOne));
   }
   if (twice) {
     EXPECT_THAT(Log(), HasSubstr("opens held: the program stopped again before it was edited "

@@ -22,6 +22,7 @@
 
 #include <Poco/File.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -254,6 +255,66 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
       EXPECT_FALSE(next.recovered) << "Ctrl+R takes the mark back";
     }
   }
+}
+
+// Put back after an unclean end, the document stays marked as such through
+// what changes nothing it draws: a save, and an editor that loads a text
+// (as a back-end switch makes each do) before an evaluation. An edit the
+// evaluation runs takes the mark back; and a document closed and opened
+// again in the same run is still the one that was put back.
+TEST_F(DraftKeeperGL, APutBackDocumentStaysMarkedThroughASaveUntilAnEditRuns) {
+  QVDraft left;
+  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), left));
+  left.owner.pid = left.owner.pid + 1;
+  left.owner.startTicks = 1;
+  left.drawn = true;
+  left.file = home->Path() + "left.draft";
+  ASSERT_TRUE(app->OpenFromDraft(left, {}));
+  QVDocument *back = app->GetCurrentDocument();
+  ASSERT_NE(back, doc);
+  const auto marked = [&](const QVDocument &document) {
+    QVDraft next;
+    EXPECT_TRUE(app->mDraftKeeper->Collect(document, *Editor(&document), next));
+    return next.recovered;
+  };
+  ASSERT_TRUE(marked(*back));
+
+  QVEditorShaderStageView *b = Editor(back)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->LoadSource();
+  b->SetModified(true);
+  app->EvaluateShaders();
+  EXPECT_TRUE(marked(*back)) << "a text loaded is no edit";
+
+  const std::string path = home->Path() + "saved.qvproj";
+  ASSERT_TRUE(app->SaveProject(path));
+  EXPECT_TRUE(marked(*back)) << "a save is no edit";
+  app->mDraftKeeper->WaitForWrites();
+  const std::vector<QVDraft> mark = app->mDraftKeeper->FindDrafts(path);
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_TRUE(mark[0].recovered) << "the saved file's mark says so too";
+
+  // Opened again over itself, and closed and opened again: the same
+  // document.
+  app->LoadProject(path);
+  QVDocument *again = app->GetCurrentDocument();
+  ASSERT_NE(again, back);
+  EXPECT_TRUE(marked(*again)) << "opened over itself";
+  const std::vector<QVDocument *> &documents = app->GetDocuments();
+  app->RemoveDocument(static_cast<std::size_t>(
+      std::find(documents.begin(), documents.end(), again) - documents.begin()));
+  ASSERT_NE(app->GetCurrentDocument(), again);
+  app->LoadProject(path);
+  again = app->GetCurrentDocument();
+  ASSERT_EQ(again->path, path);
+  EXPECT_TRUE(marked(*again)) << "closed and opened again";
+
+  QVEditorShaderStageView *edited = Editor(again)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(edited, nullptr);
+  edited->ReplaceText(kEdited);
+  EXPECT_TRUE(marked(*again)) << "not run yet";
+  app->EvaluateShaders();
+  EXPECT_FALSE(marked(*again)) << "the edit ran";
 }
 
 } // namespace

@@ -96,7 +96,7 @@ public:
   // --- editing ----------------------------------------------------------------------
   // Every operation that changes the text finishes once: layout marked
   // dirty, the cursor to be scrolled into view at the next layout pass,
-  // mModified set, mModifiedTime now, the search results emptied, and
+  // mModified set, mModifiedTime now, mEditCount one more, the search results emptied, and
   // the undo actions it recorded (none while mSuppressUndo) committed as one
   // undo step. An operation that runs another changing operation (typing
   // over a selection deletes it first) gives one step per operation. None of
@@ -413,6 +413,9 @@ public:
   bool mFocused = false;
   bool mModified = false;              // the application reads and clears it
   std::int64_t mModifiedTime = 0;      // microseconds of the framework clock
+  // One more at each finished edit (undo and redo are edits); SetText, a
+  // load rather than an edit, leaves it.
+  std::uint64_t mEditCount = 0;
   GUITextUndoStack mUndoStack;         // the history; SetText clears it
   bool mSuppressUndo = false;          // true while undo, redo or a composition are applied
   // What the running edit recorded; the edit commits it before it returns.

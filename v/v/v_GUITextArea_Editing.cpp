@@ -487,6 +487,7 @@ void GUITextArea::FinishEdit() {
   mModified = true;
   mSearchResults.clear();
   mModifiedTime = NowMicroseconds();
+  ++mEditCount;
   CommitUndoGroup();
 }
 
