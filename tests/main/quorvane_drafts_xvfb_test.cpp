@@ -908,8 +908,8 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   // Put back, then killed again before it was edited or run: what it drew
   // in between may have ended that run (a crash inside the driver leaves
   // no stall mark), so nothing of it is drawn at the next start.
-  const bool twice = c.next == Next::BACK_END_SWITCHES || c.next == Next::SAVE ||
-                     c.next == Next::FAILED_SAVE;
+  const bool twice =
+      c.next == Next::BACK_END_SWITCHES || c.next == Next::SAVE || c.next == Next::FAILED_SAVE;
   // The next start, with evaluation at once: held again (the window's
   // code side is what shows when nothing of the document is drawn).
   window = StartRun(
