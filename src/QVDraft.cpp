@@ -7,17 +7,22 @@
 
 #include <Poco/DigestEngine.h>
 #include <Poco/DirectoryIterator.h>
+#include <Poco/Exception.h>
 #include <Poco/File.h>
+#include <Poco/HexBinaryDecoder.h>
+#include <Poco/HexBinaryEncoder.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/MD5Engine.h>
+#include <Poco/StreamCopier.h>
 
 #include <utf8.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 
 static_assert(QVDraft::kMaxTextBytes == QVLoader::kMaxTextBytes,
               "a draft holds what the loader reads");
@@ -158,36 +163,27 @@ void AppendString(std::string &out, const std::string &text) {
 }
 
 std::string ToHex(const std::string &bytes) {
-  static const char *const kDigits = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xf];
-  }
-  return hex;
+  std::ostringstream hex;
+  Poco::HexBinaryEncoder encoder(hex);
+  encoder.rdbuf()->setLineLength(0);
+  encoder << bytes;
+  encoder.close();
+  return hex.str();
 }
 
 bool FromHex(const std::string &hex, std::string &bytes) {
-  if (hex.size() % 2 != 0)
-    return false;
-  const auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    return -1;
-  };
+  std::istringstream in(hex);
+  Poco::HexBinaryDecoder decoder(in);
   std::string out;
-  out.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = value(hex[i]);
-    const int low = value(hex[i + 1]);
-    if (high < 0 || low < 0)
-      return false;
-    out += static_cast<char>((high << 4) | low);
+  // A digit that is none, or half a byte, fails the stream (or throws,
+  // where the stream lets it).
+  try {
+    Poco::StreamCopier::copyToString(decoder, out);
+  } catch (const Poco::DataFormatException &) {
+    return false;
   }
+  if (decoder.bad())
+    return false;
   bytes = std::move(out);
   return true;
 }
