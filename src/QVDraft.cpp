@@ -354,7 +354,8 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       !fields.Text("renderer", read.renderer, error) || !fields.Flag("ended", read.ended, error) ||
       !fields.Flag("drawn", read.drawn, error) ||
       !fields.OptionalFlag("stalled", read.stalled, error) ||
-      !fields.OptionalFlag("recovered", read.recovered, error) || !ReadHolds(root, "holds", read.holds, error) ||
+      !fields.OptionalFlag("recovered", read.recovered, error) ||
+      !ReadHolds(root, "holds", read.holds, error) ||
       !fields.Flag("fileDrawn", read.fileDrawn, error) ||
       !ReadHolds(root, "fileHolds", read.fileHolds, error) ||
       !fields.Text("project", read.project, true, error))

@@ -244,7 +244,8 @@ bool QVDraftKeeper::SetAside(const std::string &file, std::string &moved, std::s
   const std::string name = Poco::Path(file).getFileName();
   // Only a file of the drafts folder itself: the name comes from a list
   // the program made, but a path elsewhere must never be moved.
-  if (aside.empty() || name.empty() || WithoutSlash(Poco::Path(file).parent().toString()) != folder_) {
+  if (aside.empty() || name.empty() ||
+      WithoutSlash(Poco::Path(file).parent().toString()) != folder_) {
     error = "it is not in the drafts folder '" + folder_ + "'";
     return false;
   }
@@ -254,7 +255,8 @@ bool QVDraftKeeper::SetAside(const std::string &file, std::string &moved, std::s
   }
   // A name already taken (a draft of that name put aside before) gets a
   // number; link() refuses to replace, so nothing there is overwritten.
-  const std::string stem = name.substr(0, name.size() - std::min(name.size(), std::strlen(QVDraft::kExtension)));
+  const std::string stem =
+      name.substr(0, name.size() - std::min(name.size(), std::strlen(QVDraft::kExtension)));
   for (int n = 0; n < 1000 && moved.empty(); ++n) {
     const std::string target =
         aside + "/" + (n == 0 ? name : stem + "-" + std::to_string(n) + QVDraft::kExtension);

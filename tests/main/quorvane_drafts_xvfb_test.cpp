@@ -1292,8 +1292,9 @@ TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
   }
   if (c.before != BeforeSwitch::RECOVERED) {
     ASSERT_TRUE(Keys(window, {"ctrl+s"}));
-    ASSERT_TRUE(WaitFor([&] { return SavedXML(project).find(Trimmed(edited)) != std::string::npos; }))
-        << Log();
+    ASSERT_TRUE(WaitFor([&] {
+      return SavedXML(project).find(Trimmed(edited)) != std::string::npos;
+    })) << Log();
   }
   if (c.before == BeforeSwitch::SAVED_AND_REOPENED) {
     ASSERT_EQ(StopWithin(), 0);
@@ -1332,7 +1333,8 @@ INSTANTIATE_TEST_SUITE_P(
 // say that they show their default texts, beside why it is held.
 TEST_F(Drafts, AProjectHeldAsAWholeSaysWhichStagesShowTheirDefaultsAfterASwitch) {
   const std::string project = std::string(std::getenv("HOME")) + "stuck.qvproj";
-  qvtest::WriteFile(project, TwoPassProject(kHoldingShader, Fragment("Second", "0.0, 0.0, 1.0, 1.0")));
+  qvtest::WriteFile(project,
+                    TwoPassProject(kHoldingShader, Fragment("Second", "0.0, 0.0, 1.0, 1.0")));
   const std::vector<std::string> args = Args(1, true, {project});
   // The first start holds at its first frame: its mark says it has not drawn.
   ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
