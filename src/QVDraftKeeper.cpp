@@ -104,6 +104,17 @@ std::int64_t NowMilliseconds() {
   return static_cast<std::int64_t>(Poco::Timestamp().epochMicroseconds() / 1000);
 }
 
+// Each stage editor the document's passes have.
+template <class Visit>
+void ForEachStageView(const QVDocument &document, const QVEditorDocumentView &editor, Visit visit) {
+  for (std::size_t i = 0; i < document.GetPasses().size(); ++i) {
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      if (const QVEditorShaderStageView *view = editor.GetStageView(i, type))
+        visit(*view);
+    }
+  }
+}
+
 } // namespace
 
 QVDraftKeeper::QVDraftKeeper(std::string folder, const std::string &renderer, std::string name,
@@ -401,24 +412,17 @@ void QVDraftKeeper::TakeTexts(const QVDocument &document, const QVEditorDocument
 std::int64_t QVDraftKeeper::EditTime(const QVDocument &document,
                                      const QVEditorDocumentView &editor) const {
   std::int64_t newest = 0;
-  for (std::size_t i = 0; i < document.GetPasses().size(); ++i) {
-    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-      if (const QVEditorShaderStageView *view = editor.GetStageView(i, type))
-        newest = std::max(newest, view->GetModifiedTime());
-    }
-  }
+  ForEachStageView(document, editor, [&](const QVEditorShaderStageView &view) {
+    newest = std::max(newest, view.GetModifiedTime());
+  });
   return newest;
 }
 
 std::uint64_t QVDraftKeeper::EditCount(const QVDocument &document,
                                        const QVEditorDocumentView &editor) const {
   std::uint64_t edits = 0;
-  for (std::size_t i = 0; i < document.GetPasses().size(); ++i) {
-    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-      if (const QVEditorShaderStageView *view = editor.GetStageView(i, type))
-        edits += view->GetEditCount();
-    }
-  }
+  ForEachStageView(document, editor,
+                   [&](const QVEditorShaderStageView &view) { edits += view.GetEditCount(); });
   return edits;
 }
 

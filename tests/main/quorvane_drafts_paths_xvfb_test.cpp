@@ -40,14 +40,7 @@ enum class Path {
   LARGE_DRAFT,
 };
 
-struct PathCase {
-  const char *name;
-  Path path;
-};
-
-std::ostream &operator<<(std::ostream &out, const PathCase &c) {
-  return out << c.name;
-}
+using PathCase = NamedCase<Path>;
 
 class DraftPaths : public DraftsProgram, public ::testing::WithParamInterface<PathCase> {
 protected:
@@ -124,14 +117,8 @@ protected:
   // A start with a log of its own on an X server of its own; with `window`,
   // waits for its one window and returns it (empty when none shows).
   std::string StartRun(const std::vector<std::string> &args, bool window = true) {
-    for (const std::string &file : {logPath, logPath + ".0"})
-      if (Poco::File(file).exists())
-        Poco::File(file).remove();
-    ownServer.reset();
-    ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-    if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
+    if (!LaunchWithOwnLog(args))
       return {};
-    Start(args);
     if (!window)
       return {};
     if (!WaitForLog("[N][v.App] Init... DONE!")) {
@@ -195,7 +182,7 @@ protected:
 // of it stays with it: work comes back, a text that never drew is held.
 TEST_P(DraftPaths, TheDraftFollowsItsFile) {
   const PathCase &c = GetParam();
-  switch (c.path) {
+  switch (c.what) {
   case Path::SAVED_AS_ANOTHER: {
     const std::string first = Home() + "first.qvproj";
     const std::string second = Home() + "second.qvproj";
@@ -320,6 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ANameLikeTheAutosaveFile", Path::AUTOSAVE_NAME},
                       PathCase{"TheFileChangedAfterItsDraft", Path::CHANGED_FILE},
                       PathCase{"ADraftOverSixtyFourMiB", Path::LARGE_DRAFT}),
-    [](const ::testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

@@ -43,14 +43,7 @@ enum class Trouble {
   CANNOT_WRITE,   // a file where the folder was, edits, the folder back, a kill
 };
 
-struct TroubleCase {
-  const char *name;
-  Trouble trouble;
-};
-
-std::ostream &operator<<(std::ostream &out, const TroubleCase &c) {
-  return out << c.name;
-}
+using TroubleCase = NamedCase<Trouble>;
 
 class DraftsInTrouble : public DraftsProgram, public ::testing::WithParamInterface<TroubleCase> {
 protected:
@@ -97,16 +90,10 @@ protected:
   // A start on an X server of its own with a log of its own: the window
   // once it shows and has drawn at the point; empty when it does not.
   std::string StartRun(int eval, int x = 960, int y = 400) {
-    for (const std::string &file : {logPath, logPath + ".0"})
-      if (Poco::File(file).exists())
-        Poco::File(file).remove();
-    ownServer.reset();
-    ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-    if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
+    if (!LaunchWithOwnLog({"--general.debug=true", "--shader.eval=" + std::to_string(eval),
+                           "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
+                           "--general.renderer.noprobe=true", "--general.audio.enable=false"}))
       return {};
-    Start({"--general.debug=true", "--shader.eval=" + std::to_string(eval),
-           "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
-           "--general.renderer.noprobe=true", "--general.audio.enable=false"});
     if (!WaitForLog("[N][v.App] Init... DONE!"))
       return {};
     std::string window;
@@ -141,14 +128,14 @@ protected:
 // stalled text is not run again unasked, and the user sees the trouble.
 TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
   const TroubleCase &c = GetParam();
-  if (c.trouble == Trouble::STALL_KILLED)
+  if (c.what == Trouble::STALL_KILLED)
     env.Set("QV_TEST_DRAFTS_STALL_MARKER", kStallMarker);
   std::string window = StartRun(1);
   ASSERT_FALSE(window.empty()) << Log();
 
   // The text the next start must show.
   std::string last;
-  switch (c.trouble) {
+  switch (c.what) {
   case Trouble::STALL_KILLED: {
     last = kStallingShader;
     ASSERT_TRUE(PasteOverCode(window, last));
@@ -208,7 +195,7 @@ TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
   EXPECT_EQ(ShownCode(window), Trimmed(last));
-  if (c.trouble == Trouble::STALL_KILLED) {
+  if (c.what == Trouble::STALL_KILLED) {
     // Held as a whole, and the user is told why.
     EXPECT_THAT(Log(), HasSubstr("the project held"));
     EXPECT_THAT(Log(), HasSubstr("drawing this project stalled when the program was stopped"));
@@ -232,6 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TroubleCase{"StalledAfterDrawingThenKilled", Trouble::STALL_KILLED},
                       TroubleCase{"FolderRemovedWhileRunning", Trouble::FOLDER_REMOVED},
                       TroubleCase{"CannotWriteForAWhile", Trouble::CANNOT_WRITE}),
-    [](const ::testing::TestParamInfo<TroubleCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

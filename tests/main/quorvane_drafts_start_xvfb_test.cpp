@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"ProjectGonePutAside",
                   {{"gone.draft", false, "work on a gone project", 1000}}, "", false, "",
                   "gone.draft", Answer::PUT_ASIDE}),
-    [](const ::testing::TestParamInfo<OfferCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 // A project a second start hands over while the document put back from a
 // draft is still untouched opens without the save question; the put-back

@@ -220,15 +220,8 @@ protected:
   // Waits are generous: the suite runs on a loaded machine, where a start
   // may take half a minute; a start that hangs fails all the same.
   std::string StartRun(const std::vector<std::string> &args, int x = 700, int y = 450) {
-    for (const std::string &file : {logPath, logPath + ".0"})
-      if (Poco::File(file).exists())
-        Poco::File(file).remove();
-    // The server of an earlier start goes first (see StartOnOwnServer).
-    ownServer.reset();
-    ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-    if (!ownServer->IsRunning() || !LimitHelperPrograms(20))
+    if (!LaunchWithOwnLog(args))
       return {};
-    Start(args);
     if (!WaitForLog("[N][v.App] Init... DONE!")) {
       ADD_FAILURE() << "the start did not end its initialisation";
       return {};
@@ -336,6 +329,22 @@ protected:
   // The project text of a saved project file.
   static std::string SavedXML(const std::string &path) {
     return Poco::File(path).exists() ? Inflate(qvtest::ReadFile(path)) : std::string();
+  }
+
+  // A first start, on a server of its own, of a project that holds the
+  // program at its first frame: killed while it holds, once the draft of
+  // the file (named by its file name) marks it as not drawn.
+  void KillWhileHeldAtFirstFrame(const std::vector<std::string> &args,
+                                 const std::string &fileName) {
+    ASSERT_TRUE(LaunchWithOwnLog(args));
+    ASSERT_TRUE(WaitFor([&] {
+      for (const QVDraft &draft : ReadDrafts())
+        if (!draft.fileDrawn && draft.documentPath.find(fileName) != std::string::npos)
+          return true;
+      return false;
+    })) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Kill();
   }
 
   // The first run: the loop that holds the program pasted (evaluated at
@@ -631,17 +640,7 @@ TEST_F(Drafts, AProjectThatHoldsTheProgramOpensHeldAtTheNextStart) {
       "--general.comments.show=false", project};
 
   // The first start opens it and holds: its mark says it has not drawn.
-  ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-  ASSERT_TRUE(ownServer->IsRunning() && LimitHelperPrograms(20));
-  Start(args);
-  ASSERT_TRUE(WaitFor([] {
-    for (const QVDraft &draft : ReadDrafts())
-      if (!draft.fileDrawn && draft.documentPath.find("holds.qvproj") != std::string::npos)
-        return true;
-    return false;
-  })) << Log();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  Kill();
+  ASSERT_NO_FATAL_FAILURE(KillWhileHeldAtFirstFrame(args, "holds.qvproj"));
 
   // The start does not hang: its window shows and takes keys (below).
   const std::string window = StartRun(args, 200, 60);
@@ -953,7 +952,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"SaveFailed", Next::FAILED_SAVE, 1},
                       HeldCase{"NewDocumentThenReopened", Next::NEW_THEN_REOPEN, 1},
                       HeldCase{"BackEndSwitchedAndBack", Next::BACK_END_SWITCHES, 1}),
-    [](const ::testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 // A text that takes seconds a frame, ended by a termination request while
 // it draws its first frames: it had not drawn, so the next start holds it
@@ -1036,19 +1035,12 @@ TEST_F(Drafts, APassSettingThatHoldsTheWindowOpensTheDocumentHeldAsAWhole) {
 // How a shader-sharing description reaches the running program.
 enum class Way { OPEN, DROP, HAND_OFF };
 
-struct ImportCase {
-  const char *name;
-  Way way;
-};
-
-std::ostream &operator<<(std::ostream &out, const ImportCase &c) {
-  return out << c.name;
-}
+using ImportCase = NamedCase<Way>;
 
 class ImportOverUnsavedWork : public Drafts, public ::testing::WithParamInterface<ImportCase> {
 protected:
   bool Import(const std::string &window, const std::string &path) {
-    switch (GetParam().way) {
+    switch (GetParam().what) {
     case Way::OPEN:
       return Keys(window, {"ctrl+o"});
     case Way::DROP:
@@ -1066,7 +1058,7 @@ protected:
 TEST_P(ImportOverUnsavedWork, AsksFirstCancelKeepsTheDocumentDontSaveImports) {
   const std::string json = std::string(std::getenv("HOME")) + "two passes.json";
   qvtest::WriteFile(json, kTwoPassSharing);
-  if (GetParam().way == Way::OPEN)
+  if (GetParam().what == Way::OPEN)
     AnswerFileDialogs({json, json});
   const std::string window = StartRun(Args(1));
   ASSERT_FALSE(window.empty()) << Log();
@@ -1076,7 +1068,7 @@ TEST_P(ImportOverUnsavedWork, AsksFirstCancelKeepsTheDocumentDontSaveImports) {
   std::optional<QVDraft> kept;
   ASSERT_TRUE(WaitFor([&] { return (kept = DraftHolding(mine)).has_value(); })) << DraftTexts();
   // The hand-off socket is bound with the first frames, long drawn by now.
-  if (GetParam().way == Way::HAND_OFF) {
+  if (GetParam().what == Way::HAND_OFF) {
     ASSERT_THAT(Log(), Not(HasSubstr("Cannot listen for other instances")));
   }
   const std::string loading = "Load_SHT: Loading ShaderToy: '" + json + "'";
@@ -1121,9 +1113,7 @@ INSTANTIATE_TEST_SUITE_P(Drafts, ImportOverUnsavedWork,
                          ::testing::Values(ImportCase{"ByFileOpen", Way::OPEN},
                                            ImportCase{"ByADrop", Way::DROP},
                                            ImportCase{"ByASecondStart", Way::HAND_OFF}),
-                         [](const ::testing::TestParamInfo<ImportCase> &info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // What the Passes panel of the Pass tab does to a document of two passes
 // whose stages were edited.
@@ -1226,12 +1216,12 @@ TEST_P(PassesChangedAfterEdits, EachTextComesBackInItsOwnPass) {
   EXPECT_EQ(StopWithin(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drafts, PassesChangedAfterEdits,
-    ::testing::Values(PassCase{"SecondMovedUp", PassChange::MOVE_SECOND_UP, 0},
-                      PassCase{"FirstMovedDown", PassChange::MOVE_FIRST_DOWN, 1},
-                      PassCase{"FirstRemoved", PassChange::REMOVE_FIRST, 0}),
-    [](const ::testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drafts, PassesChangedAfterEdits,
+                         ::testing::Values(PassCase{"SecondMovedUp", PassChange::MOVE_SECOND_UP, 0},
+                                           PassCase{"FirstMovedDown", PassChange::MOVE_FIRST_DOWN,
+                                                    1},
+                                           PassCase{"FirstRemoved", PassChange::REMOVE_FIRST, 0}),
+                         CaseName());
 
 // What becomes of a saved project of OpenGL 3 texts only, edited, before it
 // is switched to OpenGL ES 3.
@@ -1326,7 +1316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteCase{"RecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED, false},
                       NoteCase{"SavedFileRecoveredAndSaved", BeforeSwitch::RECOVERED_AND_SAVED,
                                true}),
-    [](const ::testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 // A project held as a whole draws nothing, so no draw checks it; switched
 // to OpenGL ES 3, for which it has no text of its own, its stages still
@@ -1337,16 +1327,7 @@ TEST_F(Drafts, AProjectHeldAsAWholeSaysWhichStagesShowTheirDefaultsAfterASwitch)
                     TwoPassProject(kHoldingShader, Fragment("Second", "0.0, 0.0, 1.0, 1.0")));
   const std::vector<std::string> args = Args(1, true, {project});
   // The first start holds at its first frame: its mark says it has not drawn.
-  ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-  ASSERT_TRUE(ownServer->IsRunning() && LimitHelperPrograms(20));
-  Start(args);
-  ASSERT_TRUE(WaitFor([] {
-    for (const QVDraft &draft : ReadDrafts())
-      if (!draft.fileDrawn && draft.documentPath.find("stuck.qvproj") != std::string::npos)
-        return true;
-    return false;
-  })) << Log();
-  Kill();
+  ASSERT_NO_FATAL_FAILURE(KillWhileHeldAtFirstFrame(args, "stuck.qvproj"));
 
   // Held, its output stays dark: the start is told by the code's side.
   std::string window = StartRun(args, 200, 60);

@@ -9,11 +9,30 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 namespace qvtest {
+
+// The drafts' tables name each case as its test: the name shows in a
+// failure (a case that is a name and one choice prints as its name) and is
+// the test's name (CaseName, for INSTANTIATE_TEST_SUITE_P).
+template <class What> struct NamedCase {
+  const char *name;
+  What what;
+};
+
+template <class What> std::ostream &operator<<(std::ostream &out, const NamedCase<What> &c) {
+  return out << c.name;
+}
+
+struct CaseName {
+  template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
+    return info.param.name;
+  }
+};
 
 // A loop of a hundred million steps per pixel, as a user pastes it:
 // software OpenGL draws it for hours, so a window that runs it hangs until
@@ -27,6 +46,15 @@ inline const std::string kHoldingShader =
 
 class DraftsProgram : public Program {
 protected:
+  // A start on a server of its own whose log is its own (the earlier
+  // start's removed), the helper programs limited to 20 s; false when the
+  // server did not come up.
+  bool LaunchWithOwnLog(const std::vector<std::string> &args) {
+    for (const std::string &file : {logPath, logPath + ".0"})
+      if (Poco::File(file).exists())
+        Poco::File(file).remove();
+    return LaunchOnOwnServer(args, 20);
+  }
   static std::string Folder() {
     return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";
   }

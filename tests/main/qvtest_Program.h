@@ -456,21 +456,29 @@ protected:
   // What the window system sends when the user closes the window.
   static void RequestClose(const std::string &window) { ASSERT_TRUE(SendCloseRequest(window)); }
   // Starts the program on an X server of the test's own (there clicks and
-  // keys reach only it), with time limits on the helper programs, and waits
-  // for its window and for its first frame at the point: the window, empty
-  // when it did not come up. The server lives as long as the test. The
-  // first grab that showed the frame goes to `firstFrame` when given.
-  std::string StartOnOwnServer(const std::vector<std::string> &args, int x = 700, int y = 600,
-                               Screenshot *firstFrame = nullptr) {
+  // keys reach only it), the helper programs limited to the seconds, and
+  // returns at once: false when the server did not come up.
+  bool LaunchOnOwnServer(const std::vector<std::string> &args, int helperSeconds = kHelperSeconds) {
     // The earlier server of a test that starts twice goes first: each
     // server puts back the DISPLAY it found, so one made while the other
     // still lives would put back the ended one's, and every later test of
     // the process would find no X server.
     ownServer.reset();
     ownServer = std::make_unique<PrivateXServer>(std::vector<std::string>{}, "");
-    if (!ownServer->IsRunning() || !LimitHelperPrograms(kHelperSeconds))
-      return {};
+    if (!ownServer->IsRunning() || !LimitHelperPrograms(helperSeconds))
+      return false;
     Start(args);
+    return true;
+  }
+  // Starts the program on an X server of the test's own (there clicks and
+  // keys reach only it), with time limits on the helper programs, and waits
+  // for its window and for its first frame at the point: the window, empty
+  // when it did not come up. The server lives as long as the test. The
+  // first grab that showed the frame goes to `firstFrame` when given.
+  std::string StartOnOwnServer(const std::vector<std::string> &args, int x = 700, int y = 600,
+                               Screenshot *firstFrame = nullptr) {
+    if (!LaunchOnOwnServer(args))
+      return {};
     if (!WaitForLog("[N][v.App] Init... DONE!"))
       return {};
     const std::string window = WaitForWindow();

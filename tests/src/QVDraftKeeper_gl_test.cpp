@@ -71,6 +71,28 @@ protected:
                              : shader->GetSource("");
   }
 
+  // The document's draft as a run that drew it left it; of another
+  // process, which runs no more, with `elsewhere`.
+  QVDraft Left(bool elsewhere) {
+    QVDraft draft;
+    EXPECT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), draft));
+    if (elsewhere) {
+      draft.owner.pid = draft.owner.pid + 1;
+      draft.owner.startTicks = 1;
+    }
+    draft.file = home->Path() + "left.draft";
+    draft.drawn = true;
+    return draft;
+  }
+  // The document the draft puts back in the place of the current one; null
+  // when none came.
+  QVDocument *PutBack(const QVDraft &draft) {
+    if (!app->OpenFromDraft(draft, {}))
+      return nullptr;
+    QVDocument *back = app->GetCurrentDocument();
+    return back != doc ? back : nullptr;
+  }
+
   std::unique_ptr<qvtest::TempHome> home;
   QVDocument *doc = nullptr;
 };
@@ -126,14 +148,8 @@ TEST_F(DraftKeeperGL, ATextPutBackUnrunStaysHeldUntilItIsEdited) {
   ASSERT_NE(b, nullptr);
   const std::string good = Source(doc, 1, v::ShaderStage::Fragment);
   b->SetText(kEdited);
-  QVDraft draft;
-  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), draft));
-  draft.file = home->Path() + "left.draft";
-  draft.drawn = true;
-
-  ASSERT_TRUE(app->OpenFromDraft(draft, {}));
-  QVDocument *back = app->GetCurrentDocument();
-  ASSERT_NE(back, doc);
+  QVDocument *back = PutBack(Left(false));
+  ASSERT_NE(back, nullptr);
   ASSERT_TRUE(back->IsModified());
   EXPECT_NE(app->mHeldDocument, back->GetSerial()) << "the document itself had drawn";
   QVEditorShaderStageView *held = Editor(back)->GetStageView(1, v::ShaderStage::Fragment);
@@ -171,13 +187,8 @@ TEST_F(DraftKeeperGL, AFileSavedBeforeKeepsItsMarksAndDraftsNameThePathAsGiven) 
   QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
   ASSERT_NE(b, nullptr);
   b->SetText(kEdited);
-  QVDraft draft;
-  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), draft));
-  draft.file = home->Path() + "left.draft";
-  draft.drawn = true;
-  ASSERT_TRUE(app->OpenFromDraft(draft, {}));
-  QVDocument *back = app->GetCurrentDocument();
-  ASSERT_NE(back, doc);
+  QVDocument *back = PutBack(Left(false));
+  ASSERT_NE(back, nullptr);
 
   Poco::File(home->Path() + "real").createDirectories();
   ASSERT_EQ(symlink((home->Path() + "real").c_str(), (home->Path() + "link").c_str()), 0);
@@ -208,12 +219,7 @@ TEST_F(DraftKeeperGL, AFileSavedBeforeKeepsItsMarksAndDraftsNameThePathAsGiven) 
 // puts the document back held as a whole, saying why; one that only drew
 // does not. A clean quit's draft holds nothing for a stall.
 TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
-  QVDraft drawn;
-  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), drawn));
-  // Another process's, which runs no more.
-  drawn.owner.pid = drawn.owner.pid + 1;
-  drawn.owner.startTicks = 1;
-  drawn.drawn = true;
+  QVDraft drawn = Left(true);
   drawn.project = drawn.project.value_or(std::string());
   ASSERT_FALSE(drawn.project->empty());
   using Reason = QVDraftKeeper::Reason;
@@ -263,15 +269,8 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
 // evaluation runs takes the mark back; and a document closed and opened
 // again in the same run is still the one that was put back.
 TEST_F(DraftKeeperGL, APutBackDocumentStaysMarkedThroughASaveUntilAnEditRuns) {
-  QVDraft left;
-  ASSERT_TRUE(app->mDraftKeeper->Collect(*doc, *Editor(doc), left));
-  left.owner.pid = left.owner.pid + 1;
-  left.owner.startTicks = 1;
-  left.drawn = true;
-  left.file = home->Path() + "left.draft";
-  ASSERT_TRUE(app->OpenFromDraft(left, {}));
-  QVDocument *back = app->GetCurrentDocument();
-  ASSERT_NE(back, doc);
+  QVDocument *back = PutBack(Left(true));
+  ASSERT_NE(back, nullptr);
   const auto marked = [&](const QVDocument &document) {
     QVDraft next;
     EXPECT_TRUE(app->mDraftKeeper->Collect(document, *Editor(&document), next));
