@@ -70,37 +70,6 @@ protected:
     return xml.replace(from + open.size(), to - from - open.size(), fragment);
   }
 
-  bool PasteOverCode(const std::string &window, const std::string &text) {
-    const std::string file = Home() + "clip.txt";
-    qvtest::WriteFile(file, text);
-    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
-            .first != 0)
-      return false;
-    if (!WaitFor(
-            [&] {
-              return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second ==
-                     text;
-            },
-            30))
-      return false;
-    return ClickInto(window, 200, 200) &&
-           SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
-  }
-  bool Keys(const std::string &window, const std::vector<std::string> &keys) {
-    std::vector<std::string> args = {"key", "--delay", "100"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return TakeKeyboard(window) && SendKeys(window, args);
-  }
-  std::string Log() const {
-    std::string text;
-    for (const std::string &file : {logPath + ".0", logPath})
-      if (Poco::File(file).exists())
-        text += qvtest::ReadFile(file);
-    return text;
-  }
-  bool WaitForLog(const std::string &text) {
-    return WaitFor([&] { return Log().find(text) != std::string::npos; });
-  }
   bool WaitFor(const std::function<bool()> &done, int seconds = 90) {
     return Program::WaitFor(done, seconds);
   }
@@ -114,34 +83,22 @@ protected:
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
-  // A start with a log of its own on an X server of its own; with `window`,
-  // waits for its one window and returns it (empty when none shows).
-  std::string StartRun(const std::vector<std::string> &args, bool window = true) {
+  // A start with a log of its own on an X server of its own: its one
+  // window (empty when none shows).
+  std::string StartRun(const std::vector<std::string> &args) {
     if (!LaunchWithOwnLog(args))
-      return {};
-    if (!window)
       return {};
     if (!WaitForLog("[N][v.App] Init... DONE!")) {
       ADD_FAILURE() << "the start did not end its initialisation";
       return {};
     }
-    std::string shown;
-    WaitFor([&] {
-      shown = Poco::trim(
-          Capture("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(running->id())})
-              .second);
-      return !shown.empty() && shown.find('\n') == std::string::npos;
-    });
-    return shown.find('\n') == std::string::npos ? shown : std::string();
+    return WaitForWindow();
   }
 
   // A run of the project that hangs at its first frame, killed once the
   // project's mark is on the disk.
   void HangOn(const std::string &project) {
-    StartRun(Args({project}), false);
-    EXPECT_TRUE(WaitFor([&] { return MarkOf(project).has_value(); })) << DraftTexts() << Log();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    Kill();
+    KillWhileHeld(Args({project}), [&] { return MarkOf(project).has_value(); });
   }
   // A start with the project: it opens held, up at once.
   std::string ExpectHeldAtOpen(const std::string &project) {

@@ -50,43 +50,6 @@ protected:
   static std::string Folder() {
     return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts";
   }
-  bool PutOnClipboard(const std::string &text) {
-    const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
-    qvtest::WriteFile(file, text);
-    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
-            .first != 0)
-      return false;
-    return WaitFor([&] {
-      return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second == text;
-    });
-  }
-  std::string ShownCode(const std::string &window) {
-    if (!ClickInto(window, 200, 200) || !SendKeys(window, {"key", "ctrl+a", "ctrl+c"}))
-      return {};
-    std::string copied;
-    WaitFor([&] {
-      copied = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
-      return !copied.empty();
-    });
-    return Trimmed(copied);
-  }
-  bool PasteOverCode(const std::string &window, const std::string &text) {
-    return PutOnClipboard(text) && ClickInto(window, 200, 200) &&
-           SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
-  }
-  std::string Log() const {
-    std::string text;
-    for (const std::string &file : {logPath + ".0", logPath})
-      if (Poco::File(file).exists())
-        text += qvtest::ReadFile(file);
-    return text;
-  }
-  bool WaitForLog(const std::string &text) {
-    return WaitFor([&] { return Log().find(text) != std::string::npos; });
-  }
-  bool WaitFor(const std::function<bool()> &done) {
-    return Program::WaitFor(done, static_cast<int>(kWaitLimit.count()));
-  }
   // A start on an X server of its own with a log of its own: the window
   // once it shows and has drawn at the point; empty when it does not.
   std::string StartRun(int eval, int x = 960, int y = 400) {
@@ -96,21 +59,9 @@ protected:
       return {};
     if (!WaitForLog("[N][v.App] Init... DONE!"))
       return {};
-    std::string window;
-    if (!WaitFor([&] {
-          window = Poco::trim(Capture("xdotool", {"search", "--onlyvisible", "--pid",
-                                                  std::to_string(running->id())})
-                                  .second);
-          return !window.empty() && window.find('\n') == std::string::npos;
-        }))
-      return {};
+    const std::string window = WaitForWindow();
     Screenshot shot;
-    if (!WaitFor([&] {
-          if (!shot.Take(window) || shot.width <= x || shot.height <= y)
-            return false;
-          const Rgb p = shot.At(x, y);
-          return p.r + p.g + p.b > 0;
-        }))
+    if (window.empty() || !WaitForFirstFrame(window, x, y, shot))
       return {};
     return window;
   }

@@ -127,39 +127,6 @@ const std::string kTwoPassSharing =
 
 class Drafts : public DraftsProgram {
 protected:
-
-  // The text on the clipboard, owned by xclip until the server goes.
-  bool PutOnClipboard(const std::string &text) {
-    const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
-    qvtest::WriteFile(file, text);
-    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
-            .first != 0)
-      return false;
-    return WaitFor(
-        [&] {
-          return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second ==
-                 text;
-        },
-        30);
-  }
-  // What the shown stage's code holds, copied out through the clipboard.
-  std::string ShownCode(const std::string &window) {
-    if (!ClickInto(window, 200, 200) || !SendKeys(window, {"key", "ctrl+a", "ctrl+c"}))
-      return {};
-    std::string copied;
-    WaitFor(
-        [&] {
-          copied = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
-          return !copied.empty();
-        },
-        30);
-    return Trimmed(copied);
-  }
-  // The shown stage's whole text replaced by the clipboard's.
-  bool PasteOverCode(const std::string &window, const std::string &text) {
-    return PutOnClipboard(text) && ClickInto(window, 200, 200) &&
-           SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
-  }
   // Whether the output (behind the code, under its text, left of the
   // Dialbay panel when it shows) changes over a second within a minute:
   // the program draws frames.
@@ -194,25 +161,6 @@ protected:
     return shot;
   }
 
-  // The log of this run: its file and the one the log turns to when the
-  // first is full, older first. (A run that logs what a debug run does can
-  // fill one.)
-  std::string Log() const {
-    std::vector<std::string> files;
-    for (const std::string &file : {logPath + ".0", logPath})
-      if (Poco::File(file).exists())
-        files.push_back(file);
-    std::sort(files.begin(), files.end(), [](const std::string &a, const std::string &b) {
-      return Poco::File(a).getLastModified() < Poco::File(b).getLastModified();
-    });
-    std::string text;
-    for (const std::string &file : files)
-      text += qvtest::ReadFile(file);
-    return text;
-  }
-  bool WaitForLog(const std::string &text, int seconds = 90) {
-    return WaitFor([&] { return Log().find(text) != std::string::npos; }, seconds);
-  }
   // A start with a log of its own (the counts of log lines are this
   // run's), on an X server of its own: the window once it shows and has
   // drawn at the point, empty when it does not.
@@ -226,7 +174,7 @@ protected:
       ADD_FAILURE() << "the start did not end its initialisation";
       return {};
     }
-    const std::string window = RunWindow();
+    const std::string window = WaitForWindow();
     if (window.empty()) {
       ADD_FAILURE() << "no one window of the program shows: "
                     << Capture("xdotool",
@@ -235,29 +183,12 @@ protected:
       return {};
     }
     Screenshot shot;
-    if (!WaitFor([&] {
-          if (!shot.Take(window) || shot.width <= x || shot.height <= y)
-            return false;
-          const Rgb p = shot.At(x, y);
-          return p.r + p.g + p.b > 0;
-        })) {
+    if (!WaitForFirstFrame(window, x, y, shot)) {
       ADD_FAILURE() << "the window shows nothing at (" << x << ", " << y << "): " << shot.width
                     << " x " << shot.height;
       return {};
     }
     return window;
-  }
-  // The running program's one visible window; empty when there is none
-  // within the wait.
-  std::string RunWindow() {
-    std::string window;
-    const bool shown = WaitFor([&] {
-      window = Poco::trim(
-          Capture("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(running->id())})
-              .second);
-      return !window.empty() && window.find('\n') == std::string::npos;
-    });
-    return shown ? window : std::string();
   }
   bool WaitFor(const std::function<bool()> &done, int seconds = 90) {
     return Program::WaitFor(done, seconds);
@@ -298,12 +229,6 @@ protected:
     running.reset();
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // Keys to the window, which is given the keyboard first.
-  bool Keys(const std::string &window, const std::vector<std::string> &keys) {
-    std::vector<std::string> args = {"key", "--delay", "100"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return TakeKeyboard(window) && SendKeys(window, args);
-  }
   // Waits for the n-th save question (of the action's number) of this run.
   bool WaitForQuestion(int action, int n) {
     const std::string asked = "ConfirmIfModified: asking before action " + std::to_string(action);
@@ -336,15 +261,25 @@ protected:
   // the file (named by its file name) marks it as not drawn.
   void KillWhileHeldAtFirstFrame(const std::vector<std::string> &args,
                                  const std::string &fileName) {
-    ASSERT_TRUE(LaunchWithOwnLog(args));
-    ASSERT_TRUE(WaitFor([&] {
+    KillWhileHeld(args, [&] {
       for (const QVDraft &draft : ReadDrafts())
         if (!draft.fileDrawn && draft.documentPath.find(fileName) != std::string::npos)
           return true;
       return false;
-    })) << Log();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    Kill();
+    });
+  }
+
+  // After a switch to OpenGL ES 3 of a two-pass project with texts for
+  // OpenGL 3 only: each stage of each pass says it shows its default text.
+  void ExpectDefaultTextNotes() {
+    for (const int pass : {0, 1}) {
+      for (const int stage : {0, 4}) {
+        const std::string note = "CheckSwitchedDocument: stage " + std::to_string(stage) +
+                                 " of pass " + std::to_string(pass) +
+                                 " shows its default text: the project has none for 'ES3'";
+        EXPECT_TRUE(WaitForLog(note)) << note << "\n" << Log();
+      }
+    }
   }
 
   // The first run: the loop that holds the program pasted (evaluated at
@@ -549,7 +484,7 @@ protected:
     if (!ClickOn(window, 1150, header + 13 + item * 25) ||
         !WaitFor([&] { return Count(Log(), now) > before; }))
       return {};
-    return RunWindow();
+    return WaitForWindow();
   }
 };
 
@@ -1296,14 +1231,7 @@ TEST_P(DefaultTextNoteAfterASwitch, EveryStageSaysItShowsItsDefault) {
 
   window = ChooseRenderer(window, 3, "ES3");
   ASSERT_FALSE(window.empty()) << Log();
-  for (const int pass : {0, 1}) {
-    for (const int stage : {0, 4}) {
-      const std::string note = "CheckSwitchedDocument: stage " + std::to_string(stage) +
-                               " of pass " + std::to_string(pass) +
-                               " shows its default text: the project has none for 'ES3'";
-      EXPECT_TRUE(WaitForLog(note)) << note << "\n" << Log();
-    }
-  }
+  ExpectDefaultTextNotes();
   Grab(window, "es3");
   EXPECT_EQ(StopWithin(), 0);
 }
@@ -1337,14 +1265,7 @@ TEST_F(Drafts, AProjectHeldAsAWholeSaysWhichStagesShowTheirDefaultsAfterASwitch)
   ASSERT_TRUE(WaitForLog("QVLoader: Saving project: DONE!")) << Log();
   window = ChooseRenderer(window, 3, "ES3");
   ASSERT_FALSE(window.empty()) << Log();
-  for (const int pass : {0, 1}) {
-    for (const int stage : {0, 4}) {
-      const std::string note = "CheckSwitchedDocument: stage " + std::to_string(stage) +
-                               " of pass " + std::to_string(pass) +
-                               " shows its default text: the project has none for 'ES3'";
-      EXPECT_TRUE(WaitForLog(note)) << note << "\n" << Log();
-    }
-  }
+  ExpectDefaultTextNotes();
   EXPECT_THAT(Log(), Not(HasSubstr("runs again"))) << "still held";
   Grab(window, "es3-held");
   EXPECT_EQ(StopWithin(), 0);

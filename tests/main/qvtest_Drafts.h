@@ -6,12 +6,16 @@
 
 #include "QVDraft.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
@@ -54,6 +58,72 @@ protected:
       if (Poco::File(file).exists())
         Poco::File(file).remove();
     return LaunchOnOwnServer(args, 20);
+  }
+  // The log of this run: its file and the one the log turns to when the
+  // first is full, older first. (A run that logs what a debug run does can
+  // fill one.)
+  std::string Log() const {
+    std::vector<std::string> files;
+    for (const std::string &file : {logPath + ".0", logPath})
+      if (Poco::File(file).exists())
+        files.push_back(file);
+    std::sort(files.begin(), files.end(), [](const std::string &a, const std::string &b) {
+      return Poco::File(a).getLastModified() < Poco::File(b).getLastModified();
+    });
+    std::string text;
+    for (const std::string &file : files)
+      text += qvtest::ReadFile(file);
+    return text;
+  }
+  bool WaitForLog(const std::string &text, int seconds = static_cast<int>(kWaitLimit.count())) {
+    return WaitFor([&] { return Log().find(text) != std::string::npos; }, seconds);
+  }
+  // The text on the clipboard, owned by xclip until the server goes.
+  bool PutOnClipboard(const std::string &text) {
+    const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
+    qvtest::WriteFile(file, text);
+    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
+            .first != 0)
+      return false;
+    return WaitFor(
+        [&] {
+          return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second ==
+                 text;
+        },
+        30);
+  }
+  // What the shown stage's code holds, copied out through the clipboard.
+  std::string ShownCode(const std::string &window) {
+    if (!ClickInto(window, 200, 200) || !SendKeys(window, {"key", "ctrl+a", "ctrl+c"}))
+      return {};
+    std::string copied;
+    WaitFor(
+        [&] {
+          copied = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+          return !copied.empty();
+        },
+        30);
+    return Trimmed(copied);
+  }
+  // The shown stage's whole text replaced by the clipboard's.
+  bool PasteOverCode(const std::string &window, const std::string &text) {
+    return PutOnClipboard(text) && ClickInto(window, 200, 200) &&
+           SendKeys(window, {"key", "--delay", "100", "ctrl+a", "ctrl+v"});
+  }
+  // Keys to the window, which is given the keyboard first.
+  bool Keys(const std::string &window, const std::vector<std::string> &keys) {
+    std::vector<std::string> args = {"key", "--delay", "100"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return TakeKeyboard(window) && SendKeys(window, args);
+  }
+  // A start of a project that holds the program at its first frame, killed
+  // while it holds, once `marked` (the project's mark that it has not
+  // drawn is on the disk).
+  void KillWhileHeld(const std::vector<std::string> &args, const std::function<bool()> &marked) {
+    ASSERT_TRUE(LaunchWithOwnLog(args));
+    ASSERT_TRUE(WaitFor(marked)) << DraftTexts() << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Kill();
   }
   static std::string Folder() {
     return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";

@@ -425,13 +425,18 @@ protected:
   // shows before its first frame (which compiles the shaders) is drawn.
   Screenshot WaitForFirstFrame(const std::string &window, int x, int y) {
     Screenshot shot;
-    WaitFor([&] {
+    WaitForFirstFrame(window, x, y, shot);
+    return shot;
+  }
+  // The same, false when it did not within the wait; the last grab goes to
+  // `shot`.
+  bool WaitForFirstFrame(const std::string &window, int x, int y, Screenshot &shot) {
+    return WaitFor([&] {
       if (!shot.Take(window) || shot.width <= x || shot.height <= y)
         return false;
       const Rgb p = shot.At(x, y);
       return p.r + p.g + p.b > 0;
     });
-    return shot;
   }
   // A click of the first button at a point of the window. The window is
   // raised and given the keyboard first: other tests' windows may open on
