@@ -753,7 +753,7 @@ void Quorvane::OnRender(v::Display *display) {
       // either.
       if (mDraftKeeper)
         mDraftKeeper->FrameStarted(*document);
-      StallForTest(*document);
+      StallForTest();
       mRenderer->Render(*context, *document);
       if (mDraftKeeper)
         mDraftKeeper->Drew(*document);

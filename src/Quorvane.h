@@ -702,15 +702,16 @@ public:
   // its stages evaluated again, and every held text is evaluated.
   void ReleaseHolds();
   // Each pass of the loop: the keeper looks for changes of the current
-  // document (at once after input, else about once a second), and a draft
-  // that cannot be written is said in the current stage's messages, once.
+  // document (at once after input, else about once a second), and while
+  // drafts cannot be written the shown stage editor says so beside its
+  // messages (mDraftWarning), until a write succeeds again.
   void KeepDrafts();
   // The warning shown while drafts cannot be written; empty while they can.
   std::string mDraftWarning;
   // Test hooks: a frame stalls kTestStallFrames frames after a text that
   // holds the marker has drawn (-1: none armed).
   void ArmStallForTest(const QVDocument &document);
-  void StallForTest(const QVDocument &document);
+  void StallForTest();
   std::string mTestStallMarker;
   static constexpr int kTestStallFrames = 120;
   int mTestStallFrames = -1;

@@ -538,8 +538,7 @@ void Quorvane::ArmStallForTest(const QVDocument &document) {
   mTestStallFrames = marked ? kTestStallFrames : -1;
 }
 
-void Quorvane::StallForTest(const QVDocument &document) {
-  (void)document;
+void Quorvane::StallForTest() {
   if (mTestStallFrames < 0)
     return;
   if (mTestStallFrames-- > 0)
