@@ -189,10 +189,11 @@ int main(int argc, char **argv) {
   auto *platform = new NotificationHelperImpl; // lives until the process ends
   app->SetNotificationQueue(&platform->GetNotificationQueue());
 
-  // A window close, Ctrl+C or a termination request all take the normal
-  // exit path, so the preferences are saved.
+  // A window close, Ctrl+C, a termination request or the terminal closing
+  // all take the normal exit path, so the preferences and drafts are saved.
   std::signal(SIGINT, &OnQuitSignal);
   std::signal(SIGTERM, &OnQuitSignal);
+  std::signal(SIGHUP, &OnQuitSignal);
 
   app->Init(arguments);
 
@@ -232,6 +233,12 @@ int main(int argc, char **argv) {
       app->v::App::OnQuit(&request);
     }
     platform->GetNotificationQueue().Dispatch();
+    // A quit seen here ends the run before another frame is drawn: with
+    // frames that take seconds, one more would keep the user waiting.
+    if (platform->IsQuitRequested()) {
+      power.Unregister();
+      app->Exit();
+    }
     app->Update();
 
     const bool renderable = power.displayOn.load() && !power.suspended.load() &&

@@ -307,7 +307,7 @@ QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {
   if (SameProcess(draft.owner, self_))
     return Reason::CLOSED;
   if (draft.ended)
-    return Reason::QUIT;
+    return draft.stalled ? Reason::SLOW : Reason::QUIT;
   if (draft.stalled)
     return Reason::STALLED;
   return draft.recovered ? Reason::STOPPED_AGAIN : Reason::STOPPED;
@@ -499,9 +499,11 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
   // Drawn again after an unclean end: until the user edits or runs it, a
   // second unclean end holds it. Closed and opened again in this run, it is
   // still the document that was put back.
-  const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT;
+  const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT &&
+                       kept->reason != Reason::SLOW;
   kept->recovered = unclean || (kept->reason == Reason::CLOSED && draft.recovered);
   kept->recoveredEdits = EditCount(document, editor);
+  kept->watched = false;
   v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document.GetPasses();
   const std::string profile = GetProfile();
@@ -568,9 +570,11 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     }
     adopted.heldWhole = !draft.fileDrawn;
   }
-  // A frame of it stalled the window as the process stopped, or it stopped
-  // the process twice: nothing of it is drawn.
-  if (kept->reason == Reason::STALLED || kept->reason == Reason::STOPPED_AGAIN) {
+  // A frame of it stalled the window as the process stopped, it stopped the
+  // process twice, or its frames ran slow as the program quit: nothing of
+  // it is drawn.
+  if (kept->reason == Reason::STALLED || kept->reason == Reason::STOPPED_AGAIN ||
+      kept->reason == Reason::SLOW) {
     adopted.heldWhole = true;
     kept->drawnSettings.clear();
   }
@@ -583,10 +587,13 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     if (pass->IsEnabled() && pass->IsShaderStageEnabled(hold.type))
       adopted.heldWhole = true;
   }
+  // The draft's file may hold unsaved work: it goes only once the
+  // document's own draft, which holds that work now, is on the disk. The
+  // marks of its file that stay go to a file of their own first.
   if (marksStay)
-    KeepMarks(draft.documentPath, draft.fileDrawn, draft.fileHolds, draft.fileStamp, draft.file);
-  else
-    kept->replaces.push_back(draft.file);
+    KeepMarks(draft.documentPath, draft.fileDrawn, draft.fileHolds, draft.fileStamp,
+              std::string());
+  kept->replaces.push_back(draft.file);
   for (const std::string &file : alsoReplaces)
     kept->replaces.push_back(file);
   left_.erase(std::remove_if(left_.begin(), left_.end(),
@@ -611,7 +618,7 @@ void QVDraftKeeper::Close(const QVDocument &document, const QVEditorDocumentView
   // keep, and is found again by FindDrafts otherwise.
   if (editor != nullptr) {
     it->reason = Reason::CLOSED;
-    WriteIfChanged(document, *editor, *it, false, true);
+    WriteIfChanged(document, *editor, *it, false, true, false, true);
     closed_.push_back(it->file);
   }
   kept_.erase(it);
@@ -777,6 +784,7 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
     kept->settings = settings;
     kept->checkDue = true;
     kept->frames = 0;
+    kept->watched = false;
     if (input) {
       kept->recovered = false;
       // A change the user just made may hold the window once drawn (a
@@ -801,10 +809,10 @@ void QVDraftKeeper::FrameStarted(const QVDocument &document) {
   // yet is held back by its draft's holds already, and a stall of it says
   // nothing more.
   const Kept *kept = Find(document);
-  if (kept != nullptr && !kept->checkDue)
+  if (kept != nullptr && kept->watched)
     writer_.FrameStarted(document.GetSerial());
   else
-    writer_.FrameEnded();
+    writer_.StartAfresh();
 }
 
 void QVDraftKeeper::FrameEnded() { writer_.FrameEnded(); }
@@ -815,7 +823,34 @@ void QVDraftKeeper::Stored(const QVDocument &document) {
     kept->checkDue = true;
     kept->frames = 0;
     ++kept->version;
+    // An evaluation that changed nothing drawn (a save, Ctrl+R of the same
+    // texts, a back-end switch to texts that drew) keeps the watch on.
+    if (kept->watched && !DrawsAsDrawn(document, *kept))
+      kept->watched = false;
   }
+}
+
+bool QVDraftKeeper::DrawsAsDrawn(const QVDocument &document, Kept &kept) const {
+  if (kept.drawnSettings.empty() || Look(document, kept) != kept.drawnSettings)
+    return false;
+  const v::Resources &resources = v::Resources::GetInstance();
+  const std::string profile = GetProfile();
+  for (const QVPass *pass : document.GetPasses()) {
+    if (!pass->IsEnabled())
+      continue;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage == nullptr || !pass->IsShaderStageEnabled(type))
+        continue;
+      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
+      if (shader == nullptr)
+        continue;
+      const auto good = kept.good.find({pass->GetSerial(), type, profile});
+      if (good == kept.good.end() || good->second != DrawnText(*shader))
+        return false;
+    }
+  }
+  return true;
 }
 
 bool QVDraftKeeper::Frame(const QVDocument &document) const {
@@ -835,6 +870,7 @@ void QVDraftKeeper::CheckDrawn(const QVDocument &document, const QVEditorDocumen
   if (kept == nullptr)
     return;
   kept->checkDue = false;
+  kept->watched = true;
   kept->settled.clear();
   const v::Resources &resources = v::Resources::GetInstance();
   const std::string profile = GetProfile();
@@ -921,6 +957,7 @@ void QVDraftKeeper::ReleaseAll(const QVDocument &document) {
   Kept *kept = Find(document);
   if (kept == nullptr)
     return;
+  writer_.StartAfresh();
   if (kept->recovered) {
     kept->recovered = false;
     ++kept->version;
@@ -1008,6 +1045,7 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.fileDrawn = kept.fileDrawn;
   draft.fileHolds = kept.fileHolds;
   draft.recovered = kept.recovered && !ended;
+  draft.stalled = ended && slowAtExit_ != 0 && kept.serial == slowAtExit_;
   job.file = kept.file;
   job.serial = kept.serial;
   job.savedDigest = document.GetSavedStateDigest();
@@ -1018,7 +1056,7 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
 }
 
 void QVDraftKeeper::WriteIfChanged(const QVDocument &document, const QVEditorDocumentView &editor,
-                                   Kept &kept, bool gate, bool force, bool ended) {
+                                   Kept &kept, bool gate, bool force, bool ended, bool closing) {
   if (folder_.empty())
     return;
   const std::int64_t editTime = EditTime(document, editor);
@@ -1037,6 +1075,7 @@ void QVDraftKeeper::WriteIfChanged(const QVDocument &document, const QVEditorDoc
   TakeTexts(document, editor, kept, force);
   Job job = Snapshot(document, editor, kept, ended);
   job.generation = nextGeneration_++;
+  job.closing = closing;
   if (job.draft.documentPath != kept.opened) {
     kept.opened = job.draft.documentPath;
     kept.path = CanonicalPath(kept.opened);
@@ -1103,12 +1142,20 @@ std::string QVDraftKeeper::GetDraftFile(const QVDocument &document) const {
 
 void QVDraftKeeper::Exit(
     const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open) {
-  // No frame runs any more: a stall mark goes before the last drafts.
-  writer_.FrameEnded();
+  // No frame runs any more. A document whose frames ran over the stall
+  // limit as the program quit keeps the mark in its last draft: the next
+  // start holds it, as it would after a kill.
+  slowAtExit_ = writer_.EndWatch();
   for (const auto &[document, editor] : open) {
     Kept *kept = document != nullptr ? Find(*document) : nullptr;
     if (kept == nullptr || editor == nullptr)
       continue;
+    if (kept->serial == slowAtExit_) {
+      poco_warning(logger_, Poco::format("Drafts: frames of '%s' ran over %s ms as the program "
+                                         "quit; the next start holds it",
+                                         kept->file,
+                                         std::to_string(QVDraftWriter::kStallMilliseconds)));
+    }
     WriteIfChanged(*document, *editor, *kept, false, true, true);
   }
   // The drafts of documents closed before say that the program ended too.

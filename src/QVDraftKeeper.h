@@ -5,6 +5,7 @@
 #include "QVLoader.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ public:
     // document was edited or asked for (a crash inside the driver leaves
     // no stall mark).
     STOPPED_AGAIN,
+    // The program was quit while its frames ran over the stall limit.
+    SLOW,
   };
 
   // One held text: its pass's place in the document, the stage type, the
@@ -198,10 +201,13 @@ public:
   void Drew(const QVDocument &document);
   // Around the part of a frame that draws the document, up to its swap:
   // the writing thread watches it, and marks the document's draft as
-  // stalled while one runs for seconds (QVDraftWriter). Only a document
-  // that has drawn as it is (kFramesToDraw frames since it opened or
-  // changed) is watched: a stall of what has not drawn is the holds' to
-  // answer. Atomics only: they allocate nothing and log nothing.
+  // stalled during a run of frames that take seconds (QVDraftWriter).
+  // Every frame of a document that has drawn as it is (kFramesToDraw
+  // frames since it opened or last changed) is watched, those after an
+  // evaluation that changed nothing it draws (a save, Ctrl+R of the same
+  // texts, a back-end switch to texts that drew) too; a stall of what has
+  // not drawn is the holds' to answer, and starts the run afresh. Atomics
+  // only: they allocate nothing and log nothing.
   void FrameStarted(const QVDocument &document);
   void FrameEnded();
   // A frame drawn is on the screen only frames later: the document's output
@@ -225,7 +231,8 @@ public:
   // The user edited the stage or asked for it: its text under the back-end
   // in use is held back no more.
   void Release(const QVDocument &document, const QVPass &pass, std::int32_t type);
-  // Ctrl+R / F5: every text of the document under the back-end in use.
+  // Ctrl+R / F5: every text of the document under the back-end in use;
+  // a run of slow frames is judged afresh.
   void ReleaseAll(const QVDocument &document);
   // The held texts of the document under the back-end in use.
   std::vector<Hold> GetHolds(const QVDocument &document) const;
@@ -236,7 +243,9 @@ public:
   // At a clean exit: each open document's draft is written one last time
   // as ended cleanly (or goes when nothing is left to keep), the drafts of
   // closed documents say so too, and everything is on the disk before this
-  // returns.
+  // returns. A document whose frames ran over the stall limit as the
+  // program quit keeps a draft that says so (Reason::SLOW at the next
+  // start).
   void Exit(const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open);
 
   // A failed write since the last call, once per run of failures: true
@@ -257,6 +266,11 @@ public:
 
   // A hook for tests: the next writes fail with this reason (empty: none).
   void SetWriteFailureForTest(const std::string &reason);
+  // A hook for tests: called on the writing thread before a file is
+  // replaced or removed.
+  void SetBeforeChangeForTest(std::function<void(const std::string &)> hook) {
+    writer_.SetBeforeChangeForTest(std::move(hook));
+  }
 
 private:
   // pass serial, stage type, profile
@@ -303,6 +317,9 @@ private:
     // drew is due.
     bool checkDue = true;
     int frames = 0;
+    // Whether its frames are watched: it has drawn as it is, and nothing
+    // it draws changed since.
+    bool watched = false;
     // The document's text without its stage sources (taken at each look),
     // each slot's pass serial and stage type, and the texts of the slots
     // as last taken (an editor's own while it shows a text its stage does
@@ -353,6 +370,9 @@ private:
   // what they draw.
   void NoteNewStages(const QVDocument &document, Kept &kept) const;
   std::vector<Suspect> Suspects(const QVDocument &document, const Kept &kept) const;
+  // Whether every stage of the document draws its good text under the
+  // back-end in use, with the settings that drew.
+  bool DrawsAsDrawn(const QVDocument &document, Kept &kept) const;
   // The draft of the document from what was last taken, with the
   // document's layout and texts for the thread.
   Job Snapshot(const QVDocument &document, const QVEditorDocumentView &editor, const Kept &kept,
@@ -360,7 +380,7 @@ private:
   // Writes when the document changed since the last write (or `force`);
   // with `gate`, the next draw waits for the write.
   void WriteIfChanged(const QVDocument &document, const QVEditorDocumentView &editor, Kept &kept,
-                      bool gate, bool force, bool ended = false);
+                      bool gate, bool force, bool ended = false, bool closing = false);
   void Queue(Job job);
   // The path the document's draft names: its file as the user named it, or
   // the file an untitled document was opened from.
@@ -384,6 +404,8 @@ private:
   // Counts what changed stage sources other than an edit (an evaluation, a
   // back-end switch, a save): the texts are all taken again after one.
   std::uint64_t sourcesVersion_ = 1;
+  // At a clean exit: the document whose frames ran over the stall limit.
+  std::uint64_t slowAtExit_ = 0;
 
   // Declared last: its thread ends before anything above goes.
   QVDraftWriter writer_;

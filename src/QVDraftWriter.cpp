@@ -106,18 +106,48 @@ std::uint64_t QVDraftWriter::Done(const std::string &file) const {
 }
 
 void QVDraftWriter::FrameStarted(std::uint64_t serial) {
-  frameSerial_.store(serial);
+  // Another document's frames say nothing of this one's run.
+  if (frameSerial_.exchange(serial) != serial)
+    lastFrameSlow_.store(false);
   frameCount_.fetch_add(1);
   frameStart_.store(SteadyMilliseconds());
 }
 
-void QVDraftWriter::FrameEnded() { frameStart_.store(0); }
+void QVDraftWriter::FrameEnded() {
+  const std::int64_t start = frameStart_.exchange(0);
+  if (start != 0)
+    lastFrameSlow_.store(SteadyMilliseconds() - start > kStallMilliseconds);
+}
 
-std::int64_t QVDraftWriter::SteadyMilliseconds() {
+void QVDraftWriter::StartAfresh() {
+  frameStart_.store(0);
+  lastFrameSlow_.store(false);
+}
+
+std::uint64_t QVDraftWriter::EndWatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  watching_.store(false);
+  const std::int64_t start = frameStart_.exchange(0);
+  const bool running = start != 0 && SteadyMilliseconds() - start > kStallMilliseconds;
+  const std::uint64_t serial = frameSerial_.load();
+  if (running || lastFrameSlow_.load())
+    return serial;
+  // A run marked whose end the thread has not seen yet ended with a frame
+  // under the limit: only a mark of a frame still over it counts.
+  return 0;
+}
+
+std::int64_t QVDraftWriter::SteadyMilliseconds() const {
   // Never 0, which means "no frame".
-  return 1 + std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::steady_clock::now().time_since_epoch())
-                 .count();
+  return 1 + clockOffset_.load() +
+         std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+             .count();
+}
+
+void QVDraftWriter::SetBeforeChangeForTest(std::function<void(const std::string &)> hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  beforeChange_ = std::move(hook);
 }
 
 bool QVDraftWriter::TakeWriteFailure(std::string &error) {
@@ -180,6 +210,7 @@ void QVDraftWriter::WriteLoop() {
         if (std::find(newer->replaces.begin(), newer->replaces.end(), file) ==
             newer->replaces.end())
           newer->replaces.push_back(std::move(file));
+      newer->closing = newer->closing || job.closing;
       continue;
     }
     busy_ = true;
@@ -188,9 +219,20 @@ void QVDraftWriter::WriteLoop() {
     std::string error = injected;
     bool keep = false;
     const bool written = error.empty() && Perform(job, error, keep);
-    if (written && !job.asIs)
+    if (job.closing)
+      last_.erase(job.file);
+    else if (written && !job.asIs)
       last_[job.file] = {job.serial, std::move(job.draft), keep};
     lock.lock();
+    if (job.closing && markedFile_ == job.file) {
+      // Its run of slow frames ended with it: the draft just written says
+      // so no more.
+      poco_notice(logger_, Poco::format("Drafts: '%s' is closed; its slow frames are marked no "
+                                        "more",
+                                        markedFile_));
+      markedFile_.clear();
+      unmarkFailureTold_ = false;
+    }
     busy_ = false;
     if (written) {
       failed_.store(false);
@@ -209,61 +251,92 @@ void QVDraftWriter::WriteLoop() {
 }
 
 void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
+  if (!watching_.load())
+    return;
   const std::int64_t start = frameStart_.load();
   const std::uint64_t frame = frameCount_.load();
   const std::uint64_t serial = frameSerial_.load();
   const bool stalls = start != 0 && SteadyMilliseconds() - start > kStallMilliseconds;
-  if (!markedFile_.empty() && (!stalls || frame != markedFrame_)) {
-    // The frame ended: the mark goes (the draft as it was, or no file).
-    const auto last = last_.find(markedFile_);
-    std::string error;
-    lock.unlock();
-    const bool unmarked = last == last_.end() || WriteMark(last->second, false, error);
-    lock.lock();
-    if (unmarked) {
-      poco_notice(logger_,
-                  Poco::format("Drafts: the stalled frame ended; '%s' is marked no more",
-                               markedFile_));
-    } else {
-      poco_error(logger_, Poco::format("Drafts: cannot take the stall mark off '%s': %s",
-                                       markedFile_, error));
-    }
-    markedFile_.clear();
+  // A run goes on while a frame runs over the limit, or the last one ended
+  // over it (the next has not ended yet).
+  const bool slow = stalls || lastFrameSlow_.load();
+  if (!markedFile_.empty() && (!slow || serial != markedSerial_)) {
+    // Tried again at every look until it succeeds: a mark left on the disk
+    // would hold a document whose frames are fine.
+    if (!Unmark(lock))
+      return;
   }
-  if (!stalls || !markedFile_.empty() || frame == markedFrame_)
+  if (!slow || !markedFile_.empty() || frame == markTriedFrame_)
     return;
-  // Marked once a frame: a frame that cannot be marked is not tried again.
-  markedFrame_ = frame;
+  markTriedFrame_ = frame;
   const auto last =
       std::find_if(last_.begin(), last_.end(),
                    [serial](const std::pair<const std::string, Last> &entry) {
                      return entry.second.serial == serial;
                    });
   if (last == last_.end()) {
-    poco_warning(logger_, "Drafts: a frame stalls, but its document has no draft to mark");
+    poco_warning(logger_, "Drafts: frames run slow, but their document has no draft to mark");
     return;
   }
   std::string error;
+  const std::string file = last->first;
+  const Last marked = last->second;
   lock.unlock();
-  const bool marked = WriteMark(last->second, true, error);
+  const bool written = WriteMark(marked, true, error);
   lock.lock();
-  if (!marked) {
-    poco_error(logger_, Poco::format("Drafts: a frame stalls; cannot mark '%s': %s", last->first,
+  if (!written) {
+    poco_error(logger_, Poco::format("Drafts: frames run slow; cannot mark '%s': %s", file,
                                      error));
     return;
   }
-  markedFile_ = last->first;
+  markedFile_ = file;
+  markedSerial_ = serial;
   poco_warning(logger_, Poco::format("Drafts: a frame has run for more than %s ms; '%s' is "
-                                     "marked as stalled",
+                                     "marked as drawing slow until frames run under that again",
                                      std::to_string(kStallMilliseconds), markedFile_));
+}
+
+bool QVDraftWriter::Unmark(std::unique_lock<std::mutex> &lock) {
+  // The draft as it was, or no file.
+  const auto last = last_.find(markedFile_);
+  std::string error;
+  bool unmarked = true;
+  if (last != last_.end()) {
+    const Last copy = last->second;
+    lock.unlock();
+    unmarked = WriteMark(copy, false, error);
+    lock.lock();
+  }
+  if (!unmarked) {
+    if (!unmarkFailureTold_) {
+      unmarkFailureTold_ = true;
+      poco_error(logger_, Poco::format("Drafts: cannot take the slow-frame mark off '%s' (tried "
+                                       "again until it goes): %s",
+                                       markedFile_, error));
+    }
+    return false;
+  }
+  poco_notice(logger_, Poco::format("Drafts: frames run under %s ms again; '%s' is marked no "
+                                    "more",
+                                    std::to_string(kStallMilliseconds), markedFile_));
+  markedFile_.clear();
+  unmarkFailureTold_ = false;
+  return true;
 }
 
 bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error) {
   if (!MakeFolder(error))
     return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!injectedFailure_.empty()) {
+      error = injectedFailure_;
+      return false;
+    }
+  }
   const std::string &file = last.draft.file;
   if (!stalled && !last.kept) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    if (!Remove(file)) {
       error = std::string("cannot remove it: ") + std::strerror(errno);
       return false;
     }
@@ -277,7 +350,24 @@ bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error
   QVDraft draft = last.draft;
   draft.stalled = stalled;
   std::string folderError;
-  return v::native::ReplacePrivateFile(file, draft.ToJSON(), processTag_, &error, &folderError);
+  return Replace(file, draft.ToJSON(), error, folderError);
+}
+
+bool QVDraftWriter::Replace(const std::string &file, const std::string &text, std::string &error,
+                            std::string &folderError) {
+  if (beforeChange_)
+    beforeChange_(file);
+  if (!v::native::ReplacePrivateFile(file, text, processTag_, &error, &folderError))
+    return false;
+  writes_.fetch_add(1);
+  writtenBytes_.fetch_add(text.size());
+  return true;
+}
+
+bool QVDraftWriter::Remove(const std::string &file) {
+  if (beforeChange_)
+    beforeChange_(file);
+  return ::unlink(file.c_str()) == 0 || errno == ENOENT;
 }
 
 bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
@@ -285,8 +375,12 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
     return false;
   keep = Complete(job);
   job.draft.file = job.file;
-  // While a frame of the document stalls, its draft keeps saying so.
-  const bool stalled = !markedFile_.empty() && markedFile_ == job.file;
+  // While a run of slow frames of the document is marked, its draft keeps
+  // saying so; the last drafts of a clean exit say what EndWatch found. A
+  // document closed is drawn no more.
+  const bool stalled =
+      job.draft.stalled || (!job.closing && watching_.load() && !markedFile_.empty() &&
+                            markedFile_ == job.file);
   std::string folderError;
   if (keep || stalled) {
     job.draft.stalled = stalled;
@@ -298,30 +392,29 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
               " MiB, more than a draft is read back";
       return false;
     }
-    bool written = v::native::ReplacePrivateFile(job.file, text, processTag_, &error, &folderError);
+    bool written = Replace(job.file, text, error, folderError);
     // The folder removed while the program runs (a cleaner, a reset of the
     // program's state): made again, and the write tried once more.
     if (!written && FolderGone()) {
       error.clear();
       folderError.clear();
-      written = MakeFolder(error) &&
-                v::native::ReplacePrivateFile(job.file, text, processTag_, &error, &folderError);
+      written = MakeFolder(error) && Replace(job.file, text, error, folderError);
     }
     if (!written)
       return false;
     poco_debug(logger_, Poco::format("Drafts: wrote '%s'%s", job.file,
                                      std::string(job.draft.project ? "" : " (a mark)")));
-  } else {
-    if (::unlink(job.file.c_str()) != 0 && errno != ENOENT) {
-      error = std::string("cannot remove it: ") + std::strerror(errno);
-      return false;
-    }
+  } else if (!Remove(job.file)) {
+    error = std::string("cannot remove it: ") + std::strerror(errno);
+    return false;
   }
   // What this draft replaces goes once it is on the disk.
   bool removed = !keep;
   for (const std::string &file : job.replaces) {
     if (file == job.file)
       continue;
+    if (beforeChange_)
+      beforeChange_(file);
     if (::unlink(file.c_str()) == 0) {
       removed = true;
       poco_debug(logger_,

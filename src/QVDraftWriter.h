@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,13 +39,20 @@ class Logger;
 // file's drafts is done (written or failed), so that a job of another file
 // finishing lets no document draw before its own draft is on the disk.
 //
-// The thread also watches the main thread's frame (FrameStarted,
-// FrameEnded: atomics only, nothing allocated). A frame that has run for
-// more than kStallMilliseconds marks the last draft of the document it
-// draws as stalled (QVDraft::stalled), written and flushed, a file of its
-// own when the document had none to keep; the frame's end (or a clean
-// exit, which ends the frame) takes the mark back. So a process killed
-// while a frame holds it leaves a draft that says so.
+// The thread also watches the main thread's frames (FrameStarted,
+// FrameEnded: atomics only, nothing allocated). A run of slow frames of a
+// document is marked once, when its first frame has run for more than
+// kStallMilliseconds: the last draft of the document is written as stalled
+// (QVDraft::stalled) and flushed, a file of its own when the document had
+// none to keep. While the run lasts every draft of the document says so.
+// The run ends, and the mark is taken back once, when a frame of it ends
+// under the limit, when what draws starts afresh (an edit, Ctrl+R:
+// StartAfresh), when another document draws, or when the document is
+// closed; a take-back that fails is tried again until it succeeds. So a
+// process killed during a run of slow frames leaves a draft that says so,
+// and a save during one keeps the mark. At a clean exit EndWatch tells
+// whether a run was on (or the last frame ran over the limit), for the
+// last drafts to say so.
 //
 // Queue, Done, TakeWriteFailure, WaitForWrites, Stop and the frame calls
 // are for the main thread.
@@ -72,6 +80,9 @@ public:
     // The document the draft is of (its serial; 0 for a draft read back):
     // the frame watch marks the newest draft of the document it draws.
     std::uint64_t serial = 0;
+    // The document is closed: its run of slow frames ends, and the thread
+    // keeps nothing of it after this job.
+    bool closing = false;
   };
 
   // A frame longer than this stalls the window as far as the user sees it.
@@ -114,6 +125,26 @@ public:
   // and ends it. Allocate nothing and log nothing.
   void FrameStarted(std::uint64_t serial);
   void FrameEnded();
+  // What draws starts afresh (an edit that has not drawn, Ctrl+R, a frame
+  // that is not watched): a run of slow frames ends here, and the next
+  // watched frames are judged anew. Allocates nothing and logs nothing.
+  void StartAfresh();
+  // At a clean exit, before the last drafts: the watch stops, and the
+  // serial of the document whose frames ran over the limit (a run marked,
+  // a frame running over it, or the last frame ended over it) is returned;
+  // 0 for none. The last drafts say so (Job::draft.stalled); a mark left
+  // of another document is then the last drafts' to rewrite.
+  std::uint64_t EndWatch();
+
+  // What the thread has written (files and bytes, removals not counted),
+  // for tests and benchmarks.
+  std::uint64_t GetWriteCount() const { return writes_.load(); }
+  std::uint64_t GetWrittenBytes() const { return writtenBytes_.load(); }
+  // A hook for tests: the watch's clock runs this many milliseconds ahead.
+  void AdvanceClockForTest(std::int64_t milliseconds) { clockOffset_.fetch_add(milliseconds); }
+  // A hook for tests: called on the thread before a file of the folder is
+  // replaced or removed, with its path.
+  void SetBeforeChangeForTest(std::function<void(const std::string &)> hook);
 
   // A hook for tests: the next writes fail with this reason (empty: none).
   void SetWriteFailureForTest(const std::string &reason);
@@ -138,8 +169,14 @@ private:
   // draft of a frame that stalls, and takes back the mark of one that
   // ended.
   void WatchFrame(std::unique_lock<std::mutex> &lock);
+  // Takes the mark back; false (logged once a run) while it cannot.
+  bool Unmark(std::unique_lock<std::mutex> &lock);
   bool WriteMark(const Last &last, bool stalled, std::string &error);
-  static std::int64_t SteadyMilliseconds();
+  // Replaces the file whole and flushed, counting what it wrote.
+  bool Replace(const std::string &file, const std::string &text, std::string &error,
+               std::string &folderError);
+  bool Remove(const std::string &file);
+  std::int64_t SteadyMilliseconds() const;
 
   std::string folder_;
   std::string processTag_;
@@ -156,16 +193,28 @@ private:
   std::string injectedFailure_;
   // Per file: the generation of its newest job done.
   std::map<std::string, std::uint64_t> done_;
-  std::map<std::string, Last> last_; // the thread's own
+  // The thread's own: the newest draft of each open document's file.
+  std::map<std::string, Last> last_;
   // The frame: the document it draws, when it began (steady milliseconds;
-  // 0 between frames), and a count of frames begun.
+  // 0 between frames), a count of frames begun, whether the last watched
+  // frame that ended ran over the limit, and whether the watch goes on.
   std::atomic<std::uint64_t> frameSerial_{0};
   std::atomic<std::int64_t> frameStart_{0};
   std::atomic<std::uint64_t> frameCount_{0};
-  // The thread's own: the file marked as stalled (empty for none) and the
-  // frame it was marked for.
+  std::atomic<bool> lastFrameSlow_{false};
+  std::atomic<bool> watching_{true};
+  std::atomic<std::int64_t> clockOffset_{0};
+  // The thread's own: the file marked as stalled (empty for none), the
+  // document it was marked for, the frame a mark was last tried in (a
+  // frame that cannot be marked is not tried again), and whether the
+  // failure of a take-back was told.
   std::string markedFile_;
-  std::uint64_t markedFrame_ = 0;
+  std::uint64_t markedSerial_ = 0;
+  std::uint64_t markTriedFrame_ = 0;
+  bool unmarkFailureTold_ = false;
+  std::function<void(const std::string &)> beforeChange_;
+  std::atomic<std::uint64_t> writes_{0};
+  std::atomic<std::uint64_t> writtenBytes_{0};
   std::atomic<bool> failed_{false};
   bool failureReported_ = false;
   std::thread thread_;

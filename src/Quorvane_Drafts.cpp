@@ -40,6 +40,9 @@ namespace {
 
 using Reason = QVDraftKeeper::Reason;
 
+// The stall limit as the messages say it.
+std::string SlowSeconds() { return std::to_string(QVDraftWriter::kStallMilliseconds / 1000); }
+
 std::string HeldTextMessage(Reason reason) {
   std::string why;
   switch (reason) {
@@ -59,6 +62,11 @@ std::string HeldTextMessage(Reason reason) {
   case Reason::STOPPED_AGAIN:
     why = "Not run: the program stopped while this project was drawn, so this text was put back "
           "from a draft without running it.";
+    break;
+  case Reason::SLOW:
+    why = "Not run: drawing this project took over " + SlowSeconds() +
+          " seconds a frame when the program was last quit, so this text is shown without "
+          "running it.";
     break;
   }
   return why + " The stage draws its last text that drew. Edit the text, or press Ctrl+R (F5) "
@@ -88,6 +96,10 @@ std::string HeldDocumentMessage(Reason reason) {
     why = "Not run: the program stopped twice while drawing this project (it was put back from "
           "a draft and the program stopped again before it was edited), so nothing of it is "
           "drawn.";
+    break;
+  case Reason::SLOW:
+    why = "Not run: drawing this project took over " + SlowSeconds() +
+          " seconds a frame when the program was last quit, so nothing of it is drawn.";
     break;
   }
   return why + " Press Ctrl+R (F5) to run it.";
@@ -378,7 +390,10 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
             ? "drawing this project stalled when the program was stopped"
             : reason == Reason::STOPPED_AGAIN
                   ? "the program stopped again before it was edited or run"
-                  : "it had not drawn a frame as it is";
+            : reason == Reason::SLOW
+                  ? "drawing this project took over " + SlowSeconds() +
+                        " seconds a frame when the program was last quit"
+                  : std::string("it had not drawn a frame as it is");
     poco_warning(mLogger, Poco::format("Drafts: '%s' opens held: %s (draft '%s')",
                                        document.GetDisplayName(), why, draft.file));
     HoldDocument(document, HeldDocumentMessage(reason));

@@ -23,6 +23,7 @@
 #include <Poco/File.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -314,6 +315,64 @@ TEST_F(DraftKeeperGL, APutBackDocumentStaysMarkedThroughASaveUntilAnEditRuns) {
   EXPECT_TRUE(marked(*again)) << "not run yet";
   app->EvaluateShaders();
   EXPECT_FALSE(marked(*again)) << "the edit ran";
+}
+
+// A draft put back as an untitled copy (its file changed since) while it
+// carries marks of that file: the marks stay that file's, and the draft's
+// own file, which holds the unsaved work, goes only once the document's
+// own draft holds that work on the disk. No moment leaves the work
+// nowhere.
+TEST_F(DraftKeeperGL, AChangedFilesDraftGoesOnlyOnceItsWorkIsOnTheDiskAgain) {
+  QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->ReplaceText(kEdited);
+  const std::string path = home->Path() + "changed.qvproj";
+  qvtest::WriteFile(path, "a project changed since (test)");
+  QVDraft left = Left(true);
+  ASSERT_TRUE(left.project && left.project->find("edited in B") != std::string::npos);
+  left.documentPath = path;
+  left.fileStamp = QVDraft::StampOf(path);
+  ASSERT_TRUE(left.fileStamp);
+  left.fileStamp->size += 1; // the file changed after the draft was written
+  left.fileDrawn = false;    // and its texts had not drawn
+  left.file = home->Path() + "drafts/left.draft";
+  std::string error;
+  Poco::File(home->Path() + "drafts").createDirectories();
+  ASSERT_TRUE(left.Write(left.file, error)) << error;
+
+  const std::string folder = home->Path() + "drafts";
+  std::atomic<int> changes{0};
+  std::atomic<int> bare{0};
+  app->mDraftKeeper->SetBeforeChangeForTest([&](const std::string &file) {
+    if (file != left.file)
+      return;
+    ++changes;
+    bool elsewhere = false;
+    for (const std::string &other : QVDraft::List(folder)) {
+      QVDraft draft;
+      std::string ignored;
+      elsewhere = elsewhere ||
+                  (other != left.file &&
+                   QVDraft::Read(other, draft, ignored) == QVDraft::ReadResult::OK &&
+                   draft.project && draft.project->find("edited in B") != std::string::npos);
+    }
+    if (!elsewhere)
+      ++bare;
+  });
+  QVDocument *back = PutBack(left);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->path.empty()) << "an untitled copy";
+  app->mDraftKeeper->WaitForWrites();
+  app->mDraftKeeper->SetBeforeChangeForTest(nullptr);
+  EXPECT_GE(changes.load(), 1);
+  EXPECT_EQ(bare.load(), 0) << "the draft holding the work was changed before its work was "
+                               "elsewhere on the disk";
+  EXPECT_FALSE(Poco::File(left.file).exists());
+  // The file's marks stay, in a mark of its own.
+  const std::vector<QVDraft> marks = app->mDraftKeeper->FindDrafts(path);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_FALSE(marks[0].project);
+  EXPECT_FALSE(marks[0].fileDrawn);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -100,18 +102,33 @@ TEST_F(DraftWriter, AFolderRemovedWhileRunningIsMadeAgain) {
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
-// A frame that runs for seconds marks the newest draft of the document it
-// draws as stalled, also when that document had nothing worth a file (a
-// saved project's mark); the frame's end takes the mark back, leaving the
-// draft as it was (or no file).
+// A run of slow frames marks the newest draft of the document it draws as
+// stalled, also when that document had nothing worth a file (a saved
+// project's mark); the mark stays while frames end over the limit and
+// through writes of the document, and a frame that ends under the limit
+// takes it back, leaving the draft as it was (or no file). The watch's
+// clock is moved on instead of waiting for it.
 struct StallCase {
   const char *name;
   bool keep;
 };
 
-class StallMark : public DraftWriter, public ::testing::WithParamInterface<StallCase> {};
+class StallMark : public DraftWriter, public ::testing::WithParamInterface<StallCase> {
+protected:
+  // A frame of the document that takes `milliseconds` by the watch's clock.
+  void Frame(std::uint64_t serial, std::int64_t milliseconds) {
+    writer.FrameStarted(serial);
+    writer.AdvanceClockForTest(milliseconds);
+    writer.FrameEnded();
+  }
+  bool Stalled(const std::string &file) {
+    const std::optional<QVDraft> draft = ReadBack(file);
+    return draft && draft->stalled;
+  }
+  static constexpr std::int64_t kSlow = QVDraftWriter::kStallMilliseconds + 1000;
+};
 
-TEST_P(StallMark, IsWrittenWhileAFrameStallsAndTakenBackWhenItEnds) {
+TEST_P(StallMark, IsWrittenOnceForARunOfSlowFramesAndTakenBackWhenOneEndsInTime) {
   const std::string mine = folder + "/mine.draft";
   const std::string other = folder + "/other.draft";
   writer.Queue(JobOf(mine, 1, 1, GetParam().keep));
@@ -119,29 +136,37 @@ TEST_P(StallMark, IsWrittenWhileAFrameStallsAndTakenBackWhenItEnds) {
   writer.WaitForWrites();
   ASSERT_EQ(Poco::File(mine).exists(), GetParam().keep);
 
+  // The first frame over the limit is marked while it runs.
   writer.FrameStarted(1);
-  ASSERT_TRUE(qvtest::WaitUntil([&] {
-    const std::optional<QVDraft> draft = ReadBack(mine);
-    return draft && draft->stalled;
-  }));
+  writer.AdvanceClockForTest(kSlow);
+  // Its own draft (when worth a file), the other's, and the mark.
+  const std::uint64_t writes = (GetParam().keep ? 1 : 0) + 2;
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return writer.GetWriteCount() == writes; }));
   const std::optional<QVDraft> marked = ReadBack(mine);
+  ASSERT_TRUE(marked);
+  EXPECT_TRUE(marked->stalled);
   EXPECT_EQ(marked->documentPath, "/projects/a.qvproj");
   EXPECT_FALSE(marked->ended);
-  const std::optional<QVDraft> untouched = ReadBack(other);
-  ASSERT_TRUE(untouched);
-  EXPECT_FALSE(untouched->stalled) << "only the stalled document's draft is marked";
+  EXPECT_FALSE(Stalled(other)) << "only the slow document's draft is marked";
 
-  // A write of the document while its frame stalls keeps the mark.
+  // More slow frames that end: the mark stays and nothing is written.
+  writer.FrameEnded();
+  for (int i = 0; i < 8; ++i) {
+    Frame(1, kSlow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(QVDraftWriter::kWatchMilliseconds));
+  }
+  EXPECT_EQ(writer.GetWriteCount(), writes) << "a run of slow frames is marked once";
+  EXPECT_TRUE(Stalled(mine));
+
+  // A write of the document during the run keeps the mark.
   writer.Queue(JobOf(mine, 3, 1, GetParam().keep));
   writer.WaitForWrites();
-  const std::optional<QVDraft> rewritten = ReadBack(mine);
-  ASSERT_TRUE(rewritten);
-  EXPECT_TRUE(rewritten->stalled);
+  EXPECT_TRUE(Stalled(mine));
 
-  writer.FrameEnded();
+  // A frame in time ends the run.
+  Frame(1, 10);
   ASSERT_TRUE(qvtest::WaitUntil([&] {
-    const std::optional<QVDraft> draft = ReadBack(mine);
-    return GetParam().keep ? draft && !draft->stalled : !Poco::File(mine).exists();
+    return GetParam().keep ? ReadBack(mine) && !Stalled(mine) : !Poco::File(mine).exists();
   }));
 }
 
@@ -152,22 +177,94 @@ INSTANTIATE_TEST_SUITE_P(DraftWriter, StallMark,
                            return std::string(info.param.name);
                          });
 
-// A frame that ends in time marks nothing.
-TEST_F(DraftWriter, AFrameThatEndsMarksNothing) {
+// What ends a run other than a frame in time: what draws starting afresh
+// (an edit, Ctrl+R), and the document closed (its last draft is written
+// unmarked, and nothing of it is kept to mark again).
+class SlowFrames : public StallMark {};
+
+TEST_F(SlowFrames, ARunEndsWhenWhatDrawsStartsAfreshOrItsDocumentCloses) {
   const std::string mine = folder + "/mine.draft";
   writer.Queue(JobOf(mine, 1, 1, true));
   writer.WaitForWrites();
-  for (int i = 0; i < 50; ++i) {
-    writer.FrameStarted(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    writer.FrameEnded();
+
+  Frame(1, kSlow);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return Stalled(mine); }));
+  writer.StartAfresh();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !Stalled(mine); }));
+
+  Frame(1, kSlow);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return writer.GetWriteCount() == 4; }))
+      << "the draft, its mark, the mark taken back, the mark again";
+  ASSERT_TRUE(Stalled(mine));
+  QVDraftWriter::Job closing = JobOf(mine, 2, 1, true);
+  closing.closing = true;
+  writer.Queue(std::move(closing));
+  writer.WaitForWrites();
+  EXPECT_FALSE(Stalled(mine)) << "a closed document draws no more";
+  const std::uint64_t writes = writer.GetWriteCount();
+  Frame(1, kSlow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(QVDraftWriter::kWatchMilliseconds * 3));
+  EXPECT_EQ(writer.GetWriteCount(), writes) << "the closed document's draft was kept to mark";
+  EXPECT_FALSE(Stalled(mine));
+}
+
+// A take-back that fails (a full disk for a moment) is tried again until it
+// succeeds: a mark left on the disk would hold a document whose frames are
+// fine at the next start.
+TEST_F(SlowFrames, ATakeBackThatFailsIsTriedAgain) {
+  const std::string mine = folder + "/mine.draft";
+  writer.Queue(JobOf(mine, 1, 1, true));
+  writer.WaitForWrites();
+  Frame(1, kSlow);
+  // The draft and its mark.
+  const std::uint64_t writes = 2;
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return writer.GetWriteCount() == writes; }));
+  ASSERT_TRUE(Stalled(mine));
+
+  writer.SetWriteFailureForTest("no space left on the device (test)");
+  Frame(1, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(QVDraftWriter::kWatchMilliseconds * 3));
+  EXPECT_EQ(writer.GetWriteCount(), writes);
+  EXPECT_TRUE(Stalled(mine));
+  writer.SetWriteFailureForTest("");
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Stalled(mine); }));
+}
+
+// At a clean exit the watch tells which document's frames ran over the
+// limit: a frame running over it, or the last one ended over it; none once
+// a frame ended in time or what draws started afresh.
+TEST_F(SlowFrames, EndWatchTellsTheDocumentWhoseFramesRanOverTheLimit) {
+  const struct {
+    const char *what;
+    std::int64_t lastFrame; // 0: no frame ended
+    std::int64_t running;   // -1: no frame runs
+    bool afresh;
+    std::uint64_t slow;
+  } cases[] = {
+      {"a slow frame runs", 0, kSlow, false, 7},
+      {"the last frame ended slow", kSlow, -1, false, 7},
+      {"the last frame ended slow, the next runs in time", kSlow, 10, false, 7},
+      {"the last frame ended in time", 10, -1, false, 0},
+      {"started afresh after a slow frame", kSlow, -1, true, 0},
+      {"no frame", 0, -1, false, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QVDraftWriter watch{folder, v::native::GetCurrentProcessIdentity(),
+                        v::Log::GetLogger("qv.Drafts")};
+    if (c.lastFrame != 0) {
+      watch.FrameStarted(7);
+      watch.AdvanceClockForTest(c.lastFrame);
+      watch.FrameEnded();
+    }
+    if (c.afresh)
+      watch.StartAfresh();
+    if (c.running >= 0) {
+      watch.FrameStarted(7);
+      watch.AdvanceClockForTest(c.running);
+    }
+    EXPECT_EQ(watch.EndWatch(), c.slow);
   }
-  // Longer than the watch's interval: it has looked.
-  std::this_thread::sleep_for(
-      std::chrono::milliseconds(QVDraftWriter::kWatchMilliseconds * 3));
-  const std::optional<QVDraft> draft = ReadBack(mine);
-  ASSERT_TRUE(draft);
-  EXPECT_FALSE(draft->stalled);
 }
 
 } // namespace
