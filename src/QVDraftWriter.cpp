@@ -292,7 +292,7 @@ void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
   markedFile_ = file;
   markedSerial_ = serial;
   poco_warning(logger_, Poco::format("Drafts: a frame has run for more than %s ms; '%s' is "
-                                     "marked as drawing slow until frames run under that again",
+                                     "marked as stalled until frames run under that again",
                                      std::to_string(kStallMilliseconds), markedFile_));
 }
 

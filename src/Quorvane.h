@@ -715,6 +715,9 @@ public:
   std::string mTestStallMarker;
   static constexpr int kTestStallFrames = 120;
   int mTestStallFrames = -1;
+  // Test hook: every frame of a text carrying the marker takes this long.
+  std::string mTestSlowMarker;
+  int mTestSlowMilliseconds = 0;
   // The document whose passes are held (0 for none), and what its editors
   // say of why.
   std::uint64_t mHeldDocument = 0;

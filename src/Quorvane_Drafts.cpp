@@ -128,6 +128,16 @@ bool Quorvane::RecoverDrafts() {
   // gives no stall at a frame chosen in advance.
   if (const char *marker = std::getenv("QV_TEST_DRAFTS_STALL_MARKER"))
     mTestStallMarker = marker;
+  // Tests make every frame of a text marked with this take the given time
+  // ("milliseconds:marker"), as a heavy text does on a slow machine.
+  if (const char *slow = std::getenv("QV_TEST_DRAFTS_SLOW_FRAMES")) {
+    const std::string value = slow;
+    const std::size_t colon = value.find(':');
+    if (colon != std::string::npos && colon > 0) {
+      mTestSlowMilliseconds = std::atoi(value.substr(0, colon).c_str());
+      mTestSlowMarker = value.substr(colon + 1);
+    }
+  }
   mDraftKeeper->FindLeftDrafts();
 
   // The newest draft of unsaved work comes back, unless the command line
@@ -554,6 +564,13 @@ void Quorvane::ArmStallForTest(const QVDocument &document) {
 }
 
 void Quorvane::StallForTest() {
+  if (mTestSlowMilliseconds > 0 && !mTestSlowMarker.empty()) {
+    const QVEditorShaderStageView *view = GetCurrentStageView();
+    if (view != nullptr && view->GetText().find(mTestSlowMarker) != std::string::npos) {
+      poco_notice(mLogger, "Drafts: a frame runs slow on purpose (test)");
+      std::this_thread::sleep_for(std::chrono::milliseconds(mTestSlowMilliseconds));
+    }
+  }
   if (mTestStallFrames < 0)
     return;
   if (mTestStallFrames-- > 0)

@@ -54,22 +54,6 @@ protected:
         return draft;
     return std::nullopt;
   }
-  // A sample project whose fragment stage is the text.
-  static std::string ProjectWith(const std::string &fragment) {
-    std::string xml;
-    for (const StockSample &sample : StockSamples())
-      if (sample.file == "PAT - Checker Waves.qvproj")
-        xml = sample.text;
-    const std::string open = "<source profile='GL3'><![CDATA[";
-    const std::size_t stage = xml.find("<stage type='FRAGMENT'>");
-    const std::size_t from = xml.find(open, stage);
-    const std::size_t to = xml.find("]]></source>", from);
-    EXPECT_TRUE(stage != std::string::npos && from != std::string::npos && to != std::string::npos);
-    if (to == std::string::npos)
-      return xml;
-    return xml.replace(from + open.size(), to - from - open.size(), fragment);
-  }
-
   bool WaitFor(const std::function<bool()> &done, int seconds = 90) {
     return Program::WaitFor(done, seconds);
   }

@@ -172,4 +172,113 @@ INSTANTIATE_TEST_SUITE_P(
                       TroubleCase{"CannotWriteForAWhile", Trouble::CANNOT_WRITE}),
     CaseName());
 
+// Frames that take seconds and finish: the program's test hook makes every
+// frame of a text carrying the marker take three seconds, over the stall
+// limit, as a heavy text does on a slow machine.
+const std::string kSlowMarker = "slow frames (test)";
+const std::string kSlowShader = "#version 150\n"
+                                "out vec4 fragColor;\n"
+                                "// " +
+                                kSlowMarker +
+                                "\n"
+                                "void main(void) { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+const std::string kSlowFrame = "Drafts: a frame runs slow on purpose (test)";
+const std::string kRunMarked = "is marked as stalled until frames run under that again";
+
+enum class SlowEnd {
+  TERMINATED, // a termination request (a logout, a plain kill)
+  HUNG_UP,    // the terminal closed
+  MENU_QUIT,  // File > Quit (Alt+F4)
+  SAVED,      // a save during the run, then a kill
+};
+
+using SlowCase = NamedCase<SlowEnd>;
+
+class DraftsSlowFrames : public DraftsProgram, public ::testing::WithParamInterface<SlowCase> {
+protected:
+  static std::string Home() { return std::getenv("HOME"); }
+  std::string StartWith(const std::string &project) {
+    if (!LaunchWithOwnLog({"--general.debug=true", "--shader.eval=0",
+                           "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
+                           "--general.comments.show=false", "--general.renderer.noprobe=true",
+                           "--general.audio.enable=false", project}))
+      return {};
+    if (!WaitForLog("[N][v.App] Init... DONE!"))
+      return {};
+    return WaitForWindow();
+  }
+  int SlowFrames() { return Count(Log(), kSlowFrame); }
+};
+
+// A run of slow frames outlives what ends the program cleanly or saves the
+// project: the next start holds the project and says why, instead of
+// drawing seconds-long frames again unasked. A quit ends the run before
+// another whole frame is drawn.
+TEST_P(DraftsSlowFrames, ARunOfSlowFramesHoldsTheProjectAtTheNextStart) {
+  const SlowCase &c = GetParam();
+  const std::string project = Home() + "slow.qvproj";
+  qvtest::WriteFile(project, ProjectWith(kSlowShader));
+  env.Set("QV_TEST_DRAFTS_SLOW_FRAMES", "3000:" + kSlowMarker);
+  std::string window = StartWith(project);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog(kRunMarked)) << Log();
+  ASSERT_TRUE(WaitFor([&] { return SlowFrames() >= 5; })) << Log();
+  EXPECT_EQ(Count(Log(), kRunMarked), 1) << "a run is marked once\n" << Log();
+  EXPECT_EQ(Count(Log(), "marked no more"), 0) << Log();
+
+  const int framesBefore = SlowFrames();
+  switch (c.what) {
+  case SlowEnd::TERMINATED:
+    EXPECT_EQ(Stop(), 0) << Log();
+    break;
+  case SlowEnd::HUNG_UP:
+    kill(static_cast<pid_t>(running->id()), SIGHUP);
+    EXPECT_EQ(WaitForExit(), 0) << Log();
+    break;
+  case SlowEnd::MENU_QUIT:
+    ASSERT_TRUE(Keys(window, {"alt+F4"}));
+    EXPECT_EQ(WaitForExit(), 0) << Log();
+    break;
+  case SlowEnd::SAVED: {
+    const int saves = Count(Log(), "Drafts: wrote");
+    ASSERT_TRUE(Keys(window, {"ctrl+s"}));
+    ASSERT_TRUE(WaitFor([&] { return Count(Log(), "Drafts: wrote") > saves; })) << Log();
+    // Frames after the save are slow still, and the run is not forgotten.
+    const int saved = SlowFrames();
+    ASSERT_TRUE(WaitFor([&] { return SlowFrames() >= saved + 2; })) << Log();
+    EXPECT_EQ(Count(Log(), "marked no more"), 0) << Log();
+    Kill();
+    break;
+  }
+  }
+  if (c.what != SlowEnd::SAVED) {
+    // The frame under way when asked ends, and at most the one that began
+    // before the request was seen (a key reaches the program at its next
+    // look for input, after which that frame still draws).
+    EXPECT_LE(SlowFrames(), framesBefore + 2) << Log();
+    EXPECT_THAT(Log(), HasSubstr("as the program quit; the next start holds it"));
+  }
+  bool marked = false;
+  for (const QVDraft &draft : ReadDrafts())
+    marked = marked || (draft.documentPath == project && draft.stalled);
+  EXPECT_TRUE(marked) << DraftTexts();
+
+  window = StartWith(project);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForLog("opens held")) << Log();
+  EXPECT_THAT(Log(), HasSubstr(c.what == SlowEnd::SAVED
+                                   ? "drawing this project stalled when the program was stopped"
+                                   : "took over 2 seconds a frame when the program was last quit"));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(SlowFrames(), 0) << "a held project draws nothing\n" << Log();
+  Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drafts, DraftsSlowFrames,
+                         ::testing::Values(SlowCase{"Terminated", SlowEnd::TERMINATED},
+                                           SlowCase{"HungUp", SlowEnd::HUNG_UP},
+                                           SlowCase{"QuitFromTheMenu", SlowEnd::MENU_QUIT},
+                                           SlowCase{"SavedThenKilled", SlowEnd::SAVED}),
+                         CaseName());
+
 } // namespace

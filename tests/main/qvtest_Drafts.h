@@ -3,6 +3,7 @@
 // state folder, read as the next start reads them, and the kill that
 // leaves them there.
 #include "qvtest_Program.h"
+#include "qvtest_StockSamples.h"
 
 #include "QVDraft.h"
 
@@ -127,6 +128,21 @@ protected:
   }
   static std::string Folder() {
     return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts/";
+  }
+  // A sample project whose fragment stage is the text.
+  static std::string ProjectWith(const std::string &fragment) {
+    std::string xml;
+    for (const StockSample &sample : StockSamples())
+      if (sample.file == "PAT - Checker Waves.qvproj")
+        xml = sample.text;
+    const std::string open = "<source profile='GL3'><![CDATA[";
+    const std::size_t stage = xml.find("<stage type='FRAGMENT'>");
+    const std::size_t from = xml.find(open, stage);
+    const std::size_t to = xml.find("]]></source>", from);
+    EXPECT_TRUE(stage != std::string::npos && from != std::string::npos && to != std::string::npos);
+    if (to == std::string::npos)
+      return xml;
+    return xml.replace(from + open.size(), to - from - open.size(), fragment);
   }
   // The drafts in the folder that read.
   static std::vector<QVDraft> ReadDrafts() {
