@@ -1132,7 +1132,9 @@ void CheckValuesReachEveryStage(vgl::PdrRenderContext &context) {
 // otherwise. The textures come after another texture of the same stage, so
 // a sampler left at unit 0 reads that one (red) instead. Pipeline and linked
 // program must both draw green, and the draw must count as reading the
-// textures. A uniform that no parameter sets reads its initial zero.
+// textures. A uniform that no parameter sets reads its initial zero; one
+// whose type the parameter cannot set keeps it too, with the warning one
+// linked program gives.
 void CheckParametersReachEveryStage(vgl::PdrRenderContext &context) {
   vgl::PdrRenderDevice &device = *context.GetDevice();
   SmallTarget target;
@@ -1203,6 +1205,9 @@ void CheckParametersReachEveryStage(vgl::PdrRenderContext &context) {
     v::ShaderStage::Type attachedTo;
     // A texture the draw reads, or null.
     v::Texture2D *reads;
+    // The warning of a parameter the uniform of its name cannot take, or
+    // null when none is due.
+    const char *warning = nullptr;
   };
   const Case cases[] = {
       {"a float attached to the fragment stage, read by the vertex stage",
@@ -1234,6 +1239,11 @@ void CheckParametersReachEveryStage(vgl::PdrRenderContext &context) {
        vertex(version, "uniform float unset;\n", "unset == 0.0 ? 1.0 : 0.0"), "",
        fragment(version, "", "ok", "0.0"), {}, {}, {}, setNothing, v::ShaderStage::Fragment,
        nullptr},
+      {"a float attached to the fragment stage, read as a vec2 by the vertex stage",
+       vertex(version, "uniform vec2 xv;\n", "xv == vec2(0.0) ? 1.0 : 0.0"), "",
+       fragment(version, "", "ok", "0.0"), {}, {}, floatParameter, setFloat,
+       v::ShaderStage::Fragment, nullptr,
+       "Parameter 'xv' is float, but the shader declares it as vec2"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1281,10 +1291,17 @@ void CheckParametersReachEveryStage(vgl::PdrRenderContext &context) {
       if (c.reads != nullptr) {
         EXPECT_TRUE(context.ReadsTexture(scene.record, *c.reads));
       }
-      // Nothing here is worth a warning: every value has a uniform that
-      // takes it.
-      EXPECT_FALSE(qvtest::LogCapture::Get().Contains("does not reach the shader"));
+      if (c.warning != nullptr) {
+        EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.warning));
+      } else {
+        EXPECT_FALSE(qvtest::LogCapture::Get().Contains("does not reach the shader"));
+      }
       context.EndFrame();
+      // GL refuses the value a mismatched uniform is sent.
+      const std::vector<GLenum> errors = TakeErrors();
+      if (c.warning == nullptr) {
+        EXPECT_EQ(errors, std::vector<GLenum>{});
+      }
     }
     EXPECT_EQ(drawn[0], drawn[1]);
   }
