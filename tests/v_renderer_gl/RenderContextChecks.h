@@ -1159,17 +1159,15 @@ void CheckParametersReachEveryStage(vgl::PdrRenderContext &context) {
   // The other texture, red, sampled first; its blue is 0.
   const std::string readOther = "uniform sampler2D other;\n";
   const std::string otherBlue = "textureLod(other, vec2(0.5), 0.0).b";
-  auto vertex = [](const std::string &v, const std::string &declarations,
-                   const std::string &ok) {
+  auto vertex = [](const std::string &v, const std::string &declarations, const std::string &ok) {
     return v + "in vec2 position;\n" + declarations + "out float ok;\n" +
-           "void main() {\n  ok = " + ok +
-           ";\n  gl_Position = vec4(position, 0.0, 1.0);\n}\n";
+           "void main() {\n  ok = " + ok + ";\n  gl_Position = vec4(position, 0.0, 1.0);\n}\n";
   };
-  auto fragment = [](const std::string &v, const std::string &declarations,
-                     const std::string &ok, const std::string &blue) {
+  auto fragment = [](const std::string &v, const std::string &declarations, const std::string &ok,
+                     const std::string &blue) {
     return v + VGL_HIGHP "in float ok;\n" + declarations + "out vec4 fragColor;\n" +
-           "void main() {\n  float good = " + ok + ";\n" +
-           "  fragColor = vec4(1.0 - good, good, " + blue + ", 1.0);\n}\n";
+           "void main() {\n  float good = " + ok + ";\n  fragColor = vec4(1.0 - good, good, " +
+           blue + ", 1.0);\n}\n";
   };
   const std::string geometryReadsFloat =
       geometryVersion + "layout(triangles) in;\n"
