@@ -1124,6 +1124,190 @@ void CheckValuesReachEveryStage(vgl::PdrRenderContext &context) {
   EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
 }
 
+// A pass's parameter is one uniform of the pass, as one linked program makes
+// it: a value or texture attached to one stage reaches the uniform of its
+// name in every other stage, which need not declare the parameter. Each
+// stage that reads a uniform hands on "ok" (1 when it read the expected
+// value); the fragment stage draws green when every reader was right, red
+// otherwise. The textures come after another texture of the same stage, so
+// a sampler left at unit 0 reads that one (red) instead. Pipeline and linked
+// program must both draw green, and the draw must count as reading the
+// textures. A uniform that no parameter sets reads its initial zero; one
+// whose type the parameter cannot set keeps it too, with the warning one
+// linked program gives.
+void CheckParametersReachEveryStage(vgl::PdrRenderContext &context) {
+  vgl::PdrRenderDevice &device = *context.GetDevice();
+  SmallTarget target;
+  // What the previous pass drew: green all over.
+  v::TextureResource *previousImage = MakeTexture("previous", v::TextureFormat::RGBA8, 4, 4);
+  v::Texture2D previous(previousImage);
+  v::RenderTarget previousTarget;
+  previousTarget.SetColorAttachment(0, &previous, true);
+  v::Texture2D red(MakeTexture("red", v::TextureFormat::RGBA8, 1, 1, {255, 0, 0, 255}));
+  v::Texture2D green(MakeTexture("green", v::TextureFormat::RGBA8, 1, 1, {0, 255, 0, 255}));
+
+  const std::string version = VGL_STAGE_VERSION;
+#if VGL_GL3
+  const std::string geometryVersion = "#version 150\n";
+#else
+  const std::string geometryVersion = "#version 320 es\n";
+#endif
+  const std::string readFloat = "uniform float xv;\n";
+  const std::string floatRight = "(abs(xv - 0.25) < 0.01)";
+  const std::string readTexture = "uniform sampler2D tex;\n";
+  const std::string textureRight = "(textureLod(tex, vec2(0.5), 0.0).g > 0.5)";
+  // The other texture, red, sampled first; its blue is 0.
+  const std::string readOther = "uniform sampler2D other;\n";
+  const std::string otherBlue = "textureLod(other, vec2(0.5), 0.0).b";
+  auto vertex = [](const std::string &v, const std::string &declarations, const std::string &ok) {
+    return v + "in vec2 position;\n" + declarations + "out float ok;\n" +
+           "void main() {\n  ok = " + ok + ";\n  gl_Position = vec4(position, 0.0, 1.0);\n}\n";
+  };
+  auto fragment = [](const std::string &v, const std::string &declarations, const std::string &ok,
+                     const std::string &blue) {
+    return v + VGL_HIGHP "in float ok;\n" + declarations + "out vec4 fragColor;\n" +
+           "void main() {\n  float good = " + ok + ";\n  fragColor = vec4(1.0 - good, good, " +
+           blue + ", 1.0);\n}\n";
+  };
+  const std::string geometryReadsFloat =
+      geometryVersion + "layout(triangles) in;\n"
+                        "layout(triangle_strip, max_vertices = 3) out;\n" +
+      readFloat + "out float ok;\n" +
+      "void main() {\n"
+      "  for (int i = 0; i < 3; ++i) {\n"
+      "    ok = " + floatRight + " ? 1.0 : 0.0;\n"
+      "    gl_Position = gl_in[i].gl_Position;\n"
+      "    EmitVertex();\n"
+      "  }\n"
+      "  EndPrimitive();\n"
+      "}\n";
+
+  using Info = std::vector<v::ShaderParameterInfo>;
+  const Info floatParameter = {{"xv", "X", v::ShaderParameterType::Float1, 1}};
+  const Info textureParameters = {{"other", "Other", v::ShaderParameterType::Sampler, 1},
+                                  {"tex", "Tex", v::ShaderParameterType::Sampler, 1}};
+  auto setFloat = [](v::ShaderParameters &set) { return set.SetFloat("xv", 0.25f); };
+  auto setTextures = [&](v::Texture2D &texture) {
+    return [&red, &texture](v::ShaderParameters &set) {
+      return set.SetTexture("other", &red) && set.SetTexture("tex", &texture);
+    };
+  };
+  auto setNothing = [](v::ShaderParameters &) { return true; };
+
+  struct Case {
+    const char *what;
+    std::string vertex, geometry, fragment;
+    Info vertexParameters, geometryParameters, fragmentParameters;
+    // Sets the values on the set of the stage they are attached to.
+    std::function<bool(v::ShaderParameters &)> set;
+    v::ShaderStage::Type attachedTo;
+    // A texture the draw reads, or null.
+    v::Texture2D *reads;
+    // The warning of a parameter the uniform of its name cannot take, or
+    // null when none is due.
+    const char *warning = nullptr;
+  };
+  const Case cases[] = {
+      {"a float attached to the fragment stage, read by the vertex stage",
+       vertex(version, readFloat, floatRight + " ? 1.0 : 0.0"), "",
+       fragment(version, "", "ok", "0.0"), {}, {}, floatParameter, setFloat,
+       v::ShaderStage::Fragment, nullptr},
+      {"a texture attached to the fragment stage, read by the vertex stage",
+       vertex(version, readTexture, textureRight + " ? 1.0 : 0.0"), "",
+       fragment(version, readOther, "ok", otherBlue), {}, {}, textureParameters,
+       setTextures(green), v::ShaderStage::Fragment, &green},
+      {"a float attached to the vertex stage, read by the fragment stage",
+       vertex(version, "", "1.0"), "",
+       fragment(version, readFloat, "ok * (" + floatRight + " ? 1.0 : 0.0)", "0.0"),
+       floatParameter, {}, {}, setFloat, v::ShaderStage::Vertex, nullptr},
+      {"a texture attached to the vertex stage, read by the fragment stage",
+       vertex(version, readOther, otherBlue + " < 0.5 ? 1.0 : 0.0"), "",
+       fragment(version, readTexture, "ok * (" + textureRight + " ? 1.0 : 0.0)", "0.0"),
+       textureParameters, {}, {}, setTextures(green), v::ShaderStage::Vertex, &green},
+      {"the previous pass's output attached to the fragment stage, read by the vertex stage",
+       vertex(version, readTexture, textureRight + " ? 1.0 : 0.0"), "",
+       fragment(version, readOther, "ok", otherBlue), {}, {}, textureParameters,
+       setTextures(previous), v::ShaderStage::Fragment, &previous},
+      {"a float attached to the fragment stage, read by the geometry stage",
+       geometryVersion + "in vec2 position;\n"
+                         "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+       geometryReadsFloat, fragment(geometryVersion, "", "ok", "0.0"), {}, {}, floatParameter,
+       setFloat, v::ShaderStage::Fragment, nullptr},
+      {"a uniform that no parameter sets reads zero",
+       vertex(version, "uniform float unset;\n", "unset == 0.0 ? 1.0 : 0.0"), "",
+       fragment(version, "", "ok", "0.0"), {}, {}, {}, setNothing, v::ShaderStage::Fragment,
+       nullptr},
+      {"a float attached to the fragment stage, read as a vec2 by the vertex stage",
+       vertex(version, "uniform vec2 xv;\n", "xv == vec2(0.0) ? 1.0 : 0.0"), "",
+       fragment(version, "", "ok", "0.0"), {}, {}, floatParameter, setFloat,
+       v::ShaderStage::Fragment, nullptr,
+       "Parameter 'xv' is float, but the shader declares it as vec2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool geometry = !c.geometry.empty();
+    if (geometry && !context.GetCaps().SHADER_GEOMETRY) {
+      ADD_FAILURE() << "the context has no geometry stage";
+      continue;
+    }
+    // The scene's resources outlive it: an earlier case's declarations
+    // would stay, and their zero values reach the uniforms too.
+    for (const char *id : {"scene.vs", "scene.gs", "scene.fs"}) {
+      if (v::ShaderResource *resource = R().GetShaderResource(id))
+        resource->ClearParameters();
+    }
+    TriangleScene scene(c.fragment, c.fragmentParameters, c.vertex, c.vertexParameters);
+    std::unique_ptr<v::ShaderParameters> geometrySet;
+    if (geometry) {
+      MakeShader("scene.gs", v::ShaderResourceType::Geometry, c.geometry, c.geometryParameters);
+      geometrySet.reset(R().CreateShaderParameters("scene.gs"));
+      scene.record.parameters[v::ShaderStage::Geometry] = geometrySet.get();
+    }
+    v::ShaderParameters *attached = scene.record.parameters[c.attachedTo];
+    ASSERT_NE(attached, nullptr);
+    ASSERT_TRUE(c.set(*attached));
+    std::vector<Pixel> drawn[2];
+    for (const bool separable : {true, false}) {
+      SCOPED_TRACE(separable ? "pipeline" : "linked");
+      device.ReleaseAll();
+      device.SetSeparablePrograms(separable);
+      qvtest::LogCapture::Get().Clear();
+      ASSERT_TRUE(context.BeginFrame());
+      context.renderTarget = &previousTarget;
+      context.viewport = {0, 0, 4, 4};
+      v::ClearState clear;
+      clear.flags = v::ClearState::COLOR;
+      clear.color = {0.0f, 1.0f, 0.0f, 1.0f};
+      context.Clear(clear);
+      target.Use(context);
+      context.Draw(v::PrimitiveType::TRIANGLES, 0, 3, scene.record, 1);
+      ASSERT_NE(context.GetCurrentProgram(), nullptr);
+      EXPECT_EQ(context.GetCurrentProgram()->IsPipeline(), separable);
+      EXPECT_EQ(LinkStatus(*context.GetCurrentProgram()), "GL_TRUE");
+      drawn[separable ? 0 : 1] = ReadTarget(context, target);
+      EXPECT_EQ(drawn[separable ? 0 : 1], std::vector<Pixel>(16, Pixel{0, 255, 0, 255}));
+      if (c.reads != nullptr) {
+        EXPECT_TRUE(context.ReadsTexture(scene.record, *c.reads));
+      }
+      if (c.warning != nullptr) {
+        EXPECT_TRUE(qvtest::LogCapture::Get().Contains(c.warning));
+      } else {
+        EXPECT_FALSE(qvtest::LogCapture::Get().Contains("does not reach the shader"));
+      }
+      context.EndFrame();
+      // GL refuses the value a mismatched uniform is sent.
+      const std::vector<GLenum> errors = TakeErrors();
+      if (c.warning == nullptr) {
+        EXPECT_EQ(errors, std::vector<GLenum>{});
+      }
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+  }
+  device.SetSeparablePrograms(true);
+  context.renderTarget = nullptr;
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+
 // Passes whose stages cannot run as separate programs link whole and draw
 // what one linked program draws, without a GL error. `precisionsMayDiffer`
 // tells whether the driver runs separate stages whose interface precisions

@@ -74,6 +74,10 @@ TEST_F(ES3Context, ValuesReachEveryStage) {
   CheckValuesReachEveryStage(*context_);
 }
 
+TEST_F(ES3Context, ParametersReachEveryStage) {
+  CheckParametersReachEveryStage(*context_);
+}
+
 TEST_F(ES3Context, PassesThatLinkWhole) {
   CheckPassesThatLinkWhole(*context_, false);
 }

@@ -123,6 +123,10 @@ TEST_F(GL3Context, ValuesReachEveryStage) {
   CheckValuesReachEveryStage(*context_);
 }
 
+TEST_F(GL3Context, ParametersReachEveryStage) {
+  CheckParametersReachEveryStage(*context_);
+}
+
 TEST_F(GL3Context, PassesThatLinkWhole) {
   CheckPassesThatLinkWhole(*context_, true);
 }

@@ -1064,10 +1064,16 @@ bool PdrRenderContext::KeepsParameter(const RenderState &state, int stage, const
   const PdrShaderProgram *program = device->GetPdrShaderProgram(slots);
   if (program == nullptr)
     return true;
-  // A pipeline's locations live in its stage programs.
-  if (program->IsPipeline())
-    program = program->GetStages()[static_cast<std::size_t>(stage)];
-  return program != nullptr && program->GetUniformLocation(id) >= 0;
+  // A pipeline's locations live in its stage programs. As in one linked
+  // program, a parameter one stage declares is kept when any stage reads a
+  // uniform of its name.
+  if (program->IsPipeline()) {
+    const auto &stages = program->GetStages();
+    return std::any_of(stages.begin(), stages.end(), [&](const PdrShaderProgram *s) {
+      return s != nullptr && s->GetUniformLocation(id) >= 0;
+    });
+  }
+  return program->GetUniformLocation(id) >= 0;
 }
 
 void PdrRenderContext::Draw(PrimitiveType primitive, std::uint32_t first, std::uint32_t count,

@@ -328,8 +328,11 @@ std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderPro
     if (stages[ShaderStage::TessEval] != nullptr && stages[ShaderStage::TessControl] == nullptr)
       fits = false;
 #endif
-    if (fits)
-      return std::make_unique<PdrShaderProgram>(slots, stages);
+    if (fits) {
+      auto pipeline = std::make_unique<PdrShaderProgram>(slots, stages);
+      ReportTypeMismatches(*pipeline);
+      return pipeline;
+    }
     // A stage that does not link alone (it failed to compile, or the driver
     // cannot make its kind separable), or stages whose interfaces differ
     // (an output the next stage does not read is enough): the pass links as

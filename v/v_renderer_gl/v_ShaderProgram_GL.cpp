@@ -133,6 +133,16 @@ bool Sets(ShaderParameterType parameter, GLenum uniform) {
   return uniform == entry->uniform || (entry->boolean != 0 && uniform == entry->boolean);
 }
 
+// What the log says of a parameter whose value the uniform of its name
+// cannot take.
+std::string MismatchText(const std::string &name, ShaderParameterType parameter, GLenum uniform) {
+  const char *shaderType = ValueTypeName(uniform);
+  return "Parameter '" + name + "' is " + ParameterTypeName(parameter) +
+         ", but the shader declares it as " +
+         (shaderType != nullptr ? shaderType : "a texture or image") +
+         ": its value does not reach the shader";
+}
+
 } // namespace
 
 PdrShaderProgram::PdrShaderProgram(const Slots &slots) : slots_(slots) {
@@ -189,14 +199,36 @@ PdrShaderProgram::Interface PdrShaderProgram::ReadInterface(GLenum which) const 
 
 PdrShaderProgram::PdrShaderProgram(const Slots &slots, const Stages &stages)
     : slots_(slots), stages_(stages), pipeline_(true), linked_(true) {
-  for (PdrShaderProgram *stage : stages_) {
-    if (stage == nullptr)
+  // The pass's declarations as one linked program of its stages takes them:
+  // in stage order, a later declaration of an id replaces the earlier one.
+  std::map<std::string, const ShaderParameterInfo *> declarations;
+  for (PdrShader *shader : slots_) {
+    if (shader == nullptr || shader->GetResource() == nullptr)
       continue;
-    for (const auto &[id, uniform] : stage->uniforms_) {
-      Parameter &parameter = parameters_[id];
-      parameter.targets[parameter.count++] = {stage, uniform.get()};
-      if (parameter.glType == 0)
-        parameter.glType = stage->parameters_.at(id).glType;
+    for (const ShaderParameterInfo &info : shader->GetResource()->GetParameters())
+      declarations[info.id] = &info;
+  }
+  // In one linked program a name is one uniform, whichever stages read it:
+  // a value attached to one stage reaches every stage that has a uniform of
+  // that name, whether or not that stage declares the parameter itself.
+  for (const auto &[id, info] : declarations) {
+    Parameter &parameter = parameters_[id];
+    for (PdrShaderProgram *stage : stages_) {
+      if (stage == nullptr)
+        continue;
+      PdrUniform *uniform = stage->GetUniform(id);
+      const auto active = stage->uniformTypes_.find(id);
+      if (uniform == nullptr && active != stage->uniformTypes_.end()) {
+        uniform = stage->UndeclaredUniform(*info);
+        // The stage's own declarations were checked when it linked.
+        if (!Sets(info->type, active->second))
+          typeMismatches_.push_back(MismatchText(id, info->type, active->second));
+      }
+      if (uniform == nullptr)
+        continue;
+      parameter.targets[parameter.count++] = {stage, uniform};
+      if (parameter.glType == 0 && active != stage->uniformTypes_.end())
+        parameter.glType = active->second;
     }
   }
   // Vertex attributes are read by the vertex stage alone.
@@ -241,17 +273,12 @@ void PdrShaderProgram::Link() {
     if (bracket != std::string::npos)
       name.resize(bracket);
     uniformLocations_[name] = gl::GetUniformLocation(name_, name.c_str());
+    uniformTypes_[name] = type;
     if (const auto parameter = parameters_.find(name); parameter != parameters_.end())
       parameter->second.glType = type;
     const auto declared = uniforms_.find(name);
-    if (declared != uniforms_.end() && !Sets(declared->second->GetType(), type)) {
-      const char *shaderType = ValueTypeName(type);
-      typeMismatches_.push_back("Parameter '" + name + "' is " +
-                                ParameterTypeName(declared->second->GetType()) +
-                                ", but the shader declares it as " +
-                                (shaderType != nullptr ? shaderType : "a texture or image") +
-                                ": its value does not reach the shader");
-    }
+    if (declared != uniforms_.end() && !Sets(declared->second->GetType(), type))
+      typeMismatches_.push_back(MismatchText(name, declared->second->GetType(), type));
   }
 
   count = 0;
@@ -282,6 +309,22 @@ PdrUniform *PdrShaderProgram::GetUniform(const std::string &id) const {
   const auto it = uniforms_.find(id);
   return it != uniforms_.end() ? it->second.get() : nullptr;
 }
+
+#if VGL_API3
+PdrUniform *PdrShaderProgram::UndeclaredUniform(const ShaderParameterInfo &declaration) {
+  // Several pipelines may share a stage program (a pass whose other stages
+  // changed): those whose declarations of the name agree share one value,
+  // so that what one of them sent is known to the others.
+  for (const std::unique_ptr<PdrUniform> &uniform : undeclared_) {
+    if (uniform->GetId() == declaration.id && uniform->GetType() == declaration.type &&
+        uniform->GetCount() == declaration.count)
+      return uniform.get();
+  }
+  undeclared_.push_back(
+      std::make_unique<PdrUniform>(declaration.type, declaration.id, declaration.count));
+  return undeclared_.back().get();
+}
+#endif
 
 const PdrShaderProgram::Parameter *PdrShaderProgram::FindParameter(const std::string &id) const {
   const auto it = parameters_.find(id);

@@ -27,7 +27,8 @@
 
 namespace v {
 class ShaderParameter;
-}
+struct ShaderParameterInfo;
+} // namespace v
 
 namespace v::VGL_NAMESPACE {
 
@@ -43,8 +44,9 @@ public:
   using Stages = std::array<PdrShaderProgram *, ShaderStage::kCount>;
 
   // Where one declared parameter's value goes: the program's own uniform,
-  // or in a pipeline the uniform of every stage program that declares it, so
-  // that a value reaches each stage as it does in one linked program.
+  // or in a pipeline the uniform of every stage program that declares it or
+  // has an active uniform of its name, so that a value attached to one stage
+  // reaches each stage as it does in one linked program.
   struct Parameter {
     struct Target {
       PdrShaderProgram *program = nullptr;
@@ -84,6 +86,8 @@ public:
   struct SeparableTag {};
   PdrShaderProgram(const Slots &slots, SeparableTag);
   // A pipeline of linked stage programs (not owned, one per non-null slot).
+  // Its type mismatches are those of the names a stage reads but another
+  // stage declares; each stage program has its own.
   PdrShaderProgram(const Slots &slots, const Stages &stages);
 #endif
   ~PdrShaderProgram();
@@ -141,6 +145,10 @@ private:
   void Link();
 #if VGL_API3
   Interface ReadInterface(GLenum which) const;
+  // This stage program's value of an active uniform that its own stage
+  // does not declare, for a pipeline in which another stage declares it;
+  // made on first use.
+  PdrUniform *UndeclaredUniform(const ShaderParameterInfo &declaration);
 #endif
 
   GLuint name_ = 0;
@@ -151,9 +159,13 @@ private:
   bool pipeline_ = false;
   bool linked_ = false;
   std::map<std::string, GLint> uniformLocations_;
+  // The type the driver reports for each active uniform.
+  std::map<std::string, GLenum> uniformTypes_;
   std::map<std::string, GLint> attributeLocations_;
   std::map<std::string, std::unique_ptr<PdrUniform>> uniforms_;
   std::map<std::string, Parameter> parameters_;
+  // See UndeclaredUniform.
+  std::vector<std::unique_ptr<PdrUniform>> undeclared_;
   Interface inputs_;
   Interface outputs_;
 };
