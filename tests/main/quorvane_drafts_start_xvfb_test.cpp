@@ -216,7 +216,7 @@ TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
     EXPECT_FALSE(Exists(offered));
     EXPECT_TRUE(Exists(AsideFolder() + c.offered));
     break;
-  case Answer::PUT_ASIDE_REFUSED:
+  case Answer::PUT_ASIDE_REFUSED: {
     ASSERT_TRUE(ClickOn(window, kPutAsideX, kButtonsY));
     ASSERT_TRUE(WaitForLog("Drafts: cannot put '" + offered + "' aside")) << Log();
     // Said in the window, the draft named.
@@ -226,8 +226,11 @@ TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
              said.find("it stays where it is:\n" + offered) != std::string::npos;
     })) << ZenityArguments();
     EXPECT_TRUE(Exists(offered));
-    EXPECT_TRUE(Poco::File(elsewhere).list().empty()) << "nothing put through the link";
+    std::vector<std::string> through;
+    Poco::File(elsewhere).list(through);
+    EXPECT_TRUE(through.empty()) << "nothing put through the link";
     break;
+  }
   case Answer::LATER:
     ASSERT_TRUE(ClickOn(window, kLaterX, kButtonsY));
     ASSERT_TRUE(WaitForLog("Drafts: '" + offered + "' is left for a later start")) << Log();
