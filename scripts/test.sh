@@ -16,6 +16,14 @@ cmake --build "$build" -j "$QV_JOBS"
 # exit. Without the sanitizers nothing reads these.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$QV_ROOT/tests/lsan.supp:print_suppressions=0}"
+# GCC 12's sanitizer runtime (Debian 12's) takes a dynamic TLS block of a
+# loaded library (Mesa's driver) that happens to start 16 bytes past a page
+# for one with glibc's pre-2.25 header, and the leak checker's tracer then
+# reads a wild address at exit ("Tracer caught signal 11") after a test
+# passed; later runtimes (LLVM 17, GCC 14) dropped that guess. Without the
+# __tls_get_addr interceptor such blocks are not scanned for pointers,
+# which only third-party libraries (loaded later, suppressed above) have.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-intercept_tls_get_addr=0}"
 # Mesa's software rasteriser; the tests never use a GPU.
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -740,6 +741,9 @@ public:
   // without the save question, its work staying in its draft, offered.
   std::uint64_t mUnseenDraftDocument = 0;
   std::uint64_t mUnseenDraftInput = 0;
+  // The drafts of documents put back and then replaced that way, each with
+  // the project that replaced it: the Drafts box says so as it offers them.
+  std::map<std::string, std::string> mDraftsReplacedUnseen;
   // The Drafts box, made on first use; its creation reference is held
   // until the process ends.
   v::GUIDialogAlert *mDraftsAlert = nullptr;

@@ -324,6 +324,7 @@ void Quorvane::ConfirmIfModified(std::int32_t action, const std::string &path) {
     // Replaced: its draft waits in the Drafts box.
     if (!unseenDraft.empty() && GetCurrentDocument() != document) {
       mDraftsToOffer.push_back(unseenDraft);
+      mDraftsReplacedUnseen[unseenDraft] = path;
       mOfferNext = true;
     }
     break;

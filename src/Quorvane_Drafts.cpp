@@ -119,6 +119,8 @@ bool Quorvane::RecoverDrafts() {
   const std::string folder = GetStatePath().empty() ? std::string() : GetStatePath() + "drafts";
   mDraftKeeper = std::make_unique<QVDraftKeeper>(folder, mRendererName, GetInstanceID(),
                                                  v::Log::GetLogger("qv.Drafts"));
+#ifdef QV_TEST_HOOKS
+  // Only a build whose tests are built (QV_BUILD_TESTS) reads these.
   // Tests make the drafts fail to write, which no user's folder does on
   // demand (a folder of root's is written all the same).
   if (const char *failure = std::getenv("QV_TEST_DRAFTS_WRITE_FAILURE"))
@@ -138,6 +140,7 @@ bool Quorvane::RecoverDrafts() {
       mTestSlowMarker = value.substr(colon + 1);
     }
   }
+#endif
   mDraftKeeper->FindLeftDrafts();
 
   // The newest draft of unsaved work comes back, unless the command line
@@ -226,7 +229,17 @@ void Quorvane::OfferNextDraft() {
   for (const QVDraftKeeper::Unusable &unusable : mDraftKeeper->GetUnusableDrafts())
     if (unusable.file == mOfferedDraft)
       why = unusable.reason;
-  std::string message = "A draft of unsaved work was not put back:\n" + mOfferedDraft + "\n";
+  // A document put back at start and replaced by an open (a second
+  // start's hand-off) before the user touched it was put back: the box
+  // says so, and by what it was replaced.
+  std::string headline = "A draft of unsaved work was not put back:";
+  const auto replaced = mDraftsReplacedUnseen.find(mOfferedDraft);
+  if (replaced != mDraftsReplacedUnseen.end()) {
+    headline = "A draft of unsaved work was put back, then replaced by '" + replaced->second +
+               "' before it was touched:";
+    mDraftsReplacedUnseen.erase(replaced);
+  }
+  std::string message = headline + "\n" + mOfferedDraft + "\n";
   if (readable) {
     message += (draft.documentPath.empty() ? std::string("An untitled project")
                                            : "The project '" + draft.documentPath + "'") +
@@ -253,8 +266,9 @@ void Quorvane::OfferNextDraft() {
   }
   mDraftsAlert->messageView->SetText(message);
   mDraftsAlert->okButton->SetVisible(readable);
-  poco_notice(mLogger, Poco::format("Drafts: offered '%s'%s", mOfferedDraft,
-                                    std::string(readable ? "" : " (it cannot be opened)")));
+  poco_notice(mLogger, Poco::format("Drafts: offered '%s'%s: %s", mOfferedDraft,
+                                    std::string(readable ? "" : " (it cannot be opened)"),
+                                    headline));
   mGUI->PresentModal(mDraftsAlert, false, true);
 }
 
@@ -277,6 +291,10 @@ bool Quorvane::OnDraftsAnswer(void *, v::GUIDialogButton::Type &button) {
     } else {
       poco_error(mLogger, Poco::format("Drafts: cannot put '%s' aside: %s; it stays where it is",
                                        file, error));
+      // Said in the window, as a failed Open is; the next box waits for
+      // this one.
+      AlertError("The draft could not be put aside (" + error + "); it stays where it is:\n" +
+                 file);
     }
     break;
   }

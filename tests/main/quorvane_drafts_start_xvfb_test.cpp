@@ -101,7 +101,9 @@ protected:
 
 // --- drafts not put back, offered in the Drafts box ---
 
-enum class Answer { OPEN, PUT_ASIDE, LATER };
+// PUT_ASIDE_REFUSED: Put Aside with a link in the set-aside folder's
+// place, which it refuses.
+enum class Answer { OPEN, PUT_ASIDE, PUT_ASIDE_REFUSED, LATER };
 
 // A draft left in the folder: its file's name, whether its project file
 // is there (else it is gone), the note of its text, and when it was
@@ -139,7 +141,9 @@ class OfferedDrafts : public DraftsAtStart, public ::testing::WithParamInterface
 // is gone opens untitled; a damaged one can only be put aside. Open puts
 // it back (the save question first over unsaved work), Put Aside moves it
 // beside the drafts folder for good, Later leaves it for the next start,
-// which offers it again.
+// which offers it again. A Put Aside that fails (a link where the
+// set-aside folder goes) says so in the window, as a failed Open does, and
+// the draft stays, offered again.
 TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
   const OfferCase &c = GetParam();
   const std::string project = Home() + "p.qvproj";
@@ -151,6 +155,12 @@ TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
     qvtest::WriteFile(Folder() + c.damaged, "{\"format\": \"quorvane-draft\", \"version\"");
   const std::string other = Home() + "q.qvproj";
   qvtest::WriteFile(other, OnePassProject("q as asked"));
+  const std::string elsewhere = Home() + "elsewhere";
+  if (c.answer == Answer::PUT_ASIDE_REFUSED) {
+    Poco::File(elsewhere).createDirectories();
+    const std::string aside = AsideFolder().substr(0, AsideFolder().size() - 1);
+    ASSERT_EQ(symlink(elsewhere.c_str(), aside.c_str()), 0) << aside;
+  }
 
   const std::string offered = Folder() + c.offered;
   const std::string window = StartRun(c.anotherProject ? std::vector<std::string>{other}
@@ -206,6 +216,21 @@ TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
     EXPECT_FALSE(Exists(offered));
     EXPECT_TRUE(Exists(AsideFolder() + c.offered));
     break;
+  case Answer::PUT_ASIDE_REFUSED: {
+    ASSERT_TRUE(ClickOn(window, kPutAsideX, kButtonsY));
+    ASSERT_TRUE(WaitForLog("Drafts: cannot put '" + offered + "' aside")) << Log();
+    // Said in the window, the draft named.
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string said = ZenityArguments();
+      return said.find("--text=The draft could not be put aside (") != std::string::npos &&
+             said.find("it stays where it is:\n" + offered) != std::string::npos;
+    })) << ZenityArguments();
+    EXPECT_TRUE(Exists(offered));
+    std::vector<std::string> through;
+    Poco::File(elsewhere).list(through);
+    EXPECT_TRUE(through.empty()) << "nothing put through the link";
+    break;
+  }
   case Answer::LATER:
     ASSERT_TRUE(ClickOn(window, kLaterX, kButtonsY));
     ASSERT_TRUE(WaitForLog("Drafts: '" + offered + "' is left for a later start")) << Log();
@@ -218,7 +243,7 @@ TEST_P(OfferedDrafts, StayUntilTheUserOpensOrPutsThemAside) {
 
   // The next start offers it again unless it was put aside.
   ASSERT_FALSE(StartRun().empty()) << Log();
-  if (c.answer == Answer::LATER) {
+  if (c.answer == Answer::LATER || c.answer == Answer::PUT_ASIDE_REFUSED) {
     // Offered again, or put back now that no other project is named.
     EXPECT_TRUE(WaitFor([&] {
       const std::string log = Log();
@@ -257,7 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Answer::PUT_ASIDE},
         OfferCase{"ProjectGonePutAside",
                   {{"gone.draft", false, "work on a gone project", 1000}}, "", false, "",
-                  "gone.draft", Answer::PUT_ASIDE}),
+                  "gone.draft", Answer::PUT_ASIDE},
+        OfferCase{"PutAsideRefusedByALinkSaysSo",
+                  {{"newer.draft", true, "newer work", 2000},
+                   {"older.draft", true, "older work", 1000}},
+                  "", false, "newer.draft", "older.draft", Answer::PUT_ASIDE_REFUSED}),
     CaseName());
 
 // A project a second start hands over while the document put back from a
@@ -285,6 +314,10 @@ TEST_F(DraftsAtStart, AProjectHandedOverBeforeTheDraftWasSeenOpensUnasked) {
   }
   ASSERT_TRUE(WaitForLog("OpenFile: '" + other + "'")) << Log();
   ASSERT_TRUE(WaitForBox("Drafts: offered '" + Folder())) << Log();
+  // The box says it was put back, and by what it was replaced.
+  EXPECT_THAT(Log(), HasSubstr("A draft of unsaved work was put back, then replaced by '" +
+                               other + "' before it was touched"));
+  EXPECT_THAT(Log(), Not(HasSubstr("was not put back")));
   EXPECT_THAT(Log(), Not(HasSubstr("ConfirmIfModified: asking")));
   EXPECT_FALSE(DraftsHolding("work on p").empty());
   ASSERT_TRUE(ClickOn(window, kLaterX, kButtonsY));

@@ -782,8 +782,10 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
       ASSERT_TRUE(WaitForQuestion(2, 1)) << Log();
       ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
       ASSERT_TRUE(WaitFor([&] { return Count(Log(), removed) > before; })) << Log();
-      EXPECT_TRUE(WaitFor([&] { return ShownCode(window) != Trimmed(kHoldingShader); }))
-          << "the new document shows";
+      EXPECT_TRUE(WaitFor([&] {
+        const std::string shown = ShownCode(window);
+        return !shown.empty() && shown != Trimmed(kHoldingShader);
+      })) << "the new document shows";
       EXPECT_TRUE(OutputMoves(window));
       // Opened again in the same run: held again by the mark its closing
       // left.

@@ -79,32 +79,35 @@ protected:
   bool WaitForLog(const std::string &text, int seconds = static_cast<int>(kWaitLimit.count())) {
     return WaitFor([&] { return Log().find(text) != std::string::npos; }, seconds);
   }
-  // The text on the clipboard, owned by xclip until the server goes.
+  // The text on the clipboard, owned by xclip until the server goes (or
+  // the program copies). A copy asked of the program and not yet arrived
+  // is awaited first: a Ctrl+C that a slow program takes later would take
+  // the clipboard from this text.
   bool PutOnClipboard(const std::string &text) {
-    const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
-    qvtest::WriteFile(file, text);
-    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
-            .first != 0)
-      return false;
-    return WaitFor(
-        [&] {
-          return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second ==
-                 text;
-        },
-        30);
+    AwaitAskedCopy(static_cast<int>(kWaitLimit.count()));
+    return OwnClipboard(text, 30);
   }
-  // What the shown stage's code holds, copied out through the clipboard.
+  // What the shown stage's code holds, copied out through the clipboard: a
+  // marker of this read goes on the clipboard first, then Ctrl+A Ctrl+C,
+  // and the copy is what replaces the marker, so that what an earlier
+  // paste or copy left there is never taken for it. A copy asked for is
+  // awaited before another is asked, so that reads repeated in a WaitFor
+  // leave no Ctrl+C waiting in a slow program. Empty when no copy came
+  // within 30 s.
   std::string ShownCode(const std::string &window) {
-    if (!ClickInto(window, 200, 200) || !SendKeys(window, {"key", "ctrl+a", "ctrl+c"}))
+    if (!AwaitAskedCopy(30))
       return {};
-    std::string copied;
-    WaitFor(
-        [&] {
-          copied = Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
-          return !copied.empty();
-        },
-        30);
-    return Trimmed(copied);
+    const std::string marker = "(a marker before copy " + std::to_string(++copies_) + ")";
+    if (!OwnClipboard(marker, 30) || !ClickInto(window, 200, 200))
+      return {};
+    // Asked from here on: keys that reach the window may copy even when
+    // SendKeys then finds the keyboard taken.
+    asked_ = AskedCopy{marker, ProgramId(), std::chrono::steady_clock::now()};
+    if (!SendKeys(window, {"key", "ctrl+a", "ctrl+c"}) && !AwaitAskedCopy(5))
+      return {};
+    if (!AwaitAskedCopy(30))
+      return {};
+    return Trimmed(copied_);
   }
   // The shown stage's whole text replaced by the clipboard's.
   bool PasteOverCode(const std::string &window, const std::string &text) {
@@ -186,6 +189,60 @@ protected:
     waitpid(pid, &status, 0);
     running.reset();
   }
+
+private:
+  static std::string ReadClipboard() {
+    return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second;
+  }
+  // The text put on the clipboard by xclip, and read back from it.
+  bool OwnClipboard(const std::string &text, int seconds) {
+    const std::string file = std::string(std::getenv("HOME")) + "clip.txt";
+    qvtest::WriteFile(file, text);
+    if (Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
+            .first != 0)
+      return false;
+    return WaitFor([&] { return ReadClipboard() == text; }, seconds);
+  }
+  // The running program and the X server it is on: a copy asked of another
+  // (one since ended) never comes.
+  std::string ProgramId() const {
+    const char *display = std::getenv("DISPLAY");
+    return (running ? std::to_string(running->id()) : std::string("none")) + "@" +
+           (display != nullptr ? display : "");
+  }
+  // Waits up to `seconds` for the copy asked for last to replace its
+  // marker (its text then in copied_); true when none is awaited. One
+  // asked of a program that is gone, or asked longer ago than any wait,
+  // is given up.
+  bool AwaitAskedCopy(int seconds) {
+    if (!asked_)
+      return true;
+    if (asked_->program != ProgramId() ||
+        std::chrono::steady_clock::now() - asked_->at > kWaitLimit) {
+      asked_.reset();
+      return true;
+    }
+    std::string copied;
+    if (!WaitFor(
+            [&] {
+              copied = ReadClipboard();
+              return !copied.empty() && copied != asked_->marker;
+            },
+            seconds))
+      return false;
+    asked_.reset();
+    copied_ = copied;
+    return true;
+  }
+
+  struct AskedCopy {
+    std::string marker;
+    std::string program;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::optional<AskedCopy> asked_;
+  std::string copied_;
+  int copies_ = 0;
 };
 
 } // namespace qvtest
