@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -112,7 +113,10 @@ public:
   // The drafts of the project file at the path (links resolved): the left
   // ones, those this process kept of documents it closed (read once every
   // write before is done), and the marks of an open document of that file;
-  // newest first. None for an empty path.
+  // newest first. None for an empty path. The folder is looked at again
+  // first: drafts left since the start by a process that ran then (another
+  // instance, with a runtime folder of its own) are read as the start
+  // reads them; those read before are not read again.
   std::vector<QVDraft> FindDrafts(const std::string &path);
   // How a draft came to be left, for the messages.
   Reason ReasonOf(const QVDraft &draft) const;
@@ -336,6 +340,13 @@ private:
     std::optional<std::string> good;
   };
 
+  // Reads one file of the folder as FindLeftDrafts does: a left draft, an
+  // unusable one (logged), or a running process's (noted, for a later
+  // look).
+  void ReadCandidate(const std::string &path);
+  // Reads the files of the folder that it holds now and that are not read
+  // yet: new ones, and those of processes that have stopped since.
+  void FindDraftsLeftSince();
   Kept *Find(const QVDocument &document);
   const Kept *Find(const QVDocument &document) const;
   // Takes the document's layout anew; the digest of its settings (the
@@ -378,6 +389,14 @@ private:
   std::vector<Kept> kept_;
   std::vector<QVDraft> left_;
   std::vector<Unusable> unusable_;
+  // The files read as left or unusable drafts, and those of processes that
+  // ran when they were read (with their owners): what a later look at the
+  // folder reads again only once their owner runs no more.
+  std::set<std::string> read_;
+  std::map<std::string, v::native::ProcessIdentity> running_;
+  // FindLeftDrafts looked at the folder; it refused what stood there.
+  bool looked_ = false;
+  bool folderRefused_ = false;
   // This process's drafts of documents it closed.
   std::vector<std::string> closed_;
   std::uint64_t nextGeneration_ = 1;
