@@ -543,11 +543,17 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     return adopted;
   kept->reason = ReasonOf(draft);
   kept->settled.clear();
+  // Marks of a file replaced on the disk since say nothing of it as it is
+  // now (its stamp taken as it opened): it opens as it is, but for texts
+  // the marks name word for word. A mark of an earlier build has no stamp.
+  const bool fileChanged =
+      !rebuilt && draft.fileStamp && kept->stamp && *kept->stamp != *draft.fileStamp;
   // Drawn again after an unclean end: until the user edits or runs it, a
   // second unclean end holds it. Closed and opened again in this run, it is
   // still the document that was put back.
   const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT;
-  kept->recovered = unclean || (kept->reason == Reason::CLOSED && draft.recovered);
+  kept->recovered =
+      !fileChanged && (unclean || (kept->reason == Reason::CLOSED && draft.recovered));
   kept->recoveredEdits = EditCount(document, editor);
   v::Resources &resources = v::Resources::GetInstance();
   const std::vector<QVPass *> &passes = document.GetPasses();
@@ -620,6 +626,10 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
   if (kept->reason == Reason::STALLED || kept->reason == Reason::STOPPED_AGAIN) {
     adopted.heldWhole = true;
     kept->drawnSettings.clear();
+  }
+  if (fileChanged) {
+    adopted.fileChanged = adopted.heldWhole;
+    adopted.heldWhole = false;
   }
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.

@@ -155,12 +155,18 @@ public:
   // texts, holds and drawn state, and the draft's file (and `alsoReplaces`)
   // go once the document's own draft is on the disk. Returns the held
   // texts (of every back-end) for the caller to put in place, and whether
-  // the document is held as a whole. A document rebuilt under another file
+  // the document is held as a whole. Marks of a file that changed since
+  // they were written (its size or time differs from their stamp) hold
+  // only the texts they name word for word. A document rebuilt under another file
   // than the draft's (an untitled copy) leaves the draft's marks of its
   // file in place, as a mark of that file.
   struct Adopted {
     std::vector<Hold> holds;
     bool heldWhole = false;
+    // Opened from its file, which was replaced on the disk since the
+    // draft's marks were written: the document that they would hold as a
+    // whole opens as it is.
+    bool fileChanged = false;
   };
   Adopted Adopt(const QVDocument &document, const QVEditorDocumentView &editor,
                 const QVDraft &draft, bool rebuilt,

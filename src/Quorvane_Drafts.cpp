@@ -44,8 +44,8 @@ std::string HeldTextMessage(Reason reason) {
   std::string why;
   switch (reason) {
   case Reason::STOPPED:
-    why = "Not run: the program stopped before this text had drawn a frame, so it was put back "
-          "from a draft without running it.";
+    why = "Not run: the program stopped before this text had drawn a frame, so it is shown "
+          "without running it.";
     break;
   case Reason::QUIT:
     why = "Not run: this text had not drawn a frame when the program was last quit, so it was "
@@ -57,8 +57,8 @@ std::string HeldTextMessage(Reason reason) {
     break;
   case Reason::STALLED:
   case Reason::STOPPED_AGAIN:
-    why = "Not run: the program stopped while this project was drawn, so this text was put back "
-          "from a draft without running it.";
+    why = "Not run: the program stopped while this project was drawn, so this text is shown "
+          "without running it.";
     break;
   }
   return why + " The stage draws its last text that drew. Edit the text, or press Ctrl+R (F5) "
@@ -85,9 +85,10 @@ std::string HeldDocumentMessage(Reason reason) {
           "for seconds without ending), so nothing of it is drawn.";
     break;
   case Reason::STOPPED_AGAIN:
-    why = "Not run: the program stopped twice while drawing this project (it was put back from "
-          "a draft and the program stopped again before it was edited), so nothing of it is "
-          "drawn.";
+    // Said alike of a document put back from a draft and of one opened
+    // from its file, which the marks of the second stop hold.
+    why = "Not run: the program stopped twice while drawing this project, the second time "
+          "before it was edited or run after the first, so nothing of it is drawn.";
     break;
   }
   return why + " Press Ctrl+R (F5) to run it.";
@@ -371,6 +372,14 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
   const QVDraftKeeper::Adopted adopted =
       mDraftKeeper->Adopt(document, *editor, draft, rebuilt, replaces);
   PlaceHolds(document, adopted.holds);
+  if (adopted.fileChanged) {
+    poco_notice(mLogger, Poco::format("Drafts: '%s' opens as it is: its file changed since the "
+                                      "program last stopped while drawing it (draft '%s')",
+                                      document.GetDisplayName(), draft.file));
+    if (QVEditorShaderStageView *view = GetCurrentStageView())
+      view->SetMessage("The project file changed since the program last stopped while drawing "
+                       "it, so it is drawn as the file holds it now.");
+  }
   if (adopted.heldWhole) {
     const Reason reason = mDraftKeeper->ReasonOf(draft);
     const std::string why =
