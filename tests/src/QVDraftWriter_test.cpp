@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -115,6 +116,10 @@ struct InPlaceCase {
   // What the failure says; empty when the write lands.
   std::string said;
 };
+
+std::ostream &operator<<(std::ostream &out, const InPlaceCase &c) {
+  return out << c.name;
+}
 
 class InTheFolderPlace : public DraftWriter, public ::testing::WithParamInterface<InPlaceCase> {};
 
