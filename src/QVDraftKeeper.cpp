@@ -142,12 +142,24 @@ void QVDraftKeeper::AddUnusable(const std::string &file, const std::string &reas
 void QVDraftKeeper::FindLeftDrafts() {
   left_.clear();
   unusable_.clear();
-  if (folder_.empty() || !Poco::File(folder_).exists())
+  running_.clear();
+  read_.clear();
+  looked_ = true;
+  folderRefused_ = false;
+  if (folder_.empty())
     return;
   // The folder itself, not a link to somewhere else, and the user's alone.
+  std::string what;
+  const v::native::PrivateFolder found = v::native::CheckPrivateFolder(folder_, &what);
+  if (found == v::native::PrivateFolder::MISSING)
+    return;
   std::string error;
   if (!v::native::MakePrivateFolder(folder_, &error)) {
-    poco_warning(logger_, Poco::format("Drafts: not reading '%s': %s", folder_, error));
+    poco_warning(logger_, Poco::format("Drafts: not reading '%s': %s. Drafts are read only from a "
+                                       "folder of this user's that no one else may enter: move "
+                                       "the drafts back into such a folder at '%s'",
+                                       folder_, error, folder_));
+    folderRefused_ = true;
     return;
   }
   for (const std::string &removed :
@@ -155,40 +167,72 @@ void QVDraftKeeper::FindLeftDrafts() {
     poco_notice(logger_,
                 Poco::format("Drafts: removed '%s', a write that a stopped process left", removed));
   }
-  for (const std::string &path : QVDraft::List(folder_)) {
-    QVDraft draft;
-    std::string why;
-    switch (QVDraft::Read(path, draft, error)) {
-    case QVDraft::ReadResult::OK:
-      break;
-    case QVDraft::ReadResult::FOREIGN:
-      why = error;
-      break;
-    case QVDraft::ReadResult::UNREADABLE:
-      why = "cannot read it: " + error;
-      break;
-    case QVDraft::ReadResult::CORRUPT:
-      why = "not a readable draft: " + error;
-      break;
-    case QVDraft::ReadResult::OLD_FORMAT:
-      why = error + "; not put back";
-      break;
-    }
-    if (!why.empty()) {
-      poco_warning(logger_, Poco::format("Drafts: ignoring '%s': %s", path, why));
-      unusable_.push_back({path, why});
-      continue;
-    }
-    // A process that still runs keeps its draft (an instance with a runtime
-    // folder of its own, say).
-    if (SameProcess(draft.owner, self_) || v::native::IsProcessRunning(draft.owner)) {
-      poco_debug(logger_, Poco::format("Drafts: '%s' belongs to a running process", path));
-      continue;
-    }
-    poco_debug(logger_, Poco::format("Drafts: '%s' of '%s' was left by a process that ended", path,
-                                     draft.documentPath));
-    left_.push_back(std::move(draft));
+  for (const std::string &path : QVDraft::List(folder_))
+    ReadCandidate(path);
+}
+
+void QVDraftKeeper::ReadCandidate(const std::string &path) {
+  QVDraft draft;
+  std::string error;
+  std::string why;
+  switch (QVDraft::Read(path, draft, error)) {
+  case QVDraft::ReadResult::OK:
+    break;
+  case QVDraft::ReadResult::FOREIGN:
+    why = error;
+    break;
+  case QVDraft::ReadResult::UNREADABLE:
+    why = "cannot read it: " + error;
+    break;
+  case QVDraft::ReadResult::CORRUPT:
+    why = "not a readable draft: " + error;
+    break;
+  case QVDraft::ReadResult::OLD_FORMAT:
+    why = error + "; not put back";
+    break;
   }
+  if (!why.empty()) {
+    poco_warning(logger_, Poco::format("Drafts: ignoring '%s': %s", path, why));
+    unusable_.push_back({path, why});
+    read_.insert(path);
+    return;
+  }
+  // A process that still runs keeps its draft (an instance with a runtime
+  // folder of its own, say); read again once it runs no more.
+  if (SameProcess(draft.owner, self_) || v::native::IsProcessRunning(draft.owner)) {
+    poco_debug(logger_, Poco::format("Drafts: '%s' belongs to a running process", path));
+    running_[path] = draft.owner;
+    return;
+  }
+  running_.erase(path);
+  read_.insert(path);
+  poco_debug(logger_, Poco::format("Drafts: '%s' of '%s' was left by a process that ended", path,
+                                   draft.documentPath));
+  left_.push_back(std::move(draft));
+}
+
+void QVDraftKeeper::FindDraftsLeftSince() {
+  // Only after the start's look, and not in a folder it refused: what
+  // stands there now is not read either.
+  if (!looked_ || folderRefused_ || folder_.empty() ||
+      v::native::CheckPrivateFolder(folder_) != v::native::PrivateFolder::OK)
+    return;
+  const auto known = [this](const std::string &path) {
+    // Read already (put back or set aside since, some of them), or this
+    // process's own.
+    if (read_.count(path) != 0 ||
+        std::any_of(kept_.begin(), kept_.end(),
+                    [&path](const Kept &kept) { return kept.file == path; }) ||
+        std::find(closed_.begin(), closed_.end(), path) != closed_.end())
+      return true;
+    // Another process's, while it runs.
+    const auto running = running_.find(path);
+    return running != running_.end() &&
+           (SameProcess(running->second, self_) || v::native::IsProcessRunning(running->second));
+  };
+  for (const std::string &path : QVDraft::List(folder_))
+    if (!known(path))
+      ReadCandidate(path);
 }
 
 std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
@@ -196,6 +240,9 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
   if (path.empty())
     return found;
   const std::string wanted = CanonicalPath(path);
+  // Another instance may have stopped since the start, leaving a draft or
+  // a stall mark of this file.
+  FindDraftsLeftSince();
   for (const QVDraft &draft : left_)
     if (!draft.documentPath.empty() && CanonicalPath(draft.documentPath) == wanted)
       found.push_back(draft);
@@ -496,12 +543,18 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     return adopted;
   kept->reason = ReasonOf(draft);
   kept->settled.clear();
+  // Marks of a file replaced on the disk since say nothing of it as it is
+  // now (its stamp taken as it opened): it opens as it is, but for texts
+  // the marks name word for word. A mark of an earlier build has no stamp.
+  const bool fileChanged =
+      !rebuilt && draft.fileStamp && kept->stamp && *kept->stamp != *draft.fileStamp;
   // Drawn again after an unclean end: until the user edits or runs it, a
   // second unclean end holds it. Closed and opened again in this run, it is
   // still the document that was put back.
   const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT &&
                        kept->reason != Reason::SLOW;
-  kept->recovered = unclean || (kept->reason == Reason::CLOSED && draft.recovered);
+  kept->recovered =
+      !fileChanged && (unclean || (kept->reason == Reason::CLOSED && draft.recovered));
   kept->recoveredEdits = EditCount(document, editor);
   kept->watched = false;
   v::Resources &resources = v::Resources::GetInstance();
@@ -577,6 +630,10 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
       kept->reason == Reason::SLOW) {
     adopted.heldWhole = true;
     kept->drawnSettings.clear();
+  }
+  if (fileChanged) {
+    adopted.fileChanged = adopted.heldWhole;
+    adopted.heldWhole = false;
   }
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -115,7 +116,10 @@ public:
   // The drafts of the project file at the path (links resolved): the left
   // ones, those this process kept of documents it closed (read once every
   // write before is done), and the marks of an open document of that file;
-  // newest first. None for an empty path.
+  // newest first. None for an empty path. The folder is looked at again
+  // first: drafts left since the start by a process that ran then (another
+  // instance, with a runtime folder of its own) are read as the start
+  // reads them; those read before are not read again.
   std::vector<QVDraft> FindDrafts(const std::string &path);
   // How a draft came to be left, for the messages.
   Reason ReasonOf(const QVDraft &draft) const;
@@ -154,12 +158,18 @@ public:
   // texts, holds and drawn state, and the draft's file (and `alsoReplaces`)
   // go once the document's own draft is on the disk. Returns the held
   // texts (of every back-end) for the caller to put in place, and whether
-  // the document is held as a whole. A document rebuilt under another file
+  // the document is held as a whole. Marks of a file that changed since
+  // they were written (its size or time differs from their stamp) hold
+  // only the texts they name word for word. A document rebuilt under another file
   // than the draft's (an untitled copy) leaves the draft's marks of its
   // file in place, as a mark of that file.
   struct Adopted {
     std::vector<Hold> holds;
     bool heldWhole = false;
+    // Opened from its file, which was replaced on the disk since the
+    // draft's marks were written: the document that they would hold as a
+    // whole opens as it is.
+    bool fileChanged = false;
   };
   Adopted Adopt(const QVDocument &document, const QVEditorDocumentView &editor,
                 const QVDraft &draft, bool rebuilt,
@@ -353,6 +363,13 @@ private:
     std::optional<std::string> good;
   };
 
+  // Reads one file of the folder as FindLeftDrafts does: a left draft, an
+  // unusable one (logged), or a running process's (noted, for a later
+  // look).
+  void ReadCandidate(const std::string &path);
+  // Reads the files of the folder that it holds now and that are not read
+  // yet: new ones, and those of processes that have stopped since.
+  void FindDraftsLeftSince();
   Kept *Find(const QVDocument &document);
   const Kept *Find(const QVDocument &document) const;
   // Takes the document's layout anew; the digest of its settings (the
@@ -398,6 +415,14 @@ private:
   std::vector<Kept> kept_;
   std::vector<QVDraft> left_;
   std::vector<Unusable> unusable_;
+  // The files read as left or unusable drafts, and those of processes that
+  // ran when they were read (with their owners): what a later look at the
+  // folder reads again only once their owner runs no more.
+  std::set<std::string> read_;
+  std::map<std::string, v::native::ProcessIdentity> running_;
+  // FindLeftDrafts looked at the folder; it refused what stood there.
+  bool looked_ = false;
+  bool folderRefused_ = false;
   // This process's drafts of documents it closed.
   std::vector<std::string> closed_;
   std::uint64_t nextGeneration_ = 1;

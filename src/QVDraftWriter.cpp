@@ -432,9 +432,10 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
 }
 
 bool QVDraftWriter::MakeFolder(std::string &error) {
-  if (folderMade_) {
-    if (!FolderGone())
-      return true;
+  // Checked at every write as at the first, not trusted once made: a link
+  // put in the folder's place (the state moved to another disk) would take
+  // the drafts where the next start refuses to read them.
+  if (folderMade_ && FolderGone()) {
     poco_warning(logger_, Poco::format("Drafts: the folder '%s' is gone; making it again",
                                        folder_));
   }

@@ -31,9 +31,11 @@ class Logger;
 // taking over the files the older was to replace. Files a job replaces go
 // only once its own draft is on the disk. A write that fails is logged
 // once per run of failures and reported (TakeWriteFailure) until one
-// succeeds again. The folder, once made, is made again (private, the
-// user's own, no link) when it is gone at a write, which is then retried
-// at once.
+// succeeds again. Every write checks the folder as the first made it (a
+// folder, not a link, the user's own, private): anything else in its place
+// fails the write, saying what stands there, and nothing is written
+// through it. A folder gone at a write is made again, and the write
+// retried at once.
 //
 // The draw gate is per file: Done(file) says which generation of that
 // file's drafts is done (written or failed), so that a job of another file
@@ -161,7 +163,8 @@ private:
   void WriteLoop();
   // `keep`: set to whether the job left a file.
   bool Perform(Job &job, std::string &error, bool &keep);
-  // The thread's own.
+  // The thread's own: makes the folder, or checks the one there, before
+  // each write.
   bool MakeFolder(std::string &error);
   // Whether the folder made before is gone (it is then made again).
   bool FolderGone() const;

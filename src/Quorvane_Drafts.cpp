@@ -47,8 +47,8 @@ std::string HeldTextMessage(Reason reason) {
   std::string why;
   switch (reason) {
   case Reason::STOPPED:
-    why = "Not run: the program stopped before this text had drawn a frame, so it was put back "
-          "from a draft without running it.";
+    why = "Not run: the program stopped before this text had drawn a frame, so it is shown "
+          "without running it.";
     break;
   case Reason::QUIT:
     why = "Not run: this text had not drawn a frame when the program was last quit, so it was "
@@ -60,8 +60,8 @@ std::string HeldTextMessage(Reason reason) {
     break;
   case Reason::STALLED:
   case Reason::STOPPED_AGAIN:
-    why = "Not run: the program stopped while this project was drawn, so this text was put back "
-          "from a draft without running it.";
+    why = "Not run: the program stopped while this project was drawn, so this text is shown "
+          "without running it.";
     break;
   case Reason::SLOW:
     why = "Not run: drawing this project took over " + SlowSeconds() +
@@ -93,9 +93,10 @@ std::string HeldDocumentMessage(Reason reason) {
           "for seconds without ending), so nothing of it is drawn.";
     break;
   case Reason::STOPPED_AGAIN:
-    why = "Not run: the program stopped twice while drawing this project (it was put back from "
-          "a draft and the program stopped again before it was edited), so nothing of it is "
-          "drawn.";
+    // Said alike of a document put back from a draft and of one opened
+    // from its file, which the marks of the second stop hold.
+    why = "Not run: the program stopped twice while drawing this project, the second time "
+          "before it was edited or run after the first, so nothing of it is drawn.";
     break;
   case Reason::SLOW:
     why = "Not run: drawing this project took over " + SlowSeconds() +
@@ -149,13 +150,21 @@ bool Quorvane::RecoverDrafts() {
   // command line names takes its newest draft as it opens. The drafts of
   // unsaved work not put back are offered in the Drafts box; none is
   // replaced by a newer one of the same file.
-  std::vector<const QVDraft *> withProject;
+  // Copies of the drafts' particulars, not pointers into the keeper's
+  // list: a look for a project's drafts (FindDrafts) reads drafts left
+  // since, which adds to the list.
+  struct Candidate {
+    std::int64_t written;
+    std::string file;
+    std::string documentPath;
+  };
+  std::vector<Candidate> withProject;
   for (const QVDraft &draft : mDraftKeeper->GetLeftDrafts())
     if (draft.project)
-      withProject.push_back(&draft);
+      withProject.push_back({draft.written, draft.file, draft.documentPath});
   std::sort(withProject.begin(), withProject.end(),
-            [](const QVDraft *a, const QVDraft *b) { return a->written > b->written; });
-  const auto named = [&](const QVDraft &draft) -> const std::string * {
+            [](const Candidate &a, const Candidate &b) { return a.written > b.written; });
+  const auto named = [&](const Candidate &draft) -> const std::string * {
     for (const std::string &path : mStartProjects)
       for (const QVDraft &same : mDraftKeeper->FindDrafts(path))
         if (same.file == draft.file)
@@ -165,27 +174,29 @@ bool Quorvane::RecoverDrafts() {
   std::vector<QVDraft> putBack;
   std::vector<std::string> claimed;
   mDraftsNotPutBack.clear();
-  for (const QVDraft *draft : withProject) {
-    if (const std::string *path = named(*draft)) {
+  for (const Candidate &draft : withProject) {
+    if (const std::string *path = named(draft)) {
       // The first (newest) of the named file is its open's to take.
       if (std::find(claimed.begin(), claimed.end(), *path) == claimed.end()) {
         claimed.push_back(*path);
         continue;
       }
-    } else if (!draft->documentPath.empty() && !Poco::File(draft->documentPath).exists()) {
-      const std::string why = "its project '" + draft->documentPath + "' is gone";
+    } else if (!draft.documentPath.empty() && !Poco::File(draft.documentPath).exists()) {
+      const std::string why = "its project '" + draft.documentPath + "' is gone";
       poco_warning(mLogger, Poco::format("Drafts: ignoring '%s': %s; the draft stays where it is",
-                                         draft->file, why));
-      mDraftKeeper->AddUnusable(draft->file, why);
+                                         draft.file, why));
+      mDraftKeeper->AddUnusable(draft.file, why);
       continue;
     } else if (putBack.empty() && mStartProjects.empty()) {
       // Copied: opening it takes it off the keeper's list.
-      putBack.push_back(*draft);
+      for (const QVDraft &left : mDraftKeeper->GetLeftDrafts())
+        if (left.file == draft.file)
+          putBack.push_back(left);
       continue;
     }
     poco_notice(mLogger, Poco::format("Drafts: '%s' is not put back; it stays and is offered",
-                                      draft->file));
-    mDraftsNotPutBack.push_back(draft->file);
+                                      draft.file));
+    mDraftsNotPutBack.push_back(draft.file);
   }
   bool added = false;
   for (const QVDraft &draft : putBack) {
@@ -411,6 +422,14 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
   const QVDraftKeeper::Adopted adopted =
       mDraftKeeper->Adopt(document, *editor, draft, rebuilt, replaces);
   PlaceHolds(document, adopted.holds);
+  if (adopted.fileChanged) {
+    poco_notice(mLogger, Poco::format("Drafts: '%s' opens as it is: its file changed since the "
+                                      "program last stopped while drawing it (draft '%s')",
+                                      document.GetDisplayName(), draft.file));
+    if (QVEditorShaderStageView *view = GetCurrentStageView())
+      view->SetMessage("The project file changed since the program last stopped while drawing "
+                       "it, so it is drawn as the file holds it now.");
+  }
   if (adopted.heldWhole) {
     const Reason reason = mDraftKeeper->ReasonOf(draft);
     const std::string why =

@@ -1,6 +1,7 @@
-// End-to-end tests of the drafts when drawing stalls after it began well,
-// when the drafts folder goes while the program runs, and when drafts
-// cannot be written for a while.
+// End-to-end tests of the drafts when drawing stalls after it began well
+// (the project's file replaced since, or the stall another instance's),
+// when the drafts folder goes or a link takes its place while the program
+// runs, and when drafts cannot be written for a while.
 //
 // A stall on demand: software OpenGL gives no stall at a moment chosen in
 // advance (a text whose cost grows with its clock stalls whenever the
@@ -10,6 +11,7 @@
 // frame the program watches.
 //
 // Each start runs on an X server of the test's own, with a log of its own.
+#include "qvtest_ChildProcess.h"
 #include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
 
@@ -37,25 +39,46 @@ const std::string kCompiled = "EvaluateShaders: pass 0 stage 4 compiled";
 const std::string kTold = "Drafts: told the user that drafts cannot be written";
 const std::string kTakenDown = "Drafts: drafts are written again; the warning is taken down";
 
+// A project of one pass whose fragment text is the one given.
+std::string OnePassProject(const std::string &fragment) {
+  return "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+         "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
+         "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
+         "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
+         "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
+         "<![CDATA[" +
+         fragment + "]]></source></shader></stage></stages></pass></passes></document></qvxml>";
+}
+
 enum class Trouble {
   STALL_KILLED,   // a frame stalls after the text drew; killed during the stall
   FOLDER_REMOVED, // the drafts folder removed, then an edit, then a kill
   CANNOT_WRITE,   // a file where the folder was, edits, the folder back, a kill
+  FOLDER_LINKED,  // a link in the folder's place, edits, the folder back, a kill
+  // A project file whose frame stalls, killed; the file replaced by
+  // another project before the next start opens it.
+  FILE_REPLACED,
 };
 
 using TroubleCase = NamedCase<Trouble>;
 
-class DraftsInTrouble : public DraftsProgram, public ::testing::WithParamInterface<TroubleCase> {
+class DraftsStalling : public DraftsProgram {
 protected:
   static std::string Folder() {
     return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/drafts";
   }
   // A start on an X server of its own with a log of its own: the window
   // once it shows and has drawn at the point; empty when it does not.
-  std::string StartRun(int eval, int x = 960, int y = 400) {
-    if (!LaunchWithOwnLog({"--general.debug=true", "--shader.eval=" + std::to_string(eval),
-                           "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
-                           "--general.renderer.noprobe=true", "--general.audio.enable=false"}))
+  std::string StartRun(int eval, int x = 960, int y = 400,
+                       const std::vector<std::string> &more = {}) {
+    std::vector<std::string> args = {"--general.debug=true",
+                                     "--shader.eval=" + std::to_string(eval),
+                                     "--editor.code.complete=false",
+                                     "--general.ui.dialbaypanel=false",
+                                     "--general.renderer.noprobe=true",
+                                     "--general.audio.enable=false"};
+    args.insert(args.end(), more.begin(), more.end());
+    if (!LaunchWithOwnLog(args))
       return {};
     if (!WaitForLog("[N][v.App] Init... DONE!"))
       return {};
@@ -71,7 +94,10 @@ protected:
     Screenshot shot;
     return WaitFor([&] { return TakeRaised(shot, window) && colour(shot.At(960, 400)); });
   }
+  static std::string Project() { return std::string(std::getenv("HOME")) + "stalls.qvproj"; }
 };
+
+class DraftsInTrouble : public DraftsStalling, public ::testing::WithParamInterface<TroubleCase> {};
 
 // What a user's setting-up cannot cause alone: a frame that stalls the
 // window after its text drew, a folder a cleaner removes, a folder that
@@ -79,9 +105,13 @@ protected:
 // stalled text is not run again unasked, and the user sees the trouble.
 TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
   const TroubleCase &c = GetParam();
-  if (c.what == Trouble::STALL_KILLED)
+  const bool replaced = c.what == Trouble::FILE_REPLACED;
+  if (c.what == Trouble::STALL_KILLED || replaced)
     env.Set("QV_TEST_DRAFTS_STALL_MARKER", kStallMarker);
-  std::string window = StartRun(1);
+  if (replaced)
+    qvtest::WriteFile(Project(), OnePassProject(kStallingShader));
+  std::string window = StartRun(1, 960, 400, replaced ? std::vector<std::string>{Project()}
+                                                      : std::vector<std::string>{});
   ASSERT_FALSE(window.empty()) << Log();
 
   // The text the next start must show.
@@ -113,16 +143,48 @@ TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     break;
   }
-  case Trouble::CANNOT_WRITE: {
+  case Trouble::FILE_REPLACED: {
+    // Opened from its file, it draws, then a frame of it stalls.
+    EXPECT_TRUE(Shows(window, IsGreen));
+    ASSERT_TRUE(WaitForLog("Drafts: a frame stalls on purpose (test)")) << Log();
+    ASSERT_TRUE(WaitForLog("is marked as stalled")) << Log();
+    bool marked = false;
+    for (const QVDraft &draft : ReadDrafts())
+      marked = marked || (draft.documentPath == Project() && draft.stalled && draft.fileStamp);
+    ASSERT_TRUE(marked) << DraftTexts();
+    break;
+  }
+  case Trouble::CANNOT_WRITE:
+  case Trouble::FOLDER_LINKED: {
+    const bool linked = c.what == Trouble::FOLDER_LINKED;
+    const std::string elsewhere = std::string(std::getenv("HOME")) + "drafts-moved";
     ASSERT_TRUE(PasteOverCode(window, kRedShader));
     ASSERT_TRUE(WaitFor([&] { return DraftHolding(kRedShader).has_value(); })) << DraftTexts();
-    // A file where the folder was: no write can land (a read-only folder
-    // does not stop root, whom tests may run as).
-    Poco::File(Folder()).remove(true);
-    qvtest::WriteFile(Folder(), "not a folder");
-    const std::string failed = kRedShader + "// not kept while the folder is a file\n";
+    if (linked) {
+      // The state moved to another disk, a link left in the folder's
+      // place: a start refuses such a folder, so nothing may go there.
+      Poco::File(Folder()).renameTo(elsewhere);
+      ASSERT_EQ(symlink(elsewhere.c_str(), Folder().c_str()), 0);
+    } else {
+      // A file where the folder was: no write can land (a read-only
+      // folder does not stop root, whom tests may run as).
+      Poco::File(Folder()).remove(true);
+      qvtest::WriteFile(Folder(), "not a folder");
+    }
+    const std::string failed = kRedShader + "// not kept while the folder is not one\n";
     ASSERT_TRUE(PasteOverCode(window, failed));
     ASSERT_TRUE(WaitForLog(kTold)) << Log();
+    if (linked) {
+      EXPECT_THAT(Log(), HasSubstr("in the folder's place is a symbolic link to '" + elsewhere +
+                                   "'"));
+      for (const std::string &path : QVDraft::List(elsewhere)) {
+        QVDraft draft;
+        std::string error;
+        ASSERT_EQ(QVDraft::Read(path, draft, error), QVDraft::ReadResult::OK) << error;
+        EXPECT_THAT(draft.project.value_or(""), Not(HasSubstr("not kept while")))
+            << "written through the link: " << path;
+      }
+    }
     // A compile while the warning shows leaves it in view.
     const int compiled = Count(Log(), kCompiled);
     last = failed + "// compiled while the warning shows\n";
@@ -131,9 +193,15 @@ TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
     EXPECT_TRUE(Shows(window, IsRed));
     EXPECT_EQ(Count(Log(), kTakenDown), 0) << Log();
     EXPECT_EQ(Count(Log(), kTold), 1) << "told once for the run of failures";
-    // The folder can be made again: the warning goes once a draft is
+    Grab(window, "warning-in-view");
+    // The folder back (or made again): the warning goes once a draft is
     // written, and it holds the newest text.
-    Poco::File(Folder()).remove();
+    if (linked) {
+      ASSERT_EQ(unlink(Folder().c_str()), 0);
+      Poco::File(elsewhere).renameTo(Folder());
+    } else {
+      Poco::File(Folder()).remove();
+    }
     ASSERT_TRUE(WaitForLog(kTakenDown)) << Log();
     ASSERT_TRUE(WaitFor([&] { return DraftHolding(last).has_value(); })) << DraftTexts();
     break;
@@ -142,6 +210,21 @@ TEST_P(DraftsInTrouble, NothingIsLostAndNothingStallsTheNextStart) {
   Kill();
 
   env.Set("QV_TEST_DRAFTS_STALL_MARKER", std::nullopt);
+  if (replaced) {
+    // Another project copied over the file: it opens as it is, and says
+    // why it is not held.
+    qvtest::WriteFile(Project(), OnePassProject(kRedShader));
+    window = StartRun(0, 960, 400, {Project()});
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForLog("opens as it is: its file changed since the program last stopped "
+                           "while drawing it"))
+        << Log();
+    EXPECT_THAT(Log(), Not(HasSubstr("opens held")));
+    EXPECT_TRUE(Shows(window, IsRed)) << "drawn as the file holds it";
+    Grab(window, "replaced-file");
+    Kill();
+    return;
+  }
   window = StartRun(0, 200, 60);
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(WaitForLog("Drafts: put back")) << Log();
@@ -169,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
     Drafts, DraftsInTrouble,
     ::testing::Values(TroubleCase{"StalledAfterDrawingThenKilled", Trouble::STALL_KILLED},
                       TroubleCase{"FolderRemovedWhileRunning", Trouble::FOLDER_REMOVED},
-                      TroubleCase{"CannotWriteForAWhile", Trouble::CANNOT_WRITE}),
+                      TroubleCase{"CannotWriteForAWhile", Trouble::CANNOT_WRITE},
+                      TroubleCase{"LinkInTheFolderPlaceWhileRunning", Trouble::FOLDER_LINKED},
+                      TroubleCase{"FileReplacedAfterItsStallMark", Trouble::FILE_REPLACED}),
     CaseName());
 
 // Frames that take seconds and finish: the program's test hook makes every
@@ -280,5 +365,48 @@ INSTANTIATE_TEST_SUITE_P(Drafts, DraftsSlowFrames,
                                            SlowCase{"QuitFromTheMenu", SlowEnd::MENU_QUIT},
                                            SlowCase{"SavedThenKilled", SlowEnd::SAVED}),
                          CaseName());
+
+// Another instance of the user's (with a runtime folder of its own) that
+// stalls on a project after this one started, and is killed, leaves its
+// mark where this one never looked: opening the project here holds it, as
+// a start after the kill would, and says why.
+TEST_F(DraftsStalling, AStallMarkAnotherInstanceLeftSinceTheStartHoldsTheProjectOpenedHere) {
+  qvtest::WriteFile(Project(), OnePassProject(kStallingShader));
+  AnswerFileDialogs({Project()});
+  const std::string window = StartRun(1);
+  ASSERT_FALSE(window.empty()) << Log();
+
+  // The other instance, as its drafts show it: its stall mark of the
+  // project written while it runs, then it is killed.
+  qvtest::ChildProcess other;
+  ASSERT_TRUE(other.Started());
+  QVDraft mark;
+  mark.owner = other.Identity();
+  mark.written = 1;
+  mark.documentPath = Project();
+  mark.fileStamp = QVDraft::StampOf(Project());
+  mark.renderer = "GL3";
+  mark.drawn = true;
+  mark.fileDrawn = true;
+  mark.stalled = true;
+  Poco::File(Folder()).createDirectories();
+  ASSERT_EQ(chmod(Folder().c_str(), 0700), 0);
+  std::string error;
+  ASSERT_TRUE(mark.Write(Folder() + "/other-instance-1.draft", error)) << error;
+  ASSERT_TRUE(other.End(SIGKILL));
+  other.Reap();
+
+  ASSERT_TRUE(Keys(window, {"ctrl+o"}));
+  ASSERT_TRUE(WaitForLog("Drafts: 'stalls' opens held")) << Log() << ZenityArguments();
+  EXPECT_THAT(Log(), HasSubstr("drawing this project stalled when the program was stopped"));
+  // Nothing of it is drawn, however long one waits.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  Screenshot held = Grab(window, "held");
+  EXPECT_FALSE(IsGreen(held.At(960, 400)));
+  // Asked for, it runs.
+  ASSERT_TRUE(SendKeys(window, {"key", "ctrl+r"}));
+  ASSERT_TRUE(WaitForLog("runs again")) << Log();
+  EXPECT_TRUE(Shows(window, IsGreen));
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "QVDraftKeeper.h"
 
 #include "QVAppGLTestSupport.h"
+#include "qvtest_LogCapture.h"
 #include "QVDocument.h"
 #include "QVEditorDocumentView.h"
 #include "QVEditorShaderStageView.h"
@@ -261,6 +262,77 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
       ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
       EXPECT_FALSE(next.recovered) << "Ctrl+R takes the mark back";
     }
+  }
+}
+
+// A project opened from its file with a mark a stopped process left of
+// it: a stall or a second unclean end holds the document as a whole, and so
+// does a mark that it had not drawn, while the file is the one the mark
+// names. A file replaced since (its stamp differs) opens as it is, and the
+// log says why; a mark of an earlier build, without a stamp, holds as
+// before.
+TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
+  const std::string path = home->Path() + "marked.qvproj";
+  qvtest::WriteFile(path, QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3"));
+  const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(path);
+  ASSERT_TRUE(now);
+  QVDraft::FileStamp before = *now;
+  before.size += 1;
+  enum class Stamp { SAME, REPLACED, NONE };
+  const struct {
+    const char *what;
+    bool stalled;
+    bool recovered;
+    bool fileDrawn;
+    Stamp stamp;
+    bool heldWhole;
+  } cases[] = {
+      {"stalled", true, false, true, Stamp::SAME, true},
+      {"stalled, the file replaced since", true, false, true, Stamp::REPLACED, false},
+      {"stopped again, the file replaced since", false, true, true, Stamp::REPLACED, false},
+      {"not drawn, the file replaced since", false, false, false, Stamp::REPLACED, false},
+      {"stalled, a mark without a stamp", true, false, true, Stamp::NONE, true},
+  };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    // A keeper of its own for each start, with the mark left in its folder.
+    const std::string folder = home->Path() + "drafts-" + std::to_string(i++);
+    app->mDraftKeeper = std::make_unique<QVDraftKeeper>(folder, app->mRendererName, "test",
+                                                        v::Log::GetLogger("qv.Drafts"));
+    QVDraft mark;
+    mark.owner = v::native::GetCurrentProcessIdentity();
+    mark.owner.pid += 1;
+    mark.owner.startTicks = 1;
+    mark.written = 1;
+    mark.documentPath = path;
+    mark.renderer = "GL3";
+    mark.drawn = true;
+    mark.fileDrawn = c.fileDrawn;
+    mark.stalled = c.stalled;
+    mark.recovered = c.recovered;
+    if (c.stamp != Stamp::NONE)
+      mark.fileStamp = c.stamp == Stamp::SAME ? *now : before;
+    Poco::File(folder).createDirectories();
+    std::string error;
+    ASSERT_TRUE(mark.Write(folder + "/left.draft", error)) << error;
+    app->mDraftKeeper->FindLeftDrafts();
+    ASSERT_EQ(app->mDraftKeeper->GetLeftDrafts().size(), 1u);
+
+    app->LoadProject(path);
+    const QVDocument *opened = app->GetCurrentDocument();
+    ASSERT_EQ(opened->path, path);
+    EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.heldWhole);
+    EXPECT_EQ(log.Contains("its file changed since the program last stopped while drawing it"),
+              c.stamp == Stamp::REPLACED);
+    QVDraft next;
+    ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
+    EXPECT_EQ(next.recovered, c.stamp != Stamp::REPLACED)
+        << "a second unclean end holds only the file that the first one held";
+    app->ReleaseHolds();
+    app->mDraftKeeper->WaitForWrites();
   }
 }
 

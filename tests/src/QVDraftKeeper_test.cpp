@@ -1,5 +1,6 @@
 #include "QVDraftKeeper.h"
 
+#include "qvtest_ChildProcess.h"
 #include "qvtest_EndedProcess.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
@@ -10,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +165,74 @@ TEST(DraftKeeper, AFolderThatIsALinkIsNotRead) {
   keeper.FindLeftDrafts();
   EXPECT_TRUE(keeper.GetLeftDrafts().empty());
   EXPECT_TRUE(log.Contains("Drafts: not reading '" + folder + "'"));
+}
+
+// Another instance (a runtime folder of its own) that runs at the start
+// and stops later leaves its drafts and marks for an open of their file to
+// find; so does one whose draft appears only after the start. What was
+// read before is not read again, this process's own drafts are not left
+// ones, and a folder that is a link by then is not read.
+TEST(DraftKeeper, AnOpenFindsDraftsLeftSinceTheStart) {
+  qvtest::TempHome home;
+  const std::string folder = home.Path() + "state/drafts";
+  const std::string project = home.Path() + "s.qvproj";
+  qvtest::WriteFile(project, "");
+  Poco::File(folder).createDirectories();
+  qvtest::ChildProcess other;
+  ASSERT_TRUE(other.Started());
+  std::string error;
+  QVDraft stalled = DraftOf(other.Identity(), project, 2);
+  stalled.project.reset();
+  stalled.stalled = true;
+  ASSERT_TRUE(stalled.Write(folder + "/other-1.draft", error)) << error;
+  qvtest::WriteFile(folder + "/damaged.draft", "{");
+  ASSERT_TRUE(DraftOf(v::native::GetCurrentProcessIdentity(), project, 3)
+                  .Write(folder + "/mine.draft", error))
+      << error;
+
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  log.Clear();
+  const std::string renderer = "GL3";
+  QVDraftKeeper keeper(folder, renderer, "this-run", v::Log::GetLogger("qv.Drafts"));
+  keeper.FindLeftDrafts();
+  EXPECT_TRUE(keeper.GetLeftDrafts().empty());
+  EXPECT_TRUE(keeper.FindDrafts(project).empty()) << "its owner still runs";
+
+  // The other instance is killed; a process that ended leaves unsaved
+  // work of the file after the start.
+  ASSERT_TRUE(other.End(SIGKILL));
+  other.Reap();
+  ASSERT_TRUE(DraftOf(EndedProcess(), project, 1).Write(folder + "/later.draft", error)) << error;
+  const std::vector<QVDraft> found = keeper.FindDrafts(project);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].file, folder + "/other-1.draft");
+  EXPECT_EQ(keeper.ReasonOf(found[0]), QVDraftKeeper::Reason::STALLED);
+  EXPECT_FALSE(found[0].project.has_value());
+  EXPECT_EQ(found[1].file, folder + "/later.draft");
+  EXPECT_TRUE(found[1].project.has_value());
+  EXPECT_EQ(keeper.GetLeftDrafts().size(), 2u);
+  const auto ignoredLines = [&] {
+    int lines = 0;
+    for (const std::string &line : log.Lines())
+      lines += line.find("Drafts: ignoring '" + folder + "/damaged.draft'") != std::string::npos;
+    return lines;
+  };
+  EXPECT_EQ(ignoredLines(), 1) << "read once, at the start";
+
+  // Read before: a change of the file on the disk since is not taken.
+  QVDraft changed = DraftOf(EndedProcess(), home.Path() + "other.qvproj", 4);
+  ASSERT_TRUE(changed.Write(folder + "/later.draft", error)) << error;
+  EXPECT_EQ(keeper.FindDrafts(project).size(), 2u);
+  EXPECT_EQ(ignoredLines(), 1);
+
+  // The folder moved away and a link put in its place: nothing more is
+  // read from it.
+  const std::string elsewhere = home.Path() + "elsewhere";
+  Poco::File(folder).renameTo(elsewhere);
+  ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+  ASSERT_TRUE(DraftOf(EndedProcess(), project, 5).Write(elsewhere + "/through-link.draft", error))
+      << error;
+  EXPECT_EQ(keeper.FindDrafts(project).size(), 2u);
 }
 
 // Of the drafts of one file, a draft put back replaces only the marks: a

@@ -11,10 +11,13 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,93 @@ TEST_F(DraftWriter, AFolderRemovedWhileRunningIsMadeAgain) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
+
+// What is put in the folder's place while the program runs: each write
+// checks the folder as the first did. A link (the state moved elsewhere)
+// or a file fails the write, saying what stands there, and nothing is
+// written through it; the failure is reported until a write lands again. A
+// folder others may read is made private again and written.
+struct InPlaceCase {
+  const char *name;
+  // Makes it at the folder's path; `elsewhere` is a folder of the user's
+  // outside.
+  std::function<void(const std::string &folder, const std::string &elsewhere)> put;
+  // What the failure says; empty when the write lands.
+  std::string said;
+};
+
+std::ostream &operator<<(std::ostream &out, const InPlaceCase &c) {
+  return out << c.name;
+}
+
+class InTheFolderPlace : public DraftWriter, public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(InTheFolderPlace, EachWriteChecksTheFolderAsTheFirstDid) {
+  const InPlaceCase &c = GetParam();
+  const std::string file = folder + "/a.draft";
+  const std::string elsewhere = home.Path() + "elsewhere";
+  writer.Queue(JobOf(file, 1, 1, true));
+  writer.WaitForWrites();
+  ASSERT_TRUE(Poco::File(file).exists());
+
+  // Moved aside with what it held, something else put in its place.
+  Poco::File(folder).renameTo(elsewhere);
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+  c.put(folder, elsewhere);
+  QVDraftWriter::Job job = JobOf(file, 2, 1, true);
+  job.draft.written = 2;
+  writer.Queue(std::move(job));
+  writer.WaitForWrites();
+  std::string error;
+  if (!c.said.empty()) {
+    EXPECT_TRUE(writer.Failed());
+    ASSERT_TRUE(writer.TakeWriteFailure(error));
+    std::string said = c.said;
+    if (const std::size_t at = said.find("<elsewhere>"); at != std::string::npos)
+      said.replace(at, 11, elsewhere);
+    EXPECT_EQ(error, "cannot use the folder '" + folder + "': in the folder's place is " + said);
+    const std::optional<QVDraft> outside = ReadBack(elsewhere + "/a.draft");
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->written, 1) << "nothing written through what stands there";
+    // Put back as it was: the next write lands, and the failure is over.
+    Poco::File(folder).remove();
+    Poco::File(elsewhere).renameTo(folder);
+    QVDraftWriter::Job again = JobOf(file, 3, 1, true);
+    again.draft.written = 3;
+    writer.Queue(std::move(again));
+    writer.WaitForWrites();
+  }
+  EXPECT_FALSE(writer.Failed());
+  EXPECT_FALSE(writer.TakeWriteFailure(error)) << error;
+  const std::optional<QVDraft> draft = ReadBack(file);
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->written, c.said.empty() ? 2 : 3);
+  struct stat info {};
+  ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DraftWriter, InTheFolderPlace,
+    ::testing::Values(
+        InPlaceCase{"ALink",
+                    [](const std::string &folder, const std::string &elsewhere) {
+                      ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+                    },
+                    "a symbolic link to '<elsewhere>'"},
+        InPlaceCase{"AFile",
+                    [](const std::string &folder, const std::string &) {
+                      qvtest::WriteFile(folder, "not a folder");
+                    },
+                    "a file"},
+        InPlaceCase{"AFolderOthersCanRead",
+                    [](const std::string &folder, const std::string &) {
+                      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+                      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+                    },
+                    ""}),
+    [](const ::testing::TestParamInfo<InPlaceCase> &info) { return std::string(info.param.name); });
 
 // A run of slow frames marks the newest draft of the document it draws as
 // stalled, also when that document had nothing worth a file (a saved

@@ -96,6 +96,60 @@ ReadFileResult ReadOwnRegularFile(const std::string &path, std::size_t maxBytes,
   return Read(path, maxBytes, out, error, true);
 }
 
+namespace {
+
+// What stands at the path, from its lstat: empty for a folder of this
+// user's, whatever its mode (the callers tell a mode they can mend from
+// one they cannot).
+std::string DescribeOwnFolder(const std::string &path, const struct stat &st) {
+  if (S_ISLNK(st.st_mode)) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0)
+      return "a symbolic link";
+    target.resize(static_cast<std::size_t>(length));
+    return "a symbolic link to '" + target + "'";
+  }
+  if (S_ISREG(st.st_mode))
+    return "a file";
+  if (!S_ISDIR(st.st_mode))
+    return "a special file (a socket, a pipe or a device)";
+  if (st.st_uid != ::geteuid())
+    return "a folder of another user";
+  return std::string();
+}
+
+std::string DescribeMode(mode_t mode) {
+  if ((mode & 044) != 0)
+    return "a folder others can read";
+  if ((mode & 022) != 0)
+    return "a folder others can write to";
+  if ((mode & 011) != 0)
+    return "a folder others can enter";
+  return std::string();
+}
+
+} // namespace
+
+PrivateFolder CheckPrivateFolder(const std::string &path, std::string *what) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT)
+      return PrivateFolder::MISSING;
+    if (what != nullptr)
+      *what = "cannot look at it: " + std::string(std::strerror(errno));
+    return PrivateFolder::REFUSED;
+  }
+  std::string found = DescribeOwnFolder(path, st);
+  if (found.empty())
+    found = DescribeMode(st.st_mode);
+  if (found.empty())
+    return PrivateFolder::OK;
+  if (what != nullptr)
+    *what = found;
+  return PrivateFolder::REFUSED;
+}
+
 bool MakePrivateFolder(const std::string &path, std::string *error) {
   const auto fail = [error](const std::string &why) {
     if (error != nullptr)
@@ -117,12 +171,12 @@ bool MakePrivateFolder(const std::string &path, std::string *error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0)
     return fail(std::strerror(errno));
-  if (!S_ISDIR(st.st_mode))
-    return fail("not a folder (a link, or a file)");
-  if (st.st_uid != ::geteuid())
-    return fail("another user's folder");
+  const std::string what = DescribeOwnFolder(path, st);
+  if (!what.empty())
+    return fail("in the folder's place is " + what);
   if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
-    return fail("cannot make it private: " + std::string(std::strerror(errno)));
+    return fail("it is " + DescribeMode(st.st_mode) + " and cannot be made private: " +
+                std::strerror(errno));
   return true;
 }
 

@@ -37,8 +37,24 @@ ReadFileResult ReadOwnRegularFile(const std::string &path, std::size_t maxBytes,
 // way (mode 0700 for those it makes), and makes sure the last one is a
 // folder of this user's (not a link) that no one else may enter, taking
 // away other users' access where it had any. False, with *error saying
-// why, otherwise.
+// why, otherwise: what stands in the folder's place is named as
+// CheckPrivateFolder names it, so that a user can move what the folder
+// held back where it belongs.
 bool MakePrivateFolder(const std::string &path, std::string *error = nullptr);
+
+// Whether `path` names a folder of this user's (not a link) that no one
+// else may enter. Changes nothing.
+enum class PrivateFolder {
+  OK,
+  MISSING,
+  // Something else stands there; *what (when given) names it as the user
+  // reads it: "a symbolic link to '<target>'", "a file", "a special file
+  // (a socket, a pipe or a device)", "a folder of another user", "a folder
+  // others can read", "a folder others can write to", "a folder others can
+  // enter", or why it cannot be looked at.
+  REFUSED,
+};
+PrivateFolder CheckPrivateFolder(const std::string &path, std::string *what = nullptr);
 
 // True when `path` names a regular file (after symbolic links) that this
 // process may write and that carries at least one write permission bit: a
