@@ -115,6 +115,25 @@ void ForEachStageView(const QVDocument &document, const QVEditorDocumentView &ed
   }
 }
 
+// Each stage that draws: of an enabled pass, switched on, with a shader.
+// The visit returns false to stop; false when it did.
+template <class Visit> bool ForEachDrawingStage(const QVDocument &document, Visit visit) {
+  const v::Resources &resources = v::Resources::GetInstance();
+  for (const QVPass *pass : document.GetPasses()) {
+    if (!pass->IsEnabled())
+      continue;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
+      if (stage == nullptr || !pass->IsShaderStageEnabled(type))
+        continue;
+      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
+      if (shader != nullptr && !visit(*pass, type, *shader))
+        return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 QVDraftKeeper::QVDraftKeeper(std::string folder, const std::string &renderer, std::string name,
@@ -890,24 +909,12 @@ void QVDraftKeeper::Stored(const QVDocument &document) {
 bool QVDraftKeeper::DrawsAsDrawn(const QVDocument &document, Kept &kept) const {
   if (kept.drawnSettings.empty() || Look(document, kept) != kept.drawnSettings)
     return false;
-  const v::Resources &resources = v::Resources::GetInstance();
   const std::string profile = GetProfile();
-  for (const QVPass *pass : document.GetPasses()) {
-    if (!pass->IsEnabled())
-      continue;
-    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-      if (stage == nullptr || !pass->IsShaderStageEnabled(type))
-        continue;
-      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
-      if (shader == nullptr)
-        continue;
-      const auto good = kept.good.find({pass->GetSerial(), type, profile});
-      if (good == kept.good.end() || good->second != DrawnText(*shader))
-        return false;
-    }
-  }
-  return true;
+  return ForEachDrawingStage(document, [&](const QVPass &pass, std::int32_t type,
+                                           const v::ShaderResource &shader) {
+    const auto good = kept.good.find({pass.GetSerial(), type, profile});
+    return good != kept.good.end() && good->second == DrawnText(shader);
+  });
 }
 
 bool QVDraftKeeper::Frame(const QVDocument &document) const {
@@ -929,27 +936,18 @@ void QVDraftKeeper::CheckDrawn(const QVDocument &document, const QVEditorDocumen
   kept->checkDue = false;
   kept->watched = true;
   kept->settled.clear();
-  const v::Resources &resources = v::Resources::GetInstance();
   const std::string profile = GetProfile();
-  for (const QVPass *pass : document.GetPasses()) {
-    if (!pass->IsEnabled())
-      continue;
-    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
-      const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
-      if (stage == nullptr || !pass->IsShaderStageEnabled(type))
-        continue;
-      const v::ShaderResource *shader = resources.GetShaderResource(stage->GetShaderId());
-      if (shader == nullptr)
-        continue;
-      const StageKey key{pass->GetSerial(), type, profile};
-      std::string drawn = DrawnText(*shader);
-      // A held text that drew is held no more.
-      const auto held = kept->held.find(key);
-      if (held != kept->held.end() && held->second == drawn)
-        kept->held.erase(held);
-      kept->good[key] = std::move(drawn);
-    }
-  }
+  ForEachDrawingStage(document, [&](const QVPass &pass, std::int32_t type,
+                                    const v::ShaderResource &shader) {
+    const StageKey key{pass.GetSerial(), type, profile};
+    std::string drawn = DrawnText(shader);
+    // A held text that drew is held no more.
+    const auto held = kept->held.find(key);
+    if (held != kept->held.end() && held->second == drawn)
+      kept->held.erase(held);
+    kept->good[key] = std::move(drawn);
+    return true;
+  });
   kept->settings = Look(document, *kept);
   kept->drawnSettings = kept->settings;
   if (kept->drawnSettings == kept->fileSettings)
