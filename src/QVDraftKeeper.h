@@ -281,6 +281,8 @@ public:
   void SetBeforeChangeForTest(std::function<void(const std::string &)> hook) {
     writer_.SetBeforeChangeForTest(std::move(hook));
   }
+  // A hook for tests: every change of a draft file waits this long first.
+  void SetWriteDelayForTest(int milliseconds) { writer_.SetWriteDelayForTest(milliseconds); }
 
 private:
   // pass serial, stage type, profile

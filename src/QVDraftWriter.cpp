@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,8 @@ void QVDraftWriter::Stop() {
   if (thread_.joinable())
     thread_.join();
 }
+
+void QVDraftWriter::SetWriteDelayForTest(int milliseconds) { writeDelay_.store(milliseconds); }
 
 void QVDraftWriter::SetWriteFailureForTest(const std::string &reason) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -355,8 +358,7 @@ bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error
 
 bool QVDraftWriter::Replace(const std::string &file, const std::string &text, std::string &error,
                             std::string &folderError) {
-  if (beforeChange_)
-    beforeChange_(file);
+  BeforeChange(file);
   if (!v::native::ReplacePrivateFile(file, text, processTag_, &error, &folderError))
     return false;
   writes_.fetch_add(1);
@@ -364,9 +366,17 @@ bool QVDraftWriter::Replace(const std::string &file, const std::string &text, st
   return true;
 }
 
-bool QVDraftWriter::Remove(const std::string &file) {
+void QVDraftWriter::BeforeChange(const std::string &file) {
   if (beforeChange_)
     beforeChange_(file);
+  if (const int delay = writeDelay_.load(); delay > 0) {
+    poco_notice(logger_, Poco::format("Drafts: a change of '%s' waits on purpose (test)", file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
+}
+
+bool QVDraftWriter::Remove(const std::string &file) {
+  BeforeChange(file);
   return ::unlink(file.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -413,8 +423,7 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
   for (const std::string &file : job.replaces) {
     if (file == job.file)
       continue;
-    if (beforeChange_)
-      beforeChange_(file);
+    BeforeChange(file);
     if (::unlink(file.c_str()) == 0) {
       removed = true;
       poco_debug(logger_,

@@ -147,6 +147,9 @@ public:
   // A hook for tests: called on the thread before a file of the folder is
   // replaced or removed, with its path.
   void SetBeforeChangeForTest(std::function<void(const std::string &)> hook);
+  // A hook for tests: every replacement or removal of a file waits this
+  // long first, as on a slow disk, and logs that it does.
+  void SetWriteDelayForTest(int milliseconds);
 
   // A hook for tests: the next writes fail with this reason (empty: none).
   void SetWriteFailureForTest(const std::string &reason);
@@ -179,6 +182,8 @@ private:
   bool Replace(const std::string &file, const std::string &text, std::string &error,
                std::string &folderError);
   bool Remove(const std::string &file);
+  // Before a file is replaced or removed: the tests' hooks.
+  void BeforeChange(const std::string &file);
   std::int64_t SteadyMilliseconds() const;
 
   std::string folder_;
@@ -216,6 +221,7 @@ private:
   std::uint64_t markTriedFrame_ = 0;
   bool unmarkFailureTold_ = false;
   std::function<void(const std::string &)> beforeChange_;
+  std::atomic<int> writeDelay_{0};
   std::atomic<std::uint64_t> writes_{0};
   std::atomic<std::uint64_t> writtenBytes_{0};
   std::atomic<bool> failed_{false};

@@ -126,6 +126,10 @@ bool Quorvane::RecoverDrafts() {
   // demand (a folder of root's is written all the same).
   if (const char *failure = std::getenv("QV_TEST_DRAFTS_WRITE_FAILURE"))
     mDraftKeeper->SetWriteFailureForTest(failure);
+  // Tests slow every change of a draft file (milliseconds), as a slow disk
+  // does, to stop the program between two of them.
+  if (const char *delay = std::getenv("QV_TEST_DRAFTS_WRITE_DELAY"))
+    mDraftKeeper->SetWriteDelayForTest(std::atoi(delay));
   // Tests make a frame stall some frames after a text marked with this
   // has drawn, as a text whose cost grows with time does; software OpenGL
   // gives no stall at a frame chosen in advance.

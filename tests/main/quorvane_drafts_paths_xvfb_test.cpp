@@ -37,6 +37,7 @@ enum class Path {
   NOT_UTF8,
   AUTOSAVE_NAME,
   CHANGED_FILE,
+  CHANGED_FILE_WITH_MARKS,
   LARGE_DRAFT,
 };
 
@@ -238,6 +239,40 @@ TEST_P(DraftPaths, TheDraftFollowsItsFile) {
     Kill();
     break;
   }
+  case Path::CHANGED_FILE_WITH_MARKS: {
+    // Unsaved work of a file whose own texts had not drawn: its draft
+    // holds the work and the file's marks.
+    const std::string project = Home() + "marked.qvproj";
+    qvtest::WriteFile(project, ProjectWith(kHoldingShader));
+    HangOn(project);
+    const std::string window = ExpectHeldAtOpen(project);
+    ASSERT_FALSE(window.empty());
+    const QVDraft left = LeaveEdit(window);
+    ASSERT_TRUE(left.project && (!left.fileDrawn || !left.fileHolds.empty())) << DraftTexts();
+    qvtest::WriteFile(project, ProjectWith("#version 150\nout vec4 fragColor;\n"
+                                           "void main(void) { fragColor = vec4(1.0); } // newer\n"));
+    // On a slow disk (each change of a draft file waits 3 s first), the
+    // start that puts the work back as an untitled copy is killed while
+    // the change after the first one of the left draft waits: had that
+    // first change taken the work out of it, the work would be nowhere.
+    env.Set("QV_TEST_DRAFTS_WRITE_DELAY", "3000");
+    StartRun(Args());
+    ASSERT_TRUE(WaitForLog("from the draft '" + left.file + "'")) << Log();
+    ASSERT_TRUE(WaitForLog("a change of '" + left.file + "' waits on purpose (test)")) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    Kill();
+    env.Set("QV_TEST_DRAFTS_WRITE_DELAY", std::nullopt);
+    EXPECT_TRUE(DraftHolding(kLightShader).has_value()) << "the work is nowhere\n"
+                                                        << DraftTexts() << Log();
+    // The next start puts it back again.
+    StartRun(Args());
+    EXPECT_TRUE(WaitForLog("Drafts: put back")) << Log();
+    std::optional<QVDraft> again;
+    EXPECT_TRUE(WaitFor([&] { return (again = DraftHolding(kLightShader)).has_value(); }))
+        << DraftTexts();
+    Kill();
+    break;
+  }
   }
 }
 
@@ -247,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ANameNotUtf8", Path::NOT_UTF8},
                       PathCase{"ANameLikeTheAutosaveFile", Path::AUTOSAVE_NAME},
                       PathCase{"TheFileChangedAfterItsDraft", Path::CHANGED_FILE},
+                      PathCase{"TheFileChangedAfterItsDraftWithMarks",
+                               Path::CHANGED_FILE_WITH_MARKS},
                       PathCase{"ADraftOverSixtyFourMiB", Path::LARGE_DRAFT}),
     CaseName());
 
