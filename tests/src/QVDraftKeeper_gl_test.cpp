@@ -413,6 +413,9 @@ TEST_F(DraftKeeperGL, AChangedFilesDraftGoesOnlyOnceItsWorkIsOnTheDiskAgain) {
   ASSERT_TRUE(left.Write(left.file, error)) << error;
 
   const std::string folder = home->Path() + "drafts";
+  // The document the draft was taken from keeps a draft of the same work:
+  // it stands for the process that left the draft, and does not count.
+  const std::string taken = app->mDraftKeeper->GetDraftFile(*doc);
   std::atomic<int> changes{0};
   std::atomic<int> bare{0};
   app->mDraftKeeper->SetBeforeChangeForTest([&](const std::string &file) {
@@ -424,7 +427,7 @@ TEST_F(DraftKeeperGL, AChangedFilesDraftGoesOnlyOnceItsWorkIsOnTheDiskAgain) {
       QVDraft draft;
       std::string ignored;
       elsewhere = elsewhere ||
-                  (other != left.file &&
+                  (other != left.file && other != taken &&
                    QVDraft::Read(other, draft, ignored) == QVDraft::ReadResult::OK &&
                    draft.project && draft.project->find("edited in B") != std::string::npos);
     }
