@@ -975,8 +975,13 @@ void QVDraftKeeper::CheckDrawn(const QVDocument &document, const QVEditorDocumen
 
 void QVDraftKeeper::RendererChanged() {
   ++sourcesVersion_;
-  for (Kept &kept : kept_)
+  // The next look is due at once: the switch changed the settings, and
+  // the frames it draws from now on count towards their having drawn (a
+  // save and a quit right after it must not find them undrawn).
+  for (Kept &kept : kept_) {
     ++kept.version;
+    kept.lastLook = -1.0e18;
+  }
 }
 
 // --- held texts -------------------------------------------------------------------------

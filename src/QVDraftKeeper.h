@@ -228,7 +228,8 @@ public:
   // holds of texts that drew go; the draft is rewritten when that changes
   // it.
   void CheckDrawn(const QVDocument &document, const QVEditorDocumentView &editor);
-  // The back-end in use changed: the next look writes the draft again.
+  // The back-end in use changed: the next look, due at once, writes the
+  // draft again.
   void RendererChanged();
 
   // --- held texts ----------------------------------------------------------------------
