@@ -15,7 +15,6 @@
 // Each start runs on an X server of the test's own, with a log of its own.
 #include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
-#include "qvtest_StockSamples.h"
 
 #include "QVDraft.h"
 
@@ -103,6 +102,19 @@ protected:
     Kill();
     return draft.value_or(QVDraft());
   }
+  // A file whose text holds the program: a run hangs on it and is killed,
+  // the next start opens it held, and an unsaved edit of it is left by a
+  // kill. The edit's draft (empty when the file did not open held).
+  QVDraft LeaveEditOfAHeldFile(const std::string &project) {
+    qvtest::WriteFile(project, ProjectWith(kHoldingShader));
+    HangOn(project);
+    const std::string window = ExpectHeldAtOpen(project);
+    if (window.empty()) {
+      ADD_FAILURE() << "no window";
+      return QVDraft();
+    }
+    return LeaveEdit(window);
+  }
   // The next start puts the edit the draft `left` kept back, and the
   // document's own draft names the project file still; then it is killed.
   void ExpectEditPutBack(const QVDraft &left, const std::string &project) {
@@ -176,13 +188,10 @@ TEST_P(DraftPaths, TheDraftFollowsItsFile) {
   }
   case Path::AUTOSAVE_NAME: {
     const std::string project = Home() + "wave-autosave.qvproj";
-    qvtest::WriteFile(project, ProjectWith(kHoldingShader));
-    HangOn(project);
-    const std::string window = ExpectHeldAtOpen(project);
-    ASSERT_FALSE(window.empty());
     // Still untitled: an edit's draft names the file, and comes back as
     // its work, not as an unrelated document.
-    const QVDraft left = LeaveEdit(window);
+    const QVDraft left = LeaveEditOfAHeldFile(project);
+    ASSERT_FALSE(left.file.empty());
     EXPECT_EQ(left.documentPath, project);
     ExpectEditPutBack(left, project);
     break;
@@ -243,11 +252,7 @@ TEST_P(DraftPaths, TheDraftFollowsItsFile) {
     // Unsaved work of a file whose own texts had not drawn: its draft
     // holds the work and the file's marks.
     const std::string project = Home() + "marked.qvproj";
-    qvtest::WriteFile(project, ProjectWith(kHoldingShader));
-    HangOn(project);
-    const std::string window = ExpectHeldAtOpen(project);
-    ASSERT_FALSE(window.empty());
-    const QVDraft left = LeaveEdit(window);
+    const QVDraft left = LeaveEditOfAHeldFile(project);
     ASSERT_TRUE(left.project && (!left.fileDrawn || !left.fileHolds.empty())) << DraftTexts();
     qvtest::WriteFile(project, ProjectWith("#version 150\nout vec4 fragColor;\n"
                                            "void main(void) { fragColor = vec4(1.0); } // newer\n"));

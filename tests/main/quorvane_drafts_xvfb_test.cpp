@@ -16,7 +16,6 @@
 // quorvane_evaluation_xvfb_test.cpp for why), with a log of its own.
 #include "qvtest_Drafts.h"
 #include "qvtest_Program.h"
-#include "qvtest_StockSamples.h"
 
 #include "QVDraft.h"
 
@@ -556,17 +555,8 @@ TEST_F(Drafts, APastedShaderThatHoldsTheProgramComesBackUnrunAfterAKill) {
 TEST_F(Drafts, AProjectThatHoldsTheProgramOpensHeldAtTheNextStart) {
   const std::string project = std::string(std::getenv("HOME")) + "holds.qvproj";
   // A sample project whose fragment stage is the loop.
-  std::string xml;
-  for (const StockSample &sample : StockSamples())
-    if (sample.file == "PAT - Checker Waves.qvproj")
-      xml = sample.text;
-  const std::string open = "<source profile='GL3'><![CDATA[";
-  const std::size_t fragment = xml.find("<stage type='FRAGMENT'>");
-  const std::size_t from = xml.find(open, fragment);
-  const std::size_t to = xml.find("]]></source>", from);
-  ASSERT_TRUE(fragment != std::string::npos && from != std::string::npos &&
-              to != std::string::npos);
-  xml.replace(from + open.size(), to - from - open.size(), kHoldingShader);
+  const std::string xml = ProjectWith(kHoldingShader);
+  ASSERT_NE(xml.find(kHoldingShader), std::string::npos);
   qvtest::WriteFile(project, xml);
   // The sample's comments would show in a box over the code.
   const std::vector<std::string> args = {
