@@ -180,7 +180,8 @@ int main(int argc, char **argv) {
   if (!runtime.empty()) {
     arrival = QVHandOff::Arrive(runtime, QV_PRODUCT_NAME,
                                 arguments.size() > 1 ? std::optional<std::string>(arguments[1])
-                                                     : std::nullopt);
+                                                     : std::nullopt,
+                                QVHandOff::WaitMilliseconds());
     switch (arrival.outcome) {
     case QVHandOff::Arrival::Outcome::FIRST:
       break;

@@ -277,6 +277,17 @@ std::int64_t QVHandOff::LockHolder(const std::string &path) {
   return holder.pid;
 }
 
+int QVHandOff::WaitMilliseconds() {
+#ifdef QV_TEST_HOOKS
+  if (const char *wait = std::getenv("QV_TEST_HANDOFF_WAIT")) {
+    const int milliseconds = std::atoi(wait);
+    if (milliseconds > 0)
+      return milliseconds;
+  }
+#endif
+  return kWaitMilliseconds;
+}
+
 QVHandOff::Arrival QVHandOff::Arrive(const std::string &folder, const std::string &name,
                                      const std::optional<std::string> &argument,
                                      int waitMilliseconds) {

@@ -37,6 +37,11 @@ public:
   // kPollMilliseconds, so a start after a kill begins as soon as it is free.
   static constexpr int kWaitMilliseconds = 2500;
   static constexpr int kPollMilliseconds = 20;
+  // The wait a start of the program uses: kWaitMilliseconds, or in a build
+  // whose tests are built QV_TEST_HANDOFF_WAIT (milliseconds) when set, so
+  // that the end-to-end tests' starts do not depend on how fast a loaded
+  // machine lets the instance answer or a killed one go.
+  static int WaitMilliseconds();
 
   // The user's runtime folder with a trailing "/": $XDG_RUNTIME_DIR when it
   // is set, else /tmp/<name>-<uid>, made with mode 0700 and taken only when

@@ -174,6 +174,8 @@ TEST_F(Program, AStartThatALiveInstanceDoesNotAnswerSaysSo) {
   const std::string file = std::string(std::getenv("HOME")) + "waiting.frag";
   // The instance's settings folder, where its log is.
   Poco::File(ConfFile("")).createDirectories();
+  // The wait a user's start makes.
+  env.Set("QV_TEST_HANDOFF_WAIT", std::nullopt);
   const struct {
     const char *name;
     std::vector<std::string> args;
