@@ -132,14 +132,23 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
 // handed its file to a socket no one read. Now it waits for the holder to
 // go and runs in its place, opening its own file. The holder is the real
 // instance killed, or a stand-in that takes the datagram, answers nothing
-// and then goes, as a killed instance is torn down.
+// and is killed only then, as a killed instance that is still being torn
+// down.
 TEST_F(Program, AStartWhileTheInstanceEndsRunsInItsPlaceAndOpensItsFile) {
   const std::string home = std::getenv("HOME");
   const std::string runtime = QVHandOff::RuntimeFolder("Quorvane");
   for (const bool realInstance : {false, true}) {
     SCOPED_TRACE(realInstance ? "the instance killed" : "a holder that stops answering, then ends");
-    const std::string file = home + (realInstance ? "killed.frag" : "ending.frag");
-    qvtest::WriteFile(file, "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    const std::string file = home + (realInstance ? "killed.qvproj" : "ending.qvproj");
+    qvtest::WriteFile(
+        file,
+        "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+        "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
+        "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
+        "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
+        "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
+        "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
+        "</source></shader></stage></stages></pass></passes></document></qvxml>");
     if (realInstance) {
       Start({});
       ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
@@ -163,6 +172,7 @@ TEST_F(Program, AStartWhileTheInstanceEndsRunsInItsPlaceAndOpensItsFile) {
     EXPECT_TRUE(WaitForLog("OpenFile: '" + file + "'")) << Log();
     EXPECT_FALSE(WaitForWindow().empty()) << Log();
     EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(Log(), Not(HasSubstr("OpenFile: '" + file + "' not opened")));
   }
 }
 
@@ -171,7 +181,7 @@ TEST_F(Program, AStartWhileTheInstanceEndsRunsInItsPlaceAndOpensItsFile) {
 // the standard error and in the log, with or without a file to hand over,
 // and the start ends with a failure.
 TEST_F(Program, AStartThatALiveInstanceDoesNotAnswerSaysSo) {
-  const std::string file = std::string(std::getenv("HOME")) + "waiting.frag";
+  const std::string file = std::string(std::getenv("HOME")) + "waiting.qvproj";
   // The instance's settings folder, where its log is.
   Poco::File(ConfFile("")).createDirectories();
   // The wait a user's start makes.
@@ -181,7 +191,7 @@ TEST_F(Program, AStartThatALiveInstanceDoesNotAnswerSaysSo) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {"a file", {file}, "but did not take '" + file + "' within 2.5 s"},
+      {"a project", {file}, "but did not take '" + file + "' within 2.5 s"},
       {"nothing", {}, "but did not answer within 2.5 s"},
   };
   for (const auto &c : cases) {

@@ -198,7 +198,7 @@ class ArrivingStart {
 public:
   ArrivingStart(const std::string &folder, const std::string &argument) {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
       return;
     pid_ = fork();
     if (pid_ == 0) {

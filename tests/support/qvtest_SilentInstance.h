@@ -2,7 +2,7 @@
 // A stand-in for a running instance that does not answer (its window held
 // by a long frame, or its process being torn down after a kill): a child
 // process holds the instance lock, named in the lock file as the program
-// names itself, until it is let go; the socket beside the lock is bound in
+// names itself, until it is killed; the socket beside the lock is bound in
 // this process and takes datagrams without answering any.
 #include "QVHandOff.h"
 
@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -27,28 +29,24 @@ public:
   // `withSocket` false: the lock alone, for a socket of the test's own.
   SilentInstance(const std::string &folder, const std::string &name, bool withSocket = true) {
     int ready[2];
-    int release[2];
-    if (pipe(ready) != 0)
+    if (pipe2(ready, O_CLOEXEC) != 0)
       return;
-    if (pipe(release) != 0) {
-      close(ready[0]);
-      close(ready[1]);
-      return;
-    }
     const std::string lock = QVHandOff::LockPath(folder, name);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // It goes with the test process at the latest.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent)
+        _exit(1);
       close(ready[0]);
-      close(release[1]);
       const char taken = QVHandOff::TakeInstanceLock(lock) ? 1 : 0;
       (void)!write(ready[1], &taken, 1);
-      char byte;
-      (void)!read(release[0], &byte, 1);
-      _exit(0);
+      close(ready[1]);
+      for (;;)
+        pause();
     }
     close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
     char taken = 0;
     locked_ = pid_ > 0 && read(ready[0], &taken, 1) == 1 && taken == 1;
     close(ready[0]);
@@ -97,14 +95,11 @@ public:
                   : std::nullopt;
   }
 
-  // Lets the child go and waits until it has ended: the lock is free. The
-  // child's id stays for Pid().
+  // Kills the child, as an instance is killed, and waits until it has
+  // ended: the lock is free. The child's id stays for Pid().
   void End() {
-    if (release_ >= 0) {
-      close(release_);
-      release_ = -1;
-    }
     if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
       int status = 0;
       while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
@@ -115,7 +110,6 @@ public:
 private:
   pid_t pid_ = -1;
   bool reaped_ = false;
-  int release_ = -1;
   bool locked_ = false;
   bool bound_ = false;
   int socket_ = -1;
