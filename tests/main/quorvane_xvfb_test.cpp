@@ -100,7 +100,8 @@ TEST_F(Program, SecondStartsReachTheInstanceOfTheirOwnHome) {
 }
 
 // Were the user's runtime folder open to others, another user's second start
-// still reaches nothing: its datagram is dropped with a log line.
+// still reaches nothing: its datagram is dropped with a log line, it gets no
+// answer, and it says that nothing was taken.
 TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   if (getuid() != 0)
     GTEST_SKIP() << "only the superuser can start the program as another user";
@@ -113,10 +114,17 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   for (const std::string &path : {runtime, runtime + "Quorvane.lock", runtime + "Quorvane.sock"})
     ASSERT_EQ(chmod(path.c_str(), path == runtime ? 0777 : 0666), 0) << path;
 
-  Poco::ProcessHandle nobody =
-      Poco::Process::launch("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                        ProgramPath(), "/from/nobody.qvproj"});
-  EXPECT_EQ(nobody.wait(), 0) << "it found the instance and handed off";
+  // It waits as a user's start does: no answer is coming.
+  Poco::Pipe errors;
+  Poco::ProcessHandle nobody = Poco::Process::launch(
+      "setpriv",
+      {"--reuid=65534", "--regid=65534", "--clear-groups", ProgramPath(), "/from/nobody.qvproj"},
+      "", nullptr, nullptr, &errors, {{"QV_TEST_HANDOFF_WAIT", ""}});
+  Poco::PipeInputStream stream(errors);
+  const std::string said((std::istreambuf_iterator<char>(stream)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(nobody.wait(), 1) << said;
+  EXPECT_THAT(said, HasSubstr("did not take '/from/nobody.qvproj'"));
   EXPECT_TRUE(WaitForLog("Ignoring hand-off from user 65534")) << Log();
   EXPECT_EQ(Run({"/from/this/user.qvproj"}), 0);
   EXPECT_TRUE(WaitForLog("Hand-off: open '/from/this/user.qvproj'")) << Log();
