@@ -31,10 +31,11 @@ public:
   // frame: a frame within the program's slow-frame limit (2 s) still lets
   // it answer in time, and the half second on top covers the rest of the
   // pass on a busy machine. A holder that was killed lets go of the lock
-  // once its threads have ended and its memory is unmapped, tens to a few
-  // hundred milliseconds for this program, longer on a loaded machine: the
-  // same wait covers that several times over, and the lock is tried every
-  // kPollMilliseconds, so a start after a kill begins as soon as it is free.
+  // once its threads have ended and its memory is unmapped: about 30 ms for
+  // this program with a small document on a machine at load 20, more with
+  // large textures or a busier machine. The same wait covers that many
+  // times over, and the lock is tried every kPollMilliseconds, so a start
+  // after a kill begins as soon as it is free.
   static constexpr int kWaitMilliseconds = 2500;
   static constexpr int kPollMilliseconds = 20;
   // The wait a start of the program uses: kWaitMilliseconds, or in a build
