@@ -139,12 +139,11 @@ bool LockAndName(int fd, const std::string &path) {
     return false;
   // Written over the last holder's name and then cut to length, so that a
   // reader sees one whole name or the other, never a mix of both.
-  const std::string name =
-      v::native::GetProcessTag(v::native::GetCurrentProcessIdentity()) + "\n";
+  const std::string name = v::native::GetProcessTag(v::native::GetCurrentProcessIdentity()) + "\n";
   if (pwrite(fd, name.data(), name.size(), 0) != static_cast<ssize_t>(name.size()) ||
       ftruncate(fd, static_cast<off_t>(name.size())) != 0) {
-    poco_warning(Log(), Poco::format("Cannot name this process in the instance lock '%s': %s",
-                                     path, std::string(std::strerror(errno))));
+    poco_warning(Log(), Poco::format("Cannot name this process in the instance lock '%s': %s", path,
+                                     std::string(std::strerror(errno))));
   }
   return true;
 }
@@ -330,9 +329,9 @@ QVHandOff::Arrival QVHandOff::Arrive(const std::string &folder, const std::strin
       break;
     }
     if (LockAndName(lock, lockPath)) {
-      arrival.message =
-          Poco::format("%s (%s) ended while this start waited for it; this start runs in its place.",
-                       name, ProcessText(arrival.holder));
+      arrival.message = Poco::format(
+          "%s (%s) ended while this start waited for it; this start runs in its place.", name,
+          ProcessText(arrival.holder));
       return arrival;
     }
     const auto left =
@@ -435,17 +434,16 @@ std::optional<std::string> QVHandOff::Receive() {
   }
   const auto n = static_cast<std::size_t>(datagram.length);
   if (n > sizeof(buffer)) {
-    poco_warning(Log(), Poco::format("Ignoring hand-off of %z bytes (at most %z)", n,
-                                     sizeof(buffer)));
+    poco_warning(Log(),
+                 Poco::format("Ignoring hand-off of %z bytes (at most %z)", n, sizeof(buffer)));
     return std::nullopt;
   }
   std::string text(buffer, n);
   // The answer goes first: a start that has stopped waiting has told its
   // user that nothing was taken, and what it sent is dropped.
-  if (WaitsForAnswer(datagram) &&
-      sendto(socket_, buffer, n, MSG_DONTWAIT | MSG_NOSIGNAL,
-             reinterpret_cast<const sockaddr *>(&datagram.from),
-             datagram.fromLength) != static_cast<ssize_t>(n)) {
+  if (WaitsForAnswer(datagram) && sendto(socket_, buffer, n, MSG_DONTWAIT | MSG_NOSIGNAL,
+                                         reinterpret_cast<const sockaddr *>(&datagram.from),
+                                         datagram.fromLength) != static_cast<ssize_t>(n)) {
     poco_warning(Log(), Poco::format("Ignoring hand-off of '%s': its sender no longer waits for "
                                      "the answer (%s)",
                                      text, std::string(std::strerror(errno))));

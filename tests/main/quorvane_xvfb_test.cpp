@@ -15,7 +15,8 @@ namespace {
 // itself: its exit code and what it wrote to the standard error.
 std::pair<int, std::string> RunSayingWhy(const std::vector<std::string> &args) {
   Poco::Pipe errors;
-  Poco::ProcessHandle handle = Poco::Process::launch(ProgramPath(), args, nullptr, nullptr, &errors);
+  Poco::ProcessHandle handle =
+      Poco::Process::launch(ProgramPath(), args, nullptr, nullptr, &errors);
   Poco::PipeInputStream stream(errors);
   const std::string text((std::istreambuf_iterator<char>(stream)),
                          std::istreambuf_iterator<char>());
@@ -149,14 +150,13 @@ TEST_F(Program, AStartWhileTheInstanceEndsRunsInItsPlaceAndOpensItsFile) {
     SCOPED_TRACE(realInstance ? "the instance killed" : "a holder that stops answering, then ends");
     const std::string file = home + (realInstance ? "killed.qvproj" : "ending.qvproj");
     qvtest::WriteFile(
-        file,
-        "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
-        "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
-        "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
-        "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
-        "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
-        "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
-        "</source></shader></stage></stages></pass></passes></document></qvxml>");
+        file, "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+              "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
+              "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
+              "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
+              "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
+              "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
+              "</source></shader></stage></stages></pass></passes></document></qvxml>");
     if (realInstance) {
       Start({});
       ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
