@@ -14,6 +14,7 @@
 #include "v/native/v_Webcam_V4L2.h"
 #include "v/v_AVPlayer.h"
 #include "v/v_Log.h"
+#include "v/v_LogFileChannel.h"
 #include "v/v_Monitors.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
@@ -34,7 +35,10 @@
 #include <GLFW/glfw3.h>
 #include <stb_image.h>
 
+#include <Poco/AutoPtr.h>
+#include <Poco/File.h>
 #include <Poco/Format.h>
+#include <Poco/Path.h>
 #include <Poco/Stopwatch.h>
 
 #include <algorithm>
@@ -43,6 +47,8 @@
 #include <chrono>
 #include <memory>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +118,42 @@ void PrefaultHeap() {
   }).detach();
 }
 
+// Says a start's last words when it ends before the application exists: on
+// the standard error, as every log line, and appended to the log file of
+// the instance it found (the one the application opens, in its settings
+// folder; that folder is left to the application to make, which counts a
+// start without it as the first run).
+void SayBeforeStart(const std::string &text, bool error) {
+  const char *configHome = std::getenv("XDG_CONFIG_HOME");
+  const char *home = std::getenv("HOME");
+  Poco::Path folder;
+  if (configHome != nullptr && *configHome != '\0')
+    folder = Poco::Path(configHome).makeDirectory();
+  else if (home != nullptr && *home != '\0')
+    folder = Poco::Path(home).makeDirectory().pushDirectory(".config");
+  folder.pushDirectory(QV_PRODUCT_NAME);
+  Poco::AutoPtr<v::LogFileChannel> file;
+  try {
+    if (Poco::File(folder).isDirectory()) {
+      file = new v::LogFileChannel(Poco::Path(folder, "app.log").toString());
+      file->open();
+      v::Log::AddChannel(file);
+    }
+  } catch (const std::exception &) {
+    file.reset(); // the standard error alone, then
+  }
+  Poco::Logger &logger = v::Log::GetLogger("qv");
+  if (error) {
+    poco_error(logger, text);
+  } else {
+    poco_notice(logger, text);
+  }
+  if (file) {
+    v::Log::RemoveChannel(file);
+    file->close();
+  }
+}
+
 std::string PrimaryResolution() {
   GLFWmonitor *monitor = glfwGetPrimaryMonitor();
   const GLFWvidmode *mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
@@ -131,11 +173,27 @@ int main(int argc, char **argv) {
   const std::string runtime = QVHandOff::RuntimeFolder(QV_PRODUCT_NAME);
   const std::string handOffSocket =
       runtime.empty() ? std::string() : QVHandOff::SocketPath(runtime, QV_PRODUCT_NAME);
-  if (!runtime.empty() &&
-      !QVHandOff::TakeInstanceLock(QVHandOff::LockPath(runtime, QV_PRODUCT_NAME))) {
-    if (arguments.size() > 1)
-      QVHandOff::Send(arguments[1], handOffSocket);
-    return 0;
+  // A start that finds another instance hands its file over and ends, and
+  // says so unless the instance took it; one whose instance ends meanwhile
+  // (killed a moment before) runs in its place.
+  QVHandOff::Arrival arrival;
+  if (!runtime.empty()) {
+    arrival = QVHandOff::Arrive(runtime, QV_PRODUCT_NAME,
+                                arguments.size() > 1 ? std::optional<std::string>(arguments[1])
+                                                     : std::nullopt,
+                                QVHandOff::WaitMilliseconds());
+    switch (arrival.outcome) {
+    case QVHandOff::Arrival::Outcome::FIRST:
+      break;
+    case QVHandOff::Arrival::Outcome::HANDED_OVER:
+      return 0;
+    case QVHandOff::Arrival::Outcome::ANSWERED:
+      SayBeforeStart(arrival.message, false);
+      return 0;
+    case QVHandOff::Arrival::Outcome::NOT_TAKEN:
+      SayBeforeStart(arrival.message, true);
+      return 1;
+    }
   }
 
   // The desktop's dark-theme preference is read by running a program, and
@@ -146,6 +204,9 @@ int main(int argc, char **argv) {
   Quorvane::PrefetchFontFiles();
   DecodeWindowIcon();
   auto *app = new Quorvane; // lives until the process ends
+  if (!arrival.message.empty()) {
+    poco_notice(v::Log::GetLogger("qv"), arrival.message);
+  }
   QVOutsideServices::SetUpCrashReporter(QV_PRODUCT_NAME, app->GetAppName(), app->GetAppVersion());
 
   const std::string noProbeArgument = "--general.renderer.noprobe=true";
@@ -262,7 +323,9 @@ int main(int argc, char **argv) {
       poco_debug(logger, "Rendering paused, display unavailable");
     }
 
-    if (auto path = handOff.Receive()) {
+    // An empty hand-off is a start without a file, which only asked whether
+    // this instance answers.
+    if (auto path = handOff.Receive(); path && !path->empty()) {
       poco_debug(v::Log::GetLogger("qv"), Poco::format("Hand-off: open '%s'", *path));
       app->GetNotificationQueue().Post(new QVFileNotification(0, *path, 0));
     }

@@ -57,7 +57,9 @@ int SharingImport(const std::uint8_t *data, std::size_t size);
 void SetUpSharingImport();
 // Hand-off datagrams sent over a local socket to a listening QVHandOff and passed
 // on as the main loop does: a datagram of at most QVHandOff::kMaxDatagram
-// bytes arrives whole, a longer one is dropped, never cut.
+// bytes arrives whole, a longer one is dropped, never cut; each is sent
+// twice, as an older start sends it (no answer asked) and as a start that
+// waits for the answer, which is the datagram sent back unchanged.
 int HandOff(const std::uint8_t *data, std::size_t size);
 void SetUpHandOff();
 // Shader bytecode (as a project's Base64 Direct3D 9 source carries it)

@@ -1,12 +1,27 @@
 // End-to-end tests of the program: editor start-up, rendering, preferences,
 // the hand-off to a running instance and typing into the code.
 #include "qvtest_Program.h"
+#include "qvtest_SilentInstance.h"
+
+#include <Poco/Format.h>
 
 #include <sys/stat.h>
 
 using namespace qvtest;
 
 namespace {
+
+// A start of the program with the arguments that is expected to end by
+// itself: its exit code and what it wrote to the standard error.
+std::pair<int, std::string> RunSayingWhy(const std::vector<std::string> &args) {
+  Poco::Pipe errors;
+  Poco::ProcessHandle handle =
+      Poco::Process::launch(ProgramPath(), args, nullptr, nullptr, &errors);
+  Poco::PipeInputStream stream(errors);
+  const std::string text((std::istreambuf_iterator<char>(stream)),
+                         std::istreambuf_iterator<char>());
+  return {handle.wait(), text};
+}
 
 TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
   Start({"--general.debug=true"});
@@ -24,6 +39,12 @@ TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
   EXPECT_THAT(after.substr(before.size()), Not(HasSubstr("Creating instance"))) << after;
   const std::string expected = Poco::Path::current() + "some dir/scene.qvproj";
   EXPECT_TRUE(WaitForLog("Hand-off: open '" + expected + "'")) << Log();
+  // A start with nothing to hand over says that the program runs, and
+  // which process it is.
+  const auto [code, said] = RunSayingWhy({});
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(said, HasSubstr(Poco::format("Quorvane is already running (process %d).",
+                                           static_cast<int>(running->id()))));
 
   EXPECT_EQ(Stop(), 0);
   const std::string log = Poco::trimRight(Log());
@@ -80,7 +101,8 @@ TEST_F(Program, SecondStartsReachTheInstanceOfTheirOwnHome) {
 }
 
 // Were the user's runtime folder open to others, another user's second start
-// still reaches nothing: its datagram is dropped with a log line.
+// still reaches nothing: its datagram is dropped with a log line, it gets no
+// answer, and it says that nothing was taken.
 TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   if (getuid() != 0)
     GTEST_SKIP() << "only the superuser can start the program as another user";
@@ -93,10 +115,17 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   for (const std::string &path : {runtime, runtime + "Quorvane.lock", runtime + "Quorvane.sock"})
     ASSERT_EQ(chmod(path.c_str(), path == runtime ? 0777 : 0666), 0) << path;
 
-  Poco::ProcessHandle nobody =
-      Poco::Process::launch("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                        ProgramPath(), "/from/nobody.qvproj"});
-  EXPECT_EQ(nobody.wait(), 0) << "it found the instance and handed off";
+  // It waits as a user's start does: no answer is coming.
+  Poco::Pipe errors;
+  Poco::ProcessHandle nobody = Poco::Process::launch(
+      "setpriv",
+      {"--reuid=65534", "--regid=65534", "--clear-groups", ProgramPath(), "/from/nobody.qvproj"},
+      "", nullptr, nullptr, &errors, {{"QV_TEST_HANDOFF_WAIT", ""}});
+  Poco::PipeInputStream stream(errors);
+  const std::string said((std::istreambuf_iterator<char>(stream)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(nobody.wait(), 1) << said;
+  EXPECT_THAT(said, HasSubstr("did not take '/from/nobody.qvproj'"));
   EXPECT_TRUE(WaitForLog("Ignoring hand-off from user 65534")) << Log();
   EXPECT_EQ(Run({"/from/this/user.qvproj"}), 0);
   EXPECT_TRUE(WaitForLog("Hand-off: open '/from/this/user.qvproj'")) << Log();
@@ -105,6 +134,87 @@ TEST_F(Program, ASecondStartOfAnotherUserIsIgnored) {
   // The folder and the lock as they were, for the tests that follow.
   chmod(runtime.c_str(), folder.st_mode & 07777);
   chmod((runtime + "Quorvane.lock").c_str(), 0600);
+}
+
+// A start right after the instance was killed, while the dying process
+// still holds the lock, once ended at once with no window and no word: it
+// handed its file to a socket no one read. Now it waits for the holder to
+// go and runs in its place, opening its own file. The holder is the real
+// instance killed, or a stand-in that takes the datagram, answers nothing
+// and is killed only then, as a killed instance that is still being torn
+// down.
+TEST_F(Program, AStartWhileTheInstanceEndsRunsInItsPlaceAndOpensItsFile) {
+  const std::string home = std::getenv("HOME");
+  const std::string runtime = QVHandOff::RuntimeFolder("Quorvane");
+  for (const bool realInstance : {false, true}) {
+    SCOPED_TRACE(realInstance ? "the instance killed" : "a holder that stops answering, then ends");
+    const std::string file = home + (realInstance ? "killed.qvproj" : "ending.qvproj");
+    qvtest::WriteFile(
+        file, "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+              "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
+              "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
+              "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
+              "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
+              "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
+              "</source></shader></stage></stages></pass></passes></document></qvxml>");
+    if (realInstance) {
+      Start({});
+      ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+      ASSERT_TRUE(WaitForHandOffSocket());
+      const std::unique_ptr<Poco::ProcessHandle> killed = std::move(running);
+      kill(static_cast<pid_t>(killed->id()), SIGKILL);
+      Start({file});
+      killed->wait();
+    } else {
+      qvtest::SilentInstance holder(runtime, "Quorvane");
+      ASSERT_TRUE(holder.Started());
+      Start({file});
+      // The start has handed its file over and waits for an answer.
+      EXPECT_EQ(holder.NextDatagram(), file);
+      holder.End();
+      EXPECT_TRUE(WaitForLog(Poco::format("Quorvane (process %d) ended while this start waited "
+                                          "for it; this start runs in its place.",
+                                          static_cast<int>(holder.Pid()))))
+          << Log();
+    }
+    EXPECT_TRUE(WaitForLog("OpenFile: '" + file + "'")) << Log();
+    EXPECT_FALSE(WaitForWindow().empty()) << Log();
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_THAT(Log(), Not(HasSubstr("OpenFile: '" + file + "' not opened")));
+  }
+}
+
+// A live instance that does not answer in time (its window held by a long
+// frame; here a stand-in that holds the lock and reads nothing) is named on
+// the standard error and in the log, with or without a file to hand over,
+// and the start ends with a failure.
+TEST_F(Program, AStartThatALiveInstanceDoesNotAnswerSaysSo) {
+  const std::string file = std::string(std::getenv("HOME")) + "waiting.qvproj";
+  // The instance's settings folder, where its log is.
+  Poco::File(ConfFile("")).createDirectories();
+  // The wait a user's start makes.
+  env.Set("QV_TEST_HANDOFF_WAIT", std::nullopt);
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"a project", {file}, "but did not take '" + file + "' within 2.5 s"},
+      {"nothing", {}, "but did not answer within 2.5 s"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::SilentInstance holder(QVHandOff::RuntimeFolder("Quorvane"), "Quorvane");
+    ASSERT_TRUE(holder.Started());
+    const std::string expected =
+        Poco::format("Quorvane is already running (process %d) ", static_cast<int>(holder.Pid())) +
+        c.said;
+    const auto [code, said] = RunSayingWhy(c.args);
+    EXPECT_EQ(code, 1);
+    EXPECT_THAT(said, HasSubstr(expected));
+    EXPECT_THAT(Log(), HasSubstr(expected));
+    EXPECT_THAT(Log(), Not(HasSubstr("Creating instance")));
+  }
 }
 
 TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {

@@ -312,6 +312,11 @@ protected:
     // driver's allocations to the ending process on purpose. (The tests of
     // the parts, in process, do check for leaks.)
     env.Set("ASAN_OPTIONS", "detect_leaks=0");
+    // A second start waits for the running instance to take its file, as
+    // long as any wait of the tests: on a loaded machine the instance's
+    // frames, or a killed one's end, may take longer than a user's start
+    // waits. A test of that wait's end unsets it.
+    env.Set("QV_TEST_HANDOFF_WAIT", std::to_string(kWaitLimitMs));
   }
   void TearDown() override {
     if (running) {

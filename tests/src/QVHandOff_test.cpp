@@ -2,17 +2,26 @@
 
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
+#include "qvtest_SilentInstance.h"
+#include "qvtest_Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
 
 #include <Poco/File.h>
 #include <Poco/Format.h>
 #include <Poco/Path.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +140,249 @@ TEST(QVHandOff, TheLockIsHeldByOneOpenerAtATime) {
   EXPECT_EQ(path, folder + "QuorvaneTest.lock");
   EXPECT_TRUE(QVHandOff::TakeInstanceLock(path));
   EXPECT_FALSE(QVHandOff::TakeInstanceLock(path));
+}
+
+// The lock file names the process that holds the lock, as the start that
+// finds it held tells the user; a name the file does not hold whole is none.
+TEST(QVHandOff, TheLockFileNamesItsHolder) {
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string path = QVHandOff::LockPath(folder, "QuorvaneTest");
+  // A longer name of an earlier holder is written over whole.
+  qvtest::WriteFile(path, "4194303-18446744073709551615\n");
+  {
+    qvtest::SilentInstance holder(folder, "QuorvaneTest", false);
+    ASSERT_TRUE(holder.Started());
+    EXPECT_EQ(QVHandOff::LockHolder(path), holder.Pid());
+    EXPECT_EQ(qvtest::ReadFile(path).find("18446744073709551615"), std::string::npos);
+    EXPECT_FALSE(QVHandOff::TakeInstanceLock(path));
+    EXPECT_EQ(QVHandOff::LockHolder(path), holder.Pid()) << "a start that failed names no one";
+  }
+
+  const struct {
+    const char *name;
+    std::string text;
+    std::int64_t pid;
+  } cases[] = {
+      {"a name", "123-45\n", 123},
+      {"empty", "", 0},
+      {"not yet ended", "123-45", 0},
+      {"not a name", "abc\n", 0},
+      {"no process", "0-45\n", 0},
+      {"signed", "-123-45\n", 0},
+      {"past a process id", "99999999999-45\n", 0},
+      {"longer than a name", std::string(60, '1') + "-45\n", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::WriteFile(path, c.text);
+    EXPECT_EQ(QVHandOff::LockHolder(path), c.pid);
+  }
+  // Followed no further than the file itself.
+  const std::string named = folder + "named";
+  qvtest::WriteFile(named, "123-45\n");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(QVHandOff::LockHolder(path), 0) << "no file";
+  ASSERT_EQ(symlink(named.c_str(), path.c_str()), 0);
+  EXPECT_EQ(QVHandOff::LockHolder(path), 0) << "a link";
+}
+
+// Arrive in a child process, so that a lock this start takes goes with it:
+// what it returned, and the child's id.
+struct ChildArrival {
+  QVHandOff::Arrival arrival;
+  pid_t pid = -1;
+  bool ended = false;
+};
+
+class ArrivingStart {
+public:
+  ArrivingStart(const std::string &folder, const std::string &argument) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+      return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const QVHandOff::Arrival arrival =
+          QVHandOff::Arrive(folder, "QuorvaneTest", argument, qvtest::kWaitLimitMs);
+      const std::string report = std::to_string(static_cast<int>(arrival.outcome)) + "\n" +
+                                 std::to_string(arrival.holder) + "\n" + arrival.message;
+      (void)!write(fds[1], report.data(), report.size());
+      _exit(0);
+    }
+    close(fds[1]);
+    read_ = fds[0];
+  }
+  ~ArrivingStart() {
+    if (read_ >= 0)
+      close(read_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // What the start returned, once it has ended.
+  ChildArrival Wait() {
+    ChildArrival result;
+    result.pid = pid_;
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; read_ >= 0 && (n = read(read_, buffer, sizeof(buffer))) > 0;)
+      report.append(buffer, static_cast<std::size_t>(n));
+    int status = 0;
+    result.ended = pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status);
+    pid_ = -1;
+    const std::size_t first = report.find('\n');
+    const std::size_t second = report.find('\n', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+      return result;
+    result.arrival.outcome =
+        static_cast<QVHandOff::Arrival::Outcome>(std::stoi(report.substr(0, first)));
+    result.arrival.holder = std::stoll(report.substr(first + 1, second - first - 1));
+    result.arrival.message = report.substr(second + 1);
+    return result;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int read_ = -1;
+};
+
+// A start that finds no holder runs as the instance and names itself in
+// the lock file; one whose holder stops answering and then ends (a killed
+// instance, torn down a moment after) runs in its place.
+TEST(QVHandOff, AStartRunsAsTheInstanceWhenTheLockIsFreeOrItsHolderEnds) {
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string lock = QVHandOff::LockPath(folder, "QuorvaneTest");
+  {
+    ArrivingStart start(folder, "/a.frag");
+    const ChildArrival done = start.Wait();
+    ASSERT_TRUE(done.ended);
+    EXPECT_EQ(done.arrival.outcome, QVHandOff::Arrival::Outcome::FIRST);
+    EXPECT_EQ(done.arrival.holder, 0);
+    EXPECT_EQ(done.arrival.message, "");
+    EXPECT_EQ(QVHandOff::LockHolder(lock), done.pid);
+  }
+
+  qvtest::SilentInstance holder(folder, "QuorvaneTest");
+  ASSERT_TRUE(holder.Started());
+  ArrivingStart start(folder, "/b.frag");
+  // The start has handed its file over and waits; nothing answers, and the
+  // holder goes.
+  EXPECT_EQ(holder.NextDatagram(), "/b.frag");
+  holder.End();
+  const ChildArrival done = start.Wait();
+  ASSERT_TRUE(done.ended);
+  EXPECT_EQ(done.arrival.outcome, QVHandOff::Arrival::Outcome::FIRST);
+  EXPECT_EQ(done.arrival.holder, holder.Pid());
+  EXPECT_EQ(done.arrival.message,
+            Poco::format("QuorvaneTest (process %d) ended while this start waited for it; this "
+                         "start runs in its place.",
+                         static_cast<int>(holder.Pid())));
+  EXPECT_EQ(QVHandOff::LockHolder(lock), done.pid);
+}
+
+// The files a start leaves in the runtime folder: none of its own.
+std::vector<std::string> FolderEntries(const std::string &folder) {
+  std::vector<std::string> names;
+  Poco::File(folder).list(names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The running instance answers a start: the file handed over, or with none
+// the answer alone; the start names the instance when it has nothing to
+// hand over.
+TEST(QVHandOff, AnInstanceThatAnswersTakesWhatIsHandedOver) {
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  qvtest::SilentInstance holder(folder, "QuorvaneTest", false);
+  ASSERT_TRUE(holder.Started());
+  QVHandOff receiver;
+  ASSERT_TRUE(receiver.Listen(QVHandOff::SocketPath(folder, "QuorvaneTest")));
+  const std::vector<std::string> before = FolderEntries(folder);
+
+  const struct {
+    const char *name;
+    std::optional<std::string> argument;
+    QVHandOff::Arrival::Outcome outcome;
+    std::string received;
+    std::string message;
+  } cases[] = {
+      {"a relative path", "shaders/demo.frag", QVHandOff::Arrival::Outcome::HANDED_OVER,
+       Poco::Path::current() + "shaders/demo.frag", ""},
+      {"an option", "--general.debug=true", QVHandOff::Arrival::Outcome::HANDED_OVER,
+       "--general.debug=true", ""},
+      {"nothing", std::nullopt, QVHandOff::Arrival::Outcome::ANSWERED, "",
+       Poco::format("QuorvaneTest is already running (process %d).",
+                    static_cast<int>(holder.Pid()))},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> done{false};
+    std::optional<std::string> received;
+    std::thread instance([&] {
+      while (!done.load() && !received) {
+        received = receiver.Receive();
+        usleep(1000);
+      }
+    });
+    const QVHandOff::Arrival arrival =
+        QVHandOff::Arrive(folder, "QuorvaneTest", c.argument, qvtest::kWaitLimitMs);
+    done.store(true);
+    instance.join();
+    EXPECT_EQ(arrival.outcome, c.outcome);
+    EXPECT_EQ(arrival.holder, holder.Pid());
+    EXPECT_EQ(arrival.message, c.message);
+    EXPECT_EQ(received, c.received);
+    EXPECT_EQ(FolderEntries(folder), before);
+  }
+}
+
+// A live holder that does not answer in time (its window held by a long
+// frame) is named, and nothing is taken: what it reads later is dropped,
+// since the start has told its user so. An argument too long to hand over
+// is not sent at all.
+TEST(QVHandOff, AHolderThatDoesNotAnswerInTimeIsNamedAndTakesNothing) {
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string longPath = "/" + std::string(QVHandOff::kMaxDatagram, 'a');
+  const struct {
+    const char *name;
+    std::optional<std::string> argument;
+    std::optional<std::string> sent;
+    std::string said;
+  } cases[] = {
+      {"a file", "/x.frag", "/x.frag", " but did not take '/x.frag' within 0.1 s: a long frame"},
+      {"nothing", std::nullopt, "", " but did not answer within 0.1 s: a long frame"},
+      {"a path too long", longPath, std::nullopt,
+       "; '" + longPath + "' was not handed over: it is longer than the 255 bytes"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::SilentInstance holder(folder, "QuorvaneTest");
+    ASSERT_TRUE(holder.Started());
+    const QVHandOff::Arrival arrival = QVHandOff::Arrive(folder, "QuorvaneTest", c.argument, 100);
+    EXPECT_EQ(arrival.outcome, QVHandOff::Arrival::Outcome::NOT_TAKEN);
+    EXPECT_EQ(arrival.holder, holder.Pid());
+    EXPECT_THAT(arrival.message,
+                ::testing::HasSubstr(Poco::format("QuorvaneTest is already running (process %d)",
+                                                  static_cast<int>(holder.Pid())) +
+                                     c.said));
+    // Sent before the start returned, if at all.
+    EXPECT_EQ(holder.NextDatagram(0), c.sent);
+  }
+
+  // The instance's own receiver, read only after the start has given up.
+  qvtest::SilentInstance holder(folder, "QuorvaneTest", false);
+  ASSERT_TRUE(holder.Started());
+  QVHandOff receiver;
+  ASSERT_TRUE(receiver.Listen(QVHandOff::SocketPath(folder, "QuorvaneTest")));
+  const std::vector<std::string> before = FolderEntries(folder);
+  qvtest::LogCapture::Get().Clear();
+  EXPECT_EQ(QVHandOff::Arrive(folder, "QuorvaneTest", std::string("/late.frag"), 100).outcome,
+            QVHandOff::Arrival::Outcome::NOT_TAKEN);
+  EXPECT_EQ(FolderEntries(folder), before) << "the start takes its answer socket along";
+  EXPECT_EQ(receiver.Receive(), std::nullopt);
+  EXPECT_TRUE(Logged("Ignoring hand-off of '/late.frag': its sender no longer waits"));
 }
 
 class HandOffSocket : public ::testing::Test {
