@@ -232,11 +232,25 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
     bool ended;
     bool heldWhole;
     Reason reason;
+    // Held as a whole by the start before (left held unasked), and what
+    // the next draft says of that.
+    QVDraft::Held held = QVDraft::Held::NONE;
+    QVDraft::Held stillHeld = QVDraft::Held::NONE;
   } cases[] = {
       {"drew, then stopped", false, false, false, false, Reason::STOPPED},
-      {"stalled when stopped", true, false, false, true, Reason::STALLED},
-      {"put back, stopped again", false, true, false, true, Reason::STOPPED_AGAIN},
+      {"stalled when stopped", true, false, false, true, Reason::STALLED, QVDraft::Held::NONE,
+       QVDraft::Held::STALLED},
+      {"put back, stopped again", false, true, false, true, Reason::STOPPED_AGAIN,
+       QVDraft::Held::NONE, QVDraft::Held::STOPPED_AGAIN},
       {"quit cleanly", false, false, true, false, Reason::QUIT},
+      {"slow frames at a quit", true, false, true, true, Reason::SLOW, QVDraft::Held::NONE,
+       QVDraft::Held::SLOW},
+      {"held for slow frames, quit at once", false, false, true, true, Reason::SLOW,
+       QVDraft::Held::SLOW, QVDraft::Held::SLOW},
+      {"held for a stall, quit at once", false, false, true, true, Reason::STALLED,
+       QVDraft::Held::STALLED, QVDraft::Held::STALLED},
+      {"held for a stall, stopped at once", false, true, false, true, Reason::STALLED,
+       QVDraft::Held::STALLED, QVDraft::Held::STALLED},
   };
   int i = 0;
   for (const auto &c : cases) {
@@ -246,21 +260,31 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
     draft.stalled = c.stalled;
     draft.recovered = c.recovered;
     draft.ended = c.ended;
+    draft.held = c.held;
     EXPECT_EQ(app->mDraftKeeper->ReasonOf(draft), c.reason);
     ASSERT_TRUE(app->OpenFromDraft(draft, {}));
     const QVDocument *back = app->GetCurrentDocument();
     EXPECT_EQ(app->mHeldDocument == back->GetSerial(), c.heldWhole);
     EXPECT_EQ(app->mDraftKeeper->GetReason(*back), c.reason);
-    // What the next draft of it says: put back after an unclean end, until
-    // the user does something with it.
+    // What the next draft of it says: put back after an unclean end (or
+    // held for one), until the user does something with it.
     QVDraft next;
     ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
-    EXPECT_EQ(next.recovered, !c.ended);
+    EXPECT_EQ(next.recovered, c.reason != Reason::QUIT && c.reason != Reason::SLOW);
     EXPECT_FALSE(next.stalled);
+    // Quit at once, the start after holds it for the same reason.
+    EXPECT_EQ(next.held, c.stillHeld);
+    QVDraft quit = next;
+    quit.owner.pid += 1;
+    quit.owner.startTicks = 1;
+    quit.ended = true;
+    EXPECT_EQ(app->mDraftKeeper->ReasonOf(quit),
+              c.stillHeld != QVDraft::Held::NONE ? c.reason : Reason::QUIT);
     if (c.heldWhole) {
       app->ReleaseHolds();
       ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
       EXPECT_FALSE(next.recovered) << "Ctrl+R takes the mark back";
+      EXPECT_EQ(next.held, QVDraft::Held::NONE) << "and the reason it was held for";
     }
   }
 }
@@ -278,7 +302,13 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
   ASSERT_TRUE(now);
   QVDraft::FileStamp before = *now;
   before.size += 1;
-  enum class Stamp { SAME, REPLACED, NONE };
+  // The same bytes at another time (touched), with and without the digest
+  // of an earlier build's mark.
+  QVDraft::FileStamp touched = *now;
+  touched.modified -= 60000000;
+  QVDraft::FileStamp touchedEarlier = touched;
+  touchedEarlier.digest.clear();
+  enum class Stamp { SAME, TOUCHED, TOUCHED_EARLIER_BUILD, REPLACED, NONE };
   const struct {
     const char *what;
     bool stalled;
@@ -292,6 +322,10 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
       {"stopped again, the file replaced since", false, true, true, Stamp::REPLACED, false},
       {"not drawn, the file replaced since", false, false, false, Stamp::REPLACED, false},
       {"stalled, a mark without a stamp", true, false, true, Stamp::NONE, true},
+      {"stalled, the file touched since", true, false, true, Stamp::TOUCHED, true},
+      {"not drawn, the file touched since", false, false, false, Stamp::TOUCHED, true},
+      {"stalled, the file touched since an earlier build's mark", true, false, true,
+       Stamp::TOUCHED_EARLIER_BUILD, false},
   };
   qvtest::LogCapture &log = qvtest::LogCapture::Get();
   int i = 0;
@@ -313,8 +347,23 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
     mark.fileDrawn = c.fileDrawn;
     mark.stalled = c.stalled;
     mark.recovered = c.recovered;
-    if (c.stamp != Stamp::NONE)
-      mark.fileStamp = c.stamp == Stamp::SAME ? *now : before;
+    switch (c.stamp) {
+    case Stamp::SAME:
+      mark.fileStamp = *now;
+      break;
+    case Stamp::TOUCHED:
+      mark.fileStamp = touched;
+      break;
+    case Stamp::TOUCHED_EARLIER_BUILD:
+      mark.fileStamp = touchedEarlier;
+      break;
+    case Stamp::REPLACED:
+      mark.fileStamp = before;
+      break;
+    case Stamp::NONE:
+      break;
+    }
+    const bool replaced = c.stamp == Stamp::REPLACED || c.stamp == Stamp::TOUCHED_EARLIER_BUILD;
     Poco::File(folder).createDirectories();
     std::string error;
     ASSERT_TRUE(mark.Write(folder + "/left.draft", error)) << error;
@@ -326,10 +375,10 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
     ASSERT_EQ(opened->path, path);
     EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.heldWhole);
     EXPECT_EQ(log.Contains("its file changed since the program last stopped while drawing it"),
-              c.stamp == Stamp::REPLACED);
+              replaced);
     QVDraft next;
     ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
-    EXPECT_EQ(next.recovered, c.stamp != Stamp::REPLACED)
+    EXPECT_EQ(next.recovered, !replaced)
         << "a second unclean end holds only the file that the first one held";
     app->ReleaseHolds();
     app->mDraftKeeper->WaitForWrites();
