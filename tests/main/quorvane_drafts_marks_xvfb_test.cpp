@@ -220,16 +220,22 @@ TEST_P(DraftMarks, HoldWhatTheFileStillHolds) {
     ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
     EXPECT_EQ(WaitForExit(), 0) << Log();
     EXPECT_THAT(Log(), HasSubstr("in changes the user dropped"));
-    // No mark says that the file ran slow; the text that did is named.
-    const std::string slow = QVDraft::Digest(QVDraftKeeper::NormalText(kSlowShader));
+    // No mark says that the file ran slow; the text that did is named (as
+    // the editor held it: a paste over the whole text leaves the editor's
+    // own last line end after it).
+    const std::string slow = QVDraft::Digest(QVDraftKeeper::NormalText(kSlowShader + "\n"));
     bool named = false;
+    std::string holds;
     for (const QVDraft &draft : ReadDrafts()) {
       EXPECT_FALSE(draft.stalled) << DraftTexts();
       EXPECT_FALSE(draft.project) << DraftTexts();
-      for (const QVDraftHold &hold : draft.fileHolds)
+      for (const QVDraftHold &hold : draft.fileHolds) {
         named = named || (hold.slow && hold.digest == slow);
+        holds += std::to_string(hold.pass) + "/" + std::to_string(hold.type) + " " + hold.digest +
+                 (hold.slow ? " slow\n" : "\n");
+      }
     }
-    EXPECT_TRUE(named) << DraftTexts();
+    EXPECT_TRUE(named) << "no slow hold " << slow << " among:\n" << holds << DraftTexts();
 
     // The file as saved opens and draws.
     const std::string again = StartRun(Args({project}));

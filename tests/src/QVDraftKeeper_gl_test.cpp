@@ -292,9 +292,10 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
 // A project opened from its file with a mark a stopped process left of
 // it: a stall or a second unclean end holds the document as a whole, and so
 // does a mark that it had not drawn, while the file is the one the mark
-// names. A file replaced since (its stamp differs) opens as it is, and the
-// log says why; a mark of an earlier build, without a stamp, holds as
-// before.
+// names: the same bytes touched since (another time) are the same file. A
+// file replaced since (its bytes differ) opens as it is, and the log says
+// why; a mark of an earlier build, without a stamp, holds as before, and
+// one without a digest takes a file touched since for another.
 TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
   const std::string path = home->Path() + "marked.qvproj";
   qvtest::WriteFile(path, QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3"));
@@ -381,6 +382,85 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
     EXPECT_EQ(next.recovered, !replaced)
         << "a second unclean end holds only the file that the first one held";
     app->ReleaseHolds();
+    app->mDraftKeeper->WaitForWrites();
+  }
+}
+
+// In a file changed since its marks were written, a held text the file
+// still holds word for word is held wherever it now is (a pass added
+// before it moves it), and the file's marks name it there; in the same file
+// a mark holds only the place it names.
+TEST_F(DraftKeeperGL, AHeldTextIsHeldWhereAChangedFileNowHoldsIt) {
+  QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->ReplaceText(kEdited);
+  app->EvaluateShaders();
+  ASSERT_EQ(Source(doc, 1, v::ShaderStage::Fragment), kEdited);
+  ASSERT_NE(Source(doc, 0, v::ShaderStage::Fragment), kEdited);
+  const std::string path = home->Path() + "moved.qvproj";
+  qvtest::WriteFile(path, QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3"));
+  const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(path);
+  ASSERT_TRUE(now);
+  QVDraft::FileStamp before = *now;
+  before.size += 1;
+  const struct {
+    const char *what;
+    bool changed;
+    bool held;
+  } cases[] = {
+      {"the file changed since", true, true},
+      {"the same file", false, false},
+  };
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = home->Path() + "drafts-moved-" + std::to_string(i++);
+    app->mDraftKeeper = std::make_unique<QVDraftKeeper>(folder, app->mRendererName, "test",
+                                                        v::Log::GetLogger("qv.Drafts"));
+    // The mark names the text in the first pass, where the file held it
+    // when the mark was written.
+    QVDraft mark;
+    mark.owner = v::native::GetCurrentProcessIdentity();
+    mark.owner.pid += 1;
+    mark.owner.startTicks = 1;
+    mark.written = 1;
+    mark.documentPath = path;
+    mark.renderer = "GL3";
+    mark.drawn = true;
+    mark.fileDrawn = true;
+    mark.ended = true;
+    mark.fileStamp = c.changed ? before : *now;
+    QVDraftHold hold;
+    hold.pass = 0;
+    hold.type = v::ShaderStage::Fragment;
+    hold.renderer = "GL3";
+    hold.digest = QVDraft::Digest(QVDraftKeeper::NormalText(kEdited));
+    hold.good = QVDraftKeeper::NormalText(Source(doc, 0, v::ShaderStage::Fragment));
+    mark.fileHolds = {hold};
+    Poco::File(folder).createDirectories();
+    std::string error;
+    ASSERT_TRUE(mark.Write(folder + "/left.draft", error)) << error;
+    app->mDraftKeeper->FindLeftDrafts();
+
+    app->LoadProject(path);
+    const QVDocument *opened = app->GetCurrentDocument();
+    ASSERT_EQ(opened->path, path);
+    EXPECT_NE(app->mHeldDocument, opened->GetSerial());
+    const std::vector<QVDraftKeeper::Hold> holds = app->mDraftKeeper->GetHolds(*opened);
+    QVDraft next;
+    ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
+    if (c.held) {
+      ASSERT_EQ(holds.size(), 1u);
+      EXPECT_EQ(holds[0].pass, 1u);
+      EXPECT_EQ(holds[0].text, kEdited);
+      EXPECT_EQ(Source(opened, 1, v::ShaderStage::Fragment, true), *hold.good)
+          << "the good text drawn in its place";
+      ASSERT_EQ(next.fileHolds.size(), 1u);
+      EXPECT_EQ(next.fileHolds[0].pass, 1);
+    } else {
+      EXPECT_TRUE(holds.empty());
+      EXPECT_TRUE(next.fileHolds.empty());
+    }
     app->mDraftKeeper->WaitForWrites();
   }
 }
