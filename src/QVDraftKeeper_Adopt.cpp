@@ -125,6 +125,7 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     // Its file is what it was when the draft was written.
     kept->fileSettings.clear();
     kept->fileOrder.clear();
+    kept->fileTexts.clear();
     if (sameFile) {
       kept->fileDrawn = draft.fileDrawn || draft.documentPath.empty();
       kept->stamp = draft.fileStamp;

@@ -436,7 +436,8 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
                        "it, so it is drawn as the file holds it now.");
   }
   if (adopted.heldWhole) {
-    const Reason reason = mDraftKeeper->ReasonOf(draft);
+    // As the draft came to be, or a text of it that ran slow.
+    const Reason reason = mDraftKeeper->GetReason(document);
     const std::string why =
         reason == Reason::STALLED
             ? "drawing this project stalled when the program was stopped"
