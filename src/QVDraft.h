@@ -103,8 +103,8 @@ public:
   // only at the same size and time.
   static bool SameFile(const FileStamp &then, const FileStamp &now);
   // The same for the file at the path now, whose bytes are read only when
-  // its size or time differ from `then`'s (and its size does not); none
-  // when it cannot be read (missing, or no regular file).
+  // its size is `then`'s and its time is not; none when it cannot be read
+  // (missing, or no regular file).
   static std::optional<bool> SameFileAt(const std::string &path, const FileStamp &then);
   // The back-end in use when the draft was written.
   std::string renderer;
