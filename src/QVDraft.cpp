@@ -9,6 +9,7 @@
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
+#include <Poco/FileStream.h>
 #include <Poco/HexBinaryDecoder.h>
 #include <Poco/HexBinaryEncoder.h>
 #include <Poco/JSON/Array.h>
@@ -21,8 +22,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 static_assert(QVDraft::kMaxTextBytes == QVLoader::kMaxTextBytes,
               "a draft holds what the loader reads");
@@ -204,6 +208,8 @@ void AppendHolds(std::string &out, const std::vector<QVDraftHold> &holds) {
       AppendString(out, *hold.good);
     else
       out += "null";
+    if (hold.slow)
+      out += ",\"slow\":true";
     out += '}';
   }
   out += ']';
@@ -234,7 +240,8 @@ bool ReadHolds(const Poco::JSON::Object::Ptr &root, const std::string &key,
         !fields.Integer("type", 0, 5, type, error) ||
         !fields.Text("renderer", hold.renderer, error) ||
         !fields.Text("digest", hold.digest, error) ||
-        !fields.Text("good", hold.good, true, error)) {
+        !fields.Text("good", hold.good, true, error) ||
+        !fields.OptionalFlag("slow", hold.slow, error)) {
       error = key + " " + std::to_string(i) + ": " + error;
       return false;
     }
@@ -252,11 +259,74 @@ bool ReadHolds(const Poco::JSON::Object::Ptr &root, const std::string &key,
   return true;
 }
 
+// How a draft names why its document was held.
+constexpr std::pair<QVDraft::Held, const char *> kHeldNames[] = {
+    {QVDraft::Held::STALLED, "stalled"},
+    {QVDraft::Held::SLOW, "slow"},
+    {QVDraft::Held::STOPPED_AGAIN, "stopped-again"},
+};
+
+// The size and time of the file at the path (followed through links, as
+// an open follows them); none for anything but a regular file.
+std::optional<QVDraft::FileStamp> StatOf(const std::string &path) {
+  if (path.empty())
+    return std::nullopt;
+  try {
+    const Poco::File file(path);
+    if (!file.isFile())
+      return std::nullopt;
+    QVDraft::FileStamp stamp;
+    stamp.size = static_cast<std::int64_t>(file.getSize());
+    stamp.modified = static_cast<std::int64_t>(file.getLastModified().epochMicroseconds());
+    return stamp;
+  } catch (const Poco::Exception &) {
+    return std::nullopt;
+  }
+}
+
+// The MD5 of the file's bytes, read a piece at a time; empty when the file
+// is larger than a project file the loader reads (its size as looked at
+// before), cannot be read, or is not that size by the time it is read (a
+// write under way).
+std::string FileDigest(const std::string &path, std::int64_t size) {
+  if (size < 0 || static_cast<std::uint64_t>(size) > QVLoader::kMaxFileBytes)
+    return {};
+  try {
+    Poco::FileInputStream in(path);
+    Poco::MD5Engine md5;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    std::uint64_t total = 0;
+    while (in.good()) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      const std::streamsize got = in.gcount();
+      if (got <= 0)
+        break;
+      total += static_cast<std::uint64_t>(got);
+      if (total > static_cast<std::uint64_t>(size))
+        return {};
+      md5.update(buffer.data(), static_cast<unsigned>(got));
+    }
+    if (in.bad() || total != static_cast<std::uint64_t>(size))
+      return {};
+    return Poco::DigestEngine::digestToHex(md5.digest());
+  } catch (const Poco::Exception &) {
+    return {};
+  } catch (const std::exception &) {
+    return {};
+  }
+}
+
+bool IsDigest(const std::string &text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 } // namespace
 
 bool QVDraftHold::operator==(const QVDraftHold &other) const {
   return pass == other.pass && type == other.type && renderer == other.renderer &&
-         digest == other.digest && good == other.good;
+         digest == other.digest && good == other.good && slow == other.slow;
 }
 
 std::string QVDraft::Digest(const std::string &text) {
@@ -284,7 +354,12 @@ std::string QVDraft::ToJSON() const {
   }
   if (fileStamp) {
     out += ",\"fileStamp\":{\"size\":" + std::to_string(fileStamp->size) +
-           ",\"modified\":" + std::to_string(fileStamp->modified) + "}";
+           ",\"modified\":" + std::to_string(fileStamp->modified);
+    if (!fileStamp->digest.empty()) {
+      out += ",\"digest\":";
+      AppendString(out, fileStamp->digest);
+    }
+    out += '}';
   }
   out += ",\"renderer\":";
   AppendString(out, renderer);
@@ -294,6 +369,12 @@ std::string QVDraft::ToJSON() const {
     out += ",\"stalled\":true";
   if (recovered)
     out += ",\"recovered\":true";
+  for (const auto &[value, name] : kHeldNames) {
+    if (held == value) {
+      out += ",\"held\":";
+      AppendString(out, name);
+    }
+  }
   out += ",\"holds\":";
   AppendHolds(out, holds);
   out += std::string(",\"fileDrawn\":") + (fileDrawn ? "true" : "false");
@@ -385,7 +466,24 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       error = "fileStamp: " + error;
       return false;
     }
+    if (stamp->has("digest") &&
+        (!stampFields.Text("digest", taken.digest, error) || !IsDigest(taken.digest))) {
+      error = "fileStamp: 'digest' is no MD5 of a file";
+      return false;
+    }
     read.fileStamp = taken;
+  }
+  if (root->has("held")) {
+    std::string name;
+    if (!fields.Text("held", name, error))
+      return false;
+    const auto known = std::find_if(std::begin(kHeldNames), std::end(kHeldNames),
+                                    [&name](const auto &entry) { return name == entry.second; });
+    if (known == std::end(kHeldNames)) {
+      error = "'held' names no reason this program holds a document for";
+      return false;
+    }
+    read.held = known->first;
   }
   if (read.documentPath.size() > kMaxPathBytes) {
     error = "'document' is longer than a path";
@@ -398,19 +496,26 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
 }
 
 std::optional<QVDraft::FileStamp> QVDraft::StampOf(const std::string &path) {
-  if (path.empty())
+  std::optional<FileStamp> stamp = StatOf(path);
+  if (stamp)
+    stamp->digest = FileDigest(path, stamp->size);
+  return stamp;
+}
+
+bool QVDraft::SameFile(const FileStamp &then, const FileStamp &now) {
+  if (then.size == now.size && then.modified == now.modified)
+    return true;
+  return then.size == now.size && !then.digest.empty() && then.digest == now.digest;
+}
+
+std::optional<bool> QVDraft::SameFileAt(const std::string &path, const FileStamp &then) {
+  std::optional<FileStamp> now = StatOf(path);
+  if (!now)
     return std::nullopt;
-  try {
-    const Poco::File file(path);
-    if (!file.isFile())
-      return std::nullopt;
-    FileStamp stamp;
-    stamp.size = static_cast<std::int64_t>(file.getSize());
-    stamp.modified = static_cast<std::int64_t>(file.getLastModified().epochMicroseconds());
-    return stamp;
-  } catch (const Poco::Exception &) {
-    return std::nullopt;
-  }
+  // Only a file of the same size may hold the same bytes.
+  if (now->size == then.size && now->modified != then.modified && !then.digest.empty())
+    now->digest = FileDigest(path, now->size);
+  return SameFile(then, *now);
 }
 
 bool QVDraft::Write(const std::string &path, std::string &error) const {

@@ -20,6 +20,10 @@ struct QVDraftHold {
   std::string renderer;
   std::string digest;
   std::optional<std::string> good;
+  // The text ran over the stall limit as the program quit, in work the
+  // user then dropped ("Don't Save"): it drew, slowly, and is held by its
+  // digest wherever a file holds it again. Absent in older drafts: false.
+  bool slow = false;
 
   bool operator==(const QVDraftHold &other) const;
 };
@@ -73,20 +77,35 @@ public:
   // beside it); empty for an untitled document. Any bytes a file name may
   // hold: a name that is not UTF-8 is written as its bytes besides.
   std::string documentPath;
-  // The size and modification time of that file as opened or last saved;
-  // none when unknown (a draft of an earlier build): a file that differs
-  // now was changed by someone else since.
+  // The size, modification time and content of that file as opened or
+  // last saved; none when unknown (a draft of an earlier build): a file
+  // whose bytes differ now was changed by someone else since.
   struct FileStamp {
     std::int64_t size = 0;
     std::int64_t modified = 0; // microseconds since 1970
+    // The lower-case hexadecimal MD5 of the file's bytes; empty when
+    // unknown (a draft of an earlier build, or a file larger than the
+    // loader reads, whose bytes are not read for it).
+    std::string digest;
     bool operator==(const FileStamp &other) const {
-      return size == other.size && modified == other.modified;
+      return size == other.size && modified == other.modified && digest == other.digest;
     }
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
   };
   std::optional<FileStamp> fileStamp;
-  // The stamp of the file at the path now; none when it cannot be read.
+  // The stamp of the file at the path now, its digest with it; none when it
+  // cannot be read.
   static std::optional<FileStamp> StampOf(const std::string &path);
+  // Whether `now` is the file `then` was taken of: a file touched, synced
+  // or checked out again with the same bytes is the same file. The same
+  // size and time answer at once; otherwise the bytes decide, by digest.
+  // A stamp without a digest (a draft of an earlier build) is the same file
+  // only at the same size and time.
+  static bool SameFile(const FileStamp &then, const FileStamp &now);
+  // The same for the file at the path now, whose bytes are read only when
+  // its size is `then`'s and its time is not; none when it cannot be read
+  // (missing, or no regular file).
+  static std::optional<bool> SameFileAt(const std::string &path, const FileStamp &then);
   // The back-end in use when the draft was written.
   std::string renderer;
   // Written as the program ended cleanly (a quit, a termination request):
@@ -103,6 +122,14 @@ public:
   // time for a stall mark), the next start holds it as a whole. Absent in
   // older drafts: false.
   bool recovered = false;
+  // Why the document was held as a whole when the draft was written, when
+  // that was for what an earlier process went through with it (a stall,
+  // slow frames at a quit, a second stop) and it has been neither edited
+  // nor asked for since: the next start holds it for that reason still,
+  // not for having been quit or stopped before it drew. Absent in older
+  // drafts: NONE.
+  enum class Held { NONE, STALLED, SLOW, STOPPED_AGAIN };
+  Held held = Held::NONE;
 
   // The whole project text of the document; none for a mark.
   std::optional<std::string> project;

@@ -2,7 +2,7 @@
 //
 //   paths and texts     AbsolutePath, CanonicalPath, NormalText, SameNormal
 //   left drafts         FindLeftDrafts, FindDrafts, ReasonOf
-//   open documents      Open, Adopt, Close, Saved, Dropped
+//   open documents      Open, Close, Saved, Dropped (Adopt: QVDraftKeeper_Adopt.cpp)
 //   looking for change  BeforeEvaluation, Check, Stored, Frame, Drew, CheckDrawn
 //   held texts          GetHeld, Release, GetHolds
 //   drafts as written   Snapshot, WriteIfChanged, Collect
@@ -55,15 +55,6 @@ std::string AbsolutePath(const std::string &path) {
   } catch (const std::exception &) {
     return path;
   }
-}
-
-// The absolute path with links resolved, so that one file named two ways
-// is one document; the path as it is when that cannot be worked out. For
-// comparing only: a draft names the path as opened.
-std::string CanonicalPath(const std::string &path) {
-  if (path.empty())
-    return path;
-  return v::native::ResolveLinks(AbsolutePath(path));
 }
 
 // Whether the draft says that something of its file has not drawn.
@@ -143,6 +134,12 @@ QVDraftKeeper::QVDraftKeeper(std::string folder, const std::string &renderer, st
       writer_(folder_, self_, logger) {}
 
 QVDraftKeeper::~QVDraftKeeper() = default;
+
+std::string QVDraftKeeper::CanonicalPath(const std::string &path) {
+  if (path.empty())
+    return path;
+  return v::native::ResolveLinks(AbsolutePath(path));
+}
 
 std::string QVDraftKeeper::GetProfile() const {
   return renderer_ == "ES2" ? std::string("GL2") : renderer_;
@@ -294,6 +291,7 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
     mark.fileDrawn = kept.fileDrawn;
     mark.fileHolds = kept.fileHolds;
     mark.recovered = kept.recovered;
+    mark.held = kept.heldFor;
     mark.file = kept.file;
     found.push_back(std::move(mark));
   }
@@ -370,6 +368,17 @@ bool QVDraftKeeper::SetAside(const std::string &file, std::string &moved, std::s
 }
 
 QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {
+  // Held since, unasked: what held it still holds it.
+  switch (draft.held) {
+  case QVDraft::Held::STALLED:
+    return Reason::STALLED;
+  case QVDraft::Held::SLOW:
+    return Reason::SLOW;
+  case QVDraft::Held::STOPPED_AGAIN:
+    return Reason::STOPPED_AGAIN;
+  case QVDraft::Held::NONE:
+    break;
+  }
   if (SameProcess(draft.owner, self_))
     return Reason::CLOSED;
   if (draft.ended)
@@ -525,6 +534,7 @@ void QVDraftKeeper::Open(const QVDocument &document, const QVEditorDocumentView 
   kept.settings = Look(document, kept);
   TakeTexts(document, editor, kept, true);
   kept.fileSettings = kept.settings;
+  kept.fileTexts = TextDigests(kept);
   // A document without a file has none to mark; one just opened has not
   // drawn yet.
   kept.fileDrawn = !opening;
@@ -550,138 +560,6 @@ void QVDraftKeeper::OpenedFrom(const QVDocument &document, const QVEditorDocumen
   kept->fileDrawn = false;
   ++kept->version;
   WriteIfChanged(document, editor, *kept, true, true);
-}
-
-QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
-                                            const QVEditorDocumentView &editor,
-                                            const QVDraft &draft, bool rebuilt,
-                                            const std::vector<std::string> &alsoReplaces) {
-  Adopted adopted;
-  Kept *kept = Find(document);
-  if (kept == nullptr)
-    return adopted;
-  kept->reason = ReasonOf(draft);
-  kept->settled.clear();
-  // Marks of a file replaced on the disk since say nothing of it as it is
-  // now (its stamp taken as it opened): it opens as it is, but for texts
-  // the marks name word for word. A mark of an earlier build has no stamp.
-  const bool fileChanged =
-      !rebuilt && draft.fileStamp && kept->stamp && *kept->stamp != *draft.fileStamp;
-  // Drawn again after an unclean end: until the user edits or runs it, a
-  // second unclean end holds it. Closed and opened again in this run, it is
-  // still the document that was put back.
-  const bool unclean = kept->reason != Reason::CLOSED && kept->reason != Reason::QUIT &&
-                       kept->reason != Reason::SLOW;
-  kept->recovered =
-      !fileChanged && (unclean || (kept->reason == Reason::CLOSED && draft.recovered));
-  kept->recoveredEdits = EditCount(document, editor);
-  kept->watched = false;
-  v::Resources &resources = v::Resources::GetInstance();
-  const std::vector<QVPass *> &passes = document.GetPasses();
-  const std::string profile = GetProfile();
-  // A hold applies where the document's text is the one it names.
-  const auto take = [&](const QVDraftHold &hold) -> bool {
-    if (hold.pass < 0 || static_cast<std::size_t>(hold.pass) >= passes.size())
-      return false;
-    const QVPass *pass = passes[static_cast<std::size_t>(hold.pass)];
-    const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(hold.type));
-    v::ShaderResource *shader =
-        stage != nullptr ? resources.GetShaderResource(stage->GetShaderId()) : nullptr;
-    const std::optional<std::string> text =
-        shader != nullptr ? shader->FindSource(hold.renderer) : std::nullopt;
-    if (!text)
-      return false;
-    std::string normal = NormalText(*text);
-    // The draft's own document holds its texts where it says; a file may
-    // have changed since its marks were written.
-    if (!rebuilt && QVDraft::Digest(normal) != hold.digest)
-      return false;
-    const StageKey key{pass->GetSerial(), hold.type, hold.renderer};
-    kept->held[key] = normal;
-    if (hold.good)
-      kept->good[key] = *hold.good;
-    else
-      kept->good.erase(key);
-    adopted.holds.push_back(
-        {static_cast<std::size_t>(hold.pass), hold.type, hold.renderer, *text, hold.good});
-    return true;
-  };
-  // A document put back as a copy of another file (or of none) than the
-  // draft's: what the draft says of its file stays that file's.
-  const bool sameFile =
-      CanonicalPath(draft.documentPath) == CanonicalPath(DraftPath(document, *kept));
-  const bool marksStay = rebuilt && !sameFile && !draft.documentPath.empty() &&
-                         HasMarks(draft.fileDrawn, draft.fileHolds);
-  if (rebuilt) {
-    for (const QVDraftHold &hold : draft.holds) {
-      if (!take(hold)) {
-        poco_warning(logger_, Poco::format("Drafts: '%s' names a held text of stage %d of pass %d "
-                                           "that its document does not have",
-                                           draft.file, hold.type, hold.pass));
-      }
-    }
-    kept->drawnSettings = draft.drawn ? kept->settings : std::string();
-    adopted.heldWhole = !draft.drawn;
-    // Its file is what it was when the draft was written.
-    kept->fileSettings.clear();
-    kept->fileOrder.clear();
-    if (sameFile) {
-      kept->fileDrawn = draft.fileDrawn || draft.documentPath.empty();
-      kept->stamp = draft.fileStamp;
-      for (const QVDraftHold &hold : draft.fileHolds)
-        kept->fileHolds.emplace_back(hold);
-    } else {
-      kept->fileDrawn = true;
-      kept->fileHolds.clear();
-    }
-  } else {
-    // The file as opened: its own texts that the marks name are held.
-    for (const QVDraftHold &hold : draft.fileHolds) {
-      if (take(hold))
-        kept->fileHolds.emplace_back(hold);
-    }
-    adopted.heldWhole = !draft.fileDrawn;
-  }
-  // A frame of it stalled the window as the process stopped, it stopped the
-  // process twice, or its frames ran slow as the program quit: nothing of
-  // it is drawn.
-  if (kept->reason == Reason::STALLED || kept->reason == Reason::STOPPED_AGAIN ||
-      kept->reason == Reason::SLOW) {
-    adopted.heldWhole = true;
-    kept->drawnSettings.clear();
-  }
-  if (fileChanged) {
-    adopted.fileChanged = adopted.heldWhole;
-    adopted.heldWhole = false;
-  }
-  // A held text with nothing that drew to draw in its place, in a stage
-  // that draws: nothing of the document is drawn.
-  for (const Hold &hold : adopted.holds) {
-    if (hold.good || hold.renderer != profile)
-      continue;
-    const QVPass *pass = passes[hold.pass];
-    if (pass->IsEnabled() && pass->IsShaderStageEnabled(hold.type))
-      adopted.heldWhole = true;
-  }
-  // The draft's file may hold unsaved work: it goes only once the
-  // document's own draft, which holds that work now, is on the disk. The
-  // marks of its file that stay go to a file of their own first.
-  if (marksStay)
-    KeepMarks(draft.documentPath, draft.fileDrawn, draft.fileHolds, draft.fileStamp,
-              std::string());
-  kept->replaces.push_back(draft.file);
-  for (const std::string &file : alsoReplaces)
-    kept->replaces.push_back(file);
-  left_.erase(std::remove_if(left_.begin(), left_.end(),
-                             [&](const QVDraft &left) {
-                               return left.file == draft.file ||
-                                      std::find(kept->replaces.begin(), kept->replaces.end(),
-                                                left.file) != kept->replaces.end();
-                             }),
-              left_.end());
-  ++kept->version;
-  WriteIfChanged(document, editor, *kept, true, true);
-  return adopted;
 }
 
 void QVDraftKeeper::Close(const QVDocument &document, const QVEditorDocumentView *editor) {
@@ -773,6 +651,7 @@ void QVDraftKeeper::Saved(const QVDocument &document, const QVEditorDocumentView
   kept->fileSettings = Look(document, *kept);
   kept->settings = kept->fileSettings;
   TakeTexts(document, editor, *kept, true);
+  kept->fileTexts = TextDigests(*kept);
   kept->fileDrawn = !kept->drawnSettings.empty() && kept->drawnSettings == kept->fileSettings;
   kept->fileOrder.clear();
   for (const QVPass *pass : document.GetPasses())
@@ -836,8 +715,10 @@ void QVDraftKeeper::BeforeEvaluation(const QVDocument &document,
   // An edit the user runs: what comes of it is theirs. (A save, and an
   // editor that loads another back-end's text, evaluate too, and edit
   // nothing.)
-  if (kept->recovered && EditCount(document, editor) != kept->recoveredEdits) {
+  if ((kept->recovered || kept->heldFor != QVDraft::Held::NONE) &&
+      EditCount(document, editor) != kept->recoveredEdits) {
     kept->recovered = false;
+    kept->heldFor = QVDraft::Held::NONE;
     ++kept->version;
   }
   WriteIfChanged(document, editor, *kept, true, false);
@@ -863,6 +744,7 @@ void QVDraftKeeper::Check(const QVDocument &document, const QVEditorDocumentView
     kept->watched = false;
     if (input) {
       kept->recovered = false;
+      kept->heldFor = QVDraft::Held::NONE;
       // A change the user just made may hold the window once drawn (a
       // million instances, say): it is on the disk before that.
       WriteIfChanged(document, editor, *kept, true, false);
@@ -1003,8 +885,9 @@ bool QVDraftKeeper::IsHeld(const QVDocument &document, const QVPass &pass, std::
 
 void QVDraftKeeper::Release(const QVDocument &document, const QVPass &pass, std::int32_t type) {
   Kept *kept = Find(document);
-  if (kept != nullptr && kept->recovered) {
+  if (kept != nullptr && (kept->recovered || kept->heldFor != QVDraft::Held::NONE)) {
     kept->recovered = false;
+    kept->heldFor = QVDraft::Held::NONE;
     ++kept->version;
   }
   if (kept != nullptr && kept->held.erase({pass.GetSerial(), type, GetProfile()}) != 0) {
@@ -1018,8 +901,9 @@ void QVDraftKeeper::ReleaseAll(const QVDocument &document) {
   if (kept == nullptr)
     return;
   writer_.StartAfresh();
-  if (kept->recovered) {
+  if (kept->recovered || kept->heldFor != QVDraft::Held::NONE) {
     kept->recovered = false;
+    kept->heldFor = QVDraft::Held::NONE;
     ++kept->version;
   }
   const std::string profile = GetProfile();
@@ -1069,6 +953,72 @@ QVDraftKeeper::Reason QVDraftKeeper::GetReason(const QVDocument &document) const
 
 // --- drafts as written ------------------------------------------------------------------
 
+std::map<QVDraftKeeper::StageKey, std::string> QVDraftKeeper::TextDigests(const Kept &kept) const {
+  std::map<StageKey, std::string> digests;
+  if (!kept.layout)
+    return digests;
+  for (std::size_t i = 0; i < kept.layout->slots.size() && i < kept.slotStages.size(); ++i) {
+    const QVLoader::SourceSlot &slot = kept.layout->slots[i];
+    for (const std::string &name : slot.profiles) {
+      const auto text = kept.texts.find({slot.shaderId, name});
+      if (text != kept.texts.end() && text->second != nullptr)
+        digests[{kept.slotStages[i].first, kept.slotStages[i].second, name}] =
+            QVDraft::Digest(NormalText(*text->second));
+    }
+  }
+  return digests;
+}
+
+bool QVDraftKeeper::IsDropped(const QVDocument &document, const QVEditorDocumentView &editor,
+                              const Kept &kept) const {
+  return kept.dropped && kept.droppedVersion == kept.version &&
+         kept.droppedSettings == kept.settings &&
+         kept.droppedEditTime == EditTime(document, editor);
+}
+
+void QVDraftKeeper::AddSlowHolds(const QVDocument &document, const Kept &kept,
+                                 std::vector<QVDraftHold> &holds) const {
+  // Work put back from a draft: the file's texts are not known, and
+  // holding the work's would hold the file's own that it shares.
+  if (kept.fileTexts.empty() || !kept.layout)
+    return;
+  const std::string profile = GetProfile();
+  const std::vector<QVPass *> &passes = document.GetPasses();
+  for (std::size_t i = 0; i < kept.layout->slots.size() && i < kept.slotStages.size(); ++i) {
+    const auto [serial, type] = kept.slotStages[i];
+    const auto text = kept.texts.find({kept.layout->slots[i].shaderId, profile});
+    if (text == kept.texts.end() || text->second == nullptr)
+      continue;
+    std::string digest = QVDraft::Digest(NormalText(*text->second));
+    const auto file = kept.fileTexts.find({serial, type, profile});
+    if (file != kept.fileTexts.end() && file->second == digest)
+      continue;
+    // Named by the file's order where the pass is the file's, else by the
+    // document's: only the digest has to meet a text again.
+    auto at = std::find(kept.fileOrder.begin(), kept.fileOrder.end(), serial);
+    std::size_t pass = static_cast<std::size_t>(at - kept.fileOrder.begin());
+    if (at == kept.fileOrder.end()) {
+      const auto shown =
+          std::find_if(passes.begin(), passes.end(),
+                       [serial = serial](const QVPass *p) { return p->GetSerial() == serial; });
+      pass = static_cast<std::size_t>(shown - passes.begin());
+    }
+    const bool named = std::any_of(holds.begin(), holds.end(), [&](const QVDraftHold &hold) {
+      return static_cast<std::size_t>(hold.pass) == pass && hold.type == type &&
+             hold.renderer == profile;
+    });
+    if (named || pass >= static_cast<std::size_t>(QVDraft::kMaxPasses))
+      continue;
+    QVDraftHold hold;
+    hold.pass = static_cast<std::int32_t>(pass);
+    hold.type = type;
+    hold.renderer = profile;
+    hold.digest = std::move(digest);
+    hold.slow = true;
+    holds.push_back(std::move(hold));
+  }
+}
+
 QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
                                            const QVEditorDocumentView &editor, const Kept &kept,
                                            bool ended) const {
@@ -1080,9 +1030,7 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.fileStamp = kept.stamp;
   draft.renderer = renderer_;
   draft.ended = ended;
-  job.dropped = kept.dropped && kept.droppedVersion == kept.version &&
-                kept.droppedSettings == kept.settings &&
-                kept.droppedEditTime == EditTime(document, editor);
+  job.dropped = IsDropped(document, editor, kept);
   job.layout = kept.layout;
   if (kept.layout) {
     for (const QVLoader::SourceSlot &slot : kept.layout->slots) {
@@ -1105,12 +1053,20 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.fileDrawn = kept.fileDrawn;
   draft.fileHolds = kept.fileHolds;
   draft.recovered = kept.recovered && !ended;
-  draft.stalled = ended && slowAtExit_ != 0 && kept.serial == slowAtExit_;
+  draft.held = kept.heldFor;
+  // Frames ran slow as the program quit. When that was work the user
+  // dropped, the file as saved did not run slow: only the texts that are
+  // not the file's are held, by digest.
+  const bool slow = ended && slowAtExit_ != 0 && kept.serial == slowAtExit_;
+  if (slow && job.dropped)
+    AddSlowHolds(document, kept, draft.fileHolds);
+  draft.stalled = slow && !job.dropped;
   job.file = kept.file;
   job.serial = kept.serial;
   job.savedDigest = document.GetSavedStateDigest();
-  job.keepMarks = !draft.documentPath.empty() &&
-                  (!draft.fileDrawn || !draft.fileHolds.empty() || draft.recovered);
+  job.keepMarks =
+      !draft.documentPath.empty() && (!draft.fileDrawn || !draft.fileHolds.empty() ||
+                                      draft.recovered || draft.held != QVDraft::Held::NONE);
   job.replaces = kept.replaces;
   return job;
 }
@@ -1210,11 +1166,17 @@ void QVDraftKeeper::Exit(
     Kept *kept = document != nullptr ? Find(*document) : nullptr;
     if (kept == nullptr || editor == nullptr)
       continue;
-    if (kept->serial == slowAtExit_) {
-      poco_warning(logger_, Poco::format("Drafts: frames of '%s' ran over %s ms as the program "
-                                         "quit; the next start holds it",
-                                         kept->file,
-                                         std::to_string(QVDraftWriter::kStallMilliseconds)));
+    if (kept->serial == slowAtExit_ && IsDropped(*document, *editor, *kept)) {
+      poco_warning(logger_,
+                   Poco::format("Drafts: frames of '%s' ran over %s ms as the program "
+                                "quit, in changes the user dropped; the file as saved "
+                                "opens, and the texts that ran slow are held",
+                                kept->file, std::to_string(QVDraftWriter::kStallMilliseconds)));
+    } else if (kept->serial == slowAtExit_) {
+      poco_warning(logger_,
+                   Poco::format("Drafts: frames of '%s' ran over %s ms as the program "
+                                "quit; the next start holds it",
+                                kept->file, std::to_string(QVDraftWriter::kStallMilliseconds)));
     }
     WriteIfChanged(*document, *editor, *kept, false, true, true);
   }

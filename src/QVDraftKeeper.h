@@ -121,7 +121,9 @@ public:
   // instance, with a runtime folder of its own) are read as the start
   // reads them; those read before are not read again.
   std::vector<QVDraft> FindDrafts(const std::string &path);
-  // How a draft came to be left, for the messages.
+  // How a draft came to be left, for the messages: the reason a document
+  // was held for when its draft says it still is (QVDraft::held), else how
+  // its process ended.
   Reason ReasonOf(const QVDraft &draft) const;
   // Of the drafts of one file, those a draft put back in their place may
   // replace: the marks (no project text) but `taken`'s own file. A draft of
@@ -159,10 +161,14 @@ public:
   // go once the document's own draft is on the disk. Returns the held
   // texts (of every back-end) for the caller to put in place, and whether
   // the document is held as a whole. Marks of a file that changed since
-  // they were written (its size or time differs from their stamp) hold
-  // only the texts they name word for word. A document rebuilt under another file
-  // than the draft's (an untitled copy) leaves the draft's marks of its
-  // file in place, as a mark of that file.
+  // they were written (its bytes differ from their stamp's; a file only
+  // touched is the same file) hold only the texts they name word for
+  // word, wherever in the file such a text now is (by digest). A document
+  // held as a whole for a stall, slow frames or a second stop stays held
+  // for that reason in its drafts until the user edits it or asks for it.
+  // A document rebuilt under another file than the draft's (an untitled
+  // copy) leaves the draft's marks of its file in place, as a mark of that
+  // file.
   struct Adopted {
     std::vector<Hold> holds;
     bool heldWhole = false;
@@ -256,7 +262,9 @@ public:
   // closed documents say so too, and everything is on the disk before this
   // returns. A document whose frames ran over the stall limit as the
   // program quit keeps a draft that says so (Reason::SLOW at the next
-  // start).
+  // start); when its changes were dropped ("Don't Save"), the file as
+  // saved did not run slow, and only the texts that did (those that are
+  // not the file's) are held, by digest, should a file hold them again.
   void Exit(const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open);
 
   // A failed write since the last call, once per run of failures: true
@@ -320,12 +328,20 @@ private:
     std::vector<std::uint64_t> fileOrder;
     bool fileDrawn = false;
     std::vector<QVDraftHold> fileHolds;
+    // The digests of the file's texts as opened or saved (NormalText), by
+    // stage and profile; empty when not known (work put back from a draft):
+    // what of the document's texts is not the file's.
+    std::map<StageKey, std::string> fileTexts;
     // "Don't Save", while nothing changed since.
     bool dropped = false;
     std::int64_t droppedEditTime = 0;
     std::string droppedSettings;
     std::uint64_t droppedVersion = 0;
     Reason reason = Reason::STOPPED;
+    // Held as a whole for what an earlier process went through with it (a
+    // stall, slow frames, a second stop), until the user edits it or asks
+    // for it: each draft says so (QVDraft::held).
+    QVDraft::Held heldFor = QVDraft::Held::NONE;
     // Frames since the document opened or changed, while a look at what
     // drew is due.
     bool checkDue = true;
@@ -366,6 +382,10 @@ private:
     std::optional<std::string> good;
   };
 
+  // The absolute path with links resolved, so that one file named two
+  // ways is one document; the path as it is when that cannot be worked
+  // out. For comparing only: a draft names the path as opened.
+  static std::string CanonicalPath(const std::string &path);
   // Reads one file of the folder as FindLeftDrafts does: a left draft, an
   // unusable one (logged), or a running process's (noted, for a later
   // look).
@@ -393,6 +413,17 @@ private:
   // Whether every stage of the document draws its good text under the
   // back-end in use, with the settings that drew.
   bool DrawsAsDrawn(const QVDocument &document, Kept &kept) const;
+  // The digests of the texts last taken, as fileTexts keeps them.
+  std::map<StageKey, std::string> TextDigests(const Kept &kept) const;
+  // Whether the document's changes were dropped ("Don't Save") and nothing
+  // changed since.
+  bool IsDropped(const QVDocument &document, const QVEditorDocumentView &editor,
+                 const Kept &kept) const;
+  // The texts under the back-end in use that are not the file's: what ran
+  // slow in work that was dropped, held by digest (QVDraftHold::slow) in
+  // the file's marks `holds` (no stage named twice).
+  void AddSlowHolds(const QVDocument &document, const Kept &kept,
+                    std::vector<QVDraftHold> &holds) const;
   // The draft of the document from what was last taken, with the
   // document's layout and texts for the thread.
   Job Snapshot(const QVDocument &document, const QVEditorDocumentView &editor, const Kept &kept,

@@ -361,10 +361,11 @@ bool Quorvane::OpenFromDraft(const QVDraft &draft, const std::vector<std::string
   // A file changed by someone else since the draft was made from it (a
   // checkout, a sync) is not saved over unasked: the work comes back as an
   // untitled copy, so that a save asks for a name. Its other drafts stay.
+  // A file only touched (its bytes the same) is the same file.
   bool changed = false;
   if (draft.fileStamp && !draft.documentPath.empty()) {
-    const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(draft.documentPath);
-    changed = now && *now != *draft.fileStamp;
+    const std::optional<bool> same = QVDraft::SameFileAt(draft.documentPath, *draft.fileStamp);
+    changed = same && !*same;
   }
   // The automatic save file opens untitled too, its drafts still its own.
   const bool fromAutosave = !changed && EndsWith(draft.documentPath, "autosave.qvproj");
@@ -435,7 +436,8 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
                        "it, so it is drawn as the file holds it now.");
   }
   if (adopted.heldWhole) {
-    const Reason reason = mDraftKeeper->ReasonOf(draft);
+    // As the draft came to be, or a text of it that ran slow.
+    const Reason reason = mDraftKeeper->GetReason(document);
     const std::string why =
         reason == Reason::STALLED
             ? "drawing this project stalled when the program was stopped"

@@ -232,11 +232,25 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
     bool ended;
     bool heldWhole;
     Reason reason;
+    // Held as a whole by the start before (left held unasked), and what
+    // the next draft says of that.
+    QVDraft::Held held = QVDraft::Held::NONE;
+    QVDraft::Held stillHeld = QVDraft::Held::NONE;
   } cases[] = {
       {"drew, then stopped", false, false, false, false, Reason::STOPPED},
-      {"stalled when stopped", true, false, false, true, Reason::STALLED},
-      {"put back, stopped again", false, true, false, true, Reason::STOPPED_AGAIN},
+      {"stalled when stopped", true, false, false, true, Reason::STALLED, QVDraft::Held::NONE,
+       QVDraft::Held::STALLED},
+      {"put back, stopped again", false, true, false, true, Reason::STOPPED_AGAIN,
+       QVDraft::Held::NONE, QVDraft::Held::STOPPED_AGAIN},
       {"quit cleanly", false, false, true, false, Reason::QUIT},
+      {"slow frames at a quit", true, false, true, true, Reason::SLOW, QVDraft::Held::NONE,
+       QVDraft::Held::SLOW},
+      {"held for slow frames, quit at once", false, false, true, true, Reason::SLOW,
+       QVDraft::Held::SLOW, QVDraft::Held::SLOW},
+      {"held for a stall, quit at once", false, false, true, true, Reason::STALLED,
+       QVDraft::Held::STALLED, QVDraft::Held::STALLED},
+      {"held for a stall, stopped at once", false, true, false, true, Reason::STALLED,
+       QVDraft::Held::STALLED, QVDraft::Held::STALLED},
   };
   int i = 0;
   for (const auto &c : cases) {
@@ -246,21 +260,31 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
     draft.stalled = c.stalled;
     draft.recovered = c.recovered;
     draft.ended = c.ended;
+    draft.held = c.held;
     EXPECT_EQ(app->mDraftKeeper->ReasonOf(draft), c.reason);
     ASSERT_TRUE(app->OpenFromDraft(draft, {}));
     const QVDocument *back = app->GetCurrentDocument();
     EXPECT_EQ(app->mHeldDocument == back->GetSerial(), c.heldWhole);
     EXPECT_EQ(app->mDraftKeeper->GetReason(*back), c.reason);
-    // What the next draft of it says: put back after an unclean end, until
-    // the user does something with it.
+    // What the next draft of it says: put back after an unclean end (or
+    // held for one), until the user does something with it.
     QVDraft next;
     ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
-    EXPECT_EQ(next.recovered, !c.ended);
+    EXPECT_EQ(next.recovered, c.reason != Reason::QUIT && c.reason != Reason::SLOW);
     EXPECT_FALSE(next.stalled);
+    // Quit at once, the start after holds it for the same reason.
+    EXPECT_EQ(next.held, c.stillHeld);
+    QVDraft quit = next;
+    quit.owner.pid += 1;
+    quit.owner.startTicks = 1;
+    quit.ended = true;
+    EXPECT_EQ(app->mDraftKeeper->ReasonOf(quit),
+              c.stillHeld != QVDraft::Held::NONE ? c.reason : Reason::QUIT);
     if (c.heldWhole) {
       app->ReleaseHolds();
       ASSERT_TRUE(app->mDraftKeeper->Collect(*back, *Editor(back), next));
       EXPECT_FALSE(next.recovered) << "Ctrl+R takes the mark back";
+      EXPECT_EQ(next.held, QVDraft::Held::NONE) << "and the reason it was held for";
     }
   }
 }
@@ -268,9 +292,10 @@ TEST_F(DraftKeeperGL, AStallOrASecondUncleanEndHoldsTheDocumentAsAWhole) {
 // A project opened from its file with a mark a stopped process left of
 // it: a stall or a second unclean end holds the document as a whole, and so
 // does a mark that it had not drawn, while the file is the one the mark
-// names. A file replaced since (its stamp differs) opens as it is, and the
-// log says why; a mark of an earlier build, without a stamp, holds as
-// before.
+// names: the same bytes touched since (another time) are the same file. A
+// file replaced since (its bytes differ) opens as it is, and the log says
+// why; a mark of an earlier build, without a stamp, holds as before, and
+// one without a digest takes a file touched since for another.
 TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
   const std::string path = home->Path() + "marked.qvproj";
   qvtest::WriteFile(path, QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3"));
@@ -278,7 +303,13 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
   ASSERT_TRUE(now);
   QVDraft::FileStamp before = *now;
   before.size += 1;
-  enum class Stamp { SAME, REPLACED, NONE };
+  // The same bytes at another time (touched), with and without the digest
+  // of an earlier build's mark.
+  QVDraft::FileStamp touched = *now;
+  touched.modified -= 60000000;
+  QVDraft::FileStamp touchedEarlier = touched;
+  touchedEarlier.digest.clear();
+  enum class Stamp { SAME, TOUCHED, TOUCHED_EARLIER_BUILD, REPLACED, NONE };
   const struct {
     const char *what;
     bool stalled;
@@ -292,6 +323,10 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
       {"stopped again, the file replaced since", false, true, true, Stamp::REPLACED, false},
       {"not drawn, the file replaced since", false, false, false, Stamp::REPLACED, false},
       {"stalled, a mark without a stamp", true, false, true, Stamp::NONE, true},
+      {"stalled, the file touched since", true, false, true, Stamp::TOUCHED, true},
+      {"not drawn, the file touched since", false, false, false, Stamp::TOUCHED, true},
+      {"stalled, the file touched since an earlier build's mark", true, false, true,
+       Stamp::TOUCHED_EARLIER_BUILD, false},
   };
   qvtest::LogCapture &log = qvtest::LogCapture::Get();
   int i = 0;
@@ -313,8 +348,23 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
     mark.fileDrawn = c.fileDrawn;
     mark.stalled = c.stalled;
     mark.recovered = c.recovered;
-    if (c.stamp != Stamp::NONE)
-      mark.fileStamp = c.stamp == Stamp::SAME ? *now : before;
+    switch (c.stamp) {
+    case Stamp::SAME:
+      mark.fileStamp = *now;
+      break;
+    case Stamp::TOUCHED:
+      mark.fileStamp = touched;
+      break;
+    case Stamp::TOUCHED_EARLIER_BUILD:
+      mark.fileStamp = touchedEarlier;
+      break;
+    case Stamp::REPLACED:
+      mark.fileStamp = before;
+      break;
+    case Stamp::NONE:
+      break;
+    }
+    const bool replaced = c.stamp == Stamp::REPLACED || c.stamp == Stamp::TOUCHED_EARLIER_BUILD;
     Poco::File(folder).createDirectories();
     std::string error;
     ASSERT_TRUE(mark.Write(folder + "/left.draft", error)) << error;
@@ -326,12 +376,91 @@ TEST_F(DraftKeeperGL, AMarkHoldsTheFileItNamesAndNotOneReplacedSince) {
     ASSERT_EQ(opened->path, path);
     EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.heldWhole);
     EXPECT_EQ(log.Contains("its file changed since the program last stopped while drawing it"),
-              c.stamp == Stamp::REPLACED);
+              replaced);
     QVDraft next;
     ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
-    EXPECT_EQ(next.recovered, c.stamp != Stamp::REPLACED)
+    EXPECT_EQ(next.recovered, !replaced)
         << "a second unclean end holds only the file that the first one held";
     app->ReleaseHolds();
+    app->mDraftKeeper->WaitForWrites();
+  }
+}
+
+// In a file changed since its marks were written, a held text the file
+// still holds word for word is held wherever it now is (a pass added
+// before it moves it), and the file's marks name it there; in the same file
+// a mark holds only the place it names.
+TEST_F(DraftKeeperGL, AHeldTextIsHeldWhereAChangedFileNowHoldsIt) {
+  QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->ReplaceText(kEdited);
+  app->EvaluateShaders();
+  ASSERT_EQ(Source(doc, 1, v::ShaderStage::Fragment), kEdited);
+  ASSERT_NE(Source(doc, 0, v::ShaderStage::Fragment), kEdited);
+  const std::string path = home->Path() + "moved.qvproj";
+  qvtest::WriteFile(path, QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3"));
+  const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(path);
+  ASSERT_TRUE(now);
+  QVDraft::FileStamp before = *now;
+  before.size += 1;
+  const struct {
+    const char *what;
+    bool changed;
+    bool held;
+  } cases[] = {
+      {"the file changed since", true, true},
+      {"the same file", false, false},
+  };
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = home->Path() + "drafts-moved-" + std::to_string(i++);
+    app->mDraftKeeper = std::make_unique<QVDraftKeeper>(folder, app->mRendererName, "test",
+                                                        v::Log::GetLogger("qv.Drafts"));
+    // The mark names the text in the first pass, where the file held it
+    // when the mark was written.
+    QVDraft mark;
+    mark.owner = v::native::GetCurrentProcessIdentity();
+    mark.owner.pid += 1;
+    mark.owner.startTicks = 1;
+    mark.written = 1;
+    mark.documentPath = path;
+    mark.renderer = "GL3";
+    mark.drawn = true;
+    mark.fileDrawn = true;
+    mark.ended = true;
+    mark.fileStamp = c.changed ? before : *now;
+    QVDraftHold hold;
+    hold.pass = 0;
+    hold.type = v::ShaderStage::Fragment;
+    hold.renderer = "GL3";
+    hold.digest = QVDraft::Digest(QVDraftKeeper::NormalText(kEdited));
+    hold.good = QVDraftKeeper::NormalText(Source(doc, 0, v::ShaderStage::Fragment));
+    mark.fileHolds = {hold};
+    Poco::File(folder).createDirectories();
+    std::string error;
+    ASSERT_TRUE(mark.Write(folder + "/left.draft", error)) << error;
+    app->mDraftKeeper->FindLeftDrafts();
+
+    app->LoadProject(path);
+    const QVDocument *opened = app->GetCurrentDocument();
+    ASSERT_EQ(opened->path, path);
+    EXPECT_NE(app->mHeldDocument, opened->GetSerial());
+    const std::vector<QVDraftKeeper::Hold> holds = app->mDraftKeeper->GetHolds(*opened);
+    QVDraft next;
+    ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
+    if (c.held) {
+      ASSERT_EQ(holds.size(), 1u);
+      EXPECT_EQ(holds[0].pass, 1u);
+      EXPECT_EQ(holds[0].text, kEdited);
+      EXPECT_EQ(Source(opened, 1, v::ShaderStage::Fragment, true), *hold.good)
+          << "the good text drawn in its place";
+      ASSERT_EQ(next.fileHolds.size(), 1u);
+      EXPECT_EQ(next.fileHolds[0].pass, 1);
+    } else {
+      EXPECT_TRUE(holds.empty());
+      EXPECT_TRUE(next.fileHolds.empty());
+    }
     app->mDraftKeeper->WaitForWrites();
   }
 }

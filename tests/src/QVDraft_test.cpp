@@ -1,11 +1,14 @@
 #include "QVDraft.h"
 
+#include "QVLoader.h"
+
 #include "qvtest_Env.h"
 
 #include <Poco/File.h>
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -98,6 +101,21 @@ TEST(Draft, EveryFieldRoundTripsExactly) {
   const std::string older = Sample().ToJSON();
   EXPECT_EQ(older.find("stalled"), std::string::npos);
   EXPECT_EQ(older.find("recovered"), std::string::npos);
+  EXPECT_EQ(older.find("\"held\""), std::string::npos);
+  EXPECT_EQ(older.find("\"slow\""), std::string::npos);
+
+  // Why a document was held, each reason; and a text held for running slow.
+  for (const QVDraft::Held held : {QVDraft::Held::STALLED, QVDraft::Held::SLOW,
+                                   QVDraft::Held::STOPPED_AGAIN, QVDraft::Held::NONE}) {
+    SCOPED_TRACE(static_cast<int>(held));
+    QVDraft marked = Sample();
+    marked.held = held;
+    marked.fileHolds[0].slow = held == QVDraft::Held::SLOW;
+    QVDraft back;
+    ASSERT_TRUE(QVDraft::FromJSON(marked.ToJSON(), back, error)) << error;
+    EXPECT_EQ(back.held, held);
+    EXPECT_EQ(back.fileHolds, marked.fileHolds);
+  }
 }
 
 // A draft read from disk is outside input: anything that is not a whole
@@ -159,6 +177,17 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
        replace(",\"ended\"", ",\"fileStamp\":{\"size\":-1,\"modified\":1},\"ended\""), "'size'"},
       {"a file stamp as text", replace(",\"ended\"", ",\"fileStamp\":\"1\",\"ended\""),
        "'fileStamp'"},
+      {"a file digest that is no MD5",
+       replace(",\"ended\"",
+               ",\"fileStamp\":{\"size\":1,\"modified\":1,\"digest\":\"abc\"},\"ended\""),
+       "'digest'"},
+      {"a file digest as a number",
+       replace(",\"ended\"", ",\"fileStamp\":{\"size\":1,\"modified\":1,\"digest\":7},\"ended\""),
+       "'digest'"},
+      {"a reason to hold of another build", replace(",\"ended\"", ",\"held\":\"tired\",\"ended\""),
+       "'held'"},
+      {"a reason to hold as a number", replace(",\"ended\"", ",\"held\":1,\"ended\""), "'held'"},
+      {"a slow text as text", replace("\"good\":null", "\"good\":null,\"slow\":\"yes\""), "'slow'"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,14 +219,16 @@ TEST(Draft, ThePathAndTheFileStampRoundTripExactly) {
     SCOPED_TRACE(c.what);
     QVDraft draft = Sample();
     draft.documentPath = c.path;
-    draft.fileStamp = QVDraft::FileStamp{12345, 1797120000123456};
-    const std::string json = draft.ToJSON();
-    QVDraft read;
-    std::string error;
-    ASSERT_TRUE(QVDraft::FromJSON(json, read, error)) << error;
-    EXPECT_EQ(read.documentPath, c.path);
-    ASSERT_TRUE(read.fileStamp.has_value());
-    EXPECT_EQ(*read.fileStamp, *draft.fileStamp);
+    for (const std::string digest : {"", "0123456789abcdef0123456789abcdef"}) {
+      draft.fileStamp = QVDraft::FileStamp{12345, 1797120000123456, digest};
+      const std::string json = draft.ToJSON();
+      QVDraft read;
+      std::string error;
+      ASSERT_TRUE(QVDraft::FromJSON(json, read, error)) << error;
+      EXPECT_EQ(read.documentPath, c.path);
+      ASSERT_TRUE(read.fileStamp.has_value());
+      EXPECT_EQ(*read.fileStamp, *draft.fileStamp);
+    }
   }
 
   const std::string earlier = Sample().ToJSON();
@@ -229,6 +260,75 @@ TEST(Draft, AFileStampChangesWithTheFile) {
   struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_NE(QVDraft::StampOf(path), first);
+}
+
+// A file is the same file when its bytes are: touched, synced or checked
+// out again with the same bytes, it is the file its draft was taken of.
+// The same size and time answer without reading it; a stamp of an earlier
+// build (no digest) is the same file only at the same size and time.
+TEST(Draft, AFileIsTheSameFileWhenItsBytesAreTheSame) {
+  qvtest::TempHome home;
+  const std::string path = home.Path() + "p.qvproj";
+  enum class Then { WITH_DIGEST, WITHOUT_DIGEST };
+  const struct {
+    const char *what;
+    const char *bytes; // null: the file removed
+    bool touched;      // another time of change
+    Then then;
+    std::optional<bool> same;
+  } cases[] = {
+      {"as it was", "<qvxml>one</qvxml>", false, Then::WITH_DIGEST, true},
+      {"the same bytes at another time", "<qvxml>one</qvxml>", true, Then::WITH_DIGEST, true},
+      {"the same size, other bytes", "<qvxml>two</qvxml>", true, Then::WITH_DIGEST, false},
+      {"another size", "<qvxml>three</qvxml>", true, Then::WITH_DIGEST, false},
+      {"missing", nullptr, false, Then::WITH_DIGEST, std::nullopt},
+      {"an earlier build's stamp, as it was", "<qvxml>one</qvxml>", false, Then::WITHOUT_DIGEST,
+       true},
+      {"an earlier build's stamp, the same bytes at another time", "<qvxml>one</qvxml>", true,
+       Then::WITHOUT_DIGEST, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(path, "<qvxml>one</qvxml>");
+    struct timespec at[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), at, 0), 0);
+    std::optional<QVDraft::FileStamp> then = QVDraft::StampOf(path);
+    ASSERT_TRUE(then.has_value());
+    EXPECT_EQ(then->digest, QVDraft::Digest("<qvxml>one</qvxml>"));
+    if (c.then == Then::WITHOUT_DIGEST)
+      then->digest.clear();
+    if (c.bytes == nullptr) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+    } else {
+      qvtest::WriteFile(path, c.bytes);
+      at[1].tv_sec += c.touched ? 60 : 0;
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), at, 0), 0);
+    }
+    EXPECT_EQ(QVDraft::SameFileAt(path, *then), c.same);
+    const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(path);
+    EXPECT_EQ(now.has_value(), c.bytes != nullptr);
+    if (now) {
+      EXPECT_EQ(QVDraft::SameFile(*then, *now), *c.same);
+    }
+  }
+}
+
+// A file larger than a project file the loader reads is not read for its
+// digest: its stamp is its size and time alone, and another time is
+// another file.
+TEST(Draft, AFileLargerThanTheLoaderReadsIsNotReadForItsDigest) {
+  qvtest::TempHome home;
+  const std::string path = home.Path() + "huge.qvproj";
+  qvtest::WriteFile(path, "");
+  // Sparse: nothing of it is on the disk.
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(QVLoader::kMaxFileBytes + 1)), 0);
+  std::optional<QVDraft::FileStamp> then = QVDraft::StampOf(path);
+  ASSERT_TRUE(then.has_value());
+  EXPECT_EQ(then->size, static_cast<std::int64_t>(QVLoader::kMaxFileBytes + 1));
+  EXPECT_TRUE(then->digest.empty());
+  EXPECT_EQ(QVDraft::SameFileAt(path, *then), true);
+  then->modified -= 1000000;
+  EXPECT_EQ(QVDraft::SameFileAt(path, *then), false);
 }
 
 // The bound a draft is read under holds what is written for the largest
