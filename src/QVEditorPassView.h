@@ -3,6 +3,7 @@
 #include "v/v_Event.h"
 #include "v/v_GUITabPanel.h"
 #include "v/v_Link.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_ShaderTypes.h"
 
 #include <array>
@@ -60,12 +61,14 @@ public:
   // link check whose answer they already give. Empty until a set links.
   std::string mLinkedDevice;
   std::array<std::string, v::ShaderStage::kCount> mLinkedTexts;
+  // What the program of those texts reads, as that link reported it.
+  v::ProgramReads mLinkedReads;
   // Set when the pass switches a stage on or off: the stages that link
   // changed without an edit, so the application checks their link once
-  // (Quorvane::CheckSwitchedStages). The stage that shows that check's
-  // failure, -1 for none.
+  // (Quorvane::CheckSwitchedStages). The stages that show that check's
+  // failure, a bit per type.
   bool mLinkCheckDue = false;
-  std::int32_t mSwitchFailureStage = -1;
+  std::uint32_t mSwitchFailureStages = 0;
 
 private:
   // The visible stage tab nearest to a type, -1 when none shows.

@@ -521,4 +521,63 @@ std::int32_t LinkDeclarationLine(const std::string &log, const std::string &text
   return -1;
 }
 
+std::uint32_t LinkDeclaringStages(const std::string &log, const std::array<std::string, 6> &texts,
+                                  std::uint32_t stages) {
+  Poco::StringTokenizer logLines(
+      log, "\n", Poco::StringTokenizer::TOK_TRIM | Poco::StringTokenizer::TOK_IGNORE_EMPTY);
+  for (const std::string &line : logLines) {
+    if (Poco::toLower(line).find("error") == std::string::npos)
+      continue;
+    const std::vector<std::string> uniforms = NamedUniforms(line);
+    if (uniforms.empty())
+      return 0;
+    std::uint32_t declaring = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if ((stages & (1u << i)) != 0 && !texts[i].empty() &&
+          FindUniform(SplitLines(texts[i]), uniforms.front()) >= 0)
+        declaring |= 1u << i;
+    }
+    return declaring;
+  }
+  return 0;
+}
+
+namespace {
+
+// "a, b and c".
+std::string Enumerate(const std::vector<std::string> &names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+} // namespace
+
+std::string UnfedInputWarnings(const std::vector<std::string> &inputs,
+                               const std::vector<std::string> &fed, const std::string &what) {
+  std::string warnings;
+  for (const std::string &input : inputs) {
+    if (std::find(fed.begin(), fed.end(), input) != fed.end())
+      continue;
+    warnings += "warning: vertex input `" + input +
+                "` is fed by no attribute, so it reads (0, 0, 0, 1) at every vertex: " + what +
+                (fed.empty() ? " feeds no inputs" : " feeds inputs named " + Enumerate(fed)) +
+                "\n";
+  }
+  return warnings;
+}
+
+std::string UniformBlockWarnings(const std::vector<std::string> &blocks) {
+  std::string warnings;
+  for (const std::string &block : blocks)
+    warnings += "warning: uniform block `" + block +
+                "` is not fed: parameters set plain uniforms (`uniform mat4 view;`), never the "
+                "members of a block, so they read zero\n";
+  return warnings;
+}
+
 } // namespace QVShaderEvaluation

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Poco {
 class RegularExpression;
@@ -87,5 +88,27 @@ std::string DescribeLinkFailure(const std::string &log, const std::array<std::st
 // link log names: the first uniform it names in quotes, else, when it
 // speaks of the version, the "#version" line; -1 when the text has none.
 std::int32_t LinkDeclarationLine(const std::string &log, const std::string &text);
+
+// The stages, of `stages` (a bit per v::ShaderStage::Type), whose texts
+// declare the uniform that the first error line of a link log names (a
+// type that differs between stages, say): each of them shows the failure.
+// 0 when that line names no uniform.
+std::uint32_t LinkDeclaringStages(const std::string &log, const std::array<std::string, 6> &texts,
+                                  std::uint32_t stages);
+
+// --- what a program reads and the pass does not feed -----------------------------------------
+// Warnings, a line each, for a stage's messages and the log. None holds a
+// word that reads as an error, so FindErrorLine passes them by.
+
+// A line for each active vertex input (`inputs`, as the link reports them)
+// that no attribute feeds: the renderer binds attributes by name, so such
+// an input reads the same constant at every vertex. `fed` names the
+// attributes of what the pass draws, `what` says what that is ("the
+// full-screen quad").
+std::string UnfedInputWarnings(const std::vector<std::string> &inputs,
+                               const std::vector<std::string> &fed, const std::string &what);
+// A line for each uniform block a stage reads: parameters set plain
+// uniforms only, and no buffer is bound to a block.
+std::string UniformBlockWarnings(const std::vector<std::string> &blocks);
 
 } // namespace QVShaderEvaluation

@@ -238,11 +238,13 @@ public:
   void ShowFailure(QVEditorShaderStageView &view, const std::string &log, bool link = false) const;
   // Shows a pass's failed link check on a stage: the stage whose own log
   // `failed` names (a compile log), or, for a program's log (`failed` < 0),
-  // the stage LinkFailureStage picks among the `linking` stages. Returns
-  // that stage.
+  // the stage LinkFailureStage picks among the `linking` stages, and with
+  // it every stage that declares the uniform the log names
+  // (QVShaderEvaluation::LinkDeclaringStages). Returns the first of them;
+  // `shown`, when given, gets them all (a bit per type).
   std::int32_t ShowLinkFailure(const QVEditorDocumentView &editor, std::size_t index,
                                const QVPass &pass, std::uint32_t linking, const std::string &log,
-                               std::int32_t failed) const;
+                               std::int32_t failed, std::uint32_t *shown = nullptr) const;
   // Once a document opened by OpenDocument has drawn a frame as the current
   // one, the stored source of each of its enabled, supported stages (of
   // enabled passes) is compiled once on the default device; a stage that

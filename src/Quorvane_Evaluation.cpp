@@ -8,7 +8,9 @@
 #include "QVEditorDocumentView.h"
 #include "QVEditorPassView.h"
 #include "QVEditorShaderStageView.h"
+#include "QVParameter.h"
 #include "QVPass.h"
+#include "QVRenderPass.h"
 #include "QVRootView.h"
 #include "QVShaderEvaluation.h"
 #include "QVShaderStage.h"
@@ -17,15 +19,23 @@
 #include "v/sc_Glslang.h"
 #include "v/v_Resource.h"
 #include "v/v_Log.h"
+#include "v/v_Mesh.h"
 #include "v/v_RenderDevice.h"
+#include "v/v_ShaderParameters.h"
 #include "v/v_Text.h"
 #include "v/v_Time.h"
+#include "v/v_VertexFormat.h"
 
 #include <Poco/Format.h>
 #include <Poco/RegularExpression.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,18 +103,22 @@ std::string WithLinkNote(std::string log, const StageTexts &sources) {
 }
 
 // Whether the device links the texts. A set that links is remembered on
-// the pass's editor page (Links' skip compares with it); when not, `log`
-// gets the program's log, or the failing stage's with `failed` that stage
-// (-1 for the program's).
+// the pass's editor page with what its program reads (Links' skip
+// compares with it), and `reads` gets that; when not, `log` gets the
+// program's log, or the failing stage's with `failed` that stage (-1 for
+// the program's).
 bool CheckLink(v::RenderDevice &device, QVEditorPassView *view, const StageTexts &sources,
-               std::string &log, std::int32_t &failed) {
+               std::string &log, std::int32_t &failed, v::ProgramReads &reads) {
   StageTexts stageLogs;
   std::string programLog;
-  if (device.CheckShaderProgram(sources, stageLogs, programLog)) {
+  v::ProgramReads linked;
+  if (device.CheckShaderProgram(sources, stageLogs, programLog, &linked)) {
     if (view != nullptr) {
       view->mLinkedDevice = device.GetName();
       view->mLinkedTexts = sources;
+      view->mLinkedReads = linked;
     }
+    reads = std::move(linked);
     return true;
   }
   // A failure without any log still says what happened.
@@ -121,16 +135,19 @@ bool CheckLink(v::RenderDevice &device, QVEditorPassView *view, const StageTexts
   return false;
 }
 
-// Whether the texts link on the device; when not, `log` gets the program's
-// log (or the failing stage's). The driver is not asked again for a set
-// that differs from the one that last linked in the pass only in the edited
-// stage, and there only inside function bodies that use no global name anew
+// Whether the texts link on the device; when they do, `reads` gets what
+// their program reads, and when not, `log` gets the program's log (or the
+// failing stage's). The driver is not asked again for a set that differs
+// from the one that last linked in the pass only in the edited stage, and
+// there only inside function bodies that use no global name anew
 // (QVShaderEvaluation::LinkInterface): a link's answer does not turn on
-// those, and most live edits change nothing else. Every other stage must
-// be the very text that linked: a text stored around the evaluation (a
-// save stores the editors' texts as they are) may not even compile.
+// those, and most live edits change nothing else; nor does what the
+// program reads, since the bodies use the same inputs and blocks. Every
+// other stage must be the very text that linked: a text stored around the
+// evaluation (a save stores the editors' texts as they are) may not even
+// compile.
 bool Links(v::RenderDevice &device, QVEditorPassView *view, std::int32_t edited,
-           const StageTexts &sources, std::string &log) {
+           const StageTexts &sources, std::string &log, v::ProgramReads &reads) {
   const auto slot = static_cast<std::size_t>(edited);
   if (view != nullptr && !view->mLinkedDevice.empty() && view->mLinkedDevice == device.GetName()) {
     bool same = true;
@@ -139,11 +156,142 @@ bool Links(v::RenderDevice &device, QVEditorPassView *view, std::int32_t edited,
     if (same && QVShaderEvaluation::LinkInterface(sources[slot]) ==
                     QVShaderEvaluation::LinkInterface(view->mLinkedTexts[slot])) {
       view->mLinkedTexts[slot] = sources[slot];
+      reads = view->mLinkedReads;
       return true;
     }
   }
   std::int32_t failed = -1;
-  return CheckLink(device, view, sources, log, failed);
+  return CheckLink(device, view, sources, log, failed, reads);
+}
+
+// The stages that take part in a link of the texts, a bit per type.
+std::uint32_t StagesOf(const StageTexts &sources) {
+  std::uint32_t stages = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    stages |= sources[i].empty() ? 0u : 1u << i;
+  return stages;
+}
+
+// --- what the program reads and the pass does not feed --------------------------------------
+
+// The names of the attributes a render pass draws with, and what they
+// belong to: its model, or the full-screen quad. False for a compute pass
+// and for a render pass with neither (it draws nothing).
+bool FedAttributes(const QVPass &pass, std::vector<std::string> &names, std::string &what) {
+  if (pass.GetType() != QVPass::RENDER)
+    return false;
+  const v::Mesh *mesh = static_cast<const QVRenderPass &>(pass).GetMesh();
+  const v::VertexFormat *format =
+      mesh != nullptr ? mesh->vertexFormat : QVRenderPass::GetQuadFormat();
+  if (format == nullptr)
+    return false;
+  what = mesh != nullptr ? "the pass's model" : "the full-screen quad";
+  for (std::size_t i = 0; i < format->GetAttributeCount(); ++i)
+    names.push_back(format->GetAttribute(i)->name);
+  return true;
+}
+
+// A parameter's value as a warning shows it: its numbers, or whether it
+// holds a texture.
+std::string ValueText(const v::ShaderParameter &value) {
+  const v::ShaderParameterType type = value.GetType();
+  if (type == v::ShaderParameterType::Sampler || type == v::ShaderParameterType::Image)
+    return value.GetTexture() != nullptr ? "a texture" : "no texture";
+  const bool ints = type == v::ShaderParameterType::Int1 || type == v::ShaderParameterType::Int2 ||
+                    type == v::ShaderParameterType::Int3 || type == v::ShaderParameterType::Int4;
+  const std::size_t count = value.GetDataSize() / 4;
+  std::ostringstream text;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t n = 0;
+    float f = 0.0f;
+    text << (i == 0 ? "" : ", ");
+    if (ints) {
+      std::memcpy(&n, value.GetData() + i * 4, 4);
+      text << n;
+    } else {
+      std::memcpy(&f, value.GetData() + i * 4, 4);
+      text << f;
+    }
+  }
+  return count == 1 ? text.str() : "(" + text.str() + ")";
+}
+
+bool SameValue(const v::ShaderParameter &a, const v::ShaderParameter &b) {
+  return a.GetType() == b.GetType() && a.GetDataSize() == b.GetDataSize() &&
+         a.GetTexture() == b.GetTexture() &&
+         std::memcmp(a.GetData(), b.GetData(), a.GetDataSize()) == 0;
+}
+
+// A line for each uniform name that parameters of two or more of the
+// `stages` of the pass (a bit per type) set, stage `type` among them, with
+// values that differ as the evaluation runs. The stages of a pass share one
+// uniform of a name, in one linked program as in a pipeline of stage
+// programs: the value of the last of those stages (in the order vertex to
+// fragment) is sent last, and every stage reads it.
+std::string ParameterWarnings(const QVPass &pass, std::int32_t type, std::uint32_t stages) {
+  std::map<std::string, std::vector<std::pair<std::int32_t, const v::ShaderParameter *>>> byName;
+  for (std::int32_t s = 0; s < v::ShaderStage::Compute; ++s) {
+    const QVShaderStage *stage = pass.GetShaderStage(static_cast<std::size_t>(s));
+    if (stage == nullptr || (stages & (1u << s)) == 0)
+      continue;
+    for (const QVParameter *parameter : stage->GetParameters()) {
+      for (std::size_t u = 0; u < parameter->GetUniformCount(); ++u) {
+        const v::ShaderParameter *value = parameter->GetUniform(u);
+        auto &setters = byName[value->GetName()];
+        // One value a stage: the first parameter of a name in its list.
+        if (setters.empty() || setters.back().first != s)
+          setters.emplace_back(s, value);
+      }
+    }
+  }
+  std::string warnings;
+  for (const auto &[name, setters] : byName) {
+    const bool involved = std::any_of(setters.begin(), setters.end(),
+                                      [type](const auto &setter) { return setter.first == type; });
+    const bool differ = std::any_of(setters.begin(), setters.end(), [&](const auto &setter) {
+      return !SameValue(*setter.second, *setters.front().second);
+    });
+    if (!involved || !differ)
+      continue;
+    std::string attached;
+    for (std::size_t i = 0; i < setters.size(); ++i) {
+      attached += i == 0 ? "" : i + 1 == setters.size() ? " and to " : ", ";
+      attached += "the " + QVUtil::GetShaderStageName(setters[i].first) + " stage (" +
+                  ValueText(*setters[i].second) + ")";
+    }
+    const auto &[last, value] = setters.back();
+    warnings += "warning: parameter `" + name + "` is attached to " + attached +
+                " with different values: the stages of a pass share one uniform of a name, "
+                "and each stage reads the " +
+                QVUtil::GetShaderStageName(last) + " stage's value (" + ValueText(*value) +
+                ")\n";
+  }
+  return warnings;
+}
+
+// The warnings of stage `type` of a pass whose `stages` (a bit per type)
+// linked into a program that reads `reads`: what that program reads and
+// the pass does not feed, a line each. Parameters of one name in two
+// stages meet in one uniform on the OpenGL family only (`openGL`).
+std::string ReadWarnings(const QVPass &pass, std::int32_t type, std::uint32_t stages,
+                         const v::ProgramReads &reads, bool openGL) {
+  std::string warnings;
+  std::vector<std::string> fed;
+  std::string what;
+  if (type == v::ShaderStage::Vertex && FedAttributes(pass, fed, what))
+    warnings += QVShaderEvaluation::UnfedInputWarnings(reads.attributes, fed, what);
+  if (type >= 0 && type < v::ShaderStage::kCount)
+    warnings += QVShaderEvaluation::UniformBlockWarnings(
+        reads.uniformBlocks[static_cast<std::size_t>(type)]);
+  return openGL ? warnings + ParameterWarnings(pass, type, stages) : warnings;
+}
+
+// Each warning line once in the log, as the stage's messages show it.
+void LogWarnings(Poco::Logger &logger, const std::string &check, std::size_t pass,
+                 std::int32_t type, const std::string &warnings) {
+  std::istringstream lines(warnings);
+  for (std::string line; std::getline(lines, line);)
+    poco_warning(logger, Poco::format("%s: pass %z stage %d: %s", check, pass, type, line));
 }
 
 // The text as the stage's source for the device's own profile, through the
@@ -284,17 +432,23 @@ void Quorvane::EvaluateShaders() {
       std::uint32_t held = 0;
       std::string linkLog;
       bool linkFailed = false;
+      // What the linked stages read that the pass does not feed: warnings,
+      // once per evaluation, as the driver's own are.
+      std::string warnings;
       if (compiled && type != v::ShaderStage::Compute) {
         QVEditorPassView *passView = editor->GetPassView(i);
-        bool links = Links(*device, passView, type,
-                           PassSources(*pass, passView, mSupportedStages, type, text, true, held), linkLog);
+        v::ProgramReads reads;
+        StageTexts sources = PassSources(*pass, passView, mSupportedStages, type, text, true, held);
+        bool links = Links(*device, passView, type, sources, linkLog, reads);
         if (!links && held != 0) {
           std::uint32_t none = 0;
           std::string ignored;
           held = 0;
-          links = Links(*device, passView, type,
-                        PassSources(*pass, passView, mSupportedStages, type, text, false, none), ignored);
+          sources = PassSources(*pass, passView, mSupportedStages, type, text, false, none);
+          links = Links(*device, passView, type, sources, ignored, reads);
         }
+        if (links)
+          warnings = ReadWarnings(*pass, type, StagesOf(sources), reads, openGL);
         if (!links) {
           view->HoldForLink(text, log);
           log = linkLog;
@@ -320,7 +474,8 @@ void Quorvane::EvaluateShaders() {
                                            i, other, type));
         }
         // Warnings, if any.
-        view->SetMessage(log);
+        view->SetMessage(log + warnings);
+        LogWarnings(mLogger, "EvaluateShaders", i, type, warnings);
       } else {
         // The previous source stays in use.
         ShowFailure(*view, log, linkFailed);
@@ -363,15 +518,32 @@ void Quorvane::ShowFailure(QVEditorShaderStageView &view, const std::string &log
 
 std::int32_t Quorvane::ShowLinkFailure(const QVEditorDocumentView &editor, std::size_t index,
                                        const QVPass &pass, std::uint32_t linking,
-                                       const std::string &log, std::int32_t failed) const {
+                                       const std::string &log, std::int32_t failed,
+                                       std::uint32_t *shown) const {
   // A stage's own log (a stage the device refuses) is a compile log.
   const bool program = failed < 0;
+  std::uint32_t stages = 0;
   if (program) {
     failed = QVShaderEvaluation::LinkFailureStage(
         log, linking, static_cast<std::int32_t>(pass.GetSelectedShaderStage()));
+    // A uniform the log names (one name with two types, say) is as much
+    // the fault of each stage that declares it.
+    StageTexts texts;
+    for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+      if (const QVEditorShaderStageView *view = editor.GetStageView(index, type))
+        texts[static_cast<std::size_t>(type)] = view->GetText();
+    }
+    stages = QVShaderEvaluation::LinkDeclaringStages(log, texts, linking);
   }
-  if (QVEditorShaderStageView *view = editor.GetStageView(index, failed))
-    ShowFailure(*view, log, program);
+  if (failed >= 0)
+    stages |= 1u << failed;
+  for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+    QVEditorShaderStageView *view = editor.GetStageView(index, type);
+    if ((stages & (1u << type)) != 0 && view != nullptr)
+      ShowFailure(*view, log, program);
+  }
+  if (shown != nullptr)
+    *shown = stages;
   return failed;
 }
 
@@ -436,6 +608,8 @@ void Quorvane::CheckOpenedDocument() {
     std::uint32_t linking = 0;
     bool compiled = true;
     std::array<v::ShaderResource *, v::ShaderStage::kCount> stale{};
+    // Each stage's messages, for warnings of its link to follow.
+    StageTexts messages;
     for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
       const QVShaderStage *stage = pass->GetShaderStage(static_cast<std::size_t>(type));
       if (stage == nullptr || !pass->IsShaderStageEnabled(type))
@@ -483,6 +657,7 @@ void Quorvane::CheckOpenedDocument() {
       const std::string note = DefaultTextNote(*stage, mRendererName, type);
       if (mUncheckedAfterSwitch || !note.empty())
         ShowUnmarked(*view, log + note);
+      messages[static_cast<std::size_t>(type)] = log + note;
       if (!note.empty()) {
         poco_information(mLogger, Poco::format("%s: stage %d of pass %z shows its default text: "
                                                "the project has none for '%s'",
@@ -503,12 +678,24 @@ void Quorvane::CheckOpenedDocument() {
     // draw nothing. The failure shows on the stage the log points at.
     std::string log;
     std::int32_t failed = -1;
+    v::ProgramReads reads;
     if (!compiled)
       continue;
-    if (linking == 0 || CheckLink(*device, editor->GetPassView(i), linked, log, failed)) {
+    if (linking == 0 || CheckLink(*device, editor->GetPassView(i), linked, log, failed, reads)) {
       for (v::ShaderResource *shader : stale)
         if (shader != nullptr)
           shader->SetSource(shader->GetSource(""), "");
+      for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+        const std::string warnings =
+            (linking & (1u << type)) != 0
+                ? ReadWarnings(*pass, type, linking, reads, IsOpenGLFamily(mRendererName))
+                : "";
+        QVEditorShaderStageView *view = editor->GetStageView(i, type);
+        if (warnings.empty() || view == nullptr)
+          continue;
+        ShowUnmarked(*view, messages[static_cast<std::size_t>(type)] + warnings);
+        LogWarnings(mLogger, check, i, type, warnings);
+      }
       continue;
     }
     failed = ShowLinkFailure(*editor, i, *pass, linking, log, failed);
@@ -540,16 +727,20 @@ void Quorvane::CheckSwitchedStages() {
       continue;
     std::string log;
     std::int32_t failed = -1;
-    if (CheckLink(*device, passView, sources, log, failed)) {
-      // The mark this check made goes; an edit since has its own.
-      QVEditorShaderStageView *marked = editor->GetStageView(i, passView->mSwitchFailureStage);
-      if (marked != nullptr && !marked->IsModified() && marked->GetHeldText() == nullptr)
-        ShowUnmarked(*marked, "");
-      passView->mSwitchFailureStage = -1;
+    v::ProgramReads reads;
+    if (CheckLink(*device, passView, sources, log, failed, reads)) {
+      // The marks this check made go; an edit since has its own.
+      for (std::int32_t type = 0; type < v::ShaderStage::kCount; ++type) {
+        QVEditorShaderStageView *marked = editor->GetStageView(i, type);
+        if ((passView->mSwitchFailureStages & (1u << type)) != 0 && marked != nullptr &&
+            !marked->IsModified() && marked->GetHeldText() == nullptr)
+          ShowUnmarked(*marked, "");
+      }
+      passView->mSwitchFailureStages = 0;
       continue;
     }
-    failed = ShowLinkFailure(*editor, i, *pass, linking, log, failed);
-    passView->mSwitchFailureStage = failed;
+    failed = ShowLinkFailure(*editor, i, *pass, linking, log, failed,
+                             &passView->mSwitchFailureStages);
     poco_warning(mLogger, Poco::format("CheckSwitchedStages: pass %z does not link with its stages "
                                        "as switched (shown on stage %d): %s",
                                        i, failed, log));

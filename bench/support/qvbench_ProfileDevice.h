@@ -28,7 +28,7 @@ public:
   }
   bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
                           std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &) override {
+                          std::string &, v::ProgramReads *) override {
     return false;
   }
 

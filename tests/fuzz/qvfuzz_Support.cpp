@@ -55,7 +55,7 @@ public:
   }
   bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &,
                           std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &programLog) override {
+                          std::string &programLog, v::ProgramReads *) override {
     programLog = "fake back-end";
     return false;
   }

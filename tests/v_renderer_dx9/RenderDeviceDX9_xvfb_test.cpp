@@ -311,7 +311,7 @@ TEST_F(RenderDeviceDX9, ProgramCheckNeedsVertexAndFragmentAndRefusesOnlyPresentO
     const std::size_t before = recorder.CompileCalls().size();
     Sources logs;
     std::string programLog;
-    EXPECT_EQ(device.CheckShaderProgram(c.sources, logs, programLog), c.ok);
+    EXPECT_EQ(device.CheckShaderProgram(c.sources, logs, programLog, nullptr), c.ok);
     EXPECT_EQ(logs, c.logs);
     EXPECT_EQ(recorder.CompileCalls().size() - before, c.compiles);
   }

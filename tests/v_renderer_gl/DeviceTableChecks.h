@@ -351,7 +351,7 @@ void CheckProgramChecks(vgl::PdrRenderDevice &device, bool geometryRefused) {
     logs.fill(kUntouched);
     std::string programLog = kUntouched;
     gl::CallCounter calls;
-    EXPECT_EQ(device.CheckShaderProgram(c.sources, logs, programLog), c.ok) << programLog;
+    EXPECT_EQ(device.CheckShaderProgram(c.sources, logs, programLog, nullptr), c.ok) << programLog;
     for (int i = 0; i < v::ShaderStage::kCount; ++i) {
       if (i == c.written) {
         EXPECT_NE(logs[static_cast<std::size_t>(i)], kUntouched);

@@ -24,6 +24,17 @@ class ShaderResource;
 class TextureResource;
 class Texture;
 
+// What a program of a pass's stages reads from outside them, as the driver
+// reports it after linking the stages: the names of its active vertex
+// inputs, and per stage the names of the active uniform blocks that stage
+// reads. Built-in names ("gl_VertexID") are left out, an array is named
+// without its index. A back-end that cannot tell leaves both empty.
+struct ProgramReads {
+  std::vector<std::string> attributes;
+  std::array<std::vector<std::string>, ShaderStage::kCount> uniformBlocks;
+  bool operator==(const ProgramReads &) const = default;
+};
+
 // Limits and features of a render device, filled by its back-end when it
 // initialises. Render contexts and the application keep copies by value.
 struct RenderCaps {
@@ -129,10 +140,12 @@ public:
   virtual bool CheckShaderStage(ShaderStage::Type stage, const std::string &source,
                                 std::string &log) = 0;
   // Compiles the present stages (an empty source is an absent stage) and
-  // links them.
+  // links them. A program that links fills `reads` where it is not null
+  // (the link's own report, no draw needed); otherwise `reads` is left
+  // alone.
   virtual bool CheckShaderProgram(const std::array<std::string, ShaderStage::kCount> &sources,
                                   std::array<std::string, ShaderStage::kCount> &stageLogs,
-                                  std::string &programLog) = 0;
+                                  std::string &programLog, ProgramReads *reads) = 0;
 
   // Once per render pass, before any display renders.
   virtual void NotifyDeviceLost() {}

@@ -344,7 +344,7 @@ bool PdrRenderDevice::CheckShaderStage(ShaderStage::Type stage, const std::strin
 
 bool PdrRenderDevice::CheckShaderProgram(
     const std::array<std::string, ShaderStage::kCount> &sources,
-    std::array<std::string, ShaderStage::kCount> &stageLogs, std::string &) {
+    std::array<std::string, ShaderStage::kCount> &stageLogs, std::string &, ProgramReads *) {
   bool result = true;
   for (int i = 0; i < ShaderStage::kCount; ++i) {
     const auto stage = static_cast<ShaderStage::Type>(i);

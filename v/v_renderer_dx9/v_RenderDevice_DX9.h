@@ -87,7 +87,7 @@ public:
   // stage fails only when it has a source (it cannot run here).
   bool CheckShaderProgram(const std::array<std::string, ShaderStage::kCount> &sources,
                           std::array<std::string, ShaderStage::kCount> &stageLogs,
-                          std::string &programLog) override;
+                          std::string &programLog, ProgramReads *reads) override;
 
   void NotifyDeviceLost() override;
   void ResetDevice() override;

@@ -303,6 +303,25 @@ bool Feeds(const PdrShaderProgram::Interface &outputs, const PdrShaderProgram::I
   });
 }
 
+// Whether no two stage programs have an active uniform of one name with
+// two types. One linked program of such stages does not link, and draws
+// nothing; separable programs would each draw with a uniform of its own.
+bool UniformTypesAgree(const PdrShaderProgram::Stages &stages) {
+  for (std::size_t a = 0; a < stages.size(); ++a) {
+    for (std::size_t b = a + 1; stages[a] != nullptr && b < stages.size(); ++b) {
+      if (stages[b] == nullptr)
+        continue;
+      const std::map<std::string, GLenum> &others = stages[b]->GetUniformTypes();
+      for (const auto &[name, type] : stages[a]->GetUniformTypes()) {
+        const auto other = others.find(name);
+        if (other != others.end() && other->second != type)
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
 } // namespace
 #endif
 
@@ -328,16 +347,17 @@ std::unique_ptr<PdrShaderProgram> PdrRenderDevice::NewProgram(const PdrShaderPro
     if (stages[ShaderStage::TessEval] != nullptr && stages[ShaderStage::TessControl] == nullptr)
       fits = false;
 #endif
+    fits = fits && UniformTypesAgree(stages);
     if (fits) {
       auto pipeline = std::make_unique<PdrShaderProgram>(slots, stages);
       ReportTypeMismatches(*pipeline);
       return pipeline;
     }
     // A stage that does not link alone (it failed to compile, or the driver
-    // cannot make its kind separable), or stages whose interfaces differ
-    // (an output the next stage does not read is enough): the pass links as
-    // one program, which matches its stages by name and fails and reports
-    // exactly as it always did.
+    // cannot make its kind separable), stages whose interfaces differ (an
+    // output the next stage does not read is enough), or a uniform name
+    // with two types: the pass links as one program, which matches its
+    // stages by name and fails and reports exactly as it always did.
     poco_debug(logger_, "The stages do not fit together as separable programs; the pass links "
                         "whole");
   }
@@ -834,9 +854,91 @@ void PdrRenderDevice::DeleteCheckedShaders() {
   checkedShaders_.clear();
 }
 
+namespace {
+
+// A resource name as the driver reports it, without an array's index and
+// without what the buffer cut.
+std::string ResourceName(const GLchar *buffer, GLsizei length) {
+  std::string name(buffer, static_cast<std::size_t>(std::max<GLsizei>(length, 0)));
+  if (const std::size_t bracket = name.find('['); bracket != std::string::npos)
+    name.resize(bracket);
+  return name;
+}
+
+void AddOnce(std::vector<std::string> &names, std::string name) {
+  if (std::find(names.begin(), names.end(), name) == names.end())
+    names.push_back(std::move(name));
+}
+
+// What a linked program reads from outside its stages: its active vertex
+// inputs and each stage's active uniform blocks, read once after the link,
+// each list by name.
+ProgramReads ReadProgramReads(GLuint program, const RenderCaps &caps) {
+  ProgramReads reads;
+  GLchar buffer[256];
+  GLint count = 0;
+  gl::GetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  for (GLint i = 0; i < count; ++i) {
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    gl::GetActiveAttrib(program, static_cast<GLuint>(i), sizeof buffer, &length, &size, &type,
+                        buffer);
+    std::string name = ResourceName(buffer, length);
+    if (!name.empty() && name.compare(0, 3, "gl_") != 0)
+      AddOnce(reads.attributes, std::move(name));
+  }
+#if VGL_API3
+  count = 0;
+  gl::GetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto block = static_cast<GLuint>(i);
+    GLsizei length = 0;
+    gl::GetActiveUniformBlockName(program, block, sizeof buffer, &length, buffer);
+    const std::string name = ResourceName(buffer, length);
+    if (name.empty() || name.compare(0, 3, "gl_") == 0)
+      continue;
+    // Which stages read the block: each stage the device runs where the
+    // driver answers the interface query (4.3, OpenGL ES 3.1), else vertex
+    // and fragment, the two stages every version can tell.
+    std::array<GLint, ShaderStage::kCount> by{};
+    if (gl::GetProgramResourceiv) {
+      static constexpr std::array<GLenum, ShaderStage::Compute> kReferenced{
+          GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_TESS_CONTROL_SHADER,
+          GL_REFERENCED_BY_TESS_EVALUATION_SHADER, GL_REFERENCED_BY_GEOMETRY_SHADER,
+          GL_REFERENCED_BY_FRAGMENT_SHADER};
+      for (std::size_t stage = 0; stage < kReferenced.size(); ++stage) {
+        if (Unsupported(static_cast<int>(stage), caps) == nullptr)
+          gl::GetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 1, &kReferenced[stage], 1,
+                                   nullptr, &by[stage]);
+      }
+    } else {
+      gl::GetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_REFERENCED_BY_VERTEX_SHADER,
+                                  &by[ShaderStage::Vertex]);
+      gl::GetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_REFERENCED_BY_FRAGMENT_SHADER,
+                                  &by[ShaderStage::Fragment]);
+    }
+    for (std::size_t stage = 0; stage < by.size(); ++stage) {
+      if (by[stage] != 0)
+        AddOnce(reads.uniformBlocks[stage], name);
+    }
+  }
+#else
+  (void)caps; // no uniform blocks before OpenGL 3.1 and OpenGL ES 3
+#endif
+  // By name: drivers list them in an order of their own.
+  std::sort(reads.attributes.begin(), reads.attributes.end());
+  for (std::vector<std::string> &blocks : reads.uniformBlocks)
+    std::sort(blocks.begin(), blocks.end());
+  return reads;
+}
+
+} // namespace
+
 bool PdrRenderDevice::CheckShaderProgram(
     const std::array<std::string, ShaderStage::kCount> &sources,
-    std::array<std::string, ShaderStage::kCount> &stageLogs, std::string &programLog) {
+    std::array<std::string, ShaderStage::kCount> &stageLogs, std::string &programLog,
+    ProgramReads *reads) {
   const GLuint program = gl::CreateProgram();
   for (int stage = 0; stage < ShaderStage::kCount; ++stage) {
     const auto i = static_cast<std::size_t>(stage);
@@ -871,6 +973,8 @@ bool PdrRenderDevice::CheckShaderProgram(
     gl::ValidateProgram(program);
     gl::GetProgramiv(program, GL_VALIDATE_STATUS, &status);
   }
+  if (status == GL_TRUE && reads != nullptr)
+    *reads = ReadProgramReads(program, caps_);
   if (status != GL_TRUE) {
     if (std::string log = ProgramLog(program); !log.empty())
       programLog = std::move(log);

@@ -72,7 +72,7 @@ public:
                         std::string &log) override;
   bool CheckShaderProgram(const std::array<std::string, ShaderStage::kCount> &sources,
                           std::array<std::string, ShaderStage::kCount> &stageLogs,
-                          std::string &programLog) override;
+                          std::string &programLog, ProgramReads *reads) override;
 
   // The device's own hidden context, whose objects every render context shares.
   const PdrNativeRenderContext &GetNativeContext() const { return *native_; }

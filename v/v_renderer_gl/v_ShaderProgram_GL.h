@@ -136,6 +136,9 @@ public:
   }
 
   const std::map<std::string, GLint> &GetUniformLocations() const { return uniformLocations_; }
+  // The type the driver reports for each active uniform, read once after
+  // the link; empty for a pipeline.
+  const std::map<std::string, GLenum> &GetUniformTypes() const { return uniformTypes_; }
   const std::map<std::string, GLint> &GetAttributeLocations() const { return attributeLocations_; }
   const std::map<std::string, std::unique_ptr<PdrUniform>> &GetUniforms() const {
     return uniforms_;

@@ -67,7 +67,7 @@ public:
   // failure with linkLog (as the program log). Records the sources.
   bool CheckShaderProgram(const std::array<std::string, v::ShaderStage::kCount> &sources,
                           std::array<std::string, v::ShaderStage::kCount> &,
-                          std::string &programLog) override {
+                          std::string &programLog, v::ProgramReads *) override {
     linked.push_back(sources);
     const bool links = linkRule ? linkRule(sources) : linkResult;
     if (!links)
