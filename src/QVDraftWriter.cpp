@@ -328,6 +328,7 @@ void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
   // run in time for a while (FrameEnded).
   const bool slow = stalls || runOn_.load();
   TakeBackRunFiles(slow ? serial : 0, lock);
+  TakeBackKeptMarks(slow ? serial : 0, lock);
   if (!markedFile_.empty() && (!slow || serial != markedSerial_)) {
     // Tried again at every look until it succeeds: a mark left on the disk
     // would hold a document whose frames are fine.
@@ -384,7 +385,7 @@ bool QVDraftWriter::Unmark(std::unique_lock<std::mutex> &lock) {
                                   [this](const Job &job) { return job.file == markedFile_; });
   const bool large = last != last_.end() && last->second.draft.project.has_value();
   if (queued || (large && inTime)) {
-    pending_.insert(markedFile_);
+    pending_[markedFile_] = SteadyMilliseconds();
     poco_notice(logger_, Poco::format("Drafts: the run of slow frames ended (%s); the mark of "
                                       "'%s' goes with its next draft",
                                       why, markedFile_));
@@ -444,8 +445,45 @@ void QVDraftWriter::TakeBackRunFiles(std::uint64_t running, std::unique_lock<std
       continue;
     }
     runFileFailureTold_ = false;
-    poco_debug(logger_, Poco::format("Drafts: the slow-frame mark of '%s' went with its run", file));
+    poco_debug(logger_,
+               Poco::format("Drafts: the slow-frame mark of '%s' went with its run", file));
     it = runFiles_.erase(it);
+  }
+}
+
+void QVDraftWriter::TakeBackKeptMarks(std::uint64_t running,
+                                      std::unique_lock<std::mutex> &lock) {
+  const std::int64_t now = SteadyMilliseconds();
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    // A document whose frames run slow again keeps it for its new run.
+    const auto last = last_.find(it->first);
+    if (now - it->second < kMarkKeptMilliseconds || last == last_.end() ||
+        last->second.serial == running) {
+      ++it;
+      continue;
+    }
+    const std::string file = it->first;
+    const Last copy = last->second;
+    std::string error;
+    lock.unlock();
+    const bool unmarked = WriteMark(copy, false, error);
+    lock.lock();
+    it = pending_.find(file);
+    if (!unmarked) {
+      // Tried again at the next look; said once.
+      if (!unmarkFailureTold_) {
+        unmarkFailureTold_ = true;
+        poco_error(logger_, Poco::format("Drafts: cannot take the slow-frame mark off '%s' (tried "
+                                         "again until it goes): %s",
+                                         file, error));
+      }
+      ++it;
+      continue;
+    }
+    poco_debug(logger_, Poco::format("Drafts: frames ran in time for %s s; the slow-frame mark "
+                                     "of '%s' goes before its next draft",
+                                     std::to_string(kMarkKeptMilliseconds / 1000), file));
+    it = pending_.erase(it);
   }
 }
 

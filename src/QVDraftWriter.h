@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,20 +56,21 @@ class Logger;
 // when the document is closed. The run is logged once as it starts and
 // once as it ends.
 //
-// Taking the mark back costs a small write or none: a mark alone (no
-// unsaved work) is rewritten or removed at once; the mark of a draft that
-// holds unsaved work (a project text of megabytes) stays until the
-// document's next draft when the run ended because frames ran in time
-// again, so that a machine near the limit does not rewrite the project at
-// each turn, and a new run before that draft costs no write at all. What
-// ends a run at once (StartAfresh, another document, a close) takes the
-// mark back at once, with a draft of the document waiting in the queue
-// when there is one. A take-back that fails is tried again until it
-// succeeds. So a process killed during a run of slow frames leaves a draft
-// that says so, and a save during one keeps the mark. A file saved away
-// from during a run (Save As) keeps a mark too (Job::runOf), taken back
-// with the run. At a clean exit EndWatch tells whether a run was on, for
-// the last drafts to say so.
+// Setting the mark rewrites the document's draft once a run. Taking it
+// back when frames ran in time again costs a small write or none: a mark
+// alone (no unsaved work) is rewritten or removed at once, while the mark
+// of a draft that holds unsaved work (a project text of megabytes) stays
+// until the document's next draft (or kMarkKeptMilliseconds), so that a
+// machine near the limit does not rewrite the project at each turn, and a
+// new run before that draft costs no write at all. What ends a run at once (StartAfresh, another
+// document, a close: the user's doing, not a turn of the frames) takes the
+// mark back at once, through a draft of the document waiting in the queue
+// when there is one (an edit's). A take-back that fails is tried again
+// until it succeeds. So a process killed during a run of slow frames
+// leaves a draft that says so, and a save during one keeps the mark. A
+// file saved away from during a run (Save As) keeps a mark too
+// (Job::runOf), taken back with the run. At a clean exit EndWatch tells
+// whether a run was on, for the last drafts to say so.
 //
 // Queue, Done, TakeWriteFailure, WaitForWrites, Stop and the frame calls
 // are for the main thread.
@@ -121,6 +121,12 @@ public:
   static constexpr std::int64_t kInTimeMilliseconds = kStallMilliseconds / 2;
   static constexpr int kRunEndFrames = 3;
   static constexpr std::int64_t kRunEndMilliseconds = 5000;
+  // The mark of unsaved work left to the document's next draft goes by
+  // itself, one rewrite of the draft, once no run came back for this long:
+  // a kill long after frames ran fine again does not hold the document,
+  // and a document that turns slow and fine again rewrites its draft at
+  // most about once a minute.
+  static constexpr std::int64_t kMarkKeptMilliseconds = 60000;
   // How often the thread looks at the frame while it has nothing to write.
   static constexpr std::int64_t kWatchMilliseconds = 250;
 
@@ -219,6 +225,9 @@ private:
   bool Unmark(std::unique_lock<std::mutex> &lock);
   // Takes back the marks that went with runs now over (Job::runOf).
   void TakeBackRunFiles(std::uint64_t running, std::unique_lock<std::mutex> &lock);
+  // Takes back the marks left to a next draft for kMarkKeptMilliseconds,
+  // but that of the document whose run is on (`running`).
+  void TakeBackKeptMarks(std::uint64_t running, std::unique_lock<std::mutex> &lock);
   // Whether the run of the document is on as the thread sees it: by the
   // frames while they are watched, by EndWatch's answer after.
   bool RunMarked(std::uint64_t serial) const;
@@ -276,10 +285,11 @@ private:
   std::uint64_t markTriedFrame_ = 0;
   bool unmarkFailureTold_ = false;
   // The thread's own: files whose mark of an ended run stays on the disk
-  // until their next draft, and the marks of other files that go with a
+  // until their next draft (with when the run ended), and the marks of
+  // other files that go with a
   // run (Job::runOf: the document's serial, 0 once it closed; the draft
   // as it is without the mark, and whether it holds anything else).
-  std::set<std::string> pending_;
+  std::map<std::string, std::int64_t> pending_;
   std::map<std::string, Last> runFiles_;
   bool runFileFailureTold_ = false;
   // A look at the frames under way (its writes with the lock let go),

@@ -387,8 +387,9 @@ TEST_F(SlowFrames, EndWatchTellsTheDocumentWhoseRunWasOn) {
 // the disk says after it, and whether the run is on at the end. The
 // document's draft is a mark of its file, or holds unsaved work (a
 // project text): the mark of unsaved work is not taken back when frames
-// run in time again, only with the document's next draft, and a new run
-// before that draft costs nothing. The watch looks after every step.
+// run in time again, only with the document's next draft (or once it has
+// been kept for its time), and a new run before that costs nothing. The
+// watch looks after every step.
 struct RunCase {
   const char *name;
   // Frames by how long each took; a negative figure is time passing
@@ -497,6 +498,12 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 true,
                 true},
+        RunCase{"UnsavedWorkKeepsTheMarkNoLongerThanItsTime",
+                {3000, 10, 10, kQuiet, 10, -QVDraftWriter::kMarkKeptMilliseconds, 10},
+                true,
+                2,
+                false,
+                false},
         RunCase{"UnsavedWorkStartedAfresh", {3000, 0}, true, 2, false, false}),
     [](const ::testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
