@@ -636,11 +636,13 @@ void QVDraftKeeper::Saved(const QVDocument &document, const QVEditorDocumentView
   if (kept == nullptr)
     return;
   // Saved to another file: the one saved before keeps its own marks, in a
-  // mark of its own, while anything of it has not drawn.
+  // mark of its own, while anything of it has not drawn, and while the run
+  // of slow frames it is in lasts (the writer takes that back with it).
   const std::string now = DraftPath(document, *kept);
+  const std::uint64_t run = writer_.RunOn(kept->serial) ? kept->serial : 0;
   if (!kept->opened.empty() && CanonicalPath(kept->opened) != CanonicalPath(now) &&
-      HasMarks(kept->fileDrawn, kept->fileHolds))
-    KeepMarks(kept->opened, kept->fileDrawn, kept->fileHolds, kept->stamp, std::string());
+      (HasMarks(kept->fileDrawn, kept->fileHolds) || run != 0))
+    KeepMarks(kept->opened, kept->fileDrawn, kept->fileHolds, kept->stamp, std::string(), run);
   kept->opened = now;
   kept->path = CanonicalPath(now);
   kept->stamp = QVDraft::StampOf(now);
@@ -1125,7 +1127,8 @@ std::string QVDraftKeeper::DraftPath(const QVDocument &document, const Kept &kep
 
 void QVDraftKeeper::KeepMarks(const std::string &path, bool fileDrawn,
                               const std::vector<QVDraftHold> &fileHolds,
-                              const std::optional<QVDraft::FileStamp> &stamp, std::string file) {
+                              const std::optional<QVDraft::FileStamp> &stamp, std::string file,
+                              std::uint64_t runOf) {
   if (folder_.empty())
     return;
   Job job;
@@ -1142,6 +1145,7 @@ void QVDraftKeeper::KeepMarks(const std::string &path, bool fileDrawn,
   job.draft.drawn = true;
   job.draft.fileDrawn = fileDrawn;
   job.draft.fileHolds = fileHolds;
+  job.runOf = runOf;
   poco_debug(logger_, Poco::format("Drafts: '%s' keeps the marks of '%s'", file, path));
   Queue(std::move(job));
   // Found again by FindDrafts, and said to have ended at a clean exit.

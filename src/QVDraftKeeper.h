@@ -187,7 +187,7 @@ public:
   // The document's file holds the editors' texts now: its marks are what
   // has not drawn of it. Saved to another file than before: the marks of
   // the file before stay, as a mark of that file, while they hold
-  // anything back.
+  // anything back or a run of slow frames of the document lasts.
   void Saved(const QVDocument &document, const QVEditorDocumentView &editor);
   // The user chose to drop the document's unsaved changes ("Don't Save"):
   // no draft keeps them; the file's marks stay.
@@ -437,9 +437,12 @@ private:
   // the file an untitled document was opened from.
   std::string DraftPath(const QVDocument &document, const Kept &kept) const;
   // Writes a mark of the file at the path alone (into `file`, or a file of
-  // its own when empty), owned by this process and found by FindDrafts.
+  // its own when empty), owned by this process and found by FindDrafts;
+  // with `runOf`, it goes with that document's run of slow frames
+  // (QVDraftWriter::Job::runOf).
   void KeepMarks(const std::string &path, bool fileDrawn, const std::vector<QVDraftHold> &fileHolds,
-                 const std::optional<QVDraft::FileStamp> &stamp, std::string file);
+                 const std::optional<QVDraft::FileStamp> &stamp, std::string file,
+                 std::uint64_t runOf = 0);
 
   std::string folder_;
   std::string name_;

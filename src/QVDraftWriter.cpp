@@ -23,6 +23,13 @@ namespace {
 constexpr const char *kSpace = " \t\n\v\f\r";
 constexpr const char *kLocalSize = "#define LOCAL_SIZE_X";
 
+// Whether a mark holds more than a run of slow frames: anything of its
+// file or document that has not drawn, or unsaved work.
+bool HoldsMore(const QVDraft &draft) {
+  return draft.project || !draft.drawn || !draft.holds.empty() || !draft.fileDrawn ||
+         !draft.fileHolds.empty() || draft.recovered;
+}
+
 } // namespace
 
 QVDraftWriter::QVDraftWriter(std::string folder, const v::native::ProcessIdentity &self,
@@ -107,35 +114,82 @@ std::uint64_t QVDraftWriter::Done(const std::string &file) const {
 }
 
 void QVDraftWriter::FrameStarted(std::uint64_t serial) {
-  // Another document's frames say nothing of this one's run.
+  // Another document's frames say nothing of this one's run: it ends.
   if (frameSerial_.exchange(serial) != serial)
-    lastFrameSlow_.store(false);
+    StartAfresh();
   frameCount_.fetch_add(1);
   frameStart_.store(SteadyMilliseconds());
 }
 
 void QVDraftWriter::FrameEnded() {
   const std::int64_t start = frameStart_.exchange(0);
-  if (start != 0)
-    lastFrameSlow_.store(SteadyMilliseconds() - start > kStallMilliseconds);
+  if (start == 0)
+    return;
+  const std::int64_t now = SteadyMilliseconds();
+  const std::int64_t took = now - start;
+  if (took > kStallMilliseconds) {
+    lateEnd_.store(now);
+    inTimeFrames_.store(0);
+    endedInTime_.store(false);
+    runOn_.store(true);
+  } else if (took >= kInTimeMilliseconds) {
+    // Near the limit: a run goes on, and none starts.
+    lateEnd_.store(now);
+    inTimeFrames_.store(0);
+  } else {
+    const int inTime = inTimeFrames_.load() + 1;
+    inTimeFrames_.store(inTime);
+    if (runOn_.load() && inTime >= kRunEndFrames && now - lateEnd_.load() >= kRunEndMilliseconds) {
+      // Said before the run ends, so that the thread seeing the end sees
+      // why.
+      endedInTime_.store(true);
+      runOn_.store(false);
+    }
+  }
 }
 
 void QVDraftWriter::StartAfresh() {
   frameStart_.store(0);
-  lastFrameSlow_.store(false);
+  endedInTime_.store(false);
+  runOn_.store(false);
+  inTimeFrames_.store(0);
+}
+
+bool QVDraftWriter::SlowNow(std::uint64_t serial) const {
+  if (serial == 0 || frameSerial_.load() != serial)
+    return false;
+  const std::int64_t start = frameStart_.load();
+  return runOn_.load() || (start != 0 && SteadyMilliseconds() - start > kStallMilliseconds);
+}
+
+bool QVDraftWriter::RunOn(std::uint64_t serial) const {
+  return watching_.load() && SlowNow(serial);
 }
 
 std::uint64_t QVDraftWriter::EndWatch() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   watching_.store(false);
+  // A mark or take-back under way lands first: what the exit reads back
+  // and rewrites is what the watch left.
+  idle_.wait(lock, [this] { return !looking_; });
   const std::int64_t start = frameStart_.exchange(0);
   const bool running = start != 0 && SteadyMilliseconds() - start > kStallMilliseconds;
-  const std::uint64_t serial = frameSerial_.load();
-  if (running || lastFrameSlow_.load())
-    return serial;
-  // A run marked whose end the thread has not seen yet ended with a frame
-  // under the limit: only a mark of a frame still over it counts.
-  return 0;
+  const std::uint64_t serial = running || runOn_.load() ? frameSerial_.load() : 0;
+  // A run marked whose end the thread has not seen yet is over: only a run
+  // still on counts.
+  endSerial_.store(serial);
+  return serial;
+}
+
+void QVDraftWriter::LookNowForTest() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable() || stop_)
+    return;
+  // A look under way may have read the frames before they were as they
+  // are now: the one after it has not.
+  looksWanted_ = looks_ + 2;
+  wake_.notify_all();
+  idle_.wait(lock, [this] { return looks_ >= looksWanted_ || stop_; });
 }
 
 std::int64_t QVDraftWriter::SteadyMilliseconds() const {
@@ -194,8 +248,12 @@ void QVDraftWriter::WriteLoop() {
   for (;;) {
     // Awake now and then while idle: the frame is watched.
     wake_.wait_for(lock, std::chrono::milliseconds(kWatchMilliseconds),
-                   [this] { return stop_ || !jobs_.empty(); });
+                   [this] { return stop_ || !jobs_.empty() || looks_ < looksWanted_; });
+    looking_ = true;
     WatchFrame(lock);
+    looking_ = false;
+    if (++looks_ <= looksWanted_ || !watching_.load())
+      idle_.notify_all();
     if (jobs_.empty()) {
       if (!stop_)
         continue;
@@ -236,6 +294,12 @@ void QVDraftWriter::WriteLoop() {
       markedFile_.clear();
       unmarkFailureTold_ = false;
     }
+    if (job.closing) {
+      // The marks of files it was saved away from go at the next look.
+      for (auto &[file, run] : runFiles_)
+        if (run.serial == job.serial)
+          run.serial = 0;
+    }
     busy_ = false;
     if (written) {
       failed_.store(false);
@@ -260,9 +324,11 @@ void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
   const std::uint64_t frame = frameCount_.load();
   const std::uint64_t serial = frameSerial_.load();
   const bool stalls = start != 0 && SteadyMilliseconds() - start > kStallMilliseconds;
-  // A run goes on while a frame runs over the limit, or the last one ended
-  // over it (the next has not ended yet).
-  const bool slow = stalls || lastFrameSlow_.load();
+  // A run goes on while a frame runs over the limit, or until frames have
+  // run in time for a while (FrameEnded).
+  const bool slow = stalls || runOn_.load();
+  TakeBackRunFiles(slow ? serial : 0, lock);
+  TakeBackKeptMarks(slow ? serial : 0, lock);
   if (!markedFile_.empty() && (!slow || serial != markedSerial_)) {
     // Tried again at every look until it succeeds: a mark left on the disk
     // would hold a document whose frames are fine.
@@ -281,27 +347,53 @@ void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
     poco_warning(logger_, "Drafts: frames run slow, but their document has no draft to mark");
     return;
   }
-  std::string error;
   const std::string file = last->first;
-  const Last marked = last->second;
-  lock.unlock();
-  const bool written = WriteMark(marked, true, error);
-  lock.lock();
-  if (!written) {
-    poco_error(logger_, Poco::format("Drafts: frames run slow; cannot mark '%s': %s", file,
-                                     error));
-    return;
+  if (pending_.erase(file) == 0) {
+    std::string error;
+    const Last marked = last->second;
+    lock.unlock();
+    const bool written = WriteMark(marked, true, error);
+    lock.lock();
+    if (!written) {
+      poco_error(logger_, Poco::format("Drafts: frames run slow; cannot mark '%s': %s", file,
+                                       error));
+      return;
+    }
   }
+  // Otherwise the mark of the run before is on the disk still: no write.
   markedFile_ = file;
   markedSerial_ = serial;
   poco_warning(logger_, Poco::format("Drafts: a frame has run for more than %s ms; '%s' is "
-                                     "marked as stalled until frames run under that again",
-                                     std::to_string(kStallMilliseconds), markedFile_));
+                                     "marked as stalled until %s frames in a row run under %s "
+                                     "ms for %s s",
+                                     std::to_string(kStallMilliseconds), markedFile_,
+                                     std::to_string(kRunEndFrames),
+                                     std::to_string(kInTimeMilliseconds),
+                                     std::to_string(kRunEndMilliseconds / 1000)));
 }
 
 bool QVDraftWriter::Unmark(std::unique_lock<std::mutex> &lock) {
-  // The draft as it was, or no file.
+  const bool inTime = endedInTime_.load() && frameSerial_.load() == markedSerial_;
+  const std::string why =
+      inTime ? "frames ran in time again" : "what draws started afresh, or another document draws";
+  // A draft of the document waiting in the queue says it at once; the
+  // mark of unsaved work (a whole project text) waits for the next draft
+  // when frames ran in time again, which a machine near the limit may do
+  // again and again.
   const auto last = last_.find(markedFile_);
+  const bool queued = std::any_of(jobs_.begin(), jobs_.end(),
+                                  [this](const Job &job) { return job.file == markedFile_; });
+  const bool large = last != last_.end() && last->second.draft.project.has_value();
+  if (queued || (large && inTime)) {
+    pending_[markedFile_] = SteadyMilliseconds();
+    poco_notice(logger_, Poco::format("Drafts: the run of slow frames ended (%s); the mark of "
+                                      "'%s' goes with its next draft",
+                                      why, markedFile_));
+    markedFile_.clear();
+    unmarkFailureTold_ = false;
+    return true;
+  }
+  // The draft as it was, or no file.
   std::string error;
   bool unmarked = true;
   if (last != last_.end()) {
@@ -319,12 +411,84 @@ bool QVDraftWriter::Unmark(std::unique_lock<std::mutex> &lock) {
     }
     return false;
   }
-  poco_notice(logger_, Poco::format("Drafts: frames run under %s ms again; '%s' is marked no "
-                                    "more",
-                                    std::to_string(kStallMilliseconds), markedFile_));
+  poco_notice(logger_, Poco::format("Drafts: the run of slow frames ended (%s); '%s' is marked "
+                                    "no more",
+                                    why, markedFile_));
+  pending_.erase(markedFile_);
   markedFile_.clear();
   unmarkFailureTold_ = false;
   return true;
+}
+
+void QVDraftWriter::TakeBackRunFiles(std::uint64_t running, std::unique_lock<std::mutex> &lock) {
+  for (auto it = runFiles_.begin(); it != runFiles_.end();) {
+    if (it->second.serial != 0 && it->second.serial == running) {
+      ++it;
+      continue;
+    }
+    const std::string file = it->first;
+    const Last copy = it->second;
+    std::string error;
+    lock.unlock();
+    const bool unmarked = WriteMark(copy, false, error);
+    lock.lock();
+    // The map is the thread's own: nothing changed it meanwhile.
+    it = runFiles_.find(file);
+    if (!unmarked) {
+      if (!runFileFailureTold_) {
+        runFileFailureTold_ = true;
+        poco_error(logger_, Poco::format("Drafts: cannot take the slow-frame mark off '%s' (tried "
+                                         "again until it goes): %s",
+                                         file, error));
+      }
+      ++it;
+      continue;
+    }
+    runFileFailureTold_ = false;
+    poco_debug(logger_,
+               Poco::format("Drafts: the slow-frame mark of '%s' went with its run", file));
+    it = runFiles_.erase(it);
+  }
+}
+
+void QVDraftWriter::TakeBackKeptMarks(std::uint64_t running,
+                                      std::unique_lock<std::mutex> &lock) {
+  const std::int64_t now = SteadyMilliseconds();
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    // A document whose frames run slow again keeps it for its new run.
+    const auto last = last_.find(it->first);
+    if (now - it->second < kMarkKeptMilliseconds || last == last_.end() ||
+        last->second.serial == running) {
+      ++it;
+      continue;
+    }
+    const std::string file = it->first;
+    const Last copy = last->second;
+    std::string error;
+    lock.unlock();
+    const bool unmarked = WriteMark(copy, false, error);
+    lock.lock();
+    it = pending_.find(file);
+    if (!unmarked) {
+      // Tried again at the next look; said once.
+      if (!unmarkFailureTold_) {
+        unmarkFailureTold_ = true;
+        poco_error(logger_, Poco::format("Drafts: cannot take the slow-frame mark off '%s' (tried "
+                                         "again until it goes): %s",
+                                         file, error));
+      }
+      ++it;
+      continue;
+    }
+    poco_debug(logger_, Poco::format("Drafts: frames ran in time for %s s; the slow-frame mark "
+                                     "of '%s' goes before its next draft",
+                                     std::to_string(kMarkKeptMilliseconds / 1000), file));
+    it = pending_.erase(it);
+  }
+}
+
+bool QVDraftWriter::RunMarked(std::uint64_t serial) const {
+  return watching_.load() ? SlowNow(serial) : serial != 0 && endSerial_.load() == serial;
 }
 
 bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error) {
@@ -387,10 +551,20 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
   job.draft.file = job.file;
   // While a run of slow frames of the document is marked, its draft keeps
   // saying so; the last drafts of a clean exit say what EndWatch found. A
-  // document closed is drawn no more.
-  const bool stalled =
-      job.draft.stalled || (!job.closing && watching_.load() && !markedFile_.empty() &&
-                            markedFile_ == job.file);
+  // document closed is drawn no more. The mark of a file saved away from
+  // during a run says what the run does (also as the exit rewrites it),
+  // and goes with it when it holds nothing else.
+  const auto runFile = runFiles_.find(job.file);
+  const bool followsRun = job.runOf != 0 || runFile != runFiles_.end();
+  const std::uint64_t runOf = job.runOf != 0 ? job.runOf : followsRun ? runFile->second.serial : 0;
+  bool stalled = false;
+  if (followsRun) {
+    stalled = RunMarked(runOf);
+    keep = HoldsMore(job.draft);
+  } else {
+    stalled = job.draft.stalled || (!job.closing && watching_.load() && !markedFile_.empty() &&
+                                    markedFile_ == job.file);
+  }
   std::string folderError;
   if (keep || stalled) {
     job.draft.stalled = stalled;
@@ -418,6 +592,12 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
     error = std::string("cannot remove it: ") + std::strerror(errno);
     return false;
   }
+  // What the disk said of an ended run is said no more.
+  pending_.erase(job.file);
+  if (followsRun && stalled)
+    runFiles_[job.file] = {runOf, job.draft, keep};
+  else if (followsRun)
+    runFiles_.erase(job.file);
   // What this draft replaces goes once it is on the disk.
   bool removed = !keep;
   for (const std::string &file : job.replaces) {

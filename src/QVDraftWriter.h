@@ -43,18 +43,34 @@ class Logger;
 //
 // The thread also watches the main thread's frames (FrameStarted,
 // FrameEnded: atomics only, nothing allocated). A run of slow frames of a
-// document is marked once, when its first frame has run for more than
-// kStallMilliseconds: the last draft of the document is written as stalled
-// (QVDraft::stalled) and flushed, a file of its own when the document had
-// none to keep. While the run lasts every draft of the document says so.
-// The run ends, and the mark is taken back once, when a frame of it ends
-// under the limit, when what draws starts afresh (an edit, Ctrl+R:
-// StartAfresh), when another document draws, or when the document is
-// closed; a take-back that fails is tried again until it succeeds. So a
-// process killed during a run of slow frames leaves a draft that says so,
-// and a save during one keeps the mark. At a clean exit EndWatch tells
-// whether a run was on (or the last frame ran over the limit), for the
-// last drafts to say so.
+// document starts when a frame has run for more than kStallMilliseconds,
+// and is marked once: the last draft of the document is written as
+// stalled (QVDraft::stalled) and flushed, a file of its own when the
+// document had none to keep. While the run lasts every draft of the
+// document says so. Frames that straddle the limit are one run: it ends
+// only once kRunEndFrames frames in a row have ended under the lower
+// kInTimeMilliseconds, the last of them kRunEndMilliseconds or more after
+// the last frame of the run that did not; a frame between the two limits
+// starts no run and ends none. It ends at once when what draws starts
+// afresh (an edit, Ctrl+R: StartAfresh), when another document draws, or
+// when the document is closed. The run is logged once as it starts and
+// once as it ends.
+//
+// Setting the mark rewrites the document's draft once a run. Taking it
+// back when frames ran in time again costs a small write or none: a mark
+// alone (no unsaved work) is rewritten or removed at once, while the mark
+// of a draft that holds unsaved work (a project text of megabytes) stays
+// until the document's next draft (or kMarkKeptMilliseconds), so that a
+// machine near the limit does not rewrite the project at each turn, and a
+// new run before that draft costs no write at all. What ends a run at once (StartAfresh, another
+// document, a close: the user's doing, not a turn of the frames) takes the
+// mark back at once, through a draft of the document waiting in the queue
+// when there is one (an edit's). A take-back that fails is tried again
+// until it succeeds. So a process killed during a run of slow frames
+// leaves a draft that says so, and a save during one keeps the mark. A
+// file saved away from during a run (Save As) keeps a mark too
+// (Job::runOf), taken back with the run. At a clean exit EndWatch tells
+// whether a run was on, for the last drafts to say so.
 //
 // Queue, Done, TakeWriteFailure, WaitForWrites, Stop and the frame calls
 // are for the main thread.
@@ -85,10 +101,32 @@ public:
     // The document is closed: its run of slow frames ends, and the thread
     // keeps nothing of it after this job.
     bool closing = false;
+    // A mark of another file (one the document of this serial was saved
+    // away from): it says stalled while that document's run of slow frames
+    // lasts, and is taken back with the run (removed when it holds nothing
+    // else). The file keeps following the run at later writes of it.
+    std::uint64_t runOf = 0;
   };
 
   // A frame longer than this stalls the window as far as the user sees it.
   static constexpr std::int64_t kStallMilliseconds = 2000;
+  // A run of slow frames ends only after frames ran in time for a while
+  // (the class comment). In time is half the limit: frames of 1.5 to 2 s
+  // on a busy machine are the same slowness, not its end. Three in a row,
+  // as many as a drawn frame takes to reach the screen
+  // (QVDraftKeeper::kFramesToDraw): one quick frame between slow ones is
+  // no sign. Five seconds, more than two frames at the limit: a heavy
+  // frame now and then among quick ones stays one run instead of a mark
+  // and a take-back each time.
+  static constexpr std::int64_t kInTimeMilliseconds = kStallMilliseconds / 2;
+  static constexpr int kRunEndFrames = 3;
+  static constexpr std::int64_t kRunEndMilliseconds = 5000;
+  // The mark of unsaved work left to the document's next draft goes by
+  // itself, one rewrite of the draft, once no run came back for this long:
+  // a kill long after frames ran fine again does not hold the document,
+  // and a document that turns slow and fine again rewrites its draft at
+  // most about once a minute.
+  static constexpr std::int64_t kMarkKeptMilliseconds = 60000;
   // How often the thread looks at the frame while it has nothing to write.
   static constexpr std::int64_t kWatchMilliseconds = 250;
 
@@ -131,11 +169,15 @@ public:
   // that is not watched): a run of slow frames ends here, and the next
   // watched frames are judged anew. Allocates nothing and logs nothing.
   void StartAfresh();
+  // Whether a run of slow frames of the document is on now (for a save
+  // during one). Allocates nothing.
+  bool RunOn(std::uint64_t serial) const;
   // At a clean exit, before the last drafts: the watch stops, and the
-  // serial of the document whose frames ran over the limit (a run marked,
-  // a frame running over it, or the last frame ended over it) is returned;
-  // 0 for none. The last drafts say so (Job::draft.stalled); a mark left
-  // of another document is then the last drafts' to rewrite.
+  // serial of the document whose run of slow frames was on (or whose frame
+  // runs over the limit) is returned; 0 for none. The last drafts say so
+  // (Job::draft.stalled); a mark left of another document is then the last
+  // drafts' to rewrite, and a mark that went with an ended run
+  // (Job::runOf) is taken back as the exit rewrites it.
   std::uint64_t EndWatch();
 
   // What the thread has written (files and bytes, removals not counted),
@@ -144,6 +186,9 @@ public:
   std::uint64_t GetWrittenBytes() const { return writtenBytes_.load(); }
   // A hook for tests: the watch's clock runs this many milliseconds ahead.
   void AdvanceClockForTest(std::int64_t milliseconds) { clockOffset_.fetch_add(milliseconds); }
+  // A hook for tests: returns once the thread has looked at the frames as
+  // they are now (it starts no thread).
+  void LookNowForTest();
   // A hook for tests: called on the thread before a file of the folder is
   // replaced or removed, with its path.
   void SetBeforeChangeForTest(std::function<void(const std::string &)> hook);
@@ -175,8 +220,19 @@ private:
   // draft of a frame that stalls, and takes back the mark of one that
   // ended.
   void WatchFrame(std::unique_lock<std::mutex> &lock);
-  // Takes the mark back; false (logged once a run) while it cannot.
+  // Takes the mark back, or leaves it to the document's next draft; false
+  // (logged once a run) while it cannot.
   bool Unmark(std::unique_lock<std::mutex> &lock);
+  // Takes back the marks that went with runs now over (Job::runOf).
+  void TakeBackRunFiles(std::uint64_t running, std::unique_lock<std::mutex> &lock);
+  // Takes back the marks left to a next draft for kMarkKeptMilliseconds,
+  // but that of the document whose run is on (`running`).
+  void TakeBackKeptMarks(std::uint64_t running, std::unique_lock<std::mutex> &lock);
+  // Whether the run of the document is on as the thread sees it: by the
+  // frames while they are watched, by EndWatch's answer after.
+  bool RunMarked(std::uint64_t serial) const;
+  // Whether the frames of the document now are in a run of slow frames.
+  bool SlowNow(std::uint64_t serial) const;
   bool WriteMark(const Last &last, bool stalled, std::string &error);
   // Replaces the file whole and flushed, counting what it wrote.
   bool Replace(const std::string &file, const std::string &text, std::string &error,
@@ -204,13 +260,21 @@ private:
   // The thread's own: the newest draft of each open document's file.
   std::map<std::string, Last> last_;
   // The frame: the document it draws, when it began (steady milliseconds;
-  // 0 between frames), a count of frames begun, whether the last watched
-  // frame that ended ran over the limit, and whether the watch goes on.
+  // 0 between frames), a count of frames begun, and whether the watch goes
+  // on. The run (the main thread's to change): whether one is on, when its
+  // last frame that was not in time ended, the frames in time in a row
+  // since, and whether it ended because frames ran in time (not by
+  // StartAfresh or another document).
   std::atomic<std::uint64_t> frameSerial_{0};
   std::atomic<std::int64_t> frameStart_{0};
   std::atomic<std::uint64_t> frameCount_{0};
-  std::atomic<bool> lastFrameSlow_{false};
+  std::atomic<bool> runOn_{false};
+  std::atomic<std::int64_t> lateEnd_{0};
+  std::atomic<int> inTimeFrames_{0};
+  std::atomic<bool> endedInTime_{false};
   std::atomic<bool> watching_{true};
+  // What EndWatch answered.
+  std::atomic<std::uint64_t> endSerial_{0};
   std::atomic<std::int64_t> clockOffset_{0};
   // The thread's own: the file marked as stalled (empty for none), the
   // document it was marked for, the frame a mark was last tried in (a
@@ -220,6 +284,19 @@ private:
   std::uint64_t markedSerial_ = 0;
   std::uint64_t markTriedFrame_ = 0;
   bool unmarkFailureTold_ = false;
+  // The thread's own: files whose mark of an ended run stays on the disk
+  // until their next draft (with when the run ended), and the marks of
+  // other files that go with a
+  // run (Job::runOf: the document's serial, 0 once it closed; the draft
+  // as it is without the mark, and whether it holds anything else).
+  std::map<std::string, std::int64_t> pending_;
+  std::map<std::string, Last> runFiles_;
+  bool runFileFailureTold_ = false;
+  // A look at the frames under way (its writes with the lock let go),
+  // the looks taken, and the count a test waits for.
+  bool looking_ = false;
+  std::uint64_t looks_ = 0;
+  std::uint64_t looksWanted_ = 0;
   std::function<void(const std::string &)> beforeChange_;
   std::atomic<int> writeDelay_{0};
   std::atomic<std::uint64_t> writes_{0};

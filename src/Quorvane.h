@@ -718,9 +718,11 @@ public:
   std::string mTestStallMarker;
   static constexpr int kTestStallFrames = 120;
   int mTestStallFrames = -1;
-  // Test hook: every frame of a text carrying the marker takes this long.
+  // Test hook: the frames of a text carrying the marker take these times
+  // in turn (the next one's index).
   std::string mTestSlowMarker;
-  int mTestSlowMilliseconds = 0;
+  std::vector<int> mTestSlowMilliseconds;
+  std::size_t mTestSlowNext = 0;
   // The document whose passes are held (0 for none), and what its editors
   // say of why.
   std::uint64_t mHeldDocument = 0;

@@ -136,13 +136,27 @@ bool Quorvane::RecoverDrafts() {
   if (const char *marker = std::getenv("QV_TEST_DRAFTS_STALL_MARKER"))
     mTestStallMarker = marker;
   // Tests make every frame of a text marked with this take the given time
-  // ("milliseconds:marker"), as a heavy text does on a slow machine.
+  // ("milliseconds:marker"), as a heavy text does on a slow machine, or
+  // the given times in turn ("2500/1500:marker"), as frames near the
+  // stall limit on a busy machine do.
   if (const char *slow = std::getenv("QV_TEST_DRAFTS_SLOW_FRAMES")) {
     const std::string value = slow;
     const std::size_t colon = value.find(':');
     if (colon != std::string::npos && colon > 0) {
-      mTestSlowMilliseconds = std::atoi(value.substr(0, colon).c_str());
+      for (std::size_t from = 0; from < colon;) {
+        const std::size_t to = std::min(value.find('/', from), colon);
+        const int milliseconds = std::atoi(value.substr(from, to - from).c_str());
+        if (milliseconds > 0)
+          mTestSlowMilliseconds.push_back(milliseconds);
+        from = to + 1;
+      }
       mTestSlowMarker = value.substr(colon + 1);
+    }
+    if (mTestSlowMilliseconds.empty() || mTestSlowMarker.empty()) {
+      poco_error(mLogger, Poco::format("Drafts: QV_TEST_DRAFTS_SLOW_FRAMES='%s' is not "
+                                       "\"milliseconds[/milliseconds...]:marker\"; ignored",
+                                       value));
+      mTestSlowMilliseconds.clear();
     }
   }
 #endif
@@ -607,11 +621,14 @@ void Quorvane::ArmStallForTest(const QVDocument &document) {
 }
 
 void Quorvane::StallForTest() {
-  if (mTestSlowMilliseconds > 0 && !mTestSlowMarker.empty()) {
+  if (!mTestSlowMilliseconds.empty()) {
     const QVEditorShaderStageView *view = GetCurrentStageView();
     if (view != nullptr && view->GetText().find(mTestSlowMarker) != std::string::npos) {
-      poco_notice(mLogger, "Drafts: a frame runs slow on purpose (test)");
-      std::this_thread::sleep_for(std::chrono::milliseconds(mTestSlowMilliseconds));
+      const int milliseconds = mTestSlowMilliseconds[mTestSlowNext];
+      mTestSlowNext = (mTestSlowNext + 1) % mTestSlowMilliseconds.size();
+      poco_notice(mLogger, Poco::format("Drafts: a frame runs slow on purpose (test): %d ms",
+                                        milliseconds));
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
   }
   if (mTestStallFrames < 0)

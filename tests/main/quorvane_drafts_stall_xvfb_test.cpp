@@ -268,7 +268,7 @@ const std::string kSlowShader = "#version 150\n"
                                 "\n"
                                 "void main(void) { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
 const std::string kSlowFrame = "Drafts: a frame runs slow on purpose (test)";
-const std::string kRunMarked = "is marked as stalled until frames run under that again";
+const std::string kRunMarked = "is marked as stalled until";
 
 enum class SlowEnd {
   TERMINATED, // a termination request (a logout, a plain kill)

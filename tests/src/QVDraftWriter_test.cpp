@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A run of slow frames marks the newest draft of the document it draws as
 // stalled, also when that document had nothing worth a file (a saved
 // project's mark); the mark stays while frames end over the limit and
-// through writes of the document, and a frame that ends under the limit
-// takes it back, leaving the draft as it was (or no file). The watch's
-// clock is moved on instead of waiting for it.
+// through writes of the document, and frames in time for a while take it
+// back, leaving the draft as it was (or no file). The watch's clock is
+// moved on instead of waiting for it.
 struct StallCase {
   const char *name;
   bool keep;
@@ -211,6 +212,13 @@ protected:
     writer.AdvanceClockForTest(milliseconds);
     writer.FrameEnded();
   }
+  // Frames in time for long enough to end a run: the watch's clock moved
+  // on past the quiet time, and as many frames in time as an end takes.
+  void FramesInTime(std::uint64_t serial) {
+    writer.AdvanceClockForTest(QVDraftWriter::kRunEndMilliseconds);
+    for (int i = 0; i < QVDraftWriter::kRunEndFrames; ++i)
+      Frame(serial, 10);
+  }
   bool Stalled(const std::string &file) {
     const std::optional<QVDraft> draft = ReadBack(file);
     return draft && draft->stalled;
@@ -218,7 +226,7 @@ protected:
   static constexpr std::int64_t kSlow = QVDraftWriter::kStallMilliseconds + 1000;
 };
 
-TEST_P(StallMark, IsWrittenOnceForARunOfSlowFramesAndTakenBackWhenOneEndsInTime) {
+TEST_P(StallMark, IsWrittenOnceForARunOfSlowFramesAndTakenBackWhenFramesRunInTimeAgain) {
   const std::string mine = folder + "/mine.draft";
   const std::string other = folder + "/other.draft";
   writer.Queue(JobOf(mine, 1, 1, GetParam().keep));
@@ -253,8 +261,11 @@ TEST_P(StallMark, IsWrittenOnceForARunOfSlowFramesAndTakenBackWhenOneEndsInTime)
   writer.WaitForWrites();
   EXPECT_TRUE(Stalled(mine));
 
-  // A frame in time ends the run.
+  // One frame in time is no end; frames in time for a while are.
   Frame(1, 10);
+  writer.LookNowForTest();
+  EXPECT_TRUE(Stalled(mine));
+  FramesInTime(1);
   ASSERT_TRUE(qvtest::WaitUntil([&] {
     return GetParam().keep ? ReadBack(mine) && !Stalled(mine) : !Poco::File(mine).exists();
   }));
@@ -312,7 +323,7 @@ TEST_F(SlowFrames, ATakeBackThatFailsIsTriedAgain) {
   ASSERT_TRUE(Stalled(mine));
 
   writer.SetWriteFailureForTest("no space left on the device (test)");
-  Frame(1, 10);
+  FramesInTime(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(QVDraftWriter::kWatchMilliseconds * 3));
   EXPECT_EQ(writer.GetWriteCount(), writes);
   EXPECT_TRUE(Stalled(mine));
@@ -320,31 +331,43 @@ TEST_F(SlowFrames, ATakeBackThatFailsIsTriedAgain) {
   EXPECT_TRUE(qvtest::WaitUntil([&] { return !Stalled(mine); }));
 }
 
-// At a clean exit the watch tells which document's frames ran over the
-// limit: a frame running over it, or the last one ended over it; none once
-// a frame ended in time or what draws started afresh.
-TEST_F(SlowFrames, EndWatchTellsTheDocumentWhoseFramesRanOverTheLimit) {
+// At a clean exit the watch tells which document's run of slow frames was
+// on: a frame running over the limit, or a run not yet ended by frames in
+// time for a while; none once it ended or what draws started afresh.
+TEST_F(SlowFrames, EndWatchTellsTheDocumentWhoseRunWasOn) {
   const struct {
     const char *what;
-    std::int64_t lastFrame; // 0: no frame ended
-    std::int64_t running;   // -1: no frame runs
+    // Frames ended, by how long each took; a negative figure is time
+    // passing between frames.
+    std::vector<std::int64_t> frames;
+    std::int64_t running; // -1: no frame runs
     bool afresh;
     std::uint64_t slow;
   } cases[] = {
-      {"a slow frame runs", 0, kSlow, false, 7},
-      {"the last frame ended slow", kSlow, -1, false, 7},
-      {"the last frame ended slow, the next runs in time", kSlow, 10, false, 7},
-      {"the last frame ended in time", 10, -1, false, 0},
-      {"started afresh after a slow frame", kSlow, -1, true, 0},
-      {"no frame", 0, -1, false, 0},
+      {"a slow frame runs", {}, kSlow, false, 7},
+      {"the last frame ended slow", {kSlow}, -1, false, 7},
+      {"the last frame ended slow, the next runs in time", {kSlow}, 10, false, 7},
+      {"one frame ended in time after a slow one", {kSlow, 10}, -1, false, 7},
+      {"frames in time for a while after a slow one",
+       {kSlow, 10, 10, -QVDraftWriter::kRunEndMilliseconds, 10},
+       -1,
+       false,
+       0},
+      {"started afresh after a slow frame", {kSlow}, -1, true, 0},
+      {"frames near the limit only", {1500, 1900, 1500}, -1, false, 0},
+      {"no frame", {}, -1, false, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     QVDraftWriter watch{folder, v::native::GetCurrentProcessIdentity(),
                         v::Log::GetLogger("qv.Drafts")};
-    if (c.lastFrame != 0) {
+    for (const std::int64_t frame : c.frames) {
+      if (frame < 0) {
+        watch.AdvanceClockForTest(-frame);
+        continue;
+      }
       watch.FrameStarted(7);
-      watch.AdvanceClockForTest(c.lastFrame);
+      watch.AdvanceClockForTest(frame);
       watch.FrameEnded();
     }
     if (c.afresh)
@@ -353,8 +376,253 @@ TEST_F(SlowFrames, EndWatchTellsTheDocumentWhoseFramesRanOverTheLimit) {
       watch.FrameStarted(7);
       watch.AdvanceClockForTest(c.running);
     }
+    EXPECT_EQ(watch.RunOn(7), c.slow != 0);
     EXPECT_EQ(watch.EndWatch(), c.slow);
+    EXPECT_FALSE(watch.RunOn(7)) << "the watch has ended";
   }
 }
+
+// Frames near the stall limit are one run: what the watch writes for a
+// sequence of frames, counted in writes (marks set and taken back), what
+// the disk says after it, and whether the run is on at the end. The
+// document's draft is a mark of its file, or holds unsaved work (a
+// project text): the mark of unsaved work is not taken back when frames
+// run in time again, only with the document's next draft (or once it has
+// been kept for its time), and a new run before that costs nothing. The
+// watch looks after every step.
+struct RunCase {
+  const char *name;
+  // Frames by how long each took; a negative figure is time passing
+  // between frames, 0 what draws starting afresh.
+  std::vector<std::int64_t> steps;
+  bool unsaved;
+  std::uint64_t writes;
+  bool stalledOnDisk;
+  bool runOn;
+};
+
+std::ostream &operator<<(std::ostream &out, const RunCase &c) { return out << c.name; }
+
+class RunTable : public DraftWriter, public ::testing::WithParamInterface<RunCase> {
+protected:
+  QVDraftWriter::Job Draft(std::uint64_t generation) {
+    QVDraftWriter::Job job = JobOf(folder + "/mine.draft", generation, 1, true);
+    if (GetParam().unsaved)
+      job.savedDigest = QVDraft::Digest("the file as saved");
+    return job;
+  }
+};
+
+TEST_P(RunTable, FramesNearTheLimitAreOneRun) {
+  const RunCase &c = GetParam();
+  const std::string mine = folder + "/mine.draft";
+  writer.Queue(Draft(1));
+  writer.WaitForWrites();
+  ASSERT_EQ(ReadBack(mine)->project.has_value(), c.unsaved);
+  const std::uint64_t before = writer.GetWriteCount();
+  for (const std::int64_t step : c.steps) {
+    if (step < 0) {
+      writer.AdvanceClockForTest(-step);
+    } else if (step == 0) {
+      writer.StartAfresh();
+    } else {
+      writer.FrameStarted(1);
+      writer.AdvanceClockForTest(step);
+      writer.FrameEnded();
+    }
+    writer.LookNowForTest();
+  }
+  EXPECT_EQ(writer.GetWriteCount() - before, c.writes);
+  const std::optional<QVDraft> after = ReadBack(mine);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->stalled, c.stalledOnDisk);
+  EXPECT_EQ(after->project.has_value(), c.unsaved);
+  EXPECT_EQ(writer.RunOn(1), c.runOn);
+
+  // The document's next draft says what the run says now.
+  writer.Queue(Draft(2));
+  writer.WaitForWrites();
+  EXPECT_EQ(ReadBack(mine)->stalled, c.runOn);
+  EXPECT_EQ(writer.EndWatch(), c.runOn ? 1u : 0u);
+}
+
+constexpr std::int64_t kQuiet = -QVDraftWriter::kRunEndMilliseconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    DraftWriter, RunTable,
+    ::testing::Values(
+        RunCase{"StraddlingTheLimit", {2500, 1500, 2500, 1500, 2500, 1500, 2500}, false, 1, true,
+                true},
+        RunCase{"OneFrameInTimeBetweenSlowOnes", {3000, 10, 3000, 10}, false, 1, true, true},
+        RunCase{"ThreeFramesInTimeWithinTheQuietTime", {3000, 10, 10, 10}, false, 1, true, true},
+        RunCase{"TheQuietTimeWithTwoFramesInTime", {3000, 10, -6000, 10}, false, 1, true, true},
+        RunCase{"ThreeFramesInTimeOverTheQuietTime", {3000, 10, 10, kQuiet, 10}, false, 2, false,
+                false},
+        RunCase{"FramesNearTheLimitKeepItOn",
+                {3000, 1500, 1500, 1500, 1500, 1500, 10, 10, 10},
+                false,
+                1,
+                true,
+                true},
+        RunCase{"FramesNearTheLimitStartNone", {1500, 1900, 1500, 10}, false, 0, false, false},
+        RunCase{"AFrameNearTheLimitCountsTheQuietTimeAfresh",
+                {3000, 10, 10, kQuiet, 1500, 10, 10},
+                false,
+                1,
+                true,
+                true},
+        RunCase{"ASlowFrameAfterTheEndIsANewRun",
+                {3000, 10, 10, kQuiet, 10, 3000},
+                false,
+                3,
+                true,
+                true},
+        RunCase{"FramesNearTheLimitAfterTheEndStartNone",
+                {3000, 10, 10, kQuiet, 10, 1500, 1900},
+                false,
+                2,
+                false,
+                false},
+        RunCase{"StartedAfresh", {3000, 1500, 0}, false, 2, false, false},
+        RunCase{"UnsavedWorkStraddlingTheLimit", {2500, 1500, 2500, 1500, 2500}, true, 1, true,
+                true},
+        RunCase{"UnsavedWorkKeepsTheMarkUntilItsNextDraft",
+                {3000, 10, 10, kQuiet, 10},
+                true,
+                1,
+                true,
+                false},
+        RunCase{"UnsavedWorkMarkedAgainBeforeItsNextDraft",
+                {3000, 10, 10, kQuiet, 10, 3000},
+                true,
+                1,
+                true,
+                true},
+        RunCase{"UnsavedWorkKeepsTheMarkNoLongerThanItsTime",
+                {3000, 10, 10, kQuiet, 10, -QVDraftWriter::kMarkKeptMilliseconds, 10},
+                true,
+                2,
+                false,
+                false},
+        RunCase{"UnsavedWorkStartedAfresh", {3000, 0}, true, 2, false, false}),
+    [](const ::testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+
+// A file saved away from during a run (Save As) keeps a mark of the run
+// too: its own marks with the run's on top, taken back with the run (a
+// file that holds nothing else goes), and kept as the run was when the
+// program quits during it.
+struct SavedAwayCase {
+  const char *name;
+  // The file's marks hold a text of it that never drew.
+  bool holdsMore;
+  // How the run ends: frames in time, or a quit (during the run, or once
+  // frames ran in time, before the watch looked again).
+  enum { IN_TIME, QUIT_DURING, QUIT_AFTER } end;
+};
+
+std::ostream &operator<<(std::ostream &out, const SavedAwayCase &c) { return out << c.name; }
+
+class SavedAwayTable : public DraftWriter, public ::testing::WithParamInterface<SavedAwayCase> {
+protected:
+  void Frame(std::uint64_t serial, std::int64_t milliseconds) {
+    writer.FrameStarted(serial);
+    writer.AdvanceClockForTest(milliseconds);
+    writer.FrameEnded();
+  }
+  // The mark the keeper writes of the file saved away from, as it is (and
+  // as the exit rewrites it, read back, when `ended`).
+  QVDraftWriter::Job OldMark(std::uint64_t generation, std::uint64_t runOf, bool ended) {
+    QVDraftWriter::Job job;
+    job.generation = generation;
+    job.file = folder + "/old.draft";
+    job.asIs = true;
+    job.runOf = runOf;
+    if (ended) {
+      const std::optional<QVDraft> read = ReadBack(job.file);
+      EXPECT_TRUE(read);
+      if (read)
+        job.draft = *read;
+      job.draft.ended = true;
+      return job;
+    }
+    job.draft.owner = v::native::GetCurrentProcessIdentity();
+    job.draft.written = 1;
+    job.draft.documentPath = "/projects/old.qvproj";
+    job.draft.renderer = "GL3";
+    job.draft.drawn = true;
+    job.draft.fileDrawn = !GetParam().holdsMore;
+    if (GetParam().holdsMore) {
+      QVDraftHold hold;
+      hold.digest = QVDraft::Digest("a text that never drew");
+      job.draft.fileHolds.push_back(hold);
+    }
+    return job;
+  }
+};
+
+TEST_P(SavedAwayTable, TheFileSavedAwayFromDuringARunKeepsAMarkTakenBackWithIt) {
+  const SavedAwayCase &c = GetParam();
+  const std::string old = folder + "/old.draft";
+  QVDraftWriter::Job document = JobOf(folder + "/new.draft", 1, 1, false);
+  document.draft.documentPath = "/projects/new.qvproj";
+  writer.Queue(std::move(document));
+  writer.WaitForWrites();
+  Frame(1, 3000);
+  writer.LookNowForTest();
+  ASSERT_TRUE(writer.RunOn(1));
+
+  writer.Queue(OldMark(2, 1, false));
+  writer.WaitForWrites();
+  std::optional<QVDraft> marked = ReadBack(old);
+  ASSERT_TRUE(marked);
+  EXPECT_TRUE(marked->stalled);
+  EXPECT_EQ(marked->documentPath, "/projects/old.qvproj");
+  EXPECT_EQ(marked->fileHolds.size(), c.holdsMore ? 1u : 0u);
+  // More slow frames: nothing more is written of it.
+  const std::uint64_t writes = writer.GetWriteCount();
+  Frame(1, 1500);
+  Frame(1, 2500);
+  writer.LookNowForTest();
+  EXPECT_EQ(writer.GetWriteCount(), writes);
+
+  if (c.end != SavedAwayCase::QUIT_DURING) {
+    writer.AdvanceClockForTest(QVDraftWriter::kRunEndMilliseconds);
+    for (int i = 0; i < QVDraftWriter::kRunEndFrames; ++i)
+      Frame(1, 10);
+  }
+  if (c.end == SavedAwayCase::IN_TIME)
+    writer.LookNowForTest();
+  bool stalled = true;
+  if (c.end != SavedAwayCase::IN_TIME) {
+    // The exit: the watch ends, and the marks of closed documents and
+    // files are rewritten as ended, as they are on the disk.
+    EXPECT_EQ(writer.EndWatch(), c.end == SavedAwayCase::QUIT_DURING ? 1u : 0u);
+    if (Poco::File(old).exists())
+      writer.Queue(OldMark(3, 0, true));
+    writer.WaitForWrites();
+    stalled = c.end == SavedAwayCase::QUIT_DURING;
+  } else {
+    stalled = false;
+  }
+  const std::optional<QVDraft> after = ReadBack(old);
+  if (!stalled && !c.holdsMore) {
+    EXPECT_FALSE(Poco::File(old).exists()) << "a mark of nothing but the run stays";
+    return;
+  }
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->stalled, stalled);
+  EXPECT_EQ(after->ended, c.end != SavedAwayCase::IN_TIME);
+  EXPECT_EQ(after->fileHolds.size(), c.holdsMore ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DraftWriter, SavedAwayTable,
+    ::testing::Values(SavedAwayCase{"HoldingNothingElse", false, SavedAwayCase::IN_TIME},
+                      SavedAwayCase{"HoldingATextThatNeverDrew", true, SavedAwayCase::IN_TIME},
+                      SavedAwayCase{"QuitDuringTheRun", false, SavedAwayCase::QUIT_DURING},
+                      SavedAwayCase{"QuitOnceFramesRanInTime", true, SavedAwayCase::QUIT_AFTER}),
+    [](const ::testing::TestParamInfo<SavedAwayCase> &info) {
+      return std::string(info.param.name);
+    });
 
 } // namespace
