@@ -788,7 +788,9 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
     RequestClose(window);
     ASSERT_TRUE(WaitForQuestion(window, 1, 1)) << Log();
     ASSERT_TRUE(ClickOn(window, kSaveX, kButtonsY));
-    EXPECT_EQ(StopWithin(60), 0) << "it quits once saved";
+    // The quit waits for the save, and then needs no termination request
+    // (one sent at once could come before the click is handled).
+    EXPECT_EQ(ExitWithin(90), 0) << "it quits once saved";
     EXPECT_THAT(SavedXML(saved), HasSubstr(Trimmed(kHoldingShader)));
     const std::optional<QVDraft> mark = DraftOf(saved);
     ASSERT_TRUE(mark) << DraftTexts();
