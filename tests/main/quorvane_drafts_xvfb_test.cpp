@@ -229,13 +229,9 @@ protected:
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // Waits for the n-th save question (of the action's number) of this run.
-  bool WaitForQuestion(int action, int n) {
+  bool WaitForQuestion(const std::string &window, int action, int n) {
     const std::string asked = "ConfirmIfModified: asking before action " + std::to_string(action);
-    if (!WaitFor([&] { return Count(Log(), asked) >= n; }))
-      return false;
-    // The box is drawn with the next frames.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    return true;
+    return WaitFor([&] { return Count(Log(), asked) >= n; }) && WaitForSaveQuestionDrawn(window);
   }
   bool StillRunning() {
     int status = 0;
@@ -769,7 +765,7 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
       const std::string removed = "RemoveDocument... DONE!";
       const int before = Count(Log(), removed);
       ASSERT_TRUE(Keys(window, {"ctrl+n"}));
-      ASSERT_TRUE(WaitForQuestion(2, 1)) << Log();
+      ASSERT_TRUE(WaitForQuestion(window, 2, 1)) << Log();
       ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
       ASSERT_TRUE(WaitFor([&] { return Count(Log(), removed) > before; })) << Log();
       EXPECT_TRUE(WaitFor([&] {
@@ -790,9 +786,11 @@ TEST_P(HeldAfterRecovery, NothingRunsItAndTheNextStartHoldsItAgain) {
   case Next::SAVE_ON_CLOSE: {
     inFile = true;
     RequestClose(window);
-    ASSERT_TRUE(WaitForQuestion(1, 1)) << Log();
+    ASSERT_TRUE(WaitForQuestion(window, 1, 1)) << Log();
     ASSERT_TRUE(ClickOn(window, kSaveX, kButtonsY));
-    EXPECT_EQ(StopWithin(60), 0) << "it quits once saved";
+    // The quit waits for the save, and then needs no termination request
+    // (one sent at once could come before the click is handled).
+    EXPECT_EQ(ExitWithin(90), 0) << "it quits once saved";
     EXPECT_THAT(SavedXML(saved), HasSubstr(Trimmed(kHoldingShader)));
     const std::optional<QVDraft> mark = DraftOf(saved);
     ASSERT_TRUE(mark) << DraftTexts();
@@ -1001,7 +999,7 @@ TEST_P(ImportOverUnsavedWork, AsksFirstCancelKeepsTheDocumentDontSaveImports) {
   const std::string loading = "Load_SHT: Loading ShaderToy: '" + json + "'";
 
   ASSERT_TRUE(Import(window, json));
-  ASSERT_TRUE(WaitForQuestion(3, 1)) << Log();
+  ASSERT_TRUE(WaitForQuestion(window, 3, 1)) << Log();
   Grab(window, "question");
   ASSERT_TRUE(ClickOn(window, kCancelX, kButtonsY));
   std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -1012,7 +1010,7 @@ TEST_P(ImportOverUnsavedWork, AsksFirstCancelKeepsTheDocumentDontSaveImports) {
   EXPECT_EQ(still->file, kept->file);
 
   ASSERT_TRUE(Import(window, json));
-  ASSERT_TRUE(WaitForQuestion(3, 2)) << Log();
+  ASSERT_TRUE(WaitForQuestion(window, 3, 2)) << Log();
   ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
   ASSERT_TRUE(WaitForLog(loading)) << Log();
   // The loading line comes before the editor shows the imported code: a

@@ -41,8 +41,10 @@ protected:
   bool CloseAndWaitForQuestion(const std::string &window) {
     const int asked = Count(Log(), "ConfirmIfModified: asking before action 1");
     RequestClose(window);
-    return WaitFor(
-        [&] { return Count(Log(), "ConfirmIfModified: asking before action 1") > asked; });
+    return WaitFor([&] {
+             return Count(Log(), "ConfirmIfModified: asking before action 1") > asked;
+           }) &&
+           WaitForSaveQuestionDrawn(window);
   }
   // A second start of the program with the arguments; its exit code, or -1
   // (killed) when it has not ended within kWaitLimit.

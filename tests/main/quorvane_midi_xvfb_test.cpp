@@ -35,18 +35,19 @@ protected:
 };
 
 // "client 128: 'Quorvane' [type=user,pid=1]" then "    0 'Quorvane   '":
-// the address "128:0" of the named port of the named client; empty when
-// the listing has none.
+// the address "128:0" of the named port of the named client of the process;
+// empty when the listing has none. The sequencer is the machine's, so
+// another test's instance may be listed under the same name.
 std::string FindPort(const std::string &listing, const std::string &client,
-                     const std::string &port) {
+                     const std::string &port, int pid) {
   std::istringstream lines(listing);
   std::string line, clientId;
   while (std::getline(lines, line)) {
     if (line.rfind("client ", 0) == 0) {
       const std::size_t colon = line.find(':');
-      clientId = line.find("'" + client + "'") != std::string::npos
-                     ? line.substr(7, colon - 7)
-                     : std::string();
+      const bool ours = line.find("'" + client + "'") != std::string::npos &&
+                        line.find("pid=" + std::to_string(pid) + "]") != std::string::npos;
+      clientId = ours ? line.substr(7, colon - 7) : std::string();
     } else if (!clientId.empty()) {
       const std::string trimmed = Poco::trim(line);
       const std::size_t quote = trimmed.find('\'');
@@ -104,7 +105,8 @@ TEST_F(MIDIProgram, OtherProgramsPlayIntoTheVirtualInputThroughTheSequencer) {
   // Other programs see the virtual input under the program's name.
   std::string port;
   ASSERT_TRUE(WaitFor([&] {
-    port = FindPort(Capture("aconnect", {"-o"}).second, "Quorvane", "Quorvane");
+    port = FindPort(Capture("aconnect", {"-o"}).second, "Quorvane", "Quorvane",
+                    static_cast<int>(running->id()));
     return !port.empty();
   })) << Capture("aconnect", {"-o"}).second;
 

@@ -511,6 +511,25 @@ protected:
     RequestClose(window);
     return WaitForExit();
   }
+  // Waits until the save question ("The project has been modified!") shows
+  // at the middle of the 1280 x 720 window: the box is made as it is asked
+  // (and logged) but takes its place and lays its buttons out with the next
+  // frame, which a loaded machine draws seconds later; a click before then
+  // lands on whatever is under the box's buttons, or on its buttons while
+  // they are not yet where they will be. False when it did not show.
+  bool WaitForSaveQuestionDrawn(const std::string &window) {
+    Screenshot shot;
+    return WaitFor([&] {
+      if (!TakeRaised(shot, window) || shot.width < 1280 || shot.height < 720)
+        return false;
+      // The box's grey face around and below its row of buttons.
+      const auto face = [&](int x, int y) {
+        const Rgb p = shot.At(x, y);
+        return std::abs(p.r - 77) <= 3 && p.g == p.r && p.b == p.r;
+      };
+      return face(450, 440) && face(560, 425) && face(600, 370) && face(830, 440);
+    });
+  }
   // A file of the program's configuration folder, and writing one there
   // before a start.
   static std::string ConfFile(const std::string &name) {

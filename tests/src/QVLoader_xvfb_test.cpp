@@ -8,6 +8,7 @@
 
 #include "../v/v/v_RenderTestSupport.h"
 #include "qvtest_Env.h"
+#include "qvtest_Growth.h"
 #include "qvtest_LogCapture.h"
 #include "qvtest_Zlib.h"
 
@@ -21,8 +22,8 @@
 #include <gmock/gmock.h>
 
 #include <zlib.h>
+#include <malloc.h>
 
-#include <ctime>
 #include <array>
 #include <functional>
 #include <memory>
@@ -852,45 +853,54 @@ TEST_F(Loader, HostileFilesAreRefusedOrReadInTime) {
                                                  qvtest::Repeat("</p>", 200000) + "</qvxml>"));
   qvtest::WriteFile(dir / "deeper.qvproj",
                     Deflate("<qvxml v='21'>" + qvtest::Repeat("<p>", 257) + "</qvxml>"));
+  for (const std::string file : {"deep.qvproj", "deeper.qvproj"}) {
+    SCOPED_TRACE(file);
+    ASSERT_LT(Poco::File(dir / file).getSize(), 128u << 10) << "a small file";
+    qvtest::LogCapture::Get().Clear();
+    EXPECT_TRUE(Own(QVLoader::Load(dir / file)).empty());
+    EXPECT_TRUE(Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
+  }
+
+  // A token of 8 MiB is read against 32 files whose token is a 32nd as
+  // long, in the same run: linear work costs about the same, quadratic work
+  // (the fault took a minute of processor for 20 MiB) about ten times more,
+  // in any build (the sanitizers' reads these files several times slower)
+  // and on any load. Every read starts with the memory the earlier ones
+  // freed given back to the system, so that both pay alike for faulting in
+  // fresh pages (see XMLParser.LongTokensCostLinearTime).
+  constexpr int kPieces = 32;
   const std::string head = "<qvxml v='21'><document><properties><author>A</author>";
   const std::string tail = "</properties></document></qvxml>";
-  const std::size_t length = std::size_t(20) << 20;
-  qvtest::WriteFile(dir / "attribute.qvproj",
-                    DeflateRepeated(head + "<x a='", 'a', length, "'/>" + tail));
-  qvtest::WriteFile(dir / "comment.qvproj",
-                    DeflateRepeated(head + "<!--", 'a', length, "-->" + tail));
-  qvtest::WriteFile(dir / "name.qvproj", DeflateRepeated(head + "<x", 'a', length, "/>" + tail));
-
+  const std::size_t length = std::size_t(8) << 20;
   const struct {
-    std::string file;
-    bool loads;
-  } cases[] = {
-      {"deep.qvproj", false},   {"deeper.qvproj", false}, {"attribute.qvproj", true},
-      {"comment.qvproj", true}, {"name.qvproj", true},
+    std::string name, open, close;
+  } tokens[] = {
+      {"attribute", "<x a='", "'/>"},
+      {"comment", "<!--", "-->"},
+      {"name", "<x", "/>"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.file);
-    ASSERT_LT(Poco::File(dir / c.file).getSize(), 128u << 10) << "a small file";
-    qvtest::LogCapture::Get().Clear();
-    // Processor time, not wall time: a loaded machine stretches the wall
-    // clock many times over, while the fault took a minute of processor.
-    // AddressSanitizer's build reads these files about eight times slower
-    // (up to 3.6 s each), still far from the fault's minute.
-#if defined(__SANITIZE_ADDRESS__)
-    const double bound = 15.0;
-#else
-    const double bound = 3.0;
-#endif
-    const std::clock_t start = std::clock();
-    Documents loaded = Own(QVLoader::Load(dir / c.file));
-    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, bound);
-    if (c.loads) {
-      ASSERT_EQ(loaded.size(), 1u);
-      EXPECT_EQ(loaded[0]->author, "A");
-    } else {
-      EXPECT_TRUE(loaded.empty());
-      EXPECT_TRUE(Logged("QVLoader: Error parsing XML: 'elements nested deeper than 256 levels'"));
-    }
+  for (const auto &t : tokens) {
+    SCOPED_TRACE(t.name);
+    const std::string whole = dir / (t.name + ".qvproj");
+    const std::string piece = dir / (t.name + "-piece.qvproj");
+    qvtest::WriteFile(whole, DeflateRepeated(head + t.open, 'a', length, t.close + tail));
+    qvtest::WriteFile(piece, DeflateRepeated(head + t.open, 'a', length / kPieces, t.close + tail));
+    ASSERT_LT(Poco::File(whole).getSize(), 128u << 10) << "a small file";
+    int read = 0;
+    const auto reads = [&](const std::string &file) {
+      malloc_trim(0);
+      Documents loaded = Own(QVLoader::Load(file));
+      read += loaded.size() == 1 && loaded[0]->author == "A" ? 1 : 0;
+    };
+    constexpr int kRuns = 3;
+    const double ratio = qvtest::GrowthRatio([&] { reads(whole); },
+                                             [&] {
+                                               for (int i = 0; i < kPieces; ++i)
+                                                 reads(piece);
+                                             },
+                                             kRuns);
+    EXPECT_EQ(read, kRuns * (1 + kPieces));
+    EXPECT_LT(ratio, 4.0);
   }
 }
 

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command with DISPLAY on an X server of its own, which ends with it.
-# The program's end-to-end tests run whole this way beside the same tests
-# run one by one: two instances of the program then never share a screen,
-# its keyboard focus or its windows.
+# The program's end-to-end tests run this way, each case and the whole run
+# (tests/CMakeLists.txt), side by side: two instances of the program then
+# never share a screen, its keyboard focus, its windows or its clipboard.
 set -uo pipefail
+# ctest lists the cases through the same runner before the run; a listing
+# opens no display, and a server started for it would only slow it down.
+for argument in "$@"; do
+  if [ "$argument" = --gtest_list_tests ]; then
+    exec "$@"
+  fi
+done
 folder=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp \
   3>"$folder/display" 2>"$folder/server.log" &

@@ -1,6 +1,7 @@
 #include "v/v_XMLParser.h"
 
 #include "qvtest_Env.h"
+#include "qvtest_Growth.h"
 
 #include "v/v_XML.h"
 
@@ -11,7 +12,8 @@
 
 #include <gmock/gmock.h>
 
-#include <ctime>
+#include <functional>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,24 +90,47 @@ TEST(XMLParser, NestingIsBoundedWhileParsing) {
   }
 }
 
-// Each case fed in one call: a parser fed in small pieces scans a token that
-// spans them again for each piece, so these took seconds to minutes.
+// Each case fed in one call: a parser fed in small pieces (4 KiB, as the
+// library's own parser did) scans a token that spans them again for each
+// piece, so these took seconds to minutes. An 8 MiB token is parsed against
+// 32 documents whose tokens are a 32nd as long, the same bytes in all, in
+// the same run: linear work costs about the same, quadratic work about ten
+// times more, in any build (the sanitizers' makes both several times
+// dearer) and on any load. Every parse starts with the memory the earlier
+// ones freed given back to the system: faulting fresh pages in costs more
+// than parsing them on a virtual machine, and a long token's parse would
+// pay for that alone while the small ones reuse what the last one freed.
 TEST(XMLParser, LongTokensCostLinearTime) {
-  const std::size_t length = std::size_t(16) << 20;
-  const std::string fill(length, 'x');
-  const std::string cases[] = {
-      "<r a='" + fill + "'/>", "<r><!--" + fill + "--></r>", "<r><![CDATA[" + fill + "]]></r>",
-      "<r>" + fill + "</r>",   "<r " + fill + "='1'/>",
+  constexpr int kPieces = 32;
+  const std::size_t length = std::size_t(8) << 20;
+  const std::string longFill(length, 'x');
+  const std::string shortFill(length / kPieces, 'x');
+  const std::function<std::string(const std::string &)> cases[] = {
+      [](const std::string &fill) { return "<r a='" + fill + "'/>"; },
+      [](const std::string &fill) { return "<r><!--" + fill + "--></r>"; },
+      [](const std::string &fill) { return "<r><![CDATA[" + fill + "]]></r>"; },
+      [](const std::string &fill) { return "<r>" + fill + "</r>"; },
+      [](const std::string &fill) { return "<r " + fill + "='1'/>"; },
   };
-  for (const std::string &text : cases) {
-    SCOPED_TRACE(text.substr(0, 16));
+  for (const auto &make : cases) {
+    const std::string longText = make(longFill);
+    const std::string shortText = make(shortFill);
+    SCOPED_TRACE(longText.substr(0, 16));
     v::XMLParser parser;
-    // Processor time: a loaded machine stretches the wall clock many times.
-    const std::clock_t start = std::clock();
-    Poco::AutoPtr<Poco::XML::Document> document = parser.Parse(text);
-    const double took = double(std::clock() - start) / CLOCKS_PER_SEC;
-    EXPECT_FALSE(document.isNull()) << parser.GetError();
-    EXPECT_LT(took, 2.0);
+    int parsed = 0;
+    const auto parse = [&](const std::string &text) {
+      malloc_trim(0);
+      parsed += parser.Parse(text).isNull() ? 0 : 1;
+    };
+    constexpr int kRuns = 3;
+    const double ratio = qvtest::GrowthRatio([&] { parse(longText); },
+                                             [&] {
+                                               for (int i = 0; i < kPieces; ++i)
+                                                 parse(shortText);
+                                             },
+                                             kRuns);
+    EXPECT_EQ(parsed, kRuns * (1 + kPieces)) << parser.GetError();
+    EXPECT_LT(ratio, 4.0);
   }
 }
 
