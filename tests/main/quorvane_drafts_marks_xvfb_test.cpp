@@ -216,7 +216,7 @@ TEST_P(DraftMarks, HoldWhatTheFileStillHolds) {
     ASSERT_TRUE(Keys(window, {"alt+F4"}));
     ASSERT_TRUE(WaitForLog("ConfirmIfModified: asking before action 1")) << Log();
     // The box is drawn with the next frames, each of them slow.
-    std::this_thread::sleep_for(std::chrono::seconds(7));
+    ASSERT_TRUE(WaitForSaveQuestionDrawn(window)) << Log();
     ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
     EXPECT_EQ(WaitForExit(), 0) << Log();
     EXPECT_THAT(Log(), HasSubstr("in changes the user dropped"));
