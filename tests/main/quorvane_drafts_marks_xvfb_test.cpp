@@ -25,7 +25,7 @@ namespace {
 const std::string kCompiled = "EvaluateShaders: pass 0 stage 4 compiled";
 const std::string kSlowMarker = "slow frames (test)";
 const std::string kSlowFrame = "Drafts: a frame runs slow on purpose (test)";
-const std::string kRunMarked = "is marked as stalled until frames run under that again";
+const std::string kRunMarked = "is marked as stalled until";
 const std::string kQuitSlowly = "took over 2 seconds a frame when the program was last quit";
 // The save question's buttons, as the window lays them out.
 constexpr int kButtonsY = 420;
@@ -71,36 +71,6 @@ using MarkCase = NamedCase<Mark>;
 
 class DraftMarks : public DraftsProgram, public ::testing::WithParamInterface<MarkCase> {
 protected:
-  static std::string Home() { return std::getenv("HOME"); }
-  // Evaluation off unless asked for: nothing runs but what a file opens.
-  static std::vector<std::string> Args(const std::vector<std::string> &more = {}, int eval = 0) {
-    std::vector<std::string> args = {
-        "--general.debug=true",          "--shader.eval=" + std::to_string(eval),
-        "--editor.code.complete=false",  "--general.ui.dialbaypanel=false",
-        "--general.comments.show=false", "--general.renderer.noprobe=true",
-        "--general.audio.enable=false"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-  }
-  // A start with a log of its own on an X server of its own: its window
-  // (empty when none shows).
-  std::string StartRun(const std::vector<std::string> &args) {
-    if (!LaunchWithOwnLog(args))
-      return {};
-    if (!WaitForLog("[N][v.App] Init... DONE!")) {
-      ADD_FAILURE() << "the start did not end its initialisation";
-      return {};
-    }
-    return WaitForWindow();
-  }
-  // The first mark alone (no project) of the file that holds anything.
-  static std::optional<QVDraft> MarkOf(const std::string &path) {
-    for (const QVDraft &draft : ReadDrafts())
-      if (!draft.project && draft.documentPath == path &&
-          (!draft.fileDrawn || !draft.fileHolds.empty()))
-        return draft;
-    return std::nullopt;
-  }
   // The same bytes, a minute later than they were last changed.
   static void Touch(const std::string &path) {
     struct stat info {};

@@ -38,21 +38,8 @@ using RunCase = NamedCase<RunEnd>;
 
 class DraftsRuns : public DraftsProgram, public ::testing::WithParamInterface<RunCase> {
 protected:
-  static std::string Home() { return std::getenv("HOME"); }
   std::string StartWith(const std::vector<std::string> &projects) {
-    std::vector<std::string> args = {"--general.debug=true",
-                                     "--shader.eval=0",
-                                     "--editor.code.complete=false",
-                                     "--general.ui.dialbaypanel=false",
-                                     "--general.comments.show=false",
-                                     "--general.renderer.noprobe=true",
-                                     "--general.audio.enable=false"};
-    args.insert(args.end(), projects.begin(), projects.end());
-    if (!LaunchWithOwnLog(args))
-      return {};
-    if (!WaitForLog("[N][v.App] Init... DONE!"))
-      return {};
-    return WaitForWindow();
+    return StartRun(Args(projects));
   }
   // Whether a draft of the folder marks the file as stalled.
   static bool StalledMarkOf(const std::string &project) {

@@ -281,17 +281,7 @@ using SlowCase = NamedCase<SlowEnd>;
 
 class DraftsSlowFrames : public DraftsProgram, public ::testing::WithParamInterface<SlowCase> {
 protected:
-  static std::string Home() { return std::getenv("HOME"); }
-  std::string StartWith(const std::string &project) {
-    if (!LaunchWithOwnLog({"--general.debug=true", "--shader.eval=0",
-                           "--editor.code.complete=false", "--general.ui.dialbaypanel=false",
-                           "--general.comments.show=false", "--general.renderer.noprobe=true",
-                           "--general.audio.enable=false", project}))
-      return {};
-    if (!WaitForLog("[N][v.App] Init... DONE!"))
-      return {};
-    return WaitForWindow();
-  }
+  std::string StartWith(const std::string &project) { return StartRun(Args({project})); }
   int SlowFrames() { return Count(Log(), kSlowFrame); }
 };
 

@@ -50,7 +50,6 @@ class DraftsAtStart : public DraftsProgram {
 protected:
   static std::string State() { return std::string(std::getenv("XDG_STATE_HOME")) + "/Quorvane/"; }
   static std::string AsideFolder() { return State() + "drafts-set-aside/"; }
-  static std::string Home() { return std::getenv("HOME"); }
 
   // A draft of unsaved work as a killed process leaves it: the project
   // text holds the note; `written` orders it among the drafts.

@@ -51,6 +51,37 @@ inline const std::string kHoldingShader =
 
 class DraftsProgram : public Program {
 protected:
+  static std::string Home() { return std::getenv("HOME"); }
+  // Evaluation off unless asked for: nothing runs but what a file opens.
+  static std::vector<std::string> Args(const std::vector<std::string> &more = {}, int eval = 0) {
+    std::vector<std::string> args = {
+        "--general.debug=true",          "--shader.eval=" + std::to_string(eval),
+        "--editor.code.complete=false",  "--general.ui.dialbaypanel=false",
+        "--general.comments.show=false", "--general.renderer.noprobe=true",
+        "--general.audio.enable=false"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  // A start with a log of its own on an X server of its own: its window
+  // (empty when none shows).
+  std::string StartRun(const std::vector<std::string> &args) {
+    if (!LaunchWithOwnLog(args))
+      return {};
+    if (!WaitForLog("[N][v.App] Init... DONE!")) {
+      ADD_FAILURE() << "the start did not end its initialisation";
+      return {};
+    }
+    return WaitForWindow();
+  }
+  // The first mark alone (no project) of the file, saying that something
+  // of it has not drawn.
+  static std::optional<QVDraft> MarkOf(const std::string &path) {
+    for (const QVDraft &draft : ReadDrafts())
+      if (!draft.project && draft.documentPath == path &&
+          (!draft.fileDrawn || !draft.fileHolds.empty()))
+        return draft;
+    return std::nullopt;
+  }
   // A start on a server of its own whose log is its own (the earlier
   // start's removed), the helper programs limited to 20 s; false when the
   // server did not come up.
