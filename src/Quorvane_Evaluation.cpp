@@ -216,10 +216,13 @@ std::string ValueText(const v::ShaderParameter &value) {
   return count == 1 ? text.str() : "(" + text.str() + ")";
 }
 
+// A parameter without data (a texture) has no buffer at all, and memcmp may
+// not be handed a null pointer even for no bytes.
 bool SameValue(const v::ShaderParameter &a, const v::ShaderParameter &b) {
-  return a.GetType() == b.GetType() && a.GetDataSize() == b.GetDataSize() &&
-         a.GetTexture() == b.GetTexture() &&
-         std::memcmp(a.GetData(), b.GetData(), a.GetDataSize()) == 0;
+  if (a.GetType() != b.GetType() || a.GetDataSize() != b.GetDataSize() ||
+      a.GetTexture() != b.GetTexture())
+    return false;
+  return a.GetDataSize() == 0 || std::memcmp(a.GetData(), b.GetData(), a.GetDataSize()) == 0;
 }
 
 // A line for each uniform name that parameters of two or more of the
