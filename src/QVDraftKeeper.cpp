@@ -1005,10 +1005,13 @@ void QVDraftKeeper::AddSlowHolds(const QVDocument &document, const Kept &kept,
                        [serial = serial](const QVPass *p) { return p->GetSerial() == serial; });
       pass = static_cast<std::size_t>(shown - passes.begin());
     }
-    const bool named = std::any_of(holds.begin(), holds.end(), [&](const QVDraftHold &hold) {
-      return static_cast<std::size_t>(hold.pass) == pass && hold.type == type &&
-             hold.renderer == profile;
-    });
+    // Captured through an initializer: Clang 14 cannot capture a structured
+    // binding by name.
+    const bool named =
+        std::any_of(holds.begin(), holds.end(), [&, type = type](const QVDraftHold &hold) {
+          return static_cast<std::size_t>(hold.pass) == pass && hold.type == type &&
+                 hold.renderer == profile;
+        });
     if (named || pass >= static_cast<std::size_t>(QVDraft::kMaxPasses))
       continue;
     QVDraftHold hold;

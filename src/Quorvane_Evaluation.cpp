@@ -251,9 +251,12 @@ std::string ParameterWarnings(const QVPass &pass, std::int32_t type, std::uint32
   for (const auto &[name, setters] : byName) {
     const bool involved = std::any_of(setters.begin(), setters.end(),
                                       [type](const auto &setter) { return setter.first == type; });
-    const bool differ = std::any_of(setters.begin(), setters.end(), [&](const auto &setter) {
-      return !SameValue(*setter.second, *setters.front().second);
-    });
+    // Captured through an initializer: Clang 14 cannot capture a structured
+    // binding by name.
+    const bool differ =
+        std::any_of(setters.begin(), setters.end(), [&list = setters](const auto &setter) {
+          return !SameValue(*setter.second, *list.front().second);
+        });
     if (!involved || !differ)
       continue;
     std::string attached;

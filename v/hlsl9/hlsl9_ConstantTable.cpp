@@ -1,5 +1,7 @@
 #include "hlsl9/hlsl9_ConstantTable.h"
 
+#include <utility>
+
 namespace v::hlsl9 {
 
 namespace {
@@ -49,8 +51,8 @@ public:
     Put32(at + 12, members);
     for (std::size_t m = 0; m < type.members.size(); ++m) {
       const auto record = members + kMemberSize * static_cast<std::uint32_t>(m);
-      names.emplace_back(record, type.members[m].first);
-      Put32(record + 4, Type(type.members[m].second, names));
+      names.emplace_back(record, type.members[m].name);
+      Put32(record + 4, Type(type.members[m].type, names));
     }
     return at;
   }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace v::hlsl9 {
@@ -32,13 +31,22 @@ enum ParameterType : std::uint16_t {
   kSamplerCube = 14
 };
 
+// A structure's member: its name and its type. Declared ahead of the type so
+// the type can hold its members.
+struct ConstantMember;
+
 struct ConstantType {
   std::uint16_t typeClass = kScalar;
   std::uint16_t type = kFloatType;
   std::uint16_t rows = 1;
   std::uint16_t columns = 1;
   std::uint16_t elements = 1;
-  std::vector<std::pair<std::string, ConstantType>> members;
+  std::vector<ConstantMember> members;
+};
+
+struct ConstantMember {
+  std::string name;
+  ConstantType type;
 };
 
 struct Constant {

@@ -228,7 +228,7 @@ private:
         throw Refusal{"'" + name + "': structures inside structures are not supported"};
       std::uint32_t memberReg = reg;
       Constant leaf = Leaf(name, memberType, type, m, memberOffset, memberReg);
-      t.members.emplace_back(name, leaf.type);
+      t.members.push_back({name, leaf.type});
       reg += std::max<std::uint32_t>(leaf.type.rows, 1) * leaf.type.elements;
     }
     t.rows = 0;
