@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "(it cannot be opened): A mark of what had not drawn in a project was not taken:"},
         ReadCase{"WorkHeldForAnUnknownReasonOpensFromTheBoxHeld", Read::REASON_UNKNOWN,
                  "its draft names a reason to hold it that this version does not know",
-                 ": A draft of unsaved work was not put back:"}));
+                 ": A draft of unsaved work was not put back:"}),
+    CaseName());
 
 } // namespace
