@@ -277,8 +277,7 @@ void Quorvane::OfferNextDraft() {
     OfferNextDraft();
     return;
   }
-  const bool read =
-      result == QVDraft::ReadResult::OK || result == QVDraft::ReadResult::DAMAGED;
+  const bool read = result == QVDraft::ReadResult::OK || result == QVDraft::ReadResult::DAMAGED;
   // Its work reads, damaged or not: it can be opened.
   const bool readable = read && draft.project.has_value();
   std::string why;
@@ -386,8 +385,7 @@ void Quorvane::OpenOfferedDraft(const std::string &file) {
   std::string error;
   // A damaged draft whose work reads opens too, held as a whole.
   const QVDraft::ReadResult read = QVDraft::Read(file, draft, error);
-  if ((read != QVDraft::ReadResult::OK && read != QVDraft::ReadResult::DAMAGED) ||
-      !draft.project) {
+  if ((read != QVDraft::ReadResult::OK && read != QVDraft::ReadResult::DAMAGED) || !draft.project) {
     poco_error(mLogger, Poco::format("Drafts: cannot open '%s': %s", file,
                                      error.empty() ? std::string("it holds no project") : error));
     AlertError("The draft could not be opened:\n" + file);

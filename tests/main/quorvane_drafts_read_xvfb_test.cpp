@@ -75,7 +75,9 @@ struct ReadCase {
   const char *offered;
 };
 
-std::ostream &operator<<(std::ostream &out, const ReadCase &c) { return out << c.name; }
+std::ostream &operator<<(std::ostream &out, const ReadCase &c) {
+  return out << c.name;
+}
 
 class DraftsRead : public DraftsProgram, public ::testing::WithParamInterface<ReadCase> {
 protected:
@@ -135,8 +137,8 @@ TEST_P(DraftsRead, NoUnreadFieldFreesTheProjectOrHidesTheWork) {
                                      "\"fileHolds\":[{\"pass\":0,\"type\":9}]"));
     break;
   case Read::REASON_UNKNOWN: {
-    qvtest::WriteFile(file, Replaced(LeftJSON(project, true), "\"held\":\"slow\"",
-                                     "\"held\":\"frozen\""));
+    qvtest::WriteFile(
+        file, Replaced(LeftJSON(project, true), "\"held\":\"slow\"", "\"held\":\"frozen\""));
     const std::string other = Home() + "other.qvproj";
     qvtest::WriteFile(other, OnePassProject("#version 150\nout vec4 c;\nvoid main() { c = "
                                             "vec4(0.0, 1.0, 0.0, 1.0); }\n"));
@@ -165,9 +167,8 @@ TEST_P(DraftsRead, NoUnreadFieldFreesTheProjectOrHidesTheWork) {
   // What was logged since the held project opened (the project asked for
   // before it compiled).
   const std::string log = Log();
-  const std::string since = log.substr(log.find("Drafts: put back") != std::string::npos
-                                           ? log.find("Drafts: put back")
-                                           : 0);
+  const std::string since = log.substr(
+      log.find("Drafts: put back") != std::string::npos ? log.find("Drafts: put back") : 0);
   EXPECT_EQ(Count(since, kSlowFrame), 0) << "a held project draws nothing\n" << log;
   EXPECT_EQ(Count(since, kCompiled), 0) << log;
   if (c.offered[0] == '\0') {

@@ -190,8 +190,7 @@ TEST(DraftKeeper, AMarksUnreadFieldsNeverFreeItsFile) {
     keeper.FindLeftDrafts();
     ASSERT_EQ(keeper.GetLeftDrafts().size(), 2u) << "nothing is dropped";
     EXPECT_EQ(keeper.GetUnusableDrafts().size(), c.unusable ? 1u : 0u);
-    EXPECT_EQ(log.Contains("Drafts: '" + folder + "/left.draft' of '" + project +
-                           "' is damaged: "),
+    EXPECT_EQ(log.Contains("Drafts: '" + folder + "/left.draft' of '" + project + "' is damaged: "),
               c.unusable);
     const std::vector<QVDraft> found = keeper.FindDrafts(project);
     ASSERT_EQ(found.size(), 2u);
