@@ -17,10 +17,12 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/String.h>
 
 #include <utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -192,6 +194,17 @@ bool FromHex(const std::string &hex, std::string &bytes) {
   return true;
 }
 
+// Whether the text is an MD5 in hexadecimal, made lower-case as this
+// program writes it: the case of a hexadecimal digit is no difference.
+bool NormalDigest(std::string &text) {
+  if (text.size() != 32 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+      }))
+    return false;
+  text = Poco::toLower(text);
+  return true;
+}
+
 void AppendHolds(std::string &out, const std::vector<QVDraftHold> &holds) {
   out += '[';
   for (std::size_t i = 0; i < holds.size(); ++i) {
@@ -245,6 +258,12 @@ bool ReadHolds(const Poco::JSON::Object::Ptr &root, const std::string &key,
       error = key + " " + std::to_string(i) + ": " + error;
       return false;
     }
+    // A held text is known by its digest alone: one that names no text
+    // would free whatever the stage holds.
+    if (!NormalDigest(hold.digest)) {
+      error = key + " " + std::to_string(i) + ": 'digest' is no MD5 of a text";
+      return false;
+    }
     hold.pass = static_cast<std::int32_t>(pass);
     hold.type = static_cast<std::int32_t>(type);
     const auto same = [&hold](const QVDraftHold &other) {
@@ -259,12 +278,15 @@ bool ReadHolds(const Poco::JSON::Object::Ptr &root, const std::string &key,
   return true;
 }
 
-// How a draft names why its document was held.
+// How a draft names why its document was held. A name not here reads as
+// UNKNOWN, which is written as one no build knows.
 constexpr std::pair<QVDraft::Held, const char *> kHeldNames[] = {
     {QVDraft::Held::STALLED, "stalled"},
     {QVDraft::Held::SLOW, "slow"},
     {QVDraft::Held::STOPPED_AGAIN, "stopped-again"},
+    {QVDraft::Held::UNREADABLE, "unreadable"},
 };
+constexpr const char *kUnknownHeld = "unknown";
 
 // The size and time of the file at the path (followed through links, as
 // an open follows them); none for anything but a regular file.
@@ -314,12 +336,6 @@ std::string FileDigest(const std::string &path, std::int64_t size) {
   } catch (const std::exception &) {
     return {};
   }
-}
-
-bool IsDigest(const std::string &text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
 }
 
 } // namespace
@@ -375,6 +391,10 @@ std::string QVDraft::ToJSON() const {
       AppendString(out, name);
     }
   }
+  if (held == Held::UNKNOWN) {
+    out += ",\"held\":";
+    AppendString(out, kUnknownHeld);
+  }
   out += ",\"holds\":";
   AppendHolds(out, holds);
   out += std::string(",\"fileDrawn\":") + (fileDrawn ? "true" : "false");
@@ -389,22 +409,28 @@ std::string QVDraft::ToJSON() const {
   return out;
 }
 
-bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &error) {
+namespace {
+
+Poco::JSON::Object::Ptr ParseObject(const std::string &json, std::string &error) {
   Poco::JSON::Object::Ptr root;
   try {
     Poco::JSON::Parser parser;
     root = parser.parse(json).extract<Poco::JSON::Object::Ptr>();
   } catch (const Poco::Exception &e) {
     error = "no JSON object: " + e.displayText();
-    return false;
+    return nullptr;
   } catch (const std::exception &e) {
     error = std::string("no JSON object: ") + e.what();
-    return false;
+    return nullptr;
   }
-  if (root.isNull()) {
+  if (root.isNull())
     error = "no JSON object";
-    return false;
-  }
+  return root;
+}
+
+// What makes the text a draft of this program and names its project file:
+// without these nothing of it can be used.
+bool ReadHead(const Poco::JSON::Object::Ptr &root, QVDraft &read, std::string &error) {
   const Fields fields(root);
   std::string format;
   std::int64_t version = 0;
@@ -419,19 +445,44 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
                          : "a draft of another version";
     return false;
   }
-  QVDraft read;
-  const Poco::JSON::Object::Ptr owner = root->getObject("owner");
-  if (owner.isNull()) {
+  if (!fields.Text("document", read.documentPath, error))
+    return false;
+  // Added: a draft of an earlier build has none.
+  if (root->has("documentBytes")) {
+    std::string hex;
+    if (!fields.Text("documentBytes", hex, error))
+      return false;
+    if (hex.size() > 2 * QVDraft::kMaxPathBytes || !FromHex(hex, read.documentPath)) {
+      error = "'documentBytes' is no path's bytes";
+      return false;
+    }
+  }
+  if (read.documentPath.size() > QVDraft::kMaxPathBytes) {
+    error = "'document' is longer than a path";
+    return false;
+  }
+  return true;
+}
+
+bool ReadOwner(const Poco::JSON::Object::Ptr &root, v::native::ProcessIdentity &owner,
+               std::string &error) {
+  const Poco::JSON::Object::Ptr object = root->getObject("owner");
+  if (object.isNull()) {
     error = "'owner' is missing";
     return false;
   }
-  const Fields process(owner);
-  std::int64_t written = 0;
-  if (!process.Integer("pid", 1, std::numeric_limits<std::int32_t>::max(), read.owner.pid, error) ||
-      !process.Unsigned("start", read.owner.startTicks, error) ||
-      !process.Text("boot", read.owner.bootId, error) ||
-      !fields.Integer("written", 0, std::numeric_limits<std::int64_t>::max(), written, error) ||
-      !fields.Text("document", read.documentPath, error) ||
+  const Fields process(object);
+  return process.Integer("pid", 1, std::numeric_limits<std::int32_t>::max(), owner.pid, error) &&
+         process.Unsigned("start", owner.startTicks, error) &&
+         process.Text("boot", owner.bootId, error);
+}
+
+// The rest, each field checked.
+bool ReadRest(const Poco::JSON::Object::Ptr &root, QVDraft &read, std::string &error) {
+  const Fields fields(root);
+  if (!ReadOwner(root, read.owner, error) ||
+      !fields.Integer("written", 0, std::numeric_limits<std::int64_t>::max(), read.written,
+                      error) ||
       !fields.Text("renderer", read.renderer, error) || !fields.Flag("ended", read.ended, error) ||
       !fields.Flag("drawn", read.drawn, error) ||
       !fields.OptionalFlag("stalled", read.stalled, error) ||
@@ -442,15 +493,6 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       !fields.Text("project", read.project, true, error))
     return false;
   // Added fields: a draft of an earlier build has none of them.
-  if (root->has("documentBytes")) {
-    std::string hex;
-    if (!fields.Text("documentBytes", hex, error))
-      return false;
-    if (hex.size() > 2 * kMaxPathBytes || !FromHex(hex, read.documentPath)) {
-      error = "'documentBytes' is no path's bytes";
-      return false;
-    }
-  }
   if (root->has("fileStamp") && !root->isNull("fileStamp")) {
     const Poco::JSON::Object::Ptr stamp = root->getObject("fileStamp");
     if (stamp.isNull()) {
@@ -458,7 +500,7 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       return false;
     }
     const Fields stampFields(stamp);
-    FileStamp taken;
+    QVDraft::FileStamp taken;
     if (!stampFields.Integer("size", 0, std::numeric_limits<std::int64_t>::max(), taken.size,
                              error) ||
         !stampFields.Integer("modified", std::numeric_limits<std::int64_t>::min(),
@@ -466,11 +508,13 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       error = "fileStamp: " + error;
       return false;
     }
-    if (stamp->has("digest") &&
-        (!stampFields.Text("digest", taken.digest, error) || !IsDigest(taken.digest))) {
-      error = "fileStamp: 'digest' is no MD5 of a file";
-      return false;
-    }
+    // The digest only spares reading a file touched since: one that is no
+    // MD5 (of either case) is as good as none, and the size and time
+    // decide alone, as for a draft of an earlier build.
+    std::string notOne;
+    if (stamp->has("digest") && stampFields.Text("digest", taken.digest, notOne) &&
+        !NormalDigest(taken.digest))
+      taken.digest.clear();
     read.fileStamp = taken;
   }
   if (root->has("held")) {
@@ -479,17 +523,38 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       return false;
     const auto known = std::find_if(std::begin(kHeldNames), std::end(kHeldNames),
                                     [&name](const auto &entry) { return name == entry.second; });
-    if (known == std::end(kHeldNames)) {
-      error = "'held' names no reason this program holds a document for";
-      return false;
-    }
-    read.held = known->first;
+    read.held = known != std::end(kHeldNames) ? known->first : QVDraft::Held::UNKNOWN;
   }
-  if (read.documentPath.size() > kMaxPathBytes) {
-    error = "'document' is longer than a path";
+  return true;
+}
+
+// What of a damaged draft can still be used: its owner and time when they
+// read, and its unsaved work when that reads. It says nothing of what had
+// drawn.
+void Salvage(const Poco::JSON::Object::Ptr &root, QVDraft &read, const std::string &why) {
+  const Fields fields(root);
+  std::string ignored;
+  v::native::ProcessIdentity owner;
+  if (ReadOwner(root, owner, ignored))
+    read.owner = owner;
+  std::int64_t written = 0;
+  if (fields.Integer("written", 0, std::numeric_limits<std::int64_t>::max(), written, ignored))
+    read.written = written;
+  std::optional<std::string> project;
+  if (fields.Text("project", project, true, ignored))
+    read.project = std::move(project);
+  else
+    read.workUnread = true;
+  read.damage = why;
+}
+
+} // namespace
+
+bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &error) {
+  const Poco::JSON::Object::Ptr root = ParseObject(json, error);
+  QVDraft read;
+  if (root.isNull() || !ReadHead(root, read, error) || !ReadRest(root, read, error))
     return false;
-  }
-  read.written = written;
   read.file = draft.file;
   draft = std::move(read);
   return true;
@@ -542,13 +607,22 @@ QVDraft::ReadResult QVDraft::Read(const std::string &path, QVDraft &draft, std::
   default:
     return ReadResult::UNREADABLE;
   }
+  const Poco::JSON::Object::Ptr root = ParseObject(bytes, error);
   QVDraft read;
-  if (!FromJSON(bytes, read, error))
+  if (root.isNull() || !ReadHead(root, read, error))
     return error.rfind("a draft of an earlier version", 0) == 0 ? ReadResult::OLD_FORMAT
                                                                 : ReadResult::CORRUPT;
+  ReadResult result = ReadResult::OK;
+  if (!ReadRest(root, read, error)) {
+    QVDraft head;
+    head.documentPath = std::move(read.documentPath);
+    read = std::move(head);
+    Salvage(root, read, error);
+    result = ReadResult::DAMAGED;
+  }
   read.file = path;
   draft = std::move(read);
-  return ReadResult::OK;
+  return result;
 }
 
 std::vector<std::string> QVDraft::List(const std::string &folder) {

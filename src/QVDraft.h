@@ -47,9 +47,12 @@ struct QVDraftHold {
 // process runs no more, the draft is left over and the next start takes
 // it. A draft read from disk is outside input: Read checks the file (this
 // user's own regular file, not a link, of at most kMaxFileBytes) and every
-// field, and refuses the whole draft on the first fault. Drafts of the
-// first format (stage texts by pass index, no document) are refused as
-// such, with a reason: their texts cannot be put in their place.
+// field; FromJSON refuses the whole draft on the first fault. A damaged
+// draft that still names its project file is not dropped for it: Read
+// keeps what of it reads (DAMAGED), so that it holds its file rather than
+// freeing it, and its unsaved work, when that reads, can be opened. Drafts
+// of the first format (stage texts by pass index, no document) are refused
+// as such, with a reason: their texts cannot be put in their place.
 //
 // A draft's size is bounded by what it holds of a document the loader
 // accepts (QVLoader::kMaxTextBytes of text): its project text and the good
@@ -85,7 +88,8 @@ public:
     std::int64_t modified = 0; // microseconds since 1970
     // The lower-case hexadecimal MD5 of the file's bytes; empty when
     // unknown (a draft of an earlier build, or a file larger than the
-    // loader reads, whose bytes are not read for it).
+    // loader reads, whose bytes are not read for it). Read in either case;
+    // a value that is no MD5 reads as unknown: size and time decide.
     std::string digest;
     bool operator==(const FileStamp &other) const {
       return size == other.size && modified == other.modified && digest == other.digest;
@@ -127,9 +131,21 @@ public:
   // slow frames at a quit, a second stop) and it has been neither edited
   // nor asked for since: the next start holds it for that reason still,
   // not for having been quit or stopped before it drew. Absent in older
-  // drafts: NONE.
-  enum class Held { NONE, STALLED, SLOW, STOPPED_AGAIN };
+  // drafts: NONE. UNREADABLE: held because a draft of it could not be read
+  // whole (see `damage`). UNKNOWN: a reason this build does not know (a
+  // damaged draft, or one of a later version), which holds it all the
+  // same; written back as "unknown".
+  enum class Held { NONE, STALLED, SLOW, STOPPED_AGAIN, UNREADABLE, UNKNOWN };
   Held held = Held::NONE;
+
+  // Why the draft could not be read whole; empty when it could. A damaged
+  // draft (Read's DAMAGED) keeps what could be read of it: its file, the
+  // project file it names, its owner and time when they read, and its
+  // unsaved work when that reads (`workUnread` when it does not). Nothing
+  // of what had drawn reads from it, so it holds its document and its
+  // file as a whole.
+  std::string damage;
+  bool workUnread = false;
 
   // The whole project text of the document; none for a mark.
   std::optional<std::string> project;
@@ -172,9 +188,13 @@ public:
     CORRUPT,
     // A draft of the first format.
     OLD_FORMAT,
+    // A draft of this program that names its project file, with a field
+    // that cannot be read: `draft` holds what could be read (`damage`).
+    DAMAGED,
   };
   // Reads the draft at the path into `draft` (its `file` the path); on any
-  // result but OK `draft` is as it was and *error says why.
+  // result but OK and DAMAGED `draft` is as it was; on any but OK *error
+  // says why.
   static ReadResult Read(const std::string &path, QVDraft &draft, std::string &error);
 
   // The paths of the folder's entries whose names end with kExtension, in

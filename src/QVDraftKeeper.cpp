@@ -206,6 +206,9 @@ void QVDraftKeeper::ReadCandidate(const std::string &path) {
   case QVDraft::ReadResult::OLD_FORMAT:
     why = error + "; not put back";
     break;
+  case QVDraft::ReadResult::DAMAGED:
+    // Not dropped for it (below).
+    break;
   }
   if (!why.empty()) {
     poco_warning(logger_, Poco::format("Drafts: ignoring '%s': %s", path, why));
@@ -224,6 +227,21 @@ void QVDraftKeeper::ReadCandidate(const std::string &path) {
   read_.insert(path);
   poco_debug(logger_, Poco::format("Drafts: '%s' of '%s' was left by a process that ended", path,
                                    draft.documentPath));
+  if (!draft.damage.empty()) {
+    // What it held back is not known: it holds its file as a whole, and
+    // its work, when that reads, opens held, until it is taken or put
+    // aside; the user is offered it as well. (Its owner, when that does
+    // not read, is taken for a process that ended.)
+    poco_warning(logger_,
+                 Poco::format("Drafts: '%s' of '%s' is damaged: %s; %s", path, draft.documentPath,
+                              draft.damage,
+                              std::string(draft.project ? "its work opens held"
+                                          : draft.workUnread
+                                              ? "its work cannot be read, and the project opens "
+                                                "held"
+                                              : "the project opens held")));
+    unusable_.push_back({path, "part of it cannot be read (" + draft.damage + ")"});
+  }
   left_.push_back(std::move(draft));
 }
 
@@ -269,7 +287,9 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
     for (const std::string &file : closed_) {
       QVDraft draft;
       std::string error;
-      if (QVDraft::Read(file, draft, error) != QVDraft::ReadResult::OK)
+      // A damaged one still holds its file.
+      const QVDraft::ReadResult read = QVDraft::Read(file, draft, error);
+      if (read != QVDraft::ReadResult::OK && read != QVDraft::ReadResult::DAMAGED)
         continue;
       still.push_back(file);
       if (CanonicalPath(draft.documentPath) == wanted)
@@ -295,8 +315,16 @@ std::vector<QVDraft> QVDraftKeeper::FindDrafts(const std::string &path) {
     mark.file = kept.file;
     found.push_back(std::move(mark));
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const QVDraft &a, const QVDraft &b) { return a.written > b.written; });
+  // A damaged mark first: what it held back is not known, and the first
+  // mark is the one the file opens with.
+  const auto damagedMark = [](const QVDraft &draft) {
+    return !draft.damage.empty() && !draft.project;
+  };
+  std::stable_sort(found.begin(), found.end(), [&](const QVDraft &a, const QVDraft &b) {
+    if (damagedMark(a) != damagedMark(b))
+      return damagedMark(a);
+    return a.written > b.written;
+  });
   return found;
 }
 
@@ -304,7 +332,7 @@ std::vector<std::string> QVDraftKeeper::Replaceable(const std::vector<QVDraft> &
                                                     const std::string &taken) {
   std::vector<std::string> files;
   for (const QVDraft &draft : drafts)
-    if (!draft.project && draft.file != taken)
+    if (!draft.project && draft.damage.empty() && draft.file != taken)
       files.push_back(draft.file);
   return files;
 }
@@ -376,9 +404,16 @@ QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {
     return Reason::SLOW;
   case QVDraft::Held::STOPPED_AGAIN:
     return Reason::STOPPED_AGAIN;
+  case QVDraft::Held::UNREADABLE:
+    return Reason::UNREADABLE;
+  case QVDraft::Held::UNKNOWN:
+    return Reason::UNKNOWN;
   case QVDraft::Held::NONE:
     break;
   }
+  // Damaged: nothing it says of how the process ended can be trusted.
+  if (!draft.damage.empty())
+    return Reason::UNREADABLE;
   if (SameProcess(draft.owner, self_))
     return Reason::CLOSED;
   if (draft.ended)
@@ -386,6 +421,30 @@ QVDraftKeeper::Reason QVDraftKeeper::ReasonOf(const QVDraft &draft) const {
   if (draft.stalled)
     return Reason::STALLED;
   return draft.recovered ? Reason::STOPPED_AGAIN : Reason::STOPPED;
+}
+
+bool QVDraftKeeper::HoldsWhole(Reason reason) {
+  return HeldFor(reason) != QVDraft::Held::NONE;
+}
+
+QVDraft::Held QVDraftKeeper::HeldFor(Reason reason) {
+  switch (reason) {
+  case Reason::STALLED:
+    return QVDraft::Held::STALLED;
+  case Reason::SLOW:
+    return QVDraft::Held::SLOW;
+  case Reason::STOPPED_AGAIN:
+    return QVDraft::Held::STOPPED_AGAIN;
+  case Reason::UNREADABLE:
+    return QVDraft::Held::UNREADABLE;
+  case Reason::UNKNOWN:
+    return QVDraft::Held::UNKNOWN;
+  case Reason::STOPPED:
+  case Reason::QUIT:
+  case Reason::CLOSED:
+    break;
+  }
+  return QVDraft::Held::NONE;
 }
 
 // --- the open documents ---------------------------------------------------------------

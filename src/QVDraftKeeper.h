@@ -68,7 +68,17 @@ public:
     STOPPED_AGAIN,
     // The program was quit while its frames ran over the stall limit.
     SLOW,
+    // A draft or mark of it could not be read whole: what had not drawn
+    // is not known.
+    UNREADABLE,
+    // Its draft says it was held for a reason this build does not know.
+    UNKNOWN,
   };
+  // Whether the reason holds a document as a whole whatever its drafts
+  // say of what drew, and how its drafts say so until the user edits it or
+  // asks for it (QVDraft::held; NONE for a reason that does not).
+  static bool HoldsWhole(Reason reason);
+  static QVDraft::Held HeldFor(Reason reason);
 
   // One held text: its pass's place in the document, the stage type, the
   // back-end profile, the text and the good text the stage draws instead
@@ -104,7 +114,10 @@ public:
   // Reads every draft of the folder whose process runs no more, and
   // removes the temporary files of writes that a killed process left. One
   // that cannot be read, is damaged, of another format or another user's is
-  // logged (one line), listed in GetUnusableDrafts and left where it is.
+  // logged (one line), listed in GetUnusableDrafts and left where it is. A
+  // damaged one that names its project file (QVDraft::damage) is a left
+  // draft as well: it holds that file as a whole when it opens, and its
+  // work, when it reads, can be opened; no other draft replaces it.
   void FindLeftDrafts();
   const std::vector<QVDraft> &GetLeftDrafts() const { return left_; }
   struct Unusable {
@@ -116,7 +129,8 @@ public:
   // The drafts of the project file at the path (links resolved): the left
   // ones, those this process kept of documents it closed (read once every
   // write before is done), and the marks of an open document of that file;
-  // newest first. None for an empty path. The folder is looked at again
+  // newest first, but for damaged marks, which come before every other
+  // mark: what they held is not known, so they hold the file as a whole. None for an empty path. The folder is looked at again
   // first: drafts left since the start by a process that ran then (another
   // instance, with a runtime folder of its own) are read as the start
   // reads them; those read before are not read again.
@@ -128,7 +142,8 @@ public:
   // Of the drafts of one file, those a draft put back in their place may
   // replace: the marks (no project text) but `taken`'s own file. A draft of
   // unsaved work is never replaced by another draft of the same file, newer
-  // or not; it stays for the user to open or put aside.
+  // or not; it stays for the user to open or put aside; nor is a damaged
+  // one, which goes only once it is taken itself (or put aside).
   static std::vector<std::string> Replaceable(const std::vector<QVDraft> &drafts,
                                               const std::string &taken);
   // The folder beside the drafts' where drafts the user put aside go.

@@ -146,10 +146,9 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     adopted.heldWhole = !draft.fileDrawn;
   }
   // A frame of it stalled the window as the process stopped, it stopped the
-  // process twice, or its frames ran slow as the program quit: nothing of
-  // it is drawn.
-  const bool stalled =
-      reason == Reason::STALLED || reason == Reason::STOPPED_AGAIN || reason == Reason::SLOW;
+  // process twice, its frames ran slow as the program quit, or what held
+  // it is not known: nothing of it is drawn.
+  const bool stalled = HoldsWhole(reason);
   if (stalled) {
     adopted.heldWhole = true;
     kept->drawnSettings.clear();
@@ -162,9 +161,7 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
   // this process: its drafts say so.
   kept->heldFor = QVDraft::Held::NONE;
   if (stalled && adopted.heldWhole)
-    kept->heldFor = reason == Reason::STALLED ? QVDraft::Held::STALLED
-                    : reason == Reason::SLOW  ? QVDraft::Held::SLOW
-                                              : QVDraft::Held::STOPPED_AGAIN;
+    kept->heldFor = HeldFor(reason);
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.
   for (const Hold &hold : adopted.holds) {
@@ -189,6 +186,12 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
                                                 left.file) != kept->replaces.end();
                              }),
               left_.end());
+  // A damaged one taken is offered no more.
+  unusable_.erase(std::remove_if(unusable_.begin(), unusable_.end(),
+                                 [&](const Unusable &unusable) {
+                                   return unusable.file == draft.file;
+                                 }),
+                  unusable_.end());
   ++kept->version;
   WriteIfChanged(document, editor, *kept, true, true);
   return adopted;

@@ -68,6 +68,14 @@ std::string HeldTextMessage(Reason reason) {
           " seconds a frame when the program was last quit, so this text is shown without "
           "running it.";
     break;
+  case Reason::UNREADABLE:
+    why = "Not run: a draft of this project could not be read whole, so this text is shown "
+          "without running it.";
+    break;
+  case Reason::UNKNOWN:
+    why = "Not run: the draft of this project holds it for a reason this version of the "
+          "program does not know, so this text is shown without running it.";
+    break;
   }
   return why + " The stage draws its last text that drew. Edit the text, or press Ctrl+R (F5) "
                "to run it as it is.";
@@ -101,6 +109,14 @@ std::string HeldDocumentMessage(Reason reason) {
   case Reason::SLOW:
     why = "Not run: drawing this project took over " + SlowSeconds() +
           " seconds a frame when the program was last quit, so nothing of it is drawn.";
+    break;
+  case Reason::UNREADABLE:
+    why = "Not run: the mark the program keeps of what had not drawn in this project could not "
+          "be read (its draft is damaged), so nothing of it is drawn.";
+    break;
+  case Reason::UNKNOWN:
+    why = "Not run: the draft of this project says it was held, for a reason this version of "
+          "the program does not know, so nothing of it is drawn.";
     break;
   }
   return why + " Press Ctrl+R (F5) to run it.";
@@ -177,8 +193,10 @@ bool Quorvane::RecoverDrafts() {
     std::string documentPath;
   };
   std::vector<Candidate> withProject;
+  // A damaged draft is never put back unasked: it is offered among the
+  // unusable ones.
   for (const QVDraft &draft : mDraftKeeper->GetLeftDrafts())
-    if (draft.project)
+    if (draft.project && draft.damage.empty())
       withProject.push_back({draft.written, draft.file, draft.documentPath});
   std::sort(withProject.begin(), withProject.end(),
             [](const Candidate &a, const Candidate &b) { return a.written > b.written; });
@@ -252,16 +270,32 @@ void Quorvane::OfferNextDraft() {
   // Read again: what the box says and offers is the file as it is now.
   QVDraft draft;
   std::string error;
-  const bool readable = QVDraft::Read(mOfferedDraft, draft, error) == QVDraft::ReadResult::OK &&
-                        draft.project.has_value();
+  const QVDraft::ReadResult result = QVDraft::Read(mOfferedDraft, draft, error);
+  // Taken since it was listed (an open of its project put it back).
+  if (result == QVDraft::ReadResult::UNREADABLE && !Poco::File(mOfferedDraft).exists()) {
+    poco_notice(mLogger, Poco::format("Drafts: '%s' is gone since; not offered", mOfferedDraft));
+    OfferNextDraft();
+    return;
+  }
+  const bool read = result == QVDraft::ReadResult::OK || result == QVDraft::ReadResult::DAMAGED;
+  // Its work reads, damaged or not: it can be opened.
+  const bool readable = read && draft.project.has_value();
   std::string why;
   for (const QVDraftKeeper::Unusable &unusable : mDraftKeeper->GetUnusableDrafts())
     if (unusable.file == mOfferedDraft)
       why = unusable.reason;
+  if (result == QVDraft::ReadResult::DAMAGED)
+    why = "part of it cannot be read (" + draft.damage + ")";
   // A document put back at start and replaced by an open (a second
   // start's hand-off) before the user touched it was put back: the box
-  // says so, and by what it was replaced.
-  std::string headline = "A draft of unsaved work was not put back:";
+  // says so, and by what it was replaced. A draft without unsaved work is
+  // a mark of what had not drawn in its project; one that cannot be read
+  // may be either.
+  std::string headline = readable ? "A draft of unsaved work was not put back:"
+                         : !read  ? "A draft that cannot be read was not put back:"
+                         : draft.workUnread
+                             ? "A draft of unsaved work that cannot be read was not put back:"
+                             : "A mark of what had not drawn in a project was not taken:";
   const auto replaced = mDraftsReplacedUnseen.find(mOfferedDraft);
   if (replaced != mDraftsReplacedUnseen.end()) {
     headline = "A draft of unsaved work was put back, then replaced by '" + replaced->second +
@@ -269,16 +303,25 @@ void Quorvane::OfferNextDraft() {
     mDraftsReplacedUnseen.erase(replaced);
   }
   std::string message = headline + "\n" + mOfferedDraft + "\n";
-  if (readable) {
+  if (read) {
     message += (draft.documentPath.empty() ? std::string("An untitled project")
                                            : "The project '" + draft.documentPath + "'") +
-               ", written " + WrittenAt(draft.written) + (why.empty() ? "." : "; " + why + ".");
+               (draft.written > 0 ? ", written " + WrittenAt(draft.written) : std::string()) +
+               (why.empty() ? "." : "; " + why + ".");
+    if (!draft.damage.empty())
+      message += readable ? " Opened, nothing of it draws until Ctrl+R (F5)."
+                          : " Until it is put aside, the project opens held, nothing of it "
+                            "drawn until Ctrl+R (F5).";
+  } else {
+    message += (why.empty() ? error : why) + ".";
+  }
+  if (readable) {
     message += "\n\nOpen it in place of the current project";
     if (!draft.documentPath.empty() && !Poco::File(draft.documentPath).exists())
       message += " (as an untitled project)";
     message += ", put it aside for good";
   } else {
-    message += (why.empty() ? error : why) + ".\n\nPut it aside for good";
+    message += "\n\nPut it aside for good";
   }
   message += " (moved to '" + mDraftKeeper->GetSetAsideFolder() +
              "'), or leave it for a later start.";
@@ -340,7 +383,9 @@ bool Quorvane::OnDraftsAnswer(void *, v::GUIDialogButton::Type &button) {
 void Quorvane::OpenOfferedDraft(const std::string &file) {
   QVDraft draft;
   std::string error;
-  if (QVDraft::Read(file, draft, error) != QVDraft::ReadResult::OK || !draft.project) {
+  // A damaged draft whose work reads opens too, held as a whole.
+  const QVDraft::ReadResult read = QVDraft::Read(file, draft, error);
+  if ((read != QVDraft::ReadResult::OK && read != QVDraft::ReadResult::DAMAGED) || !draft.project) {
     poco_error(mLogger, Poco::format("Drafts: cannot open '%s': %s", file,
                                      error.empty() ? std::string("it holds no project") : error));
     AlertError("The draft could not be opened:\n" + file);
@@ -460,6 +505,9 @@ std::size_t Quorvane::AdoptDraft(QVDocument &document, const QVDraft &draft, boo
             : reason == Reason::SLOW
                   ? "drawing this project took over " + SlowSeconds() +
                         " seconds a frame when the program was last quit"
+            : reason == Reason::UNREADABLE ? "its mark could not be read"
+            : reason == Reason::UNKNOWN
+                  ? "its draft names a reason to hold it that this version does not know"
                   : std::string("it had not drawn a frame as it is");
     poco_warning(mLogger, Poco::format("Drafts: '%s' opens held: %s (draft '%s')",
                                        document.GetDisplayName(), why, draft.file));

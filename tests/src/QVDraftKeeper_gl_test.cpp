@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -98,6 +100,118 @@ protected:
   std::unique_ptr<qvtest::TempHome> home;
   QVDocument *doc = nullptr;
 };
+
+// A draft's fields that this build cannot use never free a file or hide
+// work. A file's digest in capitals is the same digest; one that is no
+// digest is none, and the file's size and time decide. A reason to hold
+// that this build does not know holds the document as a whole, saying
+// that it does not know the reason, and so does a damaged mark (saying
+// that it could not be read) or a damaged draft of unsaved work, whose work
+// still opens from the Drafts box. The reason stays in the next draft.
+TEST_F(DraftKeeperGL, ADraftsUnreadFieldsHoldTheFileAndTheWorkStillOpens) {
+  const std::string path = home->Path() + "read.qvproj";
+  const std::string xml = QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3");
+  qvtest::WriteFile(path, xml);
+  const std::optional<QVDraft::FileStamp> now = QVDraft::StampOf(path);
+  ASSERT_TRUE(now);
+  std::string upper = now->digest;
+  for (char &c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto edit = [](std::string json, const std::string &from, const std::string &to) {
+    const std::size_t at = json.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? json : json.replace(at, from.size(), to);
+  };
+  const std::string frozen = ",\"held\":\"frozen\",\"ended\"";
+  const std::string noStage = "\"fileHolds\":[{\"pass\":0,\"type\":9,\"renderer\":\"GL3\","
+                              "\"digest\":\"" +
+                              now->digest + "\",\"good\":null}]";
+  enum class Left { MARK, WORK };
+  enum class Open { FILE, FROM_THE_BOX };
+  const struct {
+    const char *what;
+    Left left;
+    bool fileDrawn;
+    std::int64_t touched; // the file's time moved since the mark, in seconds
+    std::function<std::string(const std::string &)> damage;
+    Open open;
+    bool heldWhole;
+    const char *said; // what the held document says; empty when not held
+    QVDraft::Held next;
+  } cases[] = {
+      {"a mark that had not drawn, its digest in capitals, the file touched since", Left::MARK,
+       false, 60, [&](const std::string &j) { return edit(j, now->digest, upper); }, Open::FILE,
+       true, "the program stopped before this project", QVDraft::Held::NONE},
+      {"a mark that had not drawn, its digest none, the file as it was", Left::MARK, false, 0,
+       [&](const std::string &j) { return edit(j, now->digest, "0xfeed"); }, Open::FILE, true,
+       "the program stopped before this project", QVDraft::Held::NONE},
+      {"a mark that had not drawn, its digest none, the file touched since", Left::MARK, false, 60,
+       [&](const std::string &j) { return edit(j, now->digest, "0xfeed"); }, Open::FILE, false, "",
+       QVDraft::Held::NONE},
+      {"a mark held for a reason of a later version", Left::MARK, true, 0,
+       [&](const std::string &j) { return edit(j, ",\"ended\"", frozen); }, Open::FILE, true,
+       "for a reason this version of the program does not know", QVDraft::Held::UNKNOWN},
+      {"a damaged mark", Left::MARK, true, 0,
+       [&](const std::string &j) { return edit(j, "\"fileHolds\":[]", noStage); }, Open::FILE,
+       true, "could not be read", QVDraft::Held::UNREADABLE},
+      {"work held for a reason of a later version, opened from the box", Left::WORK, true, 0,
+       [&](const std::string &j) { return edit(j, ",\"ended\"", frozen); }, Open::FROM_THE_BOX,
+       true, "for a reason this version of the program does not know", QVDraft::Held::UNKNOWN},
+      {"damaged work, opened from the box", Left::WORK, true, 0,
+       [&](const std::string &j) { return edit(j, "\"fileHolds\":[]", noStage); },
+       Open::FROM_THE_BOX, true, "could not be read", QVDraft::Held::UNREADABLE},
+  };
+  const std::size_t passes = doc->GetPasses().size();
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    const std::string folder = home->Path() + "read-" + std::to_string(i++);
+    app->mDraftKeeper = std::make_unique<QVDraftKeeper>(folder, app->mRendererName, "test",
+                                                        v::Log::GetLogger("qv.Drafts"));
+    QVDraft left;
+    left.owner = v::native::GetCurrentProcessIdentity();
+    left.owner.pid += 1;
+    left.owner.startTicks = 1;
+    left.written = 1;
+    left.documentPath = path;
+    left.renderer = "GL3";
+    left.drawn = true;
+    left.fileDrawn = c.fileDrawn;
+    left.fileStamp = *now;
+    left.fileStamp->modified -= c.touched * 1000000;
+    if (c.left == Left::WORK)
+      left.project = xml;
+    Poco::File(folder).createDirectories();
+    const std::string file = folder + "/left.draft";
+    qvtest::WriteFile(file, c.damage(left.ToJSON()));
+    app->mDraftKeeper->FindLeftDrafts();
+    ASSERT_EQ(app->mDraftKeeper->GetLeftDrafts().size(), 1u) << "nothing is dropped";
+
+    const QVDocument *before = app->GetCurrentDocument();
+    if (c.open == Open::FILE)
+      app->LoadProject(path);
+    else
+      app->OpenOfferedDraft(file);
+    const QVDocument *opened = app->GetCurrentDocument();
+    ASSERT_NE(opened, before) << "opened";
+    EXPECT_EQ(opened->path, path);
+    EXPECT_EQ(opened->GetPasses().size(), passes);
+    EXPECT_EQ(log.Contains("from the draft '" + file + "' written"), c.open == Open::FROM_THE_BOX);
+    EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.heldWhole) << app->mHeldDocumentMessage;
+    if (c.heldWhole) {
+      EXPECT_THAT(app->mHeldDocumentMessage, HasSubstr(c.said));
+    }
+    EXPECT_EQ(log.Contains("its file changed since the program last stopped while drawing it"),
+              !c.heldWhole);
+    QVDraft next;
+    ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
+    EXPECT_EQ(next.held, c.next);
+    app->ReleaseHolds();
+    app->mDraftKeeper->WaitForWrites();
+  }
+}
 
 // The draft holds the whole document as a save writes it, with the text an
 // editor shows and its stage does not hold yet; read back, every pass is in

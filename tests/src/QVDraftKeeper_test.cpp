@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -122,6 +123,89 @@ TEST(DraftKeeper, OnlyDraftsOfEndedProcessesAreLeftAndTheRestIsListedAndKept) {
   EXPECT_EQ(found.back().file, folder + "/zombie.draft");
   EXPECT_EQ(keeper.ReasonOf(found.front()), QVDraftKeeper::Reason::STOPPED);
   EXPECT_TRUE(keeper.FindDrafts("").empty());
+}
+
+// A mark left by a process that ended, its fields as this build reads
+// them: a file digest in capitals or one that is no digest leaves it a
+// mark like any other; a reason to hold that this build does not know
+// holds the document all the same; a damaged one is a left draft that
+// holds its file as a whole, listed for the user as well (and logged),
+// first among the file's marks, and replaced by no other. Nothing is
+// dropped for a field it cannot read.
+TEST(DraftKeeper, AMarksUnreadFieldsNeverFreeItsFile) {
+  qvtest::TempHome home;
+  const std::string project = home.Path() + "p.qvproj";
+  qvtest::WriteFile(project, "<qvxml/>");
+  QVDraft mark = DraftOf(EndedProcess(), project, 5);
+  mark.project.reset();
+  mark.fileDrawn = false;
+  mark.fileStamp = QVDraft::StampOf(project);
+  ASSERT_TRUE(mark.fileStamp);
+  const std::string md5 = mark.fileStamp->digest;
+  std::string upper = md5;
+  for (char &c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string json = mark.ToJSON();
+  const auto replace = [&json](const std::string &from, const std::string &to) {
+    std::string text = json;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  using Reason = QVDraftKeeper::Reason;
+  const struct {
+    const char *what;
+    std::string text;
+    bool unusable;
+    Reason reason;
+    std::string digest; // the stamp's, as read
+  } cases[] = {
+      {"a digest in capitals", replace(md5, upper), false, Reason::STOPPED, md5},
+      {"a digest that is none", replace(md5, "not a digest"), false, Reason::STOPPED, ""},
+      {"a reason to hold of a later version",
+       replace(",\"ended\"", ",\"held\":\"frozen\",\"ended\""), false, Reason::UNKNOWN, md5},
+      {"a held text of no stage",
+       replace("\"fileHolds\":[]",
+               "\"fileHolds\":[{\"pass\":0,\"type\":9,\"renderer\":\"GL3\",\"digest\":\"" + md5 +
+                   "\",\"good\":null}]"),
+       true, Reason::UNREADABLE, ""},
+      {"no time of writing", replace("\"written\"", "\"writen\""), true, Reason::UNREADABLE, ""},
+  };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    const std::string folder = home.Path() + "drafts-" + std::to_string(i++);
+    Poco::File(folder).createDirectories();
+    qvtest::WriteFile(folder + "/left.draft", c.text);
+    // A readable mark of the same file, newer.
+    QVDraft newer = mark;
+    newer.written = 50;
+    newer.fileDrawn = true;
+    std::string error;
+    ASSERT_TRUE(newer.Write(folder + "/newer.draft", error)) << error;
+    const std::string renderer = "GL3";
+    QVDraftKeeper keeper(folder, renderer, "this-run", v::Log::GetLogger("qv.Drafts"));
+    keeper.FindLeftDrafts();
+    ASSERT_EQ(keeper.GetLeftDrafts().size(), 2u) << "nothing is dropped";
+    EXPECT_EQ(keeper.GetUnusableDrafts().size(), c.unusable ? 1u : 0u);
+    EXPECT_EQ(log.Contains("Drafts: '" + folder + "/left.draft' of '" + project + "' is damaged: "),
+              c.unusable);
+    const std::vector<QVDraft> found = keeper.FindDrafts(project);
+    ASSERT_EQ(found.size(), 2u);
+    // A damaged mark is the one the file opens with.
+    const QVDraft &left = c.unusable ? found.front() : found.back();
+    ASSERT_EQ(left.file, folder + "/left.draft");
+    EXPECT_EQ(keeper.ReasonOf(left), c.reason);
+    EXPECT_EQ(QVDraftKeeper::HoldsWhole(c.reason), c.reason != Reason::STOPPED);
+    EXPECT_EQ(QVDraftKeeper::Replaceable(found, folder + "/newer.draft").empty(), c.unusable);
+    if (!c.unusable) {
+      ASSERT_TRUE(left.fileStamp);
+      EXPECT_EQ(left.fileStamp->digest, c.digest);
+      EXPECT_EQ(QVDraft::SameFileAt(project, *left.fileStamp), true);
+    }
+  }
 }
 
 // A write that a killed process left half done is removed by the next
@@ -236,13 +320,20 @@ TEST(DraftKeeper, AnOpenFindsDraftsLeftSinceTheStart) {
 }
 
 // Of the drafts of one file, a draft put back replaces only the marks: a
-// draft of unsaved work stays whether it is older or newer.
+// draft of unsaved work stays whether it is older or newer, and so does a
+// damaged mark.
 TEST(DraftKeeper, ADraftPutBackReplacesOnlyMarksOfItsFile) {
   const auto draft = [](const std::string &file, bool unsaved) {
     QVDraft d = DraftOf(v::native::GetCurrentProcessIdentity(), "/p.qvproj");
     d.file = file;
     if (!unsaved)
       d.project.reset();
+    return d;
+  };
+  // What it held back is not known: it goes only once taken itself.
+  const auto damaged = [&draft](const std::string &file) {
+    QVDraft d = draft(file, false);
+    d.damage = "'fileHolds' is missing or not a list";
     return d;
   };
   struct Case {
@@ -258,6 +349,9 @@ TEST(DraftKeeper, ADraftPutBackReplacesOnlyMarksOfItsFile) {
        {"m1", "m2"}},
       {"a mark taken", {draft("m1", false), draft("m2", false), draft("u", true)}, "m1", {"m2"}},
       {"nothing else", {draft("new", true)}, "new", {}},
+      {"a damaged mark beside", {draft("new", true), damaged("d"), draft("m", false)}, "new",
+       {"m"}},
+      {"a mark taken beside a damaged one", {draft("m", false), damaged("d")}, "m", {}},
   };
   for (const Case &c : cases)
     EXPECT_EQ(QVDraftKeeper::Replaceable(c.drafts, c.taken), c.replaced) << c.name;

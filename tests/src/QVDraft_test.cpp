@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -177,15 +178,10 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
        replace(",\"ended\"", ",\"fileStamp\":{\"size\":-1,\"modified\":1},\"ended\""), "'size'"},
       {"a file stamp as text", replace(",\"ended\"", ",\"fileStamp\":\"1\",\"ended\""),
        "'fileStamp'"},
-      {"a file digest that is no MD5",
-       replace(",\"ended\"",
-               ",\"fileStamp\":{\"size\":1,\"modified\":1,\"digest\":\"abc\"},\"ended\""),
+      {"a held text's digest that is no MD5",
+       replace("\"digest\":\"" + Sample().holds[0].digest,
+               "\"digest\":\"" + Sample().holds[0].digest.substr(1)),
        "'digest'"},
-      {"a file digest as a number",
-       replace(",\"ended\"", ",\"fileStamp\":{\"size\":1,\"modified\":1,\"digest\":7},\"ended\""),
-       "'digest'"},
-      {"a reason to hold of another build", replace(",\"ended\"", ",\"held\":\"tired\",\"ended\""),
-       "'held'"},
       {"a reason to hold as a number", replace(",\"ended\"", ",\"held\":1,\"ended\""), "'held'"},
       {"a slow text as text", replace("\"good\":null", "\"good\":null,\"slow\":\"yes\""), "'slow'"},
   };
@@ -197,6 +193,164 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
     EXPECT_FALSE(QVDraft::FromJSON(c.text, draft, error));
     EXPECT_THAT(error, HasSubstr(c.reason));
     EXPECT_EQ(draft.renderer, "untouched");
+  }
+}
+
+// Fields a draft holds besides its texts, read as this build can use them:
+// a file's digest in capitals is the same digest (hexadecimal case is no
+// difference); one that is no MD5 is none, so that size and time decide as
+// for a draft of an earlier build; a reason to hold that this build does
+// not know (a later version's, or damage) still holds, as UNKNOWN, and is
+// written back as a name no build knows. A held text's digest in capitals
+// names the same text.
+TEST(Draft, UnreadValuesReadAsAbsentOrAsAnUnknownReason) {
+  const std::string md5 = QVDraft::Digest("the file's bytes");
+  std::string upper = md5;
+  for (char &c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, md5);
+  const auto stamped = [](const std::string &digest) {
+    return ",\"fileStamp\":{\"size\":5,\"modified\":7,\"digest\":" + digest + "}";
+  };
+  const auto held = [](const std::string &name) { return ",\"held\":\"" + name + "\""; };
+  const struct {
+    const char *what;
+    std::string added; // after "ended"
+    std::string digest;
+    QVDraft::Held held;
+  } cases[] = {
+      {"a digest in capitals", stamped("\"" + upper + "\""), md5, QVDraft::Held::NONE},
+      {"a digest in mixed case", stamped("\"" + upper.substr(0, 16) + md5.substr(16) + "\""), md5,
+       QVDraft::Held::NONE},
+      {"a digest too short", stamped("\"abc\""), "", QVDraft::Held::NONE},
+      {"a digest of 32 letters past f", stamped("\"" + std::string(32, 'g') + "\""), "",
+       QVDraft::Held::NONE},
+      {"a digest as a number", stamped("7"), "", QVDraft::Held::NONE},
+      {"a reason of a later version", held("tired"), "", QVDraft::Held::UNKNOWN},
+      {"a reason in capitals", held("STALLED"), "", QVDraft::Held::UNKNOWN},
+      {"a reason this build writes for one it does not know", held("unknown"), "",
+       QVDraft::Held::UNKNOWN},
+      {"a known reason", held("stopped-again"), "", QVDraft::Held::STOPPED_AGAIN},
+      {"the reason a damaged draft leaves", held("unreadable"), "", QVDraft::Held::UNREADABLE},
+  };
+  const std::string good = Sample().ToJSON();
+  const std::size_t at = good.find(",\"ended\"");
+  ASSERT_NE(at, std::string::npos);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string json = good;
+    json.insert(at, c.added);
+    QVDraft read;
+    std::string error;
+    ASSERT_TRUE(QVDraft::FromJSON(json, read, error)) << error;
+    EXPECT_EQ(read.fileStamp.has_value(), c.added.find("fileStamp") != std::string::npos);
+    if (read.fileStamp) {
+      EXPECT_EQ(read.fileStamp->digest, c.digest);
+      EXPECT_EQ(read.fileStamp->size, 5);
+    }
+    EXPECT_EQ(read.held, c.held);
+    EXPECT_TRUE(read.damage.empty());
+    // Written again, it reads the same.
+    QVDraft again;
+    ASSERT_TRUE(QVDraft::FromJSON(read.ToJSON(), again, error)) << error;
+    EXPECT_EQ(again.held, c.held);
+    EXPECT_EQ(again.fileStamp, read.fileStamp);
+  }
+
+  // A held text's digest in capitals.
+  std::string json = good;
+  const std::string digest = Sample().holds[0].digest;
+  std::string capitals = digest;
+  for (char &c : capitals)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  json.replace(json.find(digest), digest.size(), capitals);
+  QVDraft read;
+  std::string error;
+  ASSERT_TRUE(QVDraft::FromJSON(json, read, error)) << error;
+  EXPECT_EQ(read.holds, Sample().holds);
+}
+
+// A damaged draft that still names its project file is read for what can
+// be used (DAMAGED): the file it names, its owner and time where they read,
+// and its unsaved work when that reads; nothing of what had drawn. One that
+// names no file, or is no draft of this build, is refused as before.
+TEST(Draft, ADamagedDraftIsReadForWhatItStillHolds) {
+  qvtest::TempHome home;
+  const std::string good = Sample().ToJSON();
+  QVDraft mark = Sample();
+  mark.project.reset();
+  const std::string markJSON = mark.ToJSON();
+  const auto replace = [](std::string text, const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const struct {
+    const char *what;
+    std::string text;
+    QVDraft::ReadResult result;
+    bool work;       // its project text read
+    bool workUnread; // it held one that does not read
+    bool owner;      // its owner read
+  } cases[] = {
+      {"whole", good, QVDraft::ReadResult::OK, true, false, true},
+      {"a held text of no stage", replace(good, "\"type\":5", "\"type\":9"),
+       QVDraft::ReadResult::DAMAGED, true, false, true},
+      {"a held text's digest cut", replace(good, "\"digest\":\"", "\"digest\":\"x"),
+       QVDraft::ReadResult::DAMAGED, true, false, true},
+      {"a mark with a held text of no stage", replace(markJSON, "\"type\":5", "\"type\":9"),
+       QVDraft::ReadResult::DAMAGED, false, false, true},
+      {"a mark with drawn as a number", replace(markJSON, "\"drawn\":true", "\"drawn\":1"),
+       QVDraft::ReadResult::DAMAGED, false, false, true},
+      {"no owner", replace(good, "\"owner\"", "\"ownr\""), QVDraft::ReadResult::DAMAGED, true,
+       false, false},
+      {"a reason to hold as a number", replace(good, ",\"ended\"", ",\"held\":1,\"ended\""),
+       QVDraft::ReadResult::DAMAGED, true, false, true},
+      {"a project as a number", replace(good, "\"project\":\"", "\"project\":7,\"x\":\""),
+       QVDraft::ReadResult::DAMAGED, false, true, true},
+      {"no document", replace(good, "\"document\"", "\"documnt\""), QVDraft::ReadResult::CORRUPT,
+       false, false, false},
+      {"cut short", good.substr(0, good.size() / 2), QVDraft::ReadResult::CORRUPT, false, false,
+       false},
+      {"another program's", replace(good, "quorvane-draft", "other-draft"),
+       QVDraft::ReadResult::CORRUPT, false, false, false},
+      {"the first format", replace(good, "\"version\":2", "\"version\":1"),
+       QVDraft::ReadResult::OLD_FORMAT, false, false, false},
+  };
+  const std::string path = home.Path() + "d.draft";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::WriteFile(path, c.text);
+    QVDraft draft;
+    draft.renderer = "untouched";
+    std::string error;
+    ASSERT_EQ(QVDraft::Read(path, draft, error), c.result) << error;
+    if (c.result == QVDraft::ReadResult::CORRUPT || c.result == QVDraft::ReadResult::OLD_FORMAT) {
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(draft.renderer, "untouched");
+      continue;
+    }
+    EXPECT_EQ(draft.file, path);
+    EXPECT_EQ(draft.documentPath, Sample().documentPath);
+    EXPECT_EQ(draft.project.has_value(), c.work);
+    if (c.work) {
+      EXPECT_EQ(draft.project, Sample().project);
+    }
+    EXPECT_EQ(draft.workUnread, c.workUnread);
+    EXPECT_EQ(draft.owner.pid, c.owner ? Sample().owner.pid : 0);
+    EXPECT_EQ(draft.written, Sample().written);
+    const bool damaged = c.result == QVDraft::ReadResult::DAMAGED;
+    EXPECT_EQ(draft.damage.empty(), !damaged);
+    EXPECT_EQ(error.empty(), !damaged);
+    if (damaged) {
+      EXPECT_EQ(draft.damage, error);
+      // Nothing of what had drawn is read from it.
+      EXPECT_FALSE(draft.drawn);
+      EXPECT_FALSE(draft.fileDrawn);
+      EXPECT_TRUE(draft.holds.empty());
+      EXPECT_TRUE(draft.fileHolds.empty());
+      EXPECT_FALSE(draft.fileStamp.has_value());
+    }
   }
 }
 
