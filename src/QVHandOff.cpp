@@ -457,9 +457,11 @@ QVHandOff::Arrival QVHandOff::Arrive(const std::string &folder, const std::strin
     message += Poco::format(" %s not handed over: longer than the %z bytes a hand-over takes.",
                             WasOrWere(tooLong), kMaxDatagram);
   }
-  if (!asking)
+  // With several files, what came of them all.
+  if (handed.size() > 1) {
     message +=
         taken.empty() ? " Nothing was handed over." : " Only " + WasOrWere(taken) + " handed over.";
+  }
   return arrival;
 }
 
