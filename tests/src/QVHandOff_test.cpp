@@ -1,5 +1,6 @@
 #include "QVHandOff.h"
 
+#include "qvtest_AllocationCounter.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
 #include "qvtest_SilentInstance.h"
@@ -675,7 +676,19 @@ TEST(QVHandOff, AnInstanceWhoseSocketIsRemovedMakesItAgain) {
       QVHandOff::Arrive(folder, "QuorvaneTest", {"/again.qvproj"}, qvtest::kWaitLimitMs);
   EXPECT_EQ(instance.Stop(), std::vector<std::string>{"/again.qvproj"});
   EXPECT_EQ(again.outcome, QVHandOff::Arrival::Outcome::HANDED_OVER);
-  EXPECT_EQ(receiver.Receive(), std::nullopt);
+
+  // A pass of the main loop that finds nothing waiting, its look at the
+  // socket file included, allocates nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(QVHandOff::kSocketCheckMilliseconds));
+  std::uint64_t allocations = 0;
+  bool nothing = false;
+  {
+    qvtest::AllocationCounter counter;
+    nothing = !receiver.Receive().has_value();
+    allocations = counter.Count();
+  }
+  EXPECT_TRUE(nothing);
+  EXPECT_EQ(allocations, 0u);
 }
 
 } // namespace
