@@ -331,7 +331,8 @@ int main(int argc, char **argv) {
     }
 
     // An empty hand-off is a start without a file, which only asked whether
-    // this instance answers.
+    // this instance answers. Once a second the read also looks whether the
+    // socket file is still there, and makes it again if it was removed.
     if (auto path = handOff.Receive(); path && !path->empty()) {
       poco_debug(v::Log::GetLogger("qv"), Poco::format("Hand-off: open '%s'", *path));
       app->GetNotificationQueue().Post(new QVFileNotification(0, *path, 0));
