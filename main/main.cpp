@@ -2,6 +2,7 @@
 // the main loop, which runs until the platform request object has seen the
 // final quit request.
 #include "NotificationHelperImpl.h"
+#include "QVCommandLine.h"
 #include "QVFileNotification.h"
 #include "QVHandOff.h"
 #include "QVRenderersProbedNotification.h"
@@ -48,7 +49,6 @@
 #include <memory>
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,26 +173,33 @@ int main(int argc, char **argv) {
   const std::string runtime = QVHandOff::RuntimeFolder(QV_PRODUCT_NAME);
   const std::string handOffSocket =
       runtime.empty() ? std::string() : QVHandOff::SocketPath(runtime, QV_PRODUCT_NAME);
-  // A start that finds another instance hands its file over and ends, and
-  // says so unless the instance took it; one whose instance ends meanwhile
+  // A start that finds another instance hands it the files its command
+  // line names, read as the instance reads its own, and ends; it says so
+  // unless the instance took them all. One whose instance ends meanwhile
   // (killed a moment before) runs in its place.
   QVHandOff::Arrival arrival;
   if (!runtime.empty()) {
-    arrival = QVHandOff::Arrive(runtime, QV_PRODUCT_NAME,
-                                arguments.size() > 1 ? std::optional<std::string>(arguments[1])
-                                                     : std::nullopt,
-                                QVHandOff::WaitMilliseconds());
-    switch (arrival.outcome) {
-    case QVHandOff::Arrival::Outcome::FIRST:
-      break;
-    case QVHandOff::Arrival::Outcome::HANDED_OVER:
-      return 0;
-    case QVHandOff::Arrival::Outcome::ANSWERED:
-      SayBeforeStart(arrival.message, false);
-      return 0;
-    case QVHandOff::Arrival::Outcome::NOT_TAKEN:
-      SayBeforeStart(arrival.message, true);
-      return 1;
+    // Element 0 is the program itself.
+    const QVCommandLine line = ReadCommandLine(
+        PreferenceKeys(),
+        std::vector<std::string>(arguments.begin() + std::min<std::size_t>(1, arguments.size()),
+                                 arguments.end()));
+    arrival =
+        QVHandOff::Arrive(runtime, QV_PRODUCT_NAME, line.files, QVHandOff::WaitMilliseconds());
+    if (arrival.outcome != QVHandOff::Arrival::Outcome::FIRST) {
+      const bool taken = arrival.outcome != QVHandOff::Arrival::Outcome::NOT_TAKEN;
+      if (!arrival.message.empty())
+        SayBeforeStart(arrival.message, !taken);
+      // The options are the instance's own to keep: said, in one line.
+      if (!line.options.empty()) {
+        std::string options;
+        for (const std::string &option : line.options)
+          options += (options.empty() ? "'" : ", '") + option + "'";
+        SayBeforeStart(Poco::format("The running %s keeps its settings; not applied: %s.",
+                                    std::string(QV_PRODUCT_NAME), options),
+                       false);
+      }
+      return taken ? 0 : 1;
     }
   }
 
@@ -324,7 +331,8 @@ int main(int argc, char **argv) {
     }
 
     // An empty hand-off is a start without a file, which only asked whether
-    // this instance answers.
+    // this instance answers. Once a second the read also looks whether the
+    // socket file is still there, and makes it again if it was removed.
     if (auto path = handOff.Receive(); path && !path->empty()) {
       poco_debug(v::Log::GetLogger("qv"), Poco::format("Hand-off: open '%s'", *path));
       app->GetNotificationQueue().Post(new QVFileNotification(0, *path, 0));

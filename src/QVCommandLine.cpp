@@ -1,5 +1,8 @@
 #include "QVCommandLine.h"
 
+#include "v/v_Config.h"
+#include "v/v_Preferences.h"
+
 #include <Poco/String.h>
 #include <Poco/Util/OptionProcessor.h>
 #include <Poco/Util/OptionSet.h>
@@ -26,22 +29,36 @@ QVCommandLine ReadCommandLine(const std::vector<std::string> &keys,
   Poco::Util::OptionProcessor processor(options);
   processor.setUnixStyle(true);
   QVCommandLine result;
+  // An option that waits for its value in the next argument, as written.
+  std::string waiting;
+  const auto optionEnds = [&](const std::string &argument) {
+    result.options.push_back(waiting.empty() ? argument : waiting + " " + argument);
+    waiting.clear();
+  };
   for (const std::string &argument : arguments) {
     try {
       std::string name, value;
       if (processor.process(argument, name, value)) {
         // An option without "=" takes the next argument as its value: it
-        // comes with that one.
-        if (!name.empty())
+        // comes with that one. "--" alone ends the options and is none.
+        if (!name.empty()) {
           result.properties += name + ": " + value + "\n";
-      } else if (Poco::endsWith(argument, std::string(".qvproj"))) {
-        result.projects.push_back(argument);
+          optionEnds(argument);
+        } else if (argument != "--") {
+          waiting = argument;
+        }
       } else {
-        result.ignored.push_back("Ignoring argument: '" + argument + "'");
+        if (Poco::endsWith(argument, std::string(".qvproj")))
+          result.projects.push_back(argument);
+        else
+          result.ignored.push_back("Ignoring argument: '" + argument + "'");
+        if (!argument.empty())
+          result.files.push_back(argument);
       }
     } catch (const std::exception &e) {
       result.ignored.push_back("Ignoring argument: " + std::string(e.what()) + ": '" + argument +
                                "'");
+      optionEnds(argument);
     }
   }
   // An option that takes its value from the next argument and came last
@@ -52,5 +69,16 @@ QVCommandLine ReadCommandLine(const std::vector<std::string> &keys,
     result.ignored.push_back("Ignoring argument: " + std::string(e.what()) + ": '" +
                              arguments.back() + "'");
   }
+  if (!waiting.empty())
+    result.options.push_back(waiting);
   return result;
+}
+
+std::vector<std::string> PreferenceKeys() {
+  v::Config config;
+  v::SetDefaultPreferences(config);
+  std::vector<std::string> keys;
+  for (const auto &entry : config.GetValues())
+    keys.push_back(entry.first);
+  return keys;
 }

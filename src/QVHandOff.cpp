@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -36,14 +38,13 @@ bool SocketAddress(const std::string &path, sockaddr_un &address) {
   return true;
 }
 
-// The argument as the running instance must read it: a relative path made
-// absolute, since that instance has another working directory; options
-// ("--...") and an empty argument as they are.
-std::string AbsoluteArgument(const std::string &argument) {
-  if (argument.empty() || argument.rfind("--", 0) == 0)
-    return argument;
-  Poco::Path path(argument);
-  return path.isRelative() ? path.makeAbsolute().toString() : argument;
+// A path as the running instance must read it: made absolute when it is
+// relative, since that instance has another working directory.
+std::string AbsolutePath(const std::string &file) {
+  if (file.empty())
+    return file;
+  Poco::Path path(file);
+  return path.isRelative() ? path.makeAbsolute().toString() : file;
 }
 
 // A datagram socket bound at the path with mode 0600, the kernel telling
@@ -158,20 +159,39 @@ std::string SecondsText(int milliseconds) {
   return Poco::format("%d.%d s", milliseconds / 1000, milliseconds % 1000 / 100);
 }
 
-// The socket a waiting start binds for the instance's answer, beside the
-// instance's own in the user's private folder and named by this process;
-// it goes when the start stops waiting.
+// One datagram a start hands over, and how far it got.
+struct Handed {
+  std::string text;
+  // Past what a hand-over takes: never sent.
+  bool tooLong = false;
+  bool sent = false;
+  bool answered = false;
+};
+
+// The socket a waiting start binds for the instance's answers: in the
+// abstract namespace, under a name the kernel chooses, so it fits wherever
+// the instance's own socket fits (a folder name that leaves the instance's
+// socket room may leave none for a longer name beside it), and nothing is
+// left in the folder if the start is killed. No file mode guards it: an
+// answer counts only when the kernel says this user sent it.
 class AnswerSocket {
 public:
-  AnswerSocket(const std::string &folder, const std::string &name)
-      : path_(folder + name + "." + std::to_string(getpid())) {
-    fd_ = BindSocket(path_, why_);
+  AnswerSocket() {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    // An address of the family alone asks the kernel for a name.
+    const sa_family_t family = AF_UNIX;
+    if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+        bind(fd_, reinterpret_cast<const sockaddr *>(&family), sizeof(family)) != 0) {
+      why_ = std::strerror(errno);
+      if (fd_ >= 0)
+        close(fd_);
+      fd_ = -1;
+    }
   }
   ~AnswerSocket() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0)
       close(fd_);
-      unlink(path_.c_str());
-    }
   }
   AnswerSocket(const AnswerSocket &) = delete;
   AnswerSocket &operator=(const AnswerSocket &) = delete;
@@ -179,33 +199,52 @@ public:
   int Fd() const { return fd_; }
   const std::string &Why() const { return why_; }
 
-  // Whether the answer to `text` has come: the datagram sent back, by this
-  // user. Anything else waiting is read and passed over.
-  bool Answered(const std::string &text) {
+  // Marks what has been answered: a datagram sent back, by this user, is
+  // the answer to the first one of that text sent and not yet answered.
+  // Anything else waiting is read and passed over.
+  void Collect(std::vector<Handed> &handed) {
     char buffer[QVHandOff::kMaxDatagram];
     Datagram datagram;
     while (fd_ >= 0 && ReadDatagram(fd_, buffer, sizeof(buffer), datagram)) {
-      if (datagram.sender != nullptr && datagram.sender->uid == getuid() &&
-          static_cast<std::size_t>(datagram.length) == text.size() &&
-          std::memcmp(buffer, text.data(), text.size()) == 0)
-        return true;
+      if (datagram.sender == nullptr || datagram.sender->uid != getuid())
+        continue;
+      for (Handed &one : handed) {
+        if (one.sent && !one.answered &&
+            static_cast<std::size_t>(datagram.length) == one.text.size() &&
+            std::memcmp(buffer, one.text.data(), one.text.size()) == 0) {
+          one.answered = true;
+          break;
+        }
+      }
     }
-    return false;
   }
   // From here on the instance cannot answer: its answer fails, and it drops
   // the datagram. An answer that came before still waits to be read.
   void StopWaiting() {
-    if (fd_ >= 0) {
-      unlink(path_.c_str());
+    if (fd_ >= 0)
       shutdown(fd_, SHUT_RD);
-    }
   }
 
 private:
-  std::string path_;
   std::string why_;
   int fd_ = -1;
 };
+
+// "'a'", "'a' and 'b'", "'a', 'b' and 'c'".
+std::string QuotedList(const std::vector<std::string> &texts) {
+  std::string list;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0)
+      list += i + 1 == texts.size() ? " and " : ", ";
+    list += "'" + texts[i] + "'";
+  }
+  return list;
+}
+
+// "'a' was", "'a' and 'b' were".
+std::string WasOrWere(const std::vector<std::string> &texts) {
+  return QuotedList(texts) + (texts.size() == 1 ? " was" : " were");
+}
 
 } // namespace
 
@@ -288,8 +327,7 @@ int QVHandOff::WaitMilliseconds() {
 }
 
 QVHandOff::Arrival QVHandOff::Arrive(const std::string &folder, const std::string &name,
-                                     const std::optional<std::string> &argument,
-                                     int waitMilliseconds) {
+                                     const std::vector<std::string> &files, int waitMilliseconds) {
   using Clock = std::chrono::steady_clock;
   Arrival arrival;
   const std::string lockPath = LockPath(folder, name);
@@ -298,36 +336,60 @@ QVHandOff::Arrival QVHandOff::Arrive(const std::string &folder, const std::strin
   if (lock < 0 || LockAndName(lock, lockPath))
     return arrival; // the lock stays with this process for its life
   arrival.holder = LockHolder(lockPath);
-  const std::string text = argument ? AbsoluteArgument(*argument) : std::string();
 
-  // Why the argument cannot be handed over; the wait for the holder to go
+  // What is handed over, in order: each file, or with none one empty
+  // datagram that asks only whether the instance answers. An empty name is
+  // no file, and no datagram of its own.
+  std::vector<Handed> handed;
+  for (const std::string &file : files) {
+    if (file.empty())
+      continue;
+    Handed one;
+    one.text = AbsolutePath(file);
+    one.tooLong = one.text.size() > kMaxDatagram;
+    handed.push_back(std::move(one));
+  }
+  const bool asking = handed.empty();
+  if (asking)
+    handed.emplace_back();
+
+  // Why nothing can be handed over at all; the wait for the holder to go
   // is the same.
   std::string refused;
   sockaddr_un address{};
-  AnswerSocket answers(folder, name);
-  if (text.size() > kMaxDatagram)
-    refused = Poco::format("it is longer than the %z bytes a hand-over takes", kMaxDatagram);
-  else if (!SocketAddress(SocketPath(folder, name), address))
-    refused = "the instance's socket path is too long";
+  AnswerSocket answers;
+  if (!SocketAddress(SocketPath(folder, name), address))
+    refused = "its socket path is too long";
   else if (answers.Fd() < 0)
     refused = "this start cannot wait for an answer: " + answers.Why();
 
   const auto end = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
-  bool sent = false;
-  bool answered = false;
+  // The reason the last datagram could not be queued; 0 once one was.
+  int sendError = 0;
+  const auto allAnswered = [&handed] {
+    return std::all_of(handed.begin(), handed.end(),
+                       [](const Handed &one) { return one.tooLong || one.answered; });
+  };
   for (;;) {
-    // Until the datagram is queued (an instance still starting binds its
-    // socket late), each round tries again; once queued it is not sent
-    // twice, or a busy instance would open the file as often.
-    if (refused.empty() && !sent) {
-      sent = sendto(answers.Fd(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr *>(&address),
-                    sizeof(address)) == static_cast<ssize_t>(text.size());
+    // In order, each until it is queued (an instance still starting binds
+    // its socket late, one that found it removed binds it again, a full
+    // queue empties); once queued a datagram is not sent twice, or a busy
+    // instance would open the file as often.
+    for (Handed &one : handed) {
+      if (!refused.empty())
+        break;
+      if (one.sent || one.tooLong)
+        continue;
+      one.sent = sendto(answers.Fd(), one.text.data(), one.text.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr *>(&address),
+                        sizeof(address)) == static_cast<ssize_t>(one.text.size());
+      sendError = one.sent ? 0 : errno;
+      if (!one.sent)
+        break;
     }
-    if (sent && answers.Answered(text)) {
-      answered = true;
+    answers.Collect(handed);
+    if (allAnswered())
       break;
-    }
     if (LockAndName(lock, lockPath)) {
       arrival.message = Poco::format(
           "%s (%s) ended while this start waited for it; this start runs in its place.", name,
@@ -338,43 +400,73 @@ QVHandOff::Arrival QVHandOff::Arrive(const std::string &folder, const std::strin
         std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     if (left <= 0)
       break;
-    pollfd ready{sent ? answers.Fd() : -1, POLLIN, 0};
+    pollfd ready{answers.Fd(), POLLIN, 0};
     poll(&ready, 1, static_cast<int>(std::min<long long>(left, kPollMilliseconds)));
   }
-  if (!answered) {
+  if (!allAnswered()) {
     answers.StopWaiting();
-    answered = sent && answers.Answered(text);
+    answers.Collect(handed);
   }
   close(lock);
   if (arrival.holder == 0)
     arrival.holder = LockHolder(lockPath);
-  const std::string holder = ProcessText(arrival.holder);
-  if (answered) {
-    arrival.outcome = text.empty() ? Arrival::Outcome::ANSWERED : Arrival::Outcome::HANDED_OVER;
-    if (text.empty())
-      arrival.message = Poco::format("%s is already running (%s).", name, holder);
+  const std::string running =
+      Poco::format("%s is already running (%s)", name, ProcessText(arrival.holder));
+  if (allAnswered() &&
+      !std::any_of(handed.begin(), handed.end(), [](const Handed &one) { return one.tooLong; })) {
+    arrival.outcome = asking ? Arrival::Outcome::ANSWERED : Arrival::Outcome::HANDED_OVER;
+    if (asking)
+      arrival.message = running + ".";
     return arrival;
   }
+
   arrival.outcome = Arrival::Outcome::NOT_TAKEN;
-  const std::string waited = SecondsText(waitMilliseconds);
-  const std::string why = "a long frame may be holding its window, or it is still starting";
-  if (!refused.empty()) {
-    arrival.message = Poco::format("%s is already running (%s); '%s' was not handed over: %s.",
-                                   name, holder, text, refused);
-  } else if (text.empty()) {
-    arrival.message = Poco::format("%s is already running (%s) but did not answer within %s: %s.",
-                                   name, holder, waited, why);
+  // Taken, too long to send, and lost: never queued or never answered.
+  std::vector<std::string> taken, tooLong, lost;
+  bool unsent = false;
+  for (const Handed &one : handed) {
+    (one.answered ? taken : one.tooLong ? tooLong : lost).push_back(one.text);
+    unsent = unsent || (!one.answered && !one.tooLong && !one.sent);
+  }
+  // Datagrams go in order, so those never queued share the last reason;
+  // a queue that stays full is an instance that does not read.
+  const bool noSocket = unsent && (sendError == ENOENT || sendError == ECONNREFUSED);
+  const bool full = sendError == EAGAIN || sendError == EWOULDBLOCK || sendError == ENOBUFS;
+  if (refused.empty() && unsent && !noSocket && !full)
+    refused = "its socket cannot be reached: " + std::string(std::strerror(sendError));
+  std::string &message = arrival.message;
+  message = running;
+  if (lost.empty()) {
+    message += ".";
+  } else if (!refused.empty()) {
+    message += asking ? " but cannot be asked whether it answers: " + refused + "."
+                      : "; " + WasOrWere(lost) + " not handed over: " + refused + ".";
+  } else if (noSocket) {
+    message += " but has no hand-off socket" +
+               (asking ? std::string() : ": " + WasOrWere(lost) + " not handed over") +
+               ". It makes one once it is up, and again when it finds it removed; start again "
+               "in a moment.";
   } else {
-    arrival.message =
-        Poco::format("%s is already running (%s) but did not take '%s' within %s: %s. Nothing "
-                     "was handed over; start again once its window answers.",
-                     name, holder, text, waited, why);
+    const std::string waited = SecondsText(waitMilliseconds);
+    const std::string why = "a long frame may be holding its window, or it is still starting";
+    message +=
+        asking ? Poco::format(" but did not answer within %s: %s.", waited, why)
+               : Poco::format(" but did not take %s within %s: %s.", QuotedList(lost), waited, why);
+  }
+  if (!tooLong.empty()) {
+    message += Poco::format(" %s not handed over: longer than the %z bytes a hand-over takes.",
+                            WasOrWere(tooLong), kMaxDatagram);
+  }
+  // With several files, what came of them all.
+  if (handed.size() > 1) {
+    message +=
+        taken.empty() ? " Nothing was handed over." : " Only " + WasOrWere(taken) + " handed over.";
   }
   return arrival;
 }
 
-bool QVHandOff::Send(const std::string &argument, const std::string &socketPath) {
-  const std::string text = AbsoluteArgument(argument);
+bool QVHandOff::Send(const std::string &path, const std::string &socketPath) {
+  const std::string text = AbsolutePath(path);
   sockaddr_un address{};
   if (!SocketAddress(socketPath, address))
     return false;
@@ -389,6 +481,8 @@ bool QVHandOff::Send(const std::string &argument, const std::string &socketPath)
 }
 
 QVHandOff::~QVHandOff() {
+  if (retired_ >= 0)
+    close(retired_);
   if (socket_ >= 0) {
     close(socket_);
     unlink(path_.c_str());
@@ -410,16 +504,64 @@ bool QVHandOff::Listen(const std::string &socketPath) {
     return false;
   }
   path_ = socketPath;
+  nextCheck_ =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSocketCheckMilliseconds);
   return true;
+}
+
+void QVHandOff::ListenAgainIfGone() {
+  struct stat info {};
+  if (lstat(path_.c_str(), &info) == 0 || errno != ENOENT)
+    return;
+  std::string why;
+  const int fd = BindSocket(path_, why);
+  if (fd < 0) {
+    if (!listenAgainFailed_) {
+      poco_error(Log(), Poco::format("The hand-off socket '%s' was removed and cannot be made "
+                                     "again: %s",
+                                     path_, why));
+    }
+    listenAgainFailed_ = true;
+    return;
+  }
+  listenAgainFailed_ = false;
+  poco_warning(Log(), Poco::format("The hand-off socket '%s' was removed; made it again", path_));
+  // Only the newest retired socket is kept: one older still could hold
+  // only what was sent more than a check ago, and has been read since.
+  if (retired_ >= 0)
+    close(retired_);
+  retired_ = socket_;
+  socket_ = fd;
 }
 
 std::optional<std::string> QVHandOff::Receive() {
   if (socket_ < 0)
     return std::nullopt;
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= nextCheck_) {
+    nextCheck_ = now + std::chrono::milliseconds(kSocketCheckMilliseconds);
+    ListenAgainIfGone();
+  }
+  if (retired_ >= 0) {
+    // One datagram a call, as from the socket itself.
+    bool empty = false;
+    std::optional<std::string> text = ReceiveFrom(retired_, empty);
+    if (!empty)
+      return text;
+    // Nothing more can reach it: its file is gone.
+    close(retired_);
+    retired_ = -1;
+  }
+  bool empty = false;
+  return ReceiveFrom(socket_, empty);
+}
+
+std::optional<std::string> QVHandOff::ReceiveFrom(int fd, bool &empty) {
   char buffer[kMaxDatagram];
   Datagram datagram;
-  if (!ReadDatagram(socket_, buffer, sizeof(buffer), datagram)) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+  if (!ReadDatagram(fd, buffer, sizeof(buffer), datagram)) {
+    empty = errno == EAGAIN || errno == EWOULDBLOCK;
+    if (!empty && errno != EINTR) {
       poco_error(Log(),
                  Poco::format("Hand-off receive failed: %s", std::string(std::strerror(errno))));
     }
@@ -441,7 +583,7 @@ std::optional<std::string> QVHandOff::Receive() {
   std::string text(buffer, n);
   // The answer goes first: a start that has stopped waiting has told its
   // user that nothing was taken, and what it sent is dropped.
-  if (WaitsForAnswer(datagram) && sendto(socket_, buffer, n, MSG_DONTWAIT | MSG_NOSIGNAL,
+  if (WaitsForAnswer(datagram) && sendto(fd, buffer, n, MSG_DONTWAIT | MSG_NOSIGNAL,
                                          reinterpret_cast<const sockaddr *>(&datagram.from),
                                          datagram.fromLength) != static_cast<ssize_t>(n)) {
     poco_warning(Log(), Poco::format("Ignoring hand-off of '%s': its sender no longer waits for "

@@ -1,27 +1,31 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Single-instance hand-off, per user: the running instance holds a lock file
 // in the user's runtime folder, with its process named in it, and receives
 // datagrams on a Unix socket beside it; a second start of the same user sends
-// its file path there, waits for the instance to answer, and ends.
+// the paths of its files there, waits for the instance to answer each, and
+// ends.
 // Nothing crosses between users: the folder is the user's own, the socket
 // file is the user's alone (mode 0600), the receiver drops every datagram
 // whose sender the kernel reports as another user, and a sender takes an
 // answer only from its own user.
 //
-// A datagram is the raw UTF-8 bytes of one argument, nothing before or after
+// A datagram is the raw UTF-8 bytes of one path, nothing before or after
 // them; the receiver takes at most kMaxDatagram bytes and drops (never cuts)
-// a longer one. An empty datagram hands nothing over: a start without an
-// argument asks only whether the instance answers. A sender that bound a
-// socket of its own waits for an answer on it, the datagram sent back
-// unchanged; the receiver answers before it takes the datagram and drops one
-// whose sender has stopped waiting, so a start that says its argument was
-// not taken is right. A datagram from an unbound sender is taken unanswered.
+// a longer one. An empty datagram hands nothing over: a start without a
+// file asks only whether the instance answers. A start with several files
+// sends one datagram for each, in order. A sender that bound a socket of
+// its own waits for an answer on it, the datagram sent back unchanged; the
+// receiver answers before it takes the datagram and drops one whose sender
+// has stopped waiting, so a start that says a file was not taken is right.
+// A datagram from an unbound sender is taken unanswered.
 class QVHandOff {
 public:
   static constexpr std::size_t kMaxDatagram = 255;
@@ -69,12 +73,12 @@ public:
       // This start holds the lock: none held it, or its holder went while
       // this start waited. It runs as the instance.
       FIRST,
-      // The running instance took the argument.
+      // The running instance took every file.
       HANDED_OVER,
-      // There was no argument to hand over; the running instance answered.
+      // There was no file to hand over; the running instance answered.
       ANSWERED,
-      // The holder neither answered nor went within the wait, or the
-      // argument cannot be handed over: nothing was taken.
+      // The holder neither answered nor went within the wait, or a file
+      // cannot be handed over: some or all of them were not taken.
       NOT_TAKEN,
     };
     Outcome outcome = Outcome::FIRST;
@@ -86,26 +90,31 @@ public:
     // a holder that went (FIRST with a holder). Empty otherwise.
     std::string message;
   };
-  // Takes the instance lock in the runtime folder or hands the argument
-  // (none: an empty datagram) to the instance that holds it, waiting at most
-  // `waitMilliseconds` for its answer. While it waits, the lock is tried
-  // again: a holder that goes (an instance killed a moment before) leaves
-  // this start the first. `name` names the lock, the socket and the program
-  // in the messages.
+  // Takes the instance lock in the runtime folder or hands the files (none:
+  // one empty datagram) to the instance that holds it, relative paths made
+  // absolute, since that instance has another working directory, waiting
+  // at most `waitMilliseconds` for its answers. A datagram that cannot be
+  // queued (the socket not there, or full) is tried again until the wait
+  // ends. While it waits, the lock is tried again: a holder that goes (an
+  // instance killed a moment before) leaves this start the first. `name`
+  // names the lock, the socket and the program in the messages.
   static Arrival Arrive(const std::string &folder, const std::string &name,
-                        const std::optional<std::string> &argument,
+                        const std::vector<std::string> &files,
                         int waitMilliseconds = kWaitMilliseconds);
 
-  // Sends one argument to the instance listening on the socket, without
+  // Sends one path to the instance listening on the socket, without
   // waiting and without asking for an answer; a relative path is made
-  // absolute first, since the running instance has another working
-  // directory. False when nothing listens.
-  static bool Send(const std::string &argument, const std::string &socketPath);
+  // absolute first. False when nothing listens.
+  static bool Send(const std::string &path, const std::string &socketPath);
 
   QVHandOff() = default;
   ~QVHandOff();
   QVHandOff(const QVHandOff &) = delete;
   QVHandOff &operator=(const QVHandOff &) = delete;
+
+  // How often, at most, a listening instance looks whether its socket file
+  // is still there.
+  static constexpr int kSocketCheckMilliseconds = 1000;
 
   // Binds the receiving socket at the path (a socket left there by an
   // instance that ended is replaced; the instance lock says none runs) with
@@ -116,9 +125,24 @@ public:
   // text, which asks nothing to be opened. Datagrams longer than
   // kMaxDatagram, from another user, or whose sender no longer waits are
   // dropped with a log line.
+  // Once every kSocketCheckMilliseconds it also looks whether the socket
+  // file is still there, and binds a new one when it was removed (a
+  // cleaner, a user tidying the folder), so that later starts reach this
+  // instance again; what reached the old one is still read. Between those
+  // looks a call costs one read of the socket and allocates nothing unless
+  // a datagram came.
   std::optional<std::string> Receive();
 
 private:
+  void ListenAgainIfGone();
+  // One datagram of the socket; `empty` when none was waiting.
+  std::optional<std::string> ReceiveFrom(int fd, bool &empty);
+
   int socket_ = -1;
+  // The socket whose file was removed, read until it is empty.
+  int retired_ = -1;
   std::string path_;
+  std::chrono::steady_clock::time_point nextCheck_{};
+  // Binding anew failed at the last look: said once, not every second.
+  bool listenAgainFailed_ = false;
 };

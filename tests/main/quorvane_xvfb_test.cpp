@@ -54,6 +54,141 @@ TEST_F(Program, SecondStartHandsItsFileToTheRunningInstance) {
   EXPECT_THAT(qvtest::ReadFile(cfgPath), HasSubstr("general.debug: false\r\n"));
 }
 
+// A start of the program in a folder, expected to end by itself: its exit
+// code and what it wrote to the standard error.
+std::pair<int, std::string> RunIn(const std::string &folder, const std::vector<std::string> &args) {
+  Poco::Pipe errors;
+  Poco::ProcessHandle handle =
+      Poco::Process::launch(ProgramPath(), args, folder, nullptr, nullptr, &errors);
+  Poco::PipeInputStream stream(errors);
+  const std::string text((std::istreambuf_iterator<char>(stream)),
+                         std::istreambuf_iterator<char>());
+  return {handle.wait(), text};
+}
+
+// The paths of the hand-offs the instance's log shows, in order.
+std::vector<std::string> HandedOff(const std::string &log) {
+  std::vector<std::string> paths;
+  const std::string mark = "Hand-off: open '";
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const std::size_t begin = at + mark.size();
+    paths.push_back(log.substr(begin, log.find('\'', begin) - begin));
+  }
+  return paths;
+}
+
+// Second starts beside a running instance read their command lines as a
+// first start does: the files they name are handed over and opened, in
+// order, a relative one from the start's own folder; the options, and the
+// value an option takes from the next argument, are not, and are named in
+// one line as left to the instance, which keeps its settings.
+TEST_F(Program, SecondStartsHandOverTheFilesTheyNameAndSayWhatIsNotApplied) {
+  const std::string home = std::getenv("HOME");
+  const std::string first = home + "first.qvproj";
+  const std::string second = home + "second.qvproj";
+  const std::string third = home + "rel/third.qvproj";
+  const std::string last = home + "last.qvproj";
+  Poco::File(home + "rel").createDirectories();
+  for (const std::string &file : {first, second, third, last}) {
+    qvtest::WriteFile(
+        file, "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+              "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
+              "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
+              "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
+              "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
+              "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
+              "</source></shader></stage></stages></pass></passes></document></qvxml>");
+  }
+  const std::string socket =
+      QVHandOff::SocketPath(QVHandOff::RuntimeFolder("Quorvane"), "Quorvane");
+  Start({"--general.debug=true"});
+  ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
+  ASSERT_TRUE(WaitForHandOffSocket());
+  const std::string alreadyRunning =
+      Poco::format("Quorvane is already running (process %d).", static_cast<int>(running->id()));
+  const std::string notApplied = "The running Quorvane keeps its settings; not applied: ";
+  const std::string tooLong = "/" + std::string(300, 'l') + ".qvproj";
+
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::string> opened;
+    std::vector<std::string> said;
+    int code;
+    std::function<void()> before = [] {};
+  } cases[] = {
+      {"an option before the file",
+       {"--general.ui.scale=2", first},
+       {first},
+       {notApplied + "'--general.ui.scale=2'."},
+       0},
+      {"options only",
+       {"--general.ui.scale=2", "--general.limiter=true"},
+       {},
+       {alreadyRunning, notApplied + "'--general.ui.scale=2', '--general.limiter=true'."},
+       0},
+      {"two files", {first, second}, {first, second}, {}, 0},
+      {"a relative path", {"rel/third.qvproj"}, {third}, {}, 0},
+      {"an option that takes the next argument",
+       {"--general.autosaveload.path", first, second},
+       {second},
+       {notApplied + "'--general.autosaveload.path " + first + "'."},
+       0},
+      {"an option the program does not have, and a name after \"--\"",
+       {"--no.such.key=1", "--", "rel/third.qvproj"},
+       {third},
+       {notApplied + "'--no.such.key=1'."},
+       0},
+      {"a file too long to hand over beside one that fits",
+       {tooLong, first},
+       {first},
+       {"'" + tooLong + "' was not handed over: longer than the 255 bytes",
+        "Only '" + first + "' was handed over."},
+       1},
+      {"the instance's socket removed a moment before",
+       {second},
+       {second},
+       {},
+       0,
+       [&] { ASSERT_EQ(unlink(socket.c_str()), 0); }},
+  };
+  std::vector<std::string> opened;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    const auto [code, said] = RunIn(home, c.args);
+    EXPECT_EQ(code, c.code) << said;
+    for (const std::string &text : c.said)
+      EXPECT_THAT(said, HasSubstr(text));
+    // Nothing of the program's own when everything was taken (the audio
+    // library's banner aside).
+    if (c.said.empty()) {
+      EXPECT_THAT(said, Not(HasSubstr("Quorvane")));
+    }
+    opened.insert(opened.end(), c.opened.begin(), c.opened.end());
+    // Each file handed over opens (the project loads); one datagram a pass.
+    EXPECT_TRUE(WaitFor([&] { return HandedOff(Log()).size() >= opened.size(); })) << Log();
+    for (const std::string &file : c.opened) {
+      EXPECT_TRUE(WaitFor([&] {
+        return Count(Log(), "OpenFile: '" + file + "'") ==
+               static_cast<int>(std::count(opened.begin(), opened.end(), file));
+      })) << file;
+    }
+  }
+  // A last file, opened after everything before it: nothing else was.
+  EXPECT_EQ(Run({last}), 0);
+  opened.push_back(last);
+  EXPECT_TRUE(WaitForLog("OpenFile: '" + last + "'")) << Log();
+  EXPECT_EQ(HandedOff(Log()), opened);
+  EXPECT_THAT(Log(), HasSubstr("The hand-off socket '" + socket + "' was removed; made it again"));
+  EXPECT_EQ(Stop(), 0);
+  // The instance kept its settings.
+  const std::string saved = qvtest::ReadFile(cfgPath);
+  EXPECT_THAT(saved, HasSubstr("general.limiter: false\r\n"));
+  EXPECT_THAT(saved, HasSubstr("general.ui.scale: "));
+  EXPECT_THAT(saved, Not(HasSubstr("general.ui.scale: 2\r\n")));
+}
+
 // The environment of a home of its own below the test's: its own
 // preferences, log and runtime folder, as another user has them.
 Poco::Process::Env OtherHome(const std::string &folder) {
@@ -279,8 +414,8 @@ TEST_F(Program, MainWindowShowsTheDefaultShaderLive) {
       }
       matched = matched || all;
     }
-    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) " << shot.At(960, static_cast<int>(imageTop + 180))
-                         << ", (-0.5, -0.5) "
+    EXPECT_TRUE(matched) << "centre " << centre << ", (0.5, 0.5) "
+                         << shot.At(960, static_cast<int>(imageTop + 180)) << ", (-0.5, -0.5) "
                          << shot.At(320, static_cast<int>(imageTop + 540));
   }
   // The shader runs on: the picture moves.

@@ -92,4 +92,63 @@ TEST(CommandLine, NoArgumentsSetNothing) {
   EXPECT_THAT(line.ignored, IsEmpty());
 }
 
+// What a start that finds the program running hands over (the files) and
+// what it says the instance does not take (the options, as written), read
+// as a first start reads them.
+TEST(CommandLine, FilesAreToldFromOptionsAndTheirValues) {
+  const std::vector<std::string> keys = {"general.debug", "general.autosaveload.path",
+                                         "general.ui.scale"};
+  struct Case {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"an option before the file",
+       {"--general.debug=true", "a.qvproj"},
+       {"a.qvproj"},
+       {"--general.debug=true"}},
+      {"options only",
+       {"--general.debug=true", "--general.ui.scale:2"},
+       {},
+       {"--general.debug=true", "--general.ui.scale:2"}},
+      {"a value in the next argument is no file",
+       {"--general.autosaveload.path", "a.qvproj", "b.qvproj"},
+       {"b.qvproj"},
+       {"--general.autosaveload.path a.qvproj"}},
+      {"files that are not projects", {"x.png", "notes.txt"}, {"x.png", "notes.txt"}, {}},
+      {"an unknown option", {"--nokey=1", "a.qvproj"}, {"a.qvproj"}, {"--nokey=1"}},
+      {"an ambiguous option", {"--general=1"}, {}, {"--general=1"}},
+      {"a short option", {"-x", "a.qvproj"}, {"a.qvproj"}, {"-x"}},
+      {"the value missing at the end",
+       {"a.qvproj", "--general.ui.scale"},
+       {"a.qvproj"},
+       {"--general.ui.scale"}},
+      {"an empty argument", {"", "a.qvproj"}, {"a.qvproj"}, {}},
+      {"names after \"--\"",
+       {"--general.debug=true", "--", "--odd.qvproj"},
+       {"--odd.qvproj"},
+       {"--general.debug=true"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVCommandLine line = ReadCommandLine(keys, c.arguments);
+    EXPECT_EQ(line.files, c.files);
+    EXPECT_EQ(line.options, c.options);
+  }
+}
+
+// The keys are the preferences': the program's own start options among
+// them are options, not files, for every start.
+TEST(CommandLine, PreferenceKeysAreThePreferencesKeys) {
+  const std::vector<std::string> keys = PreferenceKeys();
+  EXPECT_THAT(keys, ::testing::IsSupersetOf({"general.debug", "general.ui.scale", "shader.eval"}));
+  const QVCommandLine line = ReadCommandLine(
+      keys, {"--general.renderer.noprobe=true", "--general.debug", "true", "P.qvproj"});
+  EXPECT_THAT(line.files, ElementsAre("P.qvproj"));
+  EXPECT_THAT(line.options, ElementsAre("--general.renderer.noprobe=true", "--general.debug true"));
+  EXPECT_EQ(line.properties, "general.debug: true\n");
+}
+
 } // namespace

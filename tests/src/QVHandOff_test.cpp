@@ -1,5 +1,6 @@
 #include "QVHandOff.h"
 
+#include "qvtest_AllocationCounter.h"
 #include "qvtest_Env.h"
 #include "qvtest_LogCapture.h"
 #include "qvtest_SilentInstance.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -196,7 +198,7 @@ struct ChildArrival {
 
 class ArrivingStart {
 public:
-  ArrivingStart(const std::string &folder, const std::string &argument) {
+  ArrivingStart(const std::string &folder, const std::string &file) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
       return;
@@ -204,7 +206,7 @@ public:
     if (pid_ == 0) {
       close(fds[0]);
       const QVHandOff::Arrival arrival =
-          QVHandOff::Arrive(folder, "QuorvaneTest", argument, qvtest::kWaitLimitMs);
+          QVHandOff::Arrive(folder, "QuorvaneTest", {file}, qvtest::kWaitLimitMs);
       const std::string report = std::to_string(static_cast<int>(arrival.outcome)) + "\n" +
                                  std::to_string(arrival.holder) + "\n" + arrival.message;
       (void)!write(fds[1], report.data(), report.size());
@@ -290,9 +292,37 @@ std::vector<std::string> FolderEntries(const std::string &folder) {
   return names;
 }
 
-// The running instance answers a start: the file handed over, or with none
-// the answer alone; the start names the instance when it has nothing to
-// hand over.
+// An instance that takes datagrams on a thread of the test, as its main
+// loop does, until `count` have come or the start has returned.
+class ReceivingInstance {
+public:
+  ReceivingInstance(QVHandOff &receiver, std::size_t count)
+      : thread_([this, &receiver, count] {
+          while (!done_.load() && received_.size() < count) {
+            if (auto text = receiver.Receive())
+              received_.push_back(*text);
+            else
+              usleep(1000);
+          }
+        }) {}
+  ~ReceivingInstance() { Stop(); }
+  // What it took, once the start has returned.
+  std::vector<std::string> Stop() {
+    done_.store(true);
+    if (thread_.joinable())
+      thread_.join();
+    return received_;
+  }
+
+private:
+  std::atomic<bool> done_{false};
+  std::vector<std::string> received_;
+  std::thread thread_;
+};
+
+// The running instance answers a start: each file handed over, or with
+// none the answer alone; the start names the instance when it has nothing
+// to hand over. An empty name is no file.
 TEST(QVHandOff, AnInstanceThatAnswersTakesWhatIsHandedOver) {
   const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
   qvtest::SilentInstance holder(folder, "QuorvaneTest", false);
@@ -300,67 +330,191 @@ TEST(QVHandOff, AnInstanceThatAnswersTakesWhatIsHandedOver) {
   QVHandOff receiver;
   ASSERT_TRUE(receiver.Listen(QVHandOff::SocketPath(folder, "QuorvaneTest")));
   const std::vector<std::string> before = FolderEntries(folder);
+  const std::string running =
+      Poco::format("QuorvaneTest is already running (process %d).", static_cast<int>(holder.Pid()));
+  const std::string here = Poco::Path::current();
 
   const struct {
     const char *name;
-    std::optional<std::string> argument;
+    std::vector<std::string> files;
     QVHandOff::Arrival::Outcome outcome;
-    std::string received;
+    std::vector<std::string> received;
     std::string message;
   } cases[] = {
-      {"a relative path", "shaders/demo.frag", QVHandOff::Arrival::Outcome::HANDED_OVER,
-       Poco::Path::current() + "shaders/demo.frag", ""},
-      {"an option", "--general.debug=true", QVHandOff::Arrival::Outcome::HANDED_OVER,
-       "--general.debug=true", ""},
-      {"nothing", std::nullopt, QVHandOff::Arrival::Outcome::ANSWERED, "",
-       Poco::format("QuorvaneTest is already running (process %d).",
-                    static_cast<int>(holder.Pid()))},
+      {"a relative path",
+       {"shaders/demo.frag"},
+       QVHandOff::Arrival::Outcome::HANDED_OVER,
+       {here + "shaders/demo.frag"},
+       ""},
+      {"two files, in order",
+       {"/b.qvproj", "a.qvproj"},
+       QVHandOff::Arrival::Outcome::HANDED_OVER,
+       {"/b.qvproj", here + "a.qvproj"},
+       ""},
+      {"a name that begins as an option does",
+       {"--odd.qvproj"},
+       QVHandOff::Arrival::Outcome::HANDED_OVER,
+       {here + "--odd.qvproj"},
+       ""},
+      {"the same file twice, answered twice",
+       {"/same.qvproj", "/same.qvproj"},
+       QVHandOff::Arrival::Outcome::HANDED_OVER,
+       {"/same.qvproj", "/same.qvproj"},
+       ""},
+      {"an empty name beside a file",
+       {"", "/c.qvproj"},
+       QVHandOff::Arrival::Outcome::HANDED_OVER,
+       {"/c.qvproj"},
+       ""},
+      {"nothing", {}, QVHandOff::Arrival::Outcome::ANSWERED, {""}, running},
+      {"an empty name alone", {""}, QVHandOff::Arrival::Outcome::ANSWERED, {""}, running},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<bool> done{false};
-    std::optional<std::string> received;
-    std::thread instance([&] {
-      while (!done.load() && !received) {
-        received = receiver.Receive();
-        usleep(1000);
-      }
-    });
+    ReceivingInstance instance(receiver, c.received.size());
     const QVHandOff::Arrival arrival =
-        QVHandOff::Arrive(folder, "QuorvaneTest", c.argument, qvtest::kWaitLimitMs);
-    done.store(true);
-    instance.join();
+        QVHandOff::Arrive(folder, "QuorvaneTest", c.files, qvtest::kWaitLimitMs);
+    EXPECT_EQ(instance.Stop(), c.received);
     EXPECT_EQ(arrival.outcome, c.outcome);
     EXPECT_EQ(arrival.holder, holder.Pid());
     EXPECT_EQ(arrival.message, c.message);
-    EXPECT_EQ(received, c.received);
     EXPECT_EQ(FolderEntries(folder), before);
+  }
+}
+
+// A folder made for a test and removed with what it holds when it ends.
+struct ScopedFolder {
+  explicit ScopedFolder(const std::string &path) : path(path) {
+    Poco::File(path).createDirectories();
+  }
+  ~ScopedFolder() {
+    if (Poco::File(path).exists())
+      Poco::File(path).remove(true);
+  }
+  std::string path;
+};
+
+// The start's answer socket fits wherever the instance's own socket does:
+// at the longest runtime folder whose instance socket fits, a start is
+// answered, with or without a file; one folder longer the instance cannot
+// listen, and a start says why without naming a file that is none.
+TEST(QVHandOff, AStartIsAnsweredWhereverTheInstancesSocketFits) {
+  const std::string base = QVHandOff::RuntimeFolder("QuorvaneTest");
+  // A socket path holds at most this many bytes before its ending zero.
+  constexpr std::size_t kLongestSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
+  const std::size_t room = kLongestSocketPath - std::string("QuorvaneTest.sock").size();
+  ASSERT_LT(base.size() + 1, room);
+  const std::string longest = base + std::string(room - base.size() - 1, 'r') + "/";
+  const std::string tooLong = base + std::string(room - base.size(), 'r') + "/";
+  ASSERT_EQ(QVHandOff::SocketPath(longest, "QuorvaneTest").size(), kLongestSocketPath);
+
+  const struct {
+    const char *name;
+    std::string folder;
+    std::vector<std::string> files;
+    QVHandOff::Arrival::Outcome outcome;
+    std::string message;
+  } cases[] = {
+      {"the longest folder, a file",
+       longest,
+       {"/long/way.qvproj"},
+       QVHandOff::Arrival::Outcome::HANDED_OVER,
+       ""},
+      {"the longest folder, nothing",
+       longest,
+       {},
+       QVHandOff::Arrival::Outcome::ANSWERED,
+       "QuorvaneTest is already running (process %d)."},
+      {"one longer, a file",
+       tooLong,
+       {"/long/way.qvproj"},
+       QVHandOff::Arrival::Outcome::NOT_TAKEN,
+       "QuorvaneTest is already running (process %d); '/long/way.qvproj' was not handed over: "
+       "its socket path is too long."},
+      {"one longer, nothing",
+       tooLong,
+       {},
+       QVHandOff::Arrival::Outcome::NOT_TAKEN,
+       "QuorvaneTest is already running (process %d) but cannot be asked whether it answers: its "
+       "socket path is too long."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedFolder folder(c.folder);
+    qvtest::SilentInstance holder(c.folder, "QuorvaneTest", false);
+    ASSERT_TRUE(holder.Started());
+    QVHandOff receiver;
+    const bool listening = receiver.Listen(QVHandOff::SocketPath(c.folder, "QuorvaneTest"));
+    EXPECT_EQ(listening, c.folder == longest);
+    ReceivingInstance instance(receiver, 1);
+    // A start that cannot hand over waits only for the holder to go.
+    const QVHandOff::Arrival arrival = QVHandOff::Arrive(
+        c.folder, "QuorvaneTest", c.files, c.folder == longest ? qvtest::kWaitLimitMs : 100);
+    EXPECT_EQ(instance.Stop().size(), listening ? 1u : 0u);
+    EXPECT_EQ(arrival.outcome, c.outcome);
+    EXPECT_EQ(arrival.message, c.message.empty()
+                                   ? std::string()
+                                   : Poco::format(c.message, static_cast<int>(holder.Pid())));
   }
 }
 
 // A live holder that does not answer in time (its window held by a long
 // frame) is named, and nothing is taken: what it reads later is dropped,
-// since the start has told its user so. An argument too long to hand over
-// is not sent at all.
+// since the start has told its user so. A file too long to hand over is not
+// sent at all. A holder whose socket file was removed is said to have none,
+// not to be slow.
 TEST(QVHandOff, AHolderThatDoesNotAnswerInTimeIsNamedAndTakesNothing) {
   const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string socket = QVHandOff::SocketPath(folder, "QuorvaneTest");
   const std::string longPath = "/" + std::string(QVHandOff::kMaxDatagram, 'a');
+  const std::string slow = "a long frame may be holding its window, or it is still starting.";
+  const std::string tooLong =
+      "'" + longPath + "' was not handed over: longer than the 255 bytes a hand-over takes.";
   const struct {
     const char *name;
-    std::optional<std::string> argument;
-    std::optional<std::string> sent;
+    std::vector<std::string> files;
+    bool socketRemoved;
+    std::vector<std::string> sent;
     std::string said;
   } cases[] = {
-      {"a file", "/x.frag", "/x.frag", " but did not take '/x.frag' within 0.1 s: a long frame"},
-      {"nothing", std::nullopt, "", " but did not answer within 0.1 s: a long frame"},
-      {"a path too long", longPath, std::nullopt,
-       "; '" + longPath + "' was not handed over: it is longer than the 255 bytes"},
+      {"a file",
+       {"/x.frag"},
+       false,
+       {"/x.frag"},
+       " but did not take '/x.frag' within 0.1 s: " + slow},
+      {"two files",
+       {"/x.frag", "/y.frag"},
+       false,
+       {"/x.frag", "/y.frag"},
+       " but did not take '/x.frag' and '/y.frag' within 0.1 s: " + slow +
+           " Nothing was handed over."},
+      {"nothing", {}, false, {""}, " but did not answer within 0.1 s: " + slow},
+      {"a path too long", {longPath}, false, {}, ". " + tooLong},
+      {"a path too long beside one that fits",
+       {longPath, "/x.frag"},
+       false,
+       {"/x.frag"},
+       " but did not take '/x.frag' within 0.1 s: " + slow + " " + tooLong},
+      {"a file, the socket removed",
+       {"/x.frag"},
+       true,
+       {},
+       " but has no hand-off socket: '/x.frag' was not handed over. It makes one once it is up, "
+       "and again when it finds it removed; start again in a moment."},
+      {"nothing, the socket removed",
+       {},
+       true,
+       {},
+       " but has no hand-off socket. It makes one once it is up"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     qvtest::SilentInstance holder(folder, "QuorvaneTest");
     ASSERT_TRUE(holder.Started());
-    const QVHandOff::Arrival arrival = QVHandOff::Arrive(folder, "QuorvaneTest", c.argument, 100);
+    if (c.socketRemoved) {
+      ASSERT_EQ(unlink(socket.c_str()), 0);
+    }
+    const QVHandOff::Arrival arrival = QVHandOff::Arrive(folder, "QuorvaneTest", c.files, 100);
     EXPECT_EQ(arrival.outcome, QVHandOff::Arrival::Outcome::NOT_TAKEN);
     EXPECT_EQ(arrival.holder, holder.Pid());
     EXPECT_THAT(arrival.message,
@@ -368,7 +522,9 @@ TEST(QVHandOff, AHolderThatDoesNotAnswerInTimeIsNamedAndTakesNothing) {
                                                   static_cast<int>(holder.Pid())) +
                                      c.said));
     // Sent before the start returned, if at all.
-    EXPECT_EQ(holder.NextDatagram(0), c.sent);
+    for (const std::string &sent : c.sent)
+      EXPECT_EQ(holder.NextDatagram(0), sent);
+    EXPECT_EQ(holder.NextDatagram(0), std::nullopt);
   }
 
   // The instance's own receiver, read only after the start has given up.
@@ -378,7 +534,7 @@ TEST(QVHandOff, AHolderThatDoesNotAnswerInTimeIsNamedAndTakesNothing) {
   ASSERT_TRUE(receiver.Listen(QVHandOff::SocketPath(folder, "QuorvaneTest")));
   const std::vector<std::string> before = FolderEntries(folder);
   qvtest::LogCapture::Get().Clear();
-  EXPECT_EQ(QVHandOff::Arrive(folder, "QuorvaneTest", std::string("/late.frag"), 100).outcome,
+  EXPECT_EQ(QVHandOff::Arrive(folder, "QuorvaneTest", {"/late.frag"}, 100).outcome,
             QVHandOff::Arrival::Outcome::NOT_TAKEN);
   EXPECT_EQ(FolderEntries(folder), before) << "the start takes its answer socket along";
   EXPECT_EQ(receiver.Receive(), std::nullopt);
@@ -480,6 +636,59 @@ TEST(QVHandOff, ASocketLeftByAnEndedInstanceIsReplacedAndNothingElse) {
   EXPECT_EQ(qvtest::ReadFile(file), "kept");
   EXPECT_FALSE(receiver.Listen(folder + std::string(120, 'x')));
   EXPECT_FALSE(QVHandOff::Send("/x", folder + std::string(120, 'x')));
+}
+
+// An instance whose socket file is removed while it runs (a cleaner of the
+// runtime folder) binds a new one at its next look, so the next start
+// reaches it; what reached the old one before is still read. Until then a
+// start says the instance has no socket.
+TEST(QVHandOff, AnInstanceWhoseSocketIsRemovedMakesItAgain) {
+  const std::string folder = QVHandOff::RuntimeFolder("QuorvaneTest");
+  const std::string path = QVHandOff::SocketPath(folder, "QuorvaneTest");
+  qvtest::SilentInstance holder(folder, "QuorvaneTest", false);
+  ASSERT_TRUE(holder.Started());
+  QVHandOff receiver;
+  ASSERT_TRUE(receiver.Listen(path));
+  ASSERT_TRUE(QVHandOff::Send("/before.qvproj", path));
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  qvtest::LogCapture::Get().Clear();
+
+  const QVHandOff::Arrival lost = QVHandOff::Arrive(folder, "QuorvaneTest", {"/lost.qvproj"}, 100);
+  EXPECT_EQ(lost.outcome, QVHandOff::Arrival::Outcome::NOT_TAKEN);
+  EXPECT_THAT(lost.message,
+              ::testing::HasSubstr(Poco::format("QuorvaneTest is already running (process %d) but "
+                                                "has no hand-off socket: '/lost.qvproj' was not "
+                                                "handed over.",
+                                                static_cast<int>(holder.Pid()))));
+
+  // The instance's next look is due: its first read makes the socket again
+  // and takes what waited in the old one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(QVHandOff::kSocketCheckMilliseconds));
+  EXPECT_EQ(receiver.Receive(), "/before.qvproj");
+  struct stat info {};
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(Logged("The hand-off socket '" + path + "' was removed; made it again"));
+
+  ReceivingInstance instance(receiver, 1);
+  const QVHandOff::Arrival again =
+      QVHandOff::Arrive(folder, "QuorvaneTest", {"/again.qvproj"}, qvtest::kWaitLimitMs);
+  EXPECT_EQ(instance.Stop(), std::vector<std::string>{"/again.qvproj"});
+  EXPECT_EQ(again.outcome, QVHandOff::Arrival::Outcome::HANDED_OVER);
+
+  // A pass of the main loop that finds nothing waiting, its look at the
+  // socket file included, allocates nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(QVHandOff::kSocketCheckMilliseconds));
+  std::uint64_t allocations = 0;
+  bool nothing = false;
+  {
+    qvtest::AllocationCounter counter;
+    nothing = !receiver.Receive().has_value();
+    allocations = counter.Count();
+  }
+  EXPECT_TRUE(nothing);
+  EXPECT_EQ(allocations, 0u);
 }
 
 } // namespace
