@@ -380,6 +380,10 @@ std::string QVDraft::ToJSON() const {
   out += std::string(",\"fileDrawn\":") + (fileDrawn ? "true" : "false");
   out += ",\"fileHolds\":";
   AppendHolds(out, fileHolds);
+  if (!runTexts.empty()) {
+    out += ",\"runTexts\":";
+    AppendHolds(out, runTexts);
+  }
   out += ",\"project\":";
   if (project)
     AppendString(out, *project);
@@ -442,6 +446,8 @@ bool QVDraft::FromJSON(const std::string &json, QVDraft &draft, std::string &err
       !fields.Text("project", read.project, true, error))
     return false;
   // Added fields: a draft of an earlier build has none of them.
+  if (root->has("runTexts") && !ReadHolds(root, "runTexts", read.runTexts, error))
+    return false;
   if (root->has("documentBytes")) {
     std::string hex;
     if (!fields.Text("documentBytes", hex, error))

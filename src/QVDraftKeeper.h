@@ -262,9 +262,13 @@ public:
   // closed documents say so too, and everything is on the disk before this
   // returns. A document whose frames ran over the stall limit as the
   // program quit keeps a draft that says so (Reason::SLOW at the next
-  // start); when its changes were dropped ("Don't Save"), the file as
-  // saved did not run slow, and only the texts that did (those that are
-  // not the file's) are held, by digest, should a file hold them again.
+  // start). When its changes were dropped ("Don't Save") and each run of
+  // slow frames drew a text of those changes, the file as saved did not
+  // run slow: only the texts of the runs that are not the file's are
+  // held, by digest, should a file hold them again. A run of the file's
+  // texts alone (the changes were of a stage that did not draw, or of a
+  // setting) holds the file as a whole, and each text of the runs by
+  // digest.
   void Exit(const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open);
 
   // A failed write since the last call, once per run of failures: true
@@ -292,6 +296,9 @@ public:
   }
   // A hook for tests: every change of a draft file waits this long first.
   void SetWriteDelayForTest(int milliseconds) { writer_.SetWriteDelayForTest(milliseconds); }
+  // A hook for tests: the writer, whose watch's clock and writes a test
+  // moves on and counts.
+  QVDraftWriter &GetWriterForTest() { return writer_; }
 
 private:
   // pass serial, stage type, profile
@@ -419,11 +426,18 @@ private:
   // changed since.
   bool IsDropped(const QVDocument &document, const QVEditorDocumentView &editor,
                  const Kept &kept) const;
-  // The texts under the back-end in use that are not the file's: what ran
-  // slow in work that was dropped, held by digest (QVDraftHold::slow) in
-  // the file's marks `holds` (no stage named twice).
-  void AddSlowHolds(const QVDocument &document, const Kept &kept,
-                    std::vector<QVDraftHold> &holds) const;
+  // Tells the writer what the document's frames draw now (digests by
+  // the file's pass order), once they are watched.
+  void TellDrawing(const QVDocument &document, const Kept &kept);
+  // Whether the file holds the text word for word in a stage of its type.
+  static bool InFile(const Kept &kept, const QVDraftHold &text);
+  // Whether each run of slow frames of the document drew a text its file
+  // does not hold: what ran slow then went with work that was dropped.
+  bool RanOnDropped(const Kept &kept) const;
+  // The texts that drew during the document's runs of slow frames, held
+  // by digest (QVDraftHold::slow) in the file's marks `holds` (no stage
+  // named twice): with `onDropped` only those the file does not hold.
+  void AddSlowHolds(const Kept &kept, bool onDropped, std::vector<QVDraftHold> &holds) const;
   // The draft of the document from what was last taken, with the
   // document's layout and texts for the thread.
   Job Snapshot(const QVDocument &document, const QVEditorDocumentView &editor, const Kept &kept,

@@ -143,6 +143,21 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
         kept->fileHolds.back().pass = static_cast<std::int32_t>(*index);
       }
     }
+    // A mark of a run of slow frames (a stall, a quit during the run): the
+    // texts that drew during it are what ran slow. Each that the file
+    // holds word for word stays held, also in a file changed outside its
+    // texts since, and is named in the file's marks from now on.
+    if (reason == Reason::STALLED || reason == Reason::SLOW) {
+      // (A stage held already is not taken twice.)
+      for (QVDraftHold hold : draft.runTexts) {
+        hold.good.reset();
+        hold.slow = false;
+        if (const std::optional<std::size_t> index = take(hold)) {
+          kept->fileHolds.emplace_back(hold);
+          kept->fileHolds.back().pass = static_cast<std::int32_t>(*index);
+        }
+      }
+    }
     adopted.heldWhole = !draft.fileDrawn;
   }
   // A frame of it stalled the window as the process stopped, it stopped the
@@ -158,13 +173,6 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     adopted.fileChanged = adopted.heldWhole;
     adopted.heldWhole = false;
   }
-  // Held for that until the user edits it or asks for it, whatever ends
-  // this process: its drafts say so.
-  kept->heldFor = QVDraft::Held::NONE;
-  if (stalled && adopted.heldWhole)
-    kept->heldFor = reason == Reason::STALLED ? QVDraft::Held::STALLED
-                    : reason == Reason::SLOW  ? QVDraft::Held::SLOW
-                                              : QVDraft::Held::STOPPED_AGAIN;
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.
   for (const Hold &hold : adopted.holds) {
@@ -174,6 +182,16 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     if (pass->IsEnabled() && pass->IsShaderStageEnabled(hold.type))
       adopted.heldWhole = true;
   }
+  // Held after all: it does not open as it is.
+  if (adopted.heldWhole)
+    adopted.fileChanged = false;
+  // Held for that until the user edits it or asks for it, whatever ends
+  // this process: its drafts say so.
+  kept->heldFor = QVDraft::Held::NONE;
+  if (stalled && adopted.heldWhole)
+    kept->heldFor = reason == Reason::STALLED ? QVDraft::Held::STALLED
+                    : reason == Reason::SLOW  ? QVDraft::Held::SLOW
+                                              : QVDraft::Held::STOPPED_AGAIN;
   // The draft's file may hold unsaved work: it goes only once the
   // document's own draft, which holds that work now, is on the disk. The
   // marks of its file that stay go to a file of their own first.
