@@ -163,7 +163,9 @@ public:
   // the document is held as a whole. Marks of a file that changed since
   // they were written (its bytes differ from their stamp's; a file only
   // touched is the same file) hold only the texts they name word for
-  // word, wherever in the file such a text now is (by digest). A document
+  // word, wherever in the file such a text now is (by digest); a mark of a
+  // run of slow frames names the texts that drew during the run
+  // (QVDraft::runTexts), held so in the file as it was too. A document
   // held as a whole for a stall, slow frames or a second stop stays held
   // for that reason in its drafts until the user edits it or asks for it.
   // A document rebuilt under another file than the draft's (an untitled
