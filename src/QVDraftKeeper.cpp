@@ -1052,8 +1052,7 @@ bool QVDraftKeeper::RanOnDropped(const Kept &kept) const {
   });
 }
 
-void QVDraftKeeper::AddSlowHolds(const Kept &kept, bool onDropped,
-                                 std::vector<QVDraftHold> &holds) const {
+void QVDraftKeeper::AddSlowHolds(const Kept &kept, std::vector<QVDraftHold> &holds) const {
   if (kept.fileTexts.empty())
     return;
   // The latest run first: a stage is named once.
@@ -1063,7 +1062,7 @@ void QVDraftKeeper::AddSlowHolds(const Kept &kept, bool onDropped,
       const bool named = std::any_of(holds.begin(), holds.end(), [&](const QVDraftHold &hold) {
         return hold.pass == text.pass && hold.type == text.type && hold.renderer == text.renderer;
       });
-      if (named || (onDropped && InFile(kept, text)))
+      if (named || InFile(kept, text))
         continue;
       holds.push_back(text);
       holds.back().slow = true;
@@ -1106,16 +1105,15 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.fileHolds = kept.fileHolds;
   draft.recovered = kept.recovered && !ended;
   draft.held = kept.heldFor;
-  // Frames ran slow as the program quit. When each run drew work the user
-  // dropped, the file as saved did not run slow: only the texts of the
-  // runs that are not the file's are held, by digest. Otherwise the file
-  // ran slow as it is and is held as a whole, its texts of the runs by
-  // digest too, should it change outside them.
+  // Frames ran slow as the program quit. The texts of the runs that work
+  // the user dropped drew are held, by digest, should a file hold them
+  // again. When each run drew such a text, the file as saved did not run
+  // slow; otherwise it did, and is held as a whole (its mark names the
+  // run's texts, QVDraftWriter).
   const bool slow = ended && slowAtExit_ != 0 && kept.serial == slowAtExit_;
-  const bool onDropped = slow && job.dropped && RanOnDropped(kept);
   if (slow && job.dropped)
-    AddSlowHolds(kept, onDropped, draft.fileHolds);
-  draft.stalled = slow && !onDropped;
+    AddSlowHolds(kept, draft.fileHolds);
+  draft.stalled = slow && !(job.dropped && RanOnDropped(kept));
   job.file = kept.file;
   job.serial = kept.serial;
   job.savedDigest = document.GetSavedStateDigest();

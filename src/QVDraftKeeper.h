@@ -165,7 +165,8 @@ public:
   // touched is the same file) hold only the texts they name word for
   // word, wherever in the file such a text now is (by digest); a mark of a
   // run of slow frames names the texts that drew during the run
-  // (QVDraft::runTexts), held so in the file as it was too. A document
+  // (QVDraft::runTexts), all held while the file holds each of them word
+  // for word (changed outside them or not), none otherwise. A document
   // held as a whole for a stall, slow frames or a second stop stays held
   // for that reason in its drafts until the user edits it or asks for it.
   // A document rebuilt under another file than the draft's (an untitled
@@ -264,13 +265,13 @@ public:
   // closed documents say so too, and everything is on the disk before this
   // returns. A document whose frames ran over the stall limit as the
   // program quit keeps a draft that says so (Reason::SLOW at the next
-  // start). When its changes were dropped ("Don't Save") and each run of
-  // slow frames drew a text of those changes, the file as saved did not
-  // run slow: only the texts of the runs that are not the file's are
-  // held, by digest, should a file hold them again. A run of the file's
+  // start). When its changes were dropped ("Don't Save"), the texts of
+  // the runs of slow frames that are not the file's are held, by digest,
+  // should a file hold them again; and when each run drew such a text,
+  // the file as saved did not run slow and opens. A run of the file's
   // texts alone (the changes were of a stage that did not draw, or of a
-  // setting) holds the file as a whole, and each text of the runs by
-  // digest.
+  // setting) holds the file as a whole, as after any quit during a run,
+  // its mark naming the texts that drew.
   void Exit(const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open);
 
   // A failed write since the last call, once per run of failures: true
@@ -436,10 +437,10 @@ private:
   // Whether each run of slow frames of the document drew a text its file
   // does not hold: what ran slow then went with work that was dropped.
   bool RanOnDropped(const Kept &kept) const;
-  // The texts that drew during the document's runs of slow frames, held
-  // by digest (QVDraftHold::slow) in the file's marks `holds` (no stage
-  // named twice): with `onDropped` only those the file does not hold.
-  void AddSlowHolds(const Kept &kept, bool onDropped, std::vector<QVDraftHold> &holds) const;
+  // The texts that drew during the document's runs of slow frames and
+  // that the file does not hold (dropped work), held by digest
+  // (QVDraftHold::slow) in the file's marks `holds` (no stage named twice).
+  void AddSlowHolds(const Kept &kept, std::vector<QVDraftHold> &holds) const;
   // The draft of the document from what was last taken, with the
   // document's layout and texts for the thread.
   Job Snapshot(const QVDocument &document, const QVEditorDocumentView &editor, const Kept &kept,

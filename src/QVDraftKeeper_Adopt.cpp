@@ -144,14 +144,25 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
       }
     }
     // A mark of a run of slow frames (a stall, a quit during the run): the
-    // texts that drew during it are what ran slow. Each that the file
-    // holds word for word stays held, also in a file changed outside its
-    // texts since, and is named in the file's marks from now on.
-    if (reason == Reason::STALLED || reason == Reason::SLOW) {
-      // (A stage held already is not taken twice.)
+    // texts that drew during it are what ran slow. A file that still holds
+    // each of them word for word (also one changed outside its texts
+    // since) holds them all, and names them in its marks from now on; one
+    // in which any of them changed no longer draws what ran slow, and
+    // opens as it is.
+    const auto found = [&](const QVDraftHold &hold) {
+      for (std::size_t index = 0; index < passes.size(); ++index) {
+        const std::optional<Text> &text = textAt(index, hold.type, hold.renderer);
+        if (text && text->digest == hold.digest)
+          return true;
+      }
+      return false;
+    };
+    if ((reason == Reason::STALLED || reason == Reason::SLOW) &&
+        std::all_of(draft.runTexts.begin(), draft.runTexts.end(), found)) {
       for (QVDraftHold hold : draft.runTexts) {
         hold.good.reset();
         hold.slow = false;
+        // (A stage held already is not taken twice.)
         if (const std::optional<std::size_t> index = take(hold)) {
           kept->fileHolds.emplace_back(hold);
           kept->fileHolds.back().pass = static_cast<std::int32_t>(*index);

@@ -240,20 +240,25 @@ TEST_P(DraftMarks, HoldWhatTheFileStillHolds) {
     EXPECT_EQ(Count(Log(), kRunMarked), 1) << "the tab ended no run\n" << Log();
     EXPECT_THAT(Log(), Not(HasSubstr("the run of slow frames ended"))) << Log();
     EXPECT_THAT(Log(), HasSubstr("as the program quit; the next start holds it"));
-    // The file's text that ran slow is named; the edit, which never ran,
-    // is not.
+    // The mark says the file ran slow, and names the file's text that did;
+    // the edit, which never ran, is held for nothing.
     const std::string slow = QVDraft::Digest(QVDraftKeeper::NormalText(kSlowShader));
     const std::string edited = QVDraft::Digest(QVDraftKeeper::NormalText(edit + "\n"));
-    std::optional<QVDraft> mark = MarkOf(project);
+    std::optional<QVDraft> mark;
+    for (const QVDraft &draft : ReadDrafts())
+      if (draft.documentPath == project)
+        mark = draft;
     ASSERT_TRUE(mark) << DraftTexts();
     EXPECT_TRUE(mark->stalled);
     EXPECT_FALSE(mark->project);
     bool named = false;
-    for (const QVDraftHold &hold : mark->fileHolds) {
-      named = named || hold.digest == slow;
-      EXPECT_NE(hold.digest, edited);
+    for (const QVDraftHold &text : mark->runTexts) {
+      named = named || text.digest == slow;
+      EXPECT_NE(text.digest, edited);
     }
     EXPECT_TRUE(named) << DraftTexts();
+    for (const QVDraftHold &hold : mark->fileHolds)
+      EXPECT_NE(hold.digest, edited);
 
     // The file opens held as after any quit during slow frames.
     ASSERT_NO_FATAL_FAILURE(ExpectHeldAtStart(project, kQuitSlowly));

@@ -648,8 +648,8 @@ TEST_F(DraftKeeperGL, AChangedFilesDraftGoesOnlyOnceItsWorkIsOnTheDiskAgain) {
 // dropped work, the file as saved opens and draws, and only that text is
 // held; where the run drew the file's texts alone (the edit was of a stage
 // that never drew, or of a setting), the file opens held as after any quit
-// during a run, and every text of the run stays held by digest. An edit
-// that never drew is never held for running slow.
+// during a run, its mark naming every text of the run. An edit that never
+// drew is never held for running slow.
 TEST_F(DraftKeeperGL, DontSaveDuringSlowFramesHoldsWhatTheRunDrew) {
   QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
   ASSERT_NE(b, nullptr);
@@ -718,13 +718,18 @@ TEST_F(DraftKeeperGL, DontSaveDuringSlowFramesHoldsWhatTheRunDrew) {
       EXPECT_FALSE(hold.good);
       slow.push_back(hold.digest);
     }
+    std::vector<std::string> ran;
+    for (const QVDraftHold &text : mark.runTexts)
+      ran.push_back(text.digest);
     if (c.heldWhole) {
-      EXPECT_THAT(slow, ::testing::Contains(slowFileText)) << "the file's text that ran slow";
-      EXPECT_THAT(slow, ::testing::Not(::testing::Contains(editDigest)))
+      EXPECT_TRUE(slow.empty()) << "no text of the dropped work drew";
+      EXPECT_THAT(ran, ::testing::Contains(slowFileText)) << "the file's text that ran slow";
+      EXPECT_THAT(ran, ::testing::Not(::testing::Contains(editDigest)))
           << "an edit that never drew did not run slow";
-      EXPECT_EQ(slow.size(), DrawnTexts(opened).size()) << "every text of the run";
+      EXPECT_EQ(ran.size(), DrawnTexts(opened).size()) << "every text of the run";
     } else {
       EXPECT_THAT(slow, ::testing::ElementsAre(editDigest)) << "only the dropped text";
+      EXPECT_TRUE(ran.empty()) << "the file is not marked for the run";
     }
 
     // The next start of the file.
@@ -746,11 +751,11 @@ TEST_F(DraftKeeperGL, DontSaveDuringSlowFramesHoldsWhatTheRunDrew) {
 
 // A whole-document mark of a run of slow frames (killed during a frame that
 // never ended) names the texts that drew during the run. The file as it
-// was opens held, those texts named in its marks from then on; a file
-// changed outside its texts since (its author) keeps each of them held
-// that it still holds word for word; one whose stalling text changed runs
-// that text no more held, and keeps the others held. A mark of an earlier
-// build names no texts: its changed file opens as it is.
+// was opens held, those texts named in its marks from then on; so does a
+// file changed outside its texts since (its author), which still holds
+// each of them word for word. One whose stalling text changed no longer
+// draws what ran slow, and opens as it is; so does a changed file with a
+// mark of an earlier build, which names no texts.
 TEST_F(DraftKeeperGL, AStallMarkHoldsTheTextsOfItsRunThatAChangedFileStillHolds) {
   QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
   ASSERT_NE(b, nullptr);
@@ -773,13 +778,12 @@ TEST_F(DraftKeeperGL, AStallMarkHoldsTheTextsOfItsRunThatAChangedFileStillHolds)
     const char *what;
     File file;
     bool namesTexts;
-    bool heldWhole;
-    bool stallingTextHeld;
+    bool held;
   } cases[] = {
-      {"the same file", File::SAME, true, true, true},
-      {"its author changed", File::AUTHOR_CHANGED, true, true, true},
-      {"its stalling text changed", File::STALLING_TEXT_CHANGED, true, true, false},
-      {"its author changed, a mark of an earlier build", File::AUTHOR_CHANGED, false, false, false},
+      {"the same file", File::SAME, true, true},
+      {"its author changed", File::AUTHOR_CHANGED, true, true},
+      {"its stalling text changed", File::STALLING_TEXT_CHANGED, true, false},
+      {"its author changed, a mark of an earlier build", File::AUTHOR_CHANGED, false, false},
   };
   qvtest::LogCapture &log = qvtest::LogCapture::Get();
   int i = 0;
@@ -811,23 +815,20 @@ TEST_F(DraftKeeperGL, AStallMarkHoldsTheTextsOfItsRunThatAChangedFileStillHolds)
     app->LoadProject(path);
     const QVDocument *opened = app->GetCurrentDocument();
     ASSERT_EQ(opened->path, path);
-    EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.heldWhole);
-    EXPECT_EQ(log.Contains("opens as it is"), !c.heldWhole);
+    EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.held);
+    EXPECT_EQ(log.Contains("opens as it is"), !c.held);
     const std::vector<QVDraftKeeper::Hold> holds = app->mDraftKeeper->GetHolds(*opened);
     const auto held = [&](std::size_t pass, std::int32_t type) {
       return std::any_of(holds.begin(), holds.end(), [&](const QVDraftKeeper::Hold &hold) {
         return hold.pass == pass && hold.type == type;
       });
     };
-    EXPECT_EQ(held(1, v::ShaderStage::Fragment), c.stallingTextHeld);
-    EXPECT_EQ(held(0, v::ShaderStage::Fragment), c.namesTexts) << "a text the file still holds";
+    EXPECT_EQ(held(1, v::ShaderStage::Fragment), c.held) << "the stalling text";
+    EXPECT_EQ(holds.size(), c.held ? ran.size() : 0u);
     // The marks of the file name the held texts from now on.
     QVDraft next;
     ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
     EXPECT_EQ(next.fileHolds.size(), holds.size());
-    if (c.stallingTextHeld) {
-      EXPECT_EQ(holds.size(), ran.size());
-    }
     app->ReleaseHolds();
     app->mDraftKeeper->WaitForWrites();
   }
