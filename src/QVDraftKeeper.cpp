@@ -1053,6 +1053,8 @@ bool QVDraftKeeper::RanOnDropped(const Kept &kept) const {
 }
 
 void QVDraftKeeper::AddSlowHolds(const Kept &kept, std::vector<QVDraftHold> &holds) const {
+  // Work put back from a draft: the file's texts are not known, and
+  // holding the work's would hold the file's own that it shares.
   if (kept.fileTexts.empty())
     return;
   // The latest run first: a stage is named once.
