@@ -400,6 +400,10 @@ std::string QVDraft::ToJSON() const {
   out += std::string(",\"fileDrawn\":") + (fileDrawn ? "true" : "false");
   out += ",\"fileHolds\":";
   AppendHolds(out, fileHolds);
+  if (!runTexts.empty()) {
+    out += ",\"runTexts\":";
+    AppendHolds(out, runTexts);
+  }
   out += ",\"project\":";
   if (project)
     AppendString(out, *project);
@@ -493,6 +497,8 @@ bool ReadRest(const Poco::JSON::Object::Ptr &root, QVDraft &read, std::string &e
       !fields.Text("project", read.project, true, error))
     return false;
   // Added fields: a draft of an earlier build has none of them.
+  if (root->has("runTexts") && !ReadHolds(root, "runTexts", read.runTexts, error))
+    return false;
   if (root->has("fileStamp") && !root->isNull("fileStamp")) {
     const Poco::JSON::Object::Ptr stamp = root->getObject("fileStamp");
     if (stamp.isNull()) {

@@ -158,6 +158,11 @@ public:
   // holds back. Only with a document path.
   bool fileDrawn = false;
   std::vector<QVDraftHold> fileHolds;
+  // With `stalled`: the texts that drew during the run of slow frames, by
+  // digest (the file's pass order), no good text with them. A file
+  // changed since outside its texts keeps every such text held that it
+  // still holds word for word. Absent in older drafts: none.
+  std::vector<QVDraftHold> runTexts;
 
   // The file the draft was read from; empty for one not read.
   std::string file;

@@ -85,6 +85,25 @@ std::string DrawnText(const v::ShaderResource &shader) {
                                : std::string();
 }
 
+// The settings' digest takes the document as it draws: which stage's tab
+// is selected changes nothing drawn, and a click on one neither ends a run
+// of slow frames nor writes the draft. (The project text of a draft still
+// has it.) The pieces between the stage texts hold no user text
+// unescaped, so the element's name is found only where it is one.
+void UpdateWithoutViewState(Poco::MD5Engine &md5, const std::string &piece) {
+  static const std::string open = "<selectedShaderStageIndex>";
+  static const std::string close = "</selectedShaderStageIndex>";
+  std::size_t from = 0;
+  for (std::size_t at = piece.find(open); at != std::string::npos; at = piece.find(open, from)) {
+    const std::size_t end = piece.find(close, at);
+    if (end == std::string::npos)
+      break;
+    md5.update(piece.data() + from, at - from);
+    from = end + close.size();
+  }
+  md5.update(piece.data() + from, piece.size() - from);
+}
+
 std::string WithoutSlash(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/')
     folder.pop_back();
@@ -475,7 +494,7 @@ std::string QVDraftKeeper::Look(const QVDocument &document, Kept &kept) const {
     kept.slotStages.clear();
   Poco::MD5Engine md5;
   for (const std::string &piece : layout->pieces)
-    md5.update(piece);
+    UpdateWithoutViewState(md5, piece);
   for (const QVLoader::SourceSlot &slot : layout->slots) {
     md5.update(slot.shaderId);
     for (const std::string &profile : slot.profiles)
@@ -846,6 +865,8 @@ void QVDraftKeeper::Stored(const QVDocument &document) {
     // texts, a back-end switch to texts that drew) keeps the watch on.
     if (kept->watched && !DrawsAsDrawn(document, *kept))
       kept->watched = false;
+    else if (kept->watched)
+      TellDrawing(document, *kept);
   }
 }
 
@@ -895,6 +916,7 @@ void QVDraftKeeper::CheckDrawn(const QVDocument &document, const QVEditorDocumen
   kept->drawnSettings = kept->settings;
   if (kept->drawnSettings == kept->fileSettings)
     kept->fileDrawn = true;
+  TellDrawing(document, *kept);
   // The file's texts that have drawn now, while its passes are in its order.
   std::vector<std::uint64_t> order;
   for (const QVPass *pass : document.GetPasses())
@@ -1037,49 +1059,75 @@ bool QVDraftKeeper::IsDropped(const QVDocument &document, const QVEditorDocument
          kept.droppedEditTime == EditTime(document, editor);
 }
 
-void QVDraftKeeper::AddSlowHolds(const QVDocument &document, const Kept &kept,
-                                 std::vector<QVDraftHold> &holds) const {
-  // Work put back from a draft: the file's texts are not known, and
-  // holding the work's would hold the file's own that it shares.
-  if (kept.fileTexts.empty() || !kept.layout)
-    return;
+void QVDraftKeeper::TellDrawing(const QVDocument &document, const Kept &kept) {
+  // Named by the file's order where the pass is the file's, else by the
+  // document's where the file names no pass there: only the digest has to
+  // meet a text again.
+  std::vector<QVDraftHold> texts;
   const std::string profile = GetProfile();
   const std::vector<QVPass *> &passes = document.GetPasses();
-  for (std::size_t i = 0; i < kept.layout->slots.size() && i < kept.slotStages.size(); ++i) {
-    const auto [serial, type] = kept.slotStages[i];
-    const auto text = kept.texts.find({kept.layout->slots[i].shaderId, profile});
-    if (text == kept.texts.end() || text->second == nullptr)
-      continue;
-    std::string digest = QVDraft::Digest(NormalText(*text->second));
-    const auto file = kept.fileTexts.find({serial, type, profile});
-    if (file != kept.fileTexts.end() && file->second == digest)
-      continue;
-    // Named by the file's order where the pass is the file's, else by the
-    // document's: only the digest has to meet a text again.
-    auto at = std::find(kept.fileOrder.begin(), kept.fileOrder.end(), serial);
-    std::size_t pass = static_cast<std::size_t>(at - kept.fileOrder.begin());
-    if (at == kept.fileOrder.end()) {
-      const auto shown =
-          std::find_if(passes.begin(), passes.end(),
-                       [serial = serial](const QVPass *p) { return p->GetSerial() == serial; });
-      pass = static_cast<std::size_t>(shown - passes.begin());
+  ForEachDrawingStage(document, [&](const QVPass &pass, std::int32_t type,
+                                    const v::ShaderResource &shader) {
+    const auto at = std::find(kept.fileOrder.begin(), kept.fileOrder.end(), pass.GetSerial());
+    std::size_t index = static_cast<std::size_t>(at - kept.fileOrder.begin());
+    if (at == kept.fileOrder.end())
+      index =
+          static_cast<std::size_t>(std::find(passes.begin(), passes.end(), &pass) - passes.begin());
+    const bool named = std::any_of(texts.begin(), texts.end(), [&](const QVDraftHold &text) {
+      return static_cast<std::size_t>(text.pass) == index && text.type == type;
+    });
+    if (named || index >= static_cast<std::size_t>(QVDraft::kMaxPasses))
+      return true;
+    QVDraftHold text;
+    text.pass = static_cast<std::int32_t>(index);
+    text.type = type;
+    text.renderer = profile;
+    text.digest = QVDraft::Digest(DrawnText(shader));
+    texts.push_back(std::move(text));
+    return true;
+  });
+  writer_.Drawing(kept.serial, std::move(texts));
+}
+
+bool QVDraftKeeper::InFile(const Kept &kept, const QVDraftHold &text) {
+  return std::any_of(kept.fileTexts.begin(), kept.fileTexts.end(), [&](const auto &file) {
+    return std::get<1>(file.first) == text.type && std::get<2>(file.first) == text.renderer &&
+           file.second == text.digest;
+  });
+}
+
+bool QVDraftKeeper::RanOnDropped(const Kept &kept) const {
+  // Work put back from a draft: the file's texts are not known, and
+  // nothing tells the file's part in the run.
+  if (kept.fileTexts.empty())
+    return true;
+  // Each run drew a text that went with the dropped work; a run of the
+  // file's texts alone (an edit of another stage that never drew, or of a
+  // setting only) ran slow with what the file holds.
+  const std::vector<std::vector<QVDraftHold>> runs = writer_.RunTexts(kept.serial);
+  return !runs.empty() && std::all_of(runs.begin(), runs.end(), [&](const auto &run) {
+    return std::any_of(run.begin(), run.end(),
+                       [&](const QVDraftHold &text) { return !InFile(kept, text); });
+  });
+}
+
+void QVDraftKeeper::AddSlowHolds(const Kept &kept, std::vector<QVDraftHold> &holds) const {
+  // Work put back from a draft: the file's texts are not known, and
+  // holding the work's would hold the file's own that it shares.
+  if (kept.fileTexts.empty())
+    return;
+  // The latest run first: a stage is named once.
+  const std::vector<std::vector<QVDraftHold>> runs = writer_.RunTexts(kept.serial);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    for (const QVDraftHold &text : *run) {
+      const bool named = std::any_of(holds.begin(), holds.end(), [&](const QVDraftHold &hold) {
+        return hold.pass == text.pass && hold.type == text.type && hold.renderer == text.renderer;
+      });
+      if (named || InFile(kept, text))
+        continue;
+      holds.push_back(text);
+      holds.back().slow = true;
     }
-    // Captured through an initializer: Clang 14 cannot capture a structured
-    // binding by name.
-    const bool named =
-        std::any_of(holds.begin(), holds.end(), [&, type = type](const QVDraftHold &hold) {
-          return static_cast<std::size_t>(hold.pass) == pass && hold.type == type &&
-                 hold.renderer == profile;
-        });
-    if (named || pass >= static_cast<std::size_t>(QVDraft::kMaxPasses))
-      continue;
-    QVDraftHold hold;
-    hold.pass = static_cast<std::int32_t>(pass);
-    hold.type = type;
-    hold.renderer = profile;
-    hold.digest = std::move(digest);
-    hold.slow = true;
-    holds.push_back(std::move(hold));
   }
 }
 
@@ -1118,13 +1166,15 @@ QVDraftKeeper::Job QVDraftKeeper::Snapshot(const QVDocument &document,
   draft.fileHolds = kept.fileHolds;
   draft.recovered = kept.recovered && !ended;
   draft.held = kept.heldFor;
-  // Frames ran slow as the program quit. When that was work the user
-  // dropped, the file as saved did not run slow: only the texts that are
-  // not the file's are held, by digest.
+  // Frames ran slow as the program quit. The texts of the runs that work
+  // the user dropped drew are held, by digest, should a file hold them
+  // again. When each run drew such a text, the file as saved did not run
+  // slow; otherwise it did, and is held as a whole (its mark names the
+  // run's texts, QVDraftWriter).
   const bool slow = ended && slowAtExit_ != 0 && kept.serial == slowAtExit_;
   if (slow && job.dropped)
-    AddSlowHolds(document, kept, draft.fileHolds);
-  draft.stalled = slow && !job.dropped;
+    AddSlowHolds(kept, draft.fileHolds);
+  draft.stalled = slow && !(job.dropped && RanOnDropped(kept));
   job.file = kept.file;
   job.serial = kept.serial;
   job.savedDigest = document.GetSavedStateDigest();
@@ -1232,13 +1282,16 @@ void QVDraftKeeper::Exit(
     Kept *kept = document != nullptr ? Find(*document) : nullptr;
     if (kept == nullptr || editor == nullptr)
       continue;
-    if (kept->serial == slowAtExit_ && IsDropped(*document, *editor, *kept)) {
+    if (kept->serial == slowAtExit_ && IsDropped(*document, *editor, *kept) &&
+        RanOnDropped(*kept)) {
       poco_warning(logger_,
                    Poco::format("Drafts: frames of '%s' ran over %s ms as the program "
                                 "quit, in changes the user dropped; the file as saved "
                                 "opens, and the texts that ran slow are held",
                                 kept->file, std::to_string(QVDraftWriter::kStallMilliseconds)));
     } else if (kept->serial == slowAtExit_) {
+      // The document as it is ran slow, or its file did (changes dropped
+      // that no run drew).
       poco_warning(logger_,
                    Poco::format("Drafts: frames of '%s' ran over %s ms as the program "
                                 "quit; the next start holds it",

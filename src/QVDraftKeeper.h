@@ -178,7 +178,10 @@ public:
   // the document is held as a whole. Marks of a file that changed since
   // they were written (its bytes differ from their stamp's; a file only
   // touched is the same file) hold only the texts they name word for
-  // word, wherever in the file such a text now is (by digest). A document
+  // word, wherever in the file such a text now is (by digest); a mark of a
+  // run of slow frames names the texts that drew during the run
+  // (QVDraft::runTexts), all held while the file holds each of them word
+  // for word (changed outside them or not), none otherwise. A document
   // held as a whole for a stall, slow frames or a second stop stays held
   // for that reason in its drafts until the user edits it or asks for it.
   // A document rebuilt under another file than the draft's (an untitled
@@ -277,9 +280,13 @@ public:
   // closed documents say so too, and everything is on the disk before this
   // returns. A document whose frames ran over the stall limit as the
   // program quit keeps a draft that says so (Reason::SLOW at the next
-  // start); when its changes were dropped ("Don't Save"), the file as
-  // saved did not run slow, and only the texts that did (those that are
-  // not the file's) are held, by digest, should a file hold them again.
+  // start). When its changes were dropped ("Don't Save"), the texts of
+  // the runs of slow frames that are not the file's are held, by digest,
+  // should a file hold them again; and when each run drew such a text,
+  // the file as saved did not run slow and opens. A run of the file's
+  // texts alone (the changes were of a stage that did not draw, or of a
+  // setting) holds the file as a whole, as after any quit during a run,
+  // its mark naming the texts that drew.
   void Exit(const std::vector<std::pair<const QVDocument *, const QVEditorDocumentView *>> &open);
 
   // A failed write since the last call, once per run of failures: true
@@ -307,6 +314,9 @@ public:
   }
   // A hook for tests: every change of a draft file waits this long first.
   void SetWriteDelayForTest(int milliseconds) { writer_.SetWriteDelayForTest(milliseconds); }
+  // A hook for tests: the writer, whose watch's clock and writes a test
+  // moves on and counts.
+  QVDraftWriter &GetWriterForTest() { return writer_; }
 
 private:
   // pass serial, stage type, profile
@@ -434,11 +444,18 @@ private:
   // changed since.
   bool IsDropped(const QVDocument &document, const QVEditorDocumentView &editor,
                  const Kept &kept) const;
-  // The texts under the back-end in use that are not the file's: what ran
-  // slow in work that was dropped, held by digest (QVDraftHold::slow) in
-  // the file's marks `holds` (no stage named twice).
-  void AddSlowHolds(const QVDocument &document, const Kept &kept,
-                    std::vector<QVDraftHold> &holds) const;
+  // Tells the writer what the document's frames draw now (digests by
+  // the file's pass order), once they are watched.
+  void TellDrawing(const QVDocument &document, const Kept &kept);
+  // Whether the file holds the text word for word in a stage of its type.
+  static bool InFile(const Kept &kept, const QVDraftHold &text);
+  // Whether each run of slow frames of the document drew a text its file
+  // does not hold: what ran slow then went with work that was dropped.
+  bool RanOnDropped(const Kept &kept) const;
+  // The texts that drew during the document's runs of slow frames and
+  // that the file does not hold (dropped work), held by digest
+  // (QVDraftHold::slow) in the file's marks `holds` (no stage named twice).
+  void AddSlowHolds(const Kept &kept, std::vector<QVDraftHold> &holds) const;
   // The draft of the document from what was last taken, with the
   // document's layout and texts for the thread.
   Job Snapshot(const QVDocument &document, const QVEditorDocumentView &editor, const Kept &kept,

@@ -143,6 +143,32 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
         kept->fileHolds.back().pass = static_cast<std::int32_t>(*index);
       }
     }
+    // A mark of a run of slow frames (a stall, a quit during the run): the
+    // texts that drew during it are what ran slow. A file that still holds
+    // each of them word for word (also one changed outside its texts
+    // since) holds them all, and names them in its marks from now on; one
+    // in which any of them changed no longer draws what ran slow, and
+    // opens as it is.
+    const auto found = [&](const QVDraftHold &hold) {
+      for (std::size_t index = 0; index < passes.size(); ++index) {
+        const std::optional<Text> &text = textAt(index, hold.type, hold.renderer);
+        if (text && text->digest == hold.digest)
+          return true;
+      }
+      return false;
+    };
+    if ((reason == Reason::STALLED || reason == Reason::SLOW) &&
+        std::all_of(draft.runTexts.begin(), draft.runTexts.end(), found)) {
+      for (QVDraftHold hold : draft.runTexts) {
+        hold.good.reset();
+        hold.slow = false;
+        // (A stage held already is not taken twice.)
+        if (const std::optional<std::size_t> index = take(hold)) {
+          kept->fileHolds.emplace_back(hold);
+          kept->fileHolds.back().pass = static_cast<std::int32_t>(*index);
+        }
+      }
+    }
     adopted.heldWhole = !draft.fileDrawn;
   }
   // A frame of it stalled the window as the process stopped, it stopped the
@@ -157,11 +183,6 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     adopted.fileChanged = adopted.heldWhole;
     adopted.heldWhole = false;
   }
-  // Held for that until the user edits it or asks for it, whatever ends
-  // this process: its drafts say so.
-  kept->heldFor = QVDraft::Held::NONE;
-  if (stalled && adopted.heldWhole)
-    kept->heldFor = HeldFor(reason);
   // A held text with nothing that drew to draw in its place, in a stage
   // that draws: nothing of the document is drawn.
   for (const Hold &hold : adopted.holds) {
@@ -171,6 +192,14 @@ QVDraftKeeper::Adopted QVDraftKeeper::Adopt(const QVDocument &document,
     if (pass->IsEnabled() && pass->IsShaderStageEnabled(hold.type))
       adopted.heldWhole = true;
   }
+  // Held after all: it does not open as it is.
+  if (adopted.heldWhole)
+    adopted.fileChanged = false;
+  // Held for that until the user edits it or asks for it, whatever ends
+  // this process: its drafts say so.
+  kept->heldFor = QVDraft::Held::NONE;
+  if (stalled && adopted.heldWhole)
+    kept->heldFor = HeldFor(reason);
   // The draft's file may hold unsaved work: it goes only once the
   // document's own draft, which holds that work now, is on the disk. The
   // marks of its file that stay go to a file of their own first.

@@ -166,6 +166,40 @@ bool QVDraftWriter::RunOn(std::uint64_t serial) const {
   return watching_.load() && SlowNow(serial);
 }
 
+void QVDraftWriter::Drawing(std::uint64_t serial, std::vector<QVDraftHold> texts) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  drawing_[serial] = std::move(texts);
+}
+
+std::vector<std::vector<QVDraftHold>> QVDraftWriter::RunTexts(std::uint64_t serial) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto runs = runs_.find(serial);
+  return runs != runs_.end() ? runs->second : std::vector<std::vector<QVDraftHold>>();
+}
+
+void QVDraftWriter::RecordRun(std::uint64_t serial) {
+  const auto drawing = drawing_.find(serial);
+  if (serial == 0 || drawing == drawing_.end() || drawing->second.empty())
+    return;
+  std::vector<std::vector<QVDraftHold>> &runs = runs_[serial];
+  // The same texts slow again are the same run as far as anyone can tell;
+  // the latest last.
+  const auto same = std::find(runs.begin(), runs.end(), drawing->second);
+  if (same != runs.end() && same + 1 == runs.end())
+    return;
+  if (same != runs.end())
+    runs.erase(same);
+  runs.push_back(drawing->second);
+  if (runs.size() > kRunsKept)
+    runs.erase(runs.begin());
+}
+
+std::vector<QVDraftHold> QVDraftWriter::LatestRun(std::uint64_t serial) const {
+  const auto runs = runs_.find(serial);
+  return runs != runs_.end() && !runs->second.empty() ? runs->second.back()
+                                                      : std::vector<QVDraftHold>();
+}
+
 std::uint64_t QVDraftWriter::EndWatch() {
   std::unique_lock<std::mutex> lock(mutex_);
   watching_.store(false);
@@ -176,8 +210,10 @@ std::uint64_t QVDraftWriter::EndWatch() {
   const bool running = start != 0 && SteadyMilliseconds() - start > kStallMilliseconds;
   const std::uint64_t serial = running || runOn_.load() ? frameSerial_.load() : 0;
   // A run marked whose end the thread has not seen yet is over: only a run
-  // still on counts.
+  // still on counts. One the thread has not looked at yet drew what draws
+  // now.
   endSerial_.store(serial);
+  RecordRun(serial);
   return serial;
 }
 
@@ -295,6 +331,8 @@ void QVDraftWriter::WriteLoop() {
       unmarkFailureTold_ = false;
     }
     if (job.closing) {
+      drawing_.erase(job.serial);
+      runs_.erase(job.serial);
       // The marks of files it was saved away from go at the next look.
       for (auto &[file, run] : runFiles_)
         if (run.serial == job.serial)
@@ -327,6 +365,8 @@ void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
   // A run goes on while a frame runs over the limit, or until frames have
   // run in time for a while (FrameEnded).
   const bool slow = stalls || runOn_.load();
+  if (slow)
+    RecordRun(serial);
   TakeBackRunFiles(slow ? serial : 0, lock);
   TakeBackKeptMarks(slow ? serial : 0, lock);
   if (!markedFile_.empty() && (!slow || serial != markedSerial_)) {
@@ -350,7 +390,8 @@ void QVDraftWriter::WatchFrame(std::unique_lock<std::mutex> &lock) {
   const std::string file = last->first;
   if (pending_.erase(file) == 0) {
     std::string error;
-    const Last marked = last->second;
+    Last marked = last->second;
+    marked.draft.runTexts = LatestRun(serial);
     lock.unlock();
     const bool written = WriteMark(marked, true, error);
     lock.lock();
@@ -516,6 +557,8 @@ bool QVDraftWriter::WriteMark(const Last &last, bool stalled, std::string &error
   }
   QVDraft draft = last.draft;
   draft.stalled = stalled;
+  if (!stalled)
+    draft.runTexts.clear();
   std::string folderError;
   return Replace(file, draft.ToJSON(), error, folderError);
 }
@@ -568,8 +611,13 @@ bool QVDraftWriter::Perform(Job &job, std::string &error, bool &keep) {
   std::string folderError;
   if (keep || stalled) {
     job.draft.stalled = stalled;
+    if (stalled) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job.draft.runTexts = LatestRun(runOf != 0 ? runOf : job.serial);
+    }
     const std::string text = job.draft.ToJSON();
     job.draft.stalled = false;
+    job.draft.runTexts.clear();
     // Nothing is written that a start would refuse to read.
     if (text.size() > QVDraft::kMaxFileBytes) {
       error = "the draft would be larger than " + std::to_string(QVDraft::kMaxFileBytes >> 20) +

@@ -54,7 +54,9 @@ class Logger;
 // starts no run and ends none. It ends at once when what draws starts
 // afresh (an edit, Ctrl+R: StartAfresh), when another document draws, or
 // when the document is closed. The run is logged once as it starts and
-// once as it ends.
+// once as it ends. The texts that drew during each run (Drawing) are
+// recorded, for the keeper to decide what a quit holds (RunTexts), and
+// every draft written stalled names those of its run.
 //
 // Setting the mark rewrites the document's draft once a run. Taking it
 // back when frames ran in time again costs a small write or none: a mark
@@ -172,6 +174,16 @@ public:
   // Whether a run of slow frames of the document is on now (for a save
   // during one). Allocates nothing.
   bool RunOn(std::uint64_t serial) const;
+  // The texts the document draws now (digests, no good texts), told once
+  // its frames are watched: a run of slow frames of it records them as
+  // the texts that drew during the run, and a draft marked for the run
+  // names them (QVDraft::runTexts). Not from a frame: it allocates.
+  void Drawing(std::uint64_t serial, std::vector<QVDraftHold> texts);
+  // The texts that drew during the document's runs of slow frames in this
+  // process, one list a run (those of the same texts once), oldest first,
+  // at most kRunsKept; none once it is closed.
+  std::vector<std::vector<QVDraftHold>> RunTexts(std::uint64_t serial) const;
+  static constexpr std::size_t kRunsKept = 16;
   // At a clean exit, before the last drafts: the watch stops, and the
   // serial of the document whose run of slow frames was on (or whose frame
   // runs over the limit) is returned; 0 for none. The last drafts say so
@@ -233,6 +245,11 @@ private:
   bool RunMarked(std::uint64_t serial) const;
   // Whether the frames of the document now are in a run of slow frames.
   bool SlowNow(std::uint64_t serial) const;
+  // With `lock` held: the texts of the document's frames now become those
+  // of a run of slow frames.
+  void RecordRun(std::uint64_t serial);
+  // With the lock held: the texts of the document's latest run.
+  std::vector<QVDraftHold> LatestRun(std::uint64_t serial) const;
   bool WriteMark(const Last &last, bool stalled, std::string &error);
   // Replaces the file whole and flushed, counting what it wrote.
   bool Replace(const std::string &file, const std::string &text, std::string &error,
@@ -259,6 +276,10 @@ private:
   std::map<std::string, std::uint64_t> done_;
   // The thread's own: the newest draft of each open document's file.
   std::map<std::string, Last> last_;
+  // Per document (serial): the texts its frames draw, and those of its
+  // runs of slow frames (RunTexts).
+  std::map<std::uint64_t, std::vector<QVDraftHold>> drawing_;
+  std::map<std::uint64_t, std::vector<std::vector<QVDraftHold>>> runs_;
   // The frame: the document it draws, when it began (steady milliseconds;
   // 0 between frames), a count of frames begun, and whether the watch goes
   // on. The run (the main thread's to change): whether one is on, when its

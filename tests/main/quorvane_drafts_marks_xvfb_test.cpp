@@ -2,8 +2,8 @@
 // a file touched but not changed is the same file and keeps them; a file
 // changed keeps the held texts it still holds word for word; "Don't Save"
 // at a quit during slow frames of an unsaved edit leaves the file as saved
-// to draw; and a start held for slow frames keeps its reason through a
-// quit at once.
+// to draw, and one of an edit elsewhere leaves the file held; and a start
+// held for slow frames keeps its reason through a quit at once.
 //
 // Slow frames on demand: the program's test hook makes every frame of a
 // text carrying a marker take three seconds, over the stall limit.
@@ -63,6 +63,9 @@ enum class Mark {
   CHANGED,
   // An unsaved edit whose frames run slow; File > Quit, "Don't Save".
   DONT_SAVE,
+  // The file's own text runs slow; the vertex stage's tab selected and
+  // edited, not run; File > Quit, "Don't Save".
+  DONT_SAVE_ELSEWHERE,
   // A start held for slow frames at the last quit, quit at once.
   HELD_QUIT,
 };
@@ -216,6 +219,53 @@ TEST_P(DraftMarks, HoldWhatTheFileStillHolds) {
     Kill();
     break;
   }
+  case Mark::DONT_SAVE_ELSEWHERE: {
+    const std::string project = Home() + "slow.qvproj";
+    qvtest::WriteFile(project, OnePassProject(kSlowShader));
+    env.Set("QV_TEST_DRAFTS_SLOW_FRAMES", "3000:" + kSlowMarker);
+    const std::string window = StartRun(Args({project}));
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForLog(kRunMarked)) << Log();
+    // The vertex stage's tab (Ctrl+1), and an edit there that is not run.
+    const std::string edit = "#version 150\nin vec4 a_position;\n// edited, not run (test)\n"
+                             "void main() { gl_Position = a_position; }\n";
+    ASSERT_TRUE(Keys(window, {"ctrl+1"}));
+    ASSERT_TRUE(PasteOverCode(window, edit));
+    ASSERT_TRUE(WaitFor([&] { return DraftHolding(edit).has_value(); })) << DraftTexts() << Log();
+    ASSERT_TRUE(Keys(window, {"alt+F4"}));
+    ASSERT_TRUE(WaitForLog("ConfirmIfModified: asking before action 1")) << Log();
+    ASSERT_TRUE(WaitForSaveQuestionDrawn(window)) << Log();
+    ASSERT_TRUE(ClickOn(window, kDontSaveX, kButtonsY));
+    EXPECT_EQ(WaitForExit(), 0) << Log();
+    EXPECT_EQ(Count(Log(), kRunMarked), 1) << "the tab ended no run\n" << Log();
+    EXPECT_THAT(Log(), Not(HasSubstr("the run of slow frames ended"))) << Log();
+    EXPECT_THAT(Log(), HasSubstr("as the program quit; the next start holds it"));
+    // The mark says the file ran slow, and names the file's text that did;
+    // the edit, which never ran, is held for nothing.
+    const std::string slow = QVDraft::Digest(QVDraftKeeper::NormalText(kSlowShader));
+    const std::string edited = QVDraft::Digest(QVDraftKeeper::NormalText(edit + "\n"));
+    std::optional<QVDraft> mark;
+    for (const QVDraft &draft : ReadDrafts())
+      if (draft.documentPath == project)
+        mark = draft;
+    ASSERT_TRUE(mark) << DraftTexts();
+    EXPECT_TRUE(mark->stalled);
+    EXPECT_FALSE(mark->project);
+    bool named = false;
+    for (const QVDraftHold &text : mark->runTexts) {
+      named = named || text.digest == slow;
+      EXPECT_NE(text.digest, edited);
+    }
+    EXPECT_TRUE(named) << DraftTexts();
+    for (const QVDraftHold &hold : mark->fileHolds)
+      EXPECT_NE(hold.digest, edited);
+
+    // The file opens held as after any quit during slow frames.
+    ASSERT_NO_FATAL_FAILURE(ExpectHeldAtStart(project, kQuitSlowly));
+    EXPECT_EQ(Count(Log(), kSlowFrame), 0) << "a held project draws nothing\n" << Log();
+    Kill();
+    break;
+  }
   case Mark::HELD_QUIT: {
     const std::string project = Home() + "slow.qvproj";
     qvtest::WriteFile(project, OnePassProject(kSlowShader));
@@ -257,6 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"AChangedFileKeepsTheHeldTextsItStillHolds", Mark::CHANGED},
                       MarkCase{"DontSaveDuringSlowFramesLeavesTheSavedFileDrawing",
                                Mark::DONT_SAVE},
+                      MarkCase{"DontSaveOfAnEditElsewhereDuringSlowFramesHoldsTheFile",
+                               Mark::DONT_SAVE_ELSEWHERE},
                       MarkCase{"AHeldStartQuitAtOnceKeepsItsReason", Mark::HELD_QUIT}),
     CaseName());
 

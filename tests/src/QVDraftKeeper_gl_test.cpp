@@ -97,6 +97,69 @@ protected:
     return back != doc ? back : nullptr;
   }
 
+  // Frames of the document as the program draws them (QVDraftKeeper's
+  // frame calls around each), each taking `milliseconds` by the watch's
+  // clock; the watch has looked at them after.
+  void DrawFrames(const QVDocument &document, int count, std::int64_t milliseconds) {
+    QVDraftKeeper &keeper = *app->mDraftKeeper;
+    for (int i = 0; i < count; ++i) {
+      if (keeper.Frame(document))
+        keeper.CheckDrawn(document, *Editor(&document));
+      keeper.FrameStarted(document);
+      keeper.GetWriterForTest().AdvanceClockForTest(milliseconds);
+      keeper.Drew(document);
+      keeper.FrameEnded();
+    }
+    keeper.GetWriterForTest().LookNowForTest();
+  }
+  // A keeper of its own in the folder, as a start has.
+  void NewKeeper(const std::string &folder) {
+    app->mDraftKeeper = std::make_unique<QVDraftKeeper>(folder, app->mRendererName, "test",
+                                                        v::Log::GetLogger("qv.Drafts"));
+  }
+  // The texts the document draws, by digest, as a run of slow frames of it
+  // records them.
+  static std::vector<QVDraftHold> DrawnTexts(const QVDocument *document) {
+    std::vector<QVDraftHold> texts;
+    for (std::size_t i = 0; i < document->GetPasses().size(); ++i) {
+      const QVPass *pass = document->GetPasses()[i];
+      for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+        if (pass->GetShaderStage(static_cast<std::size_t>(type)) == nullptr ||
+            !pass->IsShaderStageEnabled(type))
+          continue;
+        QVDraftHold text;
+        text.pass = static_cast<std::int32_t>(i);
+        text.type = type;
+        text.renderer = "GL3";
+        text.digest = QVDraft::Digest(QVDraftKeeper::NormalText(Source(document, i, type, true)));
+        texts.push_back(std::move(text));
+      }
+    }
+    return texts;
+  }
+  // The drafts of the folder that name the file.
+  static std::vector<QVDraft> DraftsOf(const std::string &folder, const std::string &path) {
+    std::vector<QVDraft> found;
+    for (const std::string &file : QVDraft::List(folder)) {
+      QVDraft draft;
+      std::string error;
+      if (QVDraft::Read(file, draft, error) == QVDraft::ReadResult::OK &&
+          draft.documentPath == path)
+        found.push_back(std::move(draft));
+    }
+    return found;
+  }
+  // The draft as another process, which runs no more, would have left it
+  // in the folder.
+  static void LeaveAsAnotherProcess(QVDraft draft, const std::string &folder) {
+    draft.owner = v::native::GetCurrentProcessIdentity();
+    draft.owner.pid += 1;
+    draft.owner.startTicks = 1;
+    Poco::File(folder).createDirectories();
+    std::string error;
+    ASSERT_TRUE(draft.Write(folder + "/left.draft", error)) << error;
+  }
+
   std::unique_ptr<qvtest::TempHome> home;
   QVDocument *doc = nullptr;
 };
@@ -691,6 +754,251 @@ TEST_F(DraftKeeperGL, AChangedFilesDraftGoesOnlyOnceItsWorkIsOnTheDiskAgain) {
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_FALSE(marks[0].project);
   EXPECT_FALSE(marks[0].fileDrawn);
+}
+
+// "Don't Save" at a quit during a run of slow frames: the texts that drew
+// during the run are what ran slow. Where each run drew a text of the
+// dropped work, the file as saved opens and draws, and only that text is
+// held; where the run drew the file's texts alone (the edit was of a stage
+// that never drew, or of a setting), the file opens held as after any quit
+// during a run, its mark naming every text of the run. An edit that never
+// drew is never held for running slow.
+TEST_F(DraftKeeperGL, DontSaveDuringSlowFramesHoldsWhatTheRunDrew) {
+  QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->ReplaceText(kEdited);
+  app->EvaluateShaders();
+  const std::string saved = QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3");
+  const std::string slowFileText =
+      QVDraft::Digest(QVDraftKeeper::NormalText(Source(doc, 1, v::ShaderStage::Fragment)));
+  const std::string edit = std::string(kEdited) + "// an edit of the test\n";
+  const std::string editDigest = QVDraft::Digest(QVDraftKeeper::NormalText(edit));
+  enum class Edit { OTHER_STAGE_UNRUN, SETTING, SLOW_STAGE_RUN };
+  const struct {
+    const char *what;
+    Edit edit;
+    bool heldWhole;
+  } cases[] = {
+      {"another stage edited, never drawn", Edit::OTHER_STAGE_UNRUN, true},
+      {"a setting edited", Edit::SETTING, true},
+      {"the slow stage edited and drawn", Edit::SLOW_STAGE_RUN, false},
+  };
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = home->Path() + "dropped-" + std::to_string(i) + ".qvproj";
+    const std::string folder = home->Path() + "drafts-dropped-" + std::to_string(i++);
+    qvtest::WriteFile(path, saved);
+    NewKeeper(folder);
+    app->LoadProject(path);
+    QVDocument *opened = app->GetCurrentDocument();
+    ASSERT_EQ(opened->path, path);
+    QVEditorDocumentView *editor = Editor(opened);
+    app->mDraftKeeper->WaitForWrites();
+    DrawFrames(*opened, QVDraftKeeper::kFramesToDraw + 1, 10);
+    switch (c.edit) {
+    case Edit::OTHER_STAGE_UNRUN:
+      editor->GetStageView(0, v::ShaderStage::Vertex)->ReplaceText(edit);
+      break;
+    case Edit::SETTING:
+      opened->GetPasses()[0]->SetName("A, renamed");
+      app->mDraftKeeper->Check(*opened, *editor, true, 0.0);
+      break;
+    case Edit::SLOW_STAGE_RUN: {
+      QVEditorShaderStageView *view = editor->GetStageView(1, v::ShaderStage::Fragment);
+      view->ReplaceText(edit);
+      app->EvaluateShaders();
+      ASSERT_EQ(Source(opened, 1, v::ShaderStage::Fragment), edit);
+      break;
+    }
+    }
+    // What draws now draws whole frames, then frames over the limit.
+    DrawFrames(*opened, QVDraftKeeper::kFramesToDraw + 1, 10);
+    DrawFrames(*opened, 2, QVDraftWriter::kStallMilliseconds + 1000);
+    ASSERT_TRUE(app->mDraftKeeper->GetWriterForTest().RunOn(opened->GetSerial()));
+    app->mDraftKeeper->Dropped(*opened, *editor);
+    app->mDraftKeeper->Exit({{opened, editor}});
+
+    const std::vector<QVDraft> marks = DraftsOf(folder, path);
+    ASSERT_EQ(marks.size(), 1u);
+    const QVDraft &mark = marks[0];
+    EXPECT_FALSE(mark.project) << "the changes were dropped";
+    EXPECT_TRUE(mark.ended);
+    EXPECT_EQ(mark.stalled, c.heldWhole);
+    std::vector<std::string> slow;
+    for (const QVDraftHold &hold : mark.fileHolds) {
+      EXPECT_TRUE(hold.slow);
+      EXPECT_FALSE(hold.good);
+      slow.push_back(hold.digest);
+    }
+    std::vector<std::string> ran;
+    for (const QVDraftHold &text : mark.runTexts)
+      ran.push_back(text.digest);
+    if (c.heldWhole) {
+      EXPECT_TRUE(slow.empty()) << "no text of the dropped work drew";
+      EXPECT_THAT(ran, ::testing::Contains(slowFileText)) << "the file's text that ran slow";
+      EXPECT_THAT(ran, ::testing::Not(::testing::Contains(editDigest)))
+          << "an edit that never drew did not run slow";
+      EXPECT_EQ(ran.size(), DrawnTexts(opened).size()) << "every text of the run";
+    } else {
+      EXPECT_THAT(slow, ::testing::ElementsAre(editDigest)) << "only the dropped text";
+      EXPECT_TRUE(ran.empty()) << "the file is not marked for the run";
+    }
+
+    // The next start of the file.
+    const std::string next = folder + "-next";
+    ASSERT_NO_FATAL_FAILURE(LeaveAsAnotherProcess(mark, next));
+    NewKeeper(next);
+    app->mDraftKeeper->FindLeftDrafts();
+    app->LoadProject(path);
+    const QVDocument *again = app->GetCurrentDocument();
+    ASSERT_EQ(again->path, path);
+    EXPECT_EQ(app->mHeldDocument == again->GetSerial(), c.heldWhole);
+    if (c.heldWhole) {
+      EXPECT_EQ(app->mDraftKeeper->GetReason(*again), QVDraftKeeper::Reason::SLOW);
+    }
+    app->ReleaseHolds();
+    app->mDraftKeeper->WaitForWrites();
+  }
+}
+
+// A whole-document mark of a run of slow frames (killed during a frame that
+// never ended) names the texts that drew during the run. The file as it
+// was opens held, those texts named in its marks from then on; so does a
+// file changed outside its texts since (its author), which still holds
+// each of them word for word. One whose stalling text changed no longer
+// draws what ran slow, and opens as it is; so does a changed file with a
+// mark of an earlier build, which names no texts.
+TEST_F(DraftKeeperGL, AStallMarkHoldsTheTextsOfItsRunThatAChangedFileStillHolds) {
+  QVEditorShaderStageView *b = Editor(doc)->GetStageView(1, v::ShaderStage::Fragment);
+  ASSERT_NE(b, nullptr);
+  b->ReplaceText(kEdited);
+  app->EvaluateShaders();
+  ASSERT_EQ(Source(doc, 1, v::ShaderStage::Fragment, true), kEdited);
+  const std::string marked = QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3");
+  const std::vector<QVDraftHold> ran = DrawnTexts(doc);
+  doc->author = "someone else";
+  const std::string authorChanged =
+      QVLoader::WrapProjectXML(QVLoader::WriteDocumentXML(doc), "GL3");
+  ASSERT_NE(authorChanged, marked);
+  std::string textChanged = marked;
+  const std::size_t at = textChanged.find("edited in B");
+  ASSERT_NE(at, std::string::npos);
+  textChanged.insert(at, "changed and ");
+
+  enum class File { SAME, AUTHOR_CHANGED, STALLING_TEXT_CHANGED };
+  const struct {
+    const char *what;
+    File file;
+    bool namesTexts;
+    bool held;
+  } cases[] = {
+      {"the same file", File::SAME, true, true},
+      {"its author changed", File::AUTHOR_CHANGED, true, true},
+      {"its stalling text changed", File::STALLING_TEXT_CHANGED, true, false},
+      {"its author changed, a mark of an earlier build", File::AUTHOR_CHANGED, false, false},
+  };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    const std::string path = home->Path() + "stalled-" + std::to_string(i) + ".qvproj";
+    const std::string folder = home->Path() + "drafts-stalled-" + std::to_string(i++);
+    qvtest::WriteFile(path, marked);
+    QVDraft mark;
+    mark.written = 1;
+    mark.documentPath = path;
+    mark.fileStamp = QVDraft::StampOf(path);
+    ASSERT_TRUE(mark.fileStamp);
+    mark.renderer = "GL3";
+    mark.drawn = true;
+    mark.fileDrawn = true;
+    mark.stalled = true;
+    if (c.namesTexts)
+      mark.runTexts = ran;
+    ASSERT_NO_FATAL_FAILURE(LeaveAsAnotherProcess(mark, folder));
+    if (c.file != File::SAME) {
+      // Rewritten a minute later, as a checkout does.
+      qvtest::WriteFile(path, c.file == File::AUTHOR_CHANGED ? authorChanged : textChanged);
+      ASSERT_EQ(QVDraft::SameFileAt(path, *mark.fileStamp), false);
+    }
+    NewKeeper(folder);
+    app->mDraftKeeper->FindLeftDrafts();
+    app->LoadProject(path);
+    const QVDocument *opened = app->GetCurrentDocument();
+    ASSERT_EQ(opened->path, path);
+    EXPECT_EQ(app->mHeldDocument == opened->GetSerial(), c.held);
+    EXPECT_EQ(log.Contains("opens as it is"), !c.held);
+    const std::vector<QVDraftKeeper::Hold> holds = app->mDraftKeeper->GetHolds(*opened);
+    const auto held = [&](std::size_t pass, std::int32_t type) {
+      return std::any_of(holds.begin(), holds.end(), [&](const QVDraftKeeper::Hold &hold) {
+        return hold.pass == pass && hold.type == type;
+      });
+    };
+    EXPECT_EQ(held(1, v::ShaderStage::Fragment), c.held) << "the stalling text";
+    EXPECT_EQ(holds.size(), c.held ? ran.size() : 0u);
+    // The marks of the file name the held texts from now on.
+    QVDraft next;
+    ASSERT_TRUE(app->mDraftKeeper->Collect(*opened, *Editor(opened), next));
+    EXPECT_EQ(next.fileHolds.size(), holds.size());
+    app->ReleaseHolds();
+    app->mDraftKeeper->WaitForWrites();
+  }
+}
+
+// Selecting another stage's tab during a run of slow frames changes nothing
+// that draws: the run goes on and no draft is written, the document's
+// unsaved work among it. A change of a setting starts what draws afresh.
+TEST_F(DraftKeeperGL, ATabSelectedDuringARunOfSlowFramesLeavesTheRunAndWritesNothing) {
+  const struct {
+    const char *what;
+    std::function<void(QVPass &)> change;
+    bool runGoesOn;
+  } cases[] = {
+      {"the vertex stage's tab",
+       [](QVPass &pass) { pass.SelectShaderStage(v::ShaderStage::Vertex); }, true},
+      {"the fragment stage's tab",
+       [](QVPass &pass) { pass.SelectShaderStage(v::ShaderStage::Fragment); }, true},
+      {"a pass renamed", [](QVPass &pass) { pass.SetName(pass.GetName() + "'"); }, false},
+  };
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  int i = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    NewKeeper(home->Path() + "drafts-tab-" + std::to_string(i++));
+    QVDraftKeeper &keeper = *app->mDraftKeeper;
+    QVEditorDocumentView &editor = *Editor(doc);
+    keeper.Open(*doc, editor, false);
+    // Unsaved work: a write would be of the whole project.
+    editor.GetStageView(0, v::ShaderStage::Fragment)->ReplaceText(kEdited);
+    app->EvaluateShaders();
+    keeper.Check(*doc, editor, true, 0.0);
+    DrawFrames(*doc, QVDraftKeeper::kFramesToDraw + 1, 10);
+    DrawFrames(*doc, 2, QVDraftWriter::kStallMilliseconds + 1000);
+    QVDraftWriter &writer = keeper.GetWriterForTest();
+    ASSERT_TRUE(writer.RunOn(doc->GetSerial()));
+    // What drew is written with the look after it.
+    keeper.Check(*doc, editor, false, QVDraftKeeper::kCheckInterval);
+    keeper.WaitForWrites();
+    const std::uint64_t writes = writer.GetWriteCount();
+    log.Clear();
+
+    c.change(*doc->GetPasses()[0]);
+    // The input's look, and the look a second later (the keeper's clock).
+    keeper.Check(*doc, editor, true, QVDraftKeeper::kCheckInterval * 2);
+    DrawFrames(*doc, 1, QVDraftWriter::kStallMilliseconds + 1000);
+    keeper.Check(*doc, editor, false, QVDraftKeeper::kCheckInterval * 3);
+    DrawFrames(*doc, 1, QVDraftWriter::kStallMilliseconds + 1000);
+    keeper.WaitForWrites();
+    EXPECT_EQ(writer.RunOn(doc->GetSerial()), c.runGoesOn);
+    EXPECT_EQ(log.Contains("the run of slow frames ended"), !c.runGoesOn);
+    if (c.runGoesOn) {
+      EXPECT_EQ(writer.GetWriteCount(), writes);
+    } else {
+      EXPECT_GT(writer.GetWriteCount(), writes);
+    }
+  }
 }
 
 } // namespace

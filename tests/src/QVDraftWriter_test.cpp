@@ -309,6 +309,67 @@ TEST_F(SlowFrames, ARunEndsWhenWhatDrawsStartsAfreshOrItsDocumentCloses) {
   EXPECT_FALSE(Stalled(mine));
 }
 
+// The texts that drew during each run of slow frames are recorded, once
+// for a run of the same texts (the latest last); a draft written stalled
+// names those of its run, and the mark taken back names none. A closed
+// document's runs are kept no more.
+TEST_F(SlowFrames, TheTextsThatDrewDuringEachRunAreRecordedAndTheMarkNamesThem) {
+  const std::string mine = folder + "/mine.draft";
+  const auto texts = [](const std::string &fragment) {
+    QVDraftHold vertex;
+    vertex.pass = 0;
+    vertex.type = 0;
+    vertex.renderer = "GL3";
+    vertex.digest = QVDraft::Digest("the vertex text");
+    QVDraftHold slow = vertex;
+    slow.type = 4;
+    slow.digest = QVDraft::Digest(fragment);
+    return std::vector<QVDraftHold>{vertex, slow};
+  };
+  const std::vector<QVDraftHold> first = texts("the fragment text");
+  const std::vector<QVDraftHold> second = texts("the fragment text, edited");
+  writer.Queue(JobOf(mine, 1, 1, true));
+  writer.WaitForWrites();
+  EXPECT_TRUE(writer.RunTexts(1).empty());
+
+  const struct {
+    const char *what;
+    const std::vector<QVDraftHold> *drawing;
+    std::vector<std::vector<QVDraftHold>> runs;
+  } steps[] = {
+      {"a run", &first, {first}},
+      {"another run of other texts", &second, {first, second}},
+      {"the first texts slow again", &first, {second, first}},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.what);
+    writer.Drawing(1, *step.drawing);
+    // Slow frames, more than one look of them: one run.
+    Frame(1, kSlow);
+    writer.LookNowForTest();
+    Frame(1, kSlow);
+    writer.LookNowForTest();
+    ASSERT_TRUE(Stalled(mine));
+    EXPECT_EQ(writer.RunTexts(1), step.runs);
+    EXPECT_EQ(ReadBack(mine)->runTexts, *step.drawing);
+    // A draft of the document written during the run names them too.
+    writer.Queue(JobOf(mine, 2, 1, true));
+    writer.WaitForWrites();
+    EXPECT_EQ(ReadBack(mine)->runTexts, *step.drawing);
+    FramesInTime(1);
+    writer.LookNowForTest();
+    ASSERT_FALSE(Stalled(mine));
+    EXPECT_TRUE(ReadBack(mine)->runTexts.empty()) << "the mark taken back names no run";
+  }
+  EXPECT_TRUE(writer.RunTexts(2).empty()) << "another document ran nothing slow";
+
+  QVDraftWriter::Job closing = JobOf(mine, 3, 1, true);
+  closing.closing = true;
+  writer.Queue(std::move(closing));
+  writer.WaitForWrites();
+  EXPECT_TRUE(writer.RunTexts(1).empty());
+}
+
 // A take-back that fails (a full disk for a moment) is tried again until it
 // succeeds: a mark left on the disk would hold a document whose frames are
 // fine at the next start.

@@ -81,8 +81,9 @@ TEST(Draft, EveryFieldRoundTripsExactly) {
   EXPECT_FALSE(read.project.has_value());
   EXPECT_TRUE(read.ended);
 
-  // The stall and the put-back marks, each alone; a draft of an earlier
-  // build has neither, and reads as without them.
+  // The stall and the put-back marks, each alone, the stall with the texts
+  // of its run; a draft of an earlier build has none of them, and reads as
+  // without them.
   const struct {
     bool stalled;
     bool recovered;
@@ -92,18 +93,23 @@ TEST(Draft, EveryFieldRoundTripsExactly) {
     QVDraft marked = Sample();
     marked.stalled = m.stalled;
     marked.recovered = m.recovered;
+    if (m.stalled)
+      marked.runTexts = {marked.holds[1]};
     QVDraft back;
     back.stalled = !m.stalled;
     back.recovered = !m.recovered;
+    back.runTexts = Sample().holds;
     ASSERT_TRUE(QVDraft::FromJSON(marked.ToJSON(), back, error)) << error;
     EXPECT_EQ(back.stalled, m.stalled);
     EXPECT_EQ(back.recovered, m.recovered);
+    EXPECT_EQ(back.runTexts, marked.runTexts);
   }
   const std::string older = Sample().ToJSON();
   EXPECT_EQ(older.find("stalled"), std::string::npos);
   EXPECT_EQ(older.find("recovered"), std::string::npos);
   EXPECT_EQ(older.find("\"held\""), std::string::npos);
   EXPECT_EQ(older.find("\"slow\""), std::string::npos);
+  EXPECT_EQ(older.find("runTexts"), std::string::npos);
 
   // Why a document was held, each reason; and a text held for running slow.
   for (const QVDraft::Held held : {QVDraft::Held::STALLED, QVDraft::Held::SLOW,
@@ -184,6 +190,8 @@ TEST(Draft, AnythingButAWholeDraftIsRefusedWithAReason) {
        "'digest'"},
       {"a reason to hold as a number", replace(",\"ended\"", ",\"held\":1,\"ended\""), "'held'"},
       {"a slow text as text", replace("\"good\":null", "\"good\":null,\"slow\":\"yes\""), "'slow'"},
+      {"the texts of a run as an object", replace(",\"project\"", ",\"runTexts\":{},\"project\""),
+       "'runTexts'"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
