@@ -415,7 +415,8 @@ std::string OutputWarnings(const std::vector<v::ProgramVariable> &outputs) {
   for (const v::ProgramVariable &output : outputs) {
     if (output.type.empty() || output.type.back() == '4')
       continue;
-    warnings += "warning: fragment output `" + output.name + "` is a " + output.type +
+    const char *article = output.type.front() == 'i' ? "an " : "a ";
+    warnings += "warning: fragment output `" + output.name + "` is " + article + output.type +
                 ": its alpha is not written, so what the pass shows depends on the alpha the "
                 "driver leaves in its target (write a vec4 with the alpha you mean, 1.0 for "
                 "opaque)\n";

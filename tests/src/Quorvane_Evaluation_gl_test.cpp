@@ -452,6 +452,25 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
          xv->GetUniform()->SetFloat(0.25f);
          pass.GetDocument()->AddParameter(xv);
        }},
+      {"one name, two values on the project and the pass, read by one stage",
+       plainVertex,
+       "uniform float xv;\nout vec4 color;\nvoid main() { color = vec4(0.0, xv, 0.0, 1.0); }\n",
+       {},
+       {},
+       {},
+       {"warning: parameter `xv` is attached to the project (0.25) and to the pass (0.5) with "
+        "different values: the Fragment stage reads the pass's (0.5), and the project's only "
+        "once it changes"},
+       128,
+       false,
+       [](QVRenderPass &pass) {
+         auto *projectXv = new QVParameterFloat1("xv", "xv");
+         projectXv->GetUniform()->SetFloat(0.25f);
+         pass.GetDocument()->AddParameter(projectXv);
+         auto *passXv = new QVParameterFloat1("xv", "xv");
+         passXv->GetUniform()->SetFloat(0.5f);
+         pass.AddParameter(passXv);
+       }},
       {"a three-component output",
        plainVertex,
        "out vec3 color;\nvoid main() { color = vec3(0.0, 1.0, 0.0); }\n",
