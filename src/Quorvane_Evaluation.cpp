@@ -23,6 +23,7 @@
 #include "v/v_RenderDevice.h"
 #include "v/v_ShaderParameters.h"
 #include "v/v_Text.h"
+#include "v/v_Texture.h"
 #include "v/v_Time.h"
 #include "v/v_VertexFormat.h"
 
@@ -216,11 +217,20 @@ std::string ValueText(const v::ShaderParameter &value) {
   return count == 1 ? text.str() : "(" + text.str() + ")";
 }
 
+// Two textures are one value when they show one image: two parameters that
+// load the same file each hold a texture object of their own over it.
+bool SameTexture(const v::Texture *a, const v::Texture *b) {
+  const auto *a2D = dynamic_cast<const v::Texture2D *>(a);
+  const auto *b2D = dynamic_cast<const v::Texture2D *>(b);
+  return a == b || (a2D != nullptr && b2D != nullptr && a2D->GetResource() != nullptr &&
+                    a2D->GetResource() == b2D->GetResource());
+}
+
 // A parameter without data (a texture) has no buffer at all, and memcmp may
 // not be handed a null pointer even for no bytes.
 bool SameValue(const v::ShaderParameter &a, const v::ShaderParameter &b) {
   if (a.GetType() != b.GetType() || a.GetDataSize() != b.GetDataSize() ||
-      a.GetTexture() != b.GetTexture())
+      !SameTexture(a.GetTexture(), b.GetTexture()))
     return false;
   return a.GetDataSize() == 0 || std::memcmp(a.GetData(), b.GetData(), a.GetDataSize()) == 0;
 }
@@ -275,6 +285,148 @@ std::string ParameterWarnings(const QVPass &pass, std::int32_t type, std::uint32
   return warnings;
 }
 
+// The value of the first parameter in `list` that sets a uniform of the
+// name, or null.
+const v::ShaderParameter *FirstOfName(const std::vector<QVParameter *> &list,
+                                      const std::string &name) {
+  for (const QVParameter *parameter : list) {
+    for (std::size_t u = 0; u < parameter->GetUniformCount(); ++u) {
+      if (parameter->GetUniform(u)->GetName() == name)
+        return parameter->GetUniform(u);
+    }
+  }
+  return nullptr;
+}
+
+// The parameter lists whose values reach stage `type` of a pass, in the
+// order they are declared and applied: the project's, the pass's, the
+// stage's own. Of one uniform name the first parameter decides the type
+// the stage declares; a parameter of another type never reaches it. Of
+// those of that type, each value is copied in when it changes and all of
+// them again after the declarations are rebuilt (opening a project,
+// attaching a parameter), in this order: the nearest one's then stays
+// until a farther one's changes.
+std::array<const std::vector<QVParameter *> *, 3> ReachingLists(const QVPass &pass,
+                                                                std::int32_t type) {
+  const QVDocument *document = pass.GetDocument();
+  const QVShaderStage *stage = pass.GetShaderStage(static_cast<std::size_t>(type));
+  return {document != nullptr ? &document->GetParameters() : nullptr, &pass.GetParameters(),
+          stage != nullptr ? &stage->GetParameters() : nullptr};
+}
+
+bool Reads(const std::vector<v::ProgramVariable> &uniforms, const std::string &name) {
+  return std::any_of(uniforms.begin(), uniforms.end(),
+                     [&name](const v::ProgramVariable &uniform) { return uniform.name == name; });
+}
+
+// "the project's, the pass's and the Fragment stage's"; each item after the
+// first with `to` before it ("to ") when given.
+std::string Listed(const std::vector<std::string> &items, const std::string &to = "") {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " + to : ", " + to) + items[i];
+  return text;
+}
+
+// A line for each uniform name that a parameter of stage `type` sets and a
+// parameter of its pass or of the project sets too, or that one of the pass
+// and one of the project set and the stage's program reads (`uniforms`),
+// with values that differ as the evaluation runs: which one the stage reads
+// (ReachingLists).
+std::string HiddenParameterWarnings(const QVPass &pass, std::int32_t type,
+                                    const std::vector<v::ProgramVariable> &uniforms) {
+  const std::array<const std::vector<QVParameter *> *, 3> lists = ReachingLists(pass, type);
+  const std::string stageName = QVUtil::GetShaderStageName(type);
+  const std::array<std::string, 3> owners = {"the project", "the pass",
+                                             "the " + stageName + " stage"};
+  const std::array<std::string, 3> whose = {"the project's", "the pass's", "its own"};
+  constexpr std::size_t kStage = 2;
+  std::map<std::string, std::array<const v::ShaderParameter *, 3>> byName;
+  for (std::size_t level = 0; level < lists.size(); ++level) {
+    if (lists[level] == nullptr)
+      continue;
+    for (const QVParameter *parameter : *lists[level]) {
+      for (std::size_t u = 0; u < parameter->GetUniformCount(); ++u) {
+        const v::ShaderParameter *value = parameter->GetUniform(u);
+        auto &setters = byName[value->GetName()];
+        if (setters[level] == nullptr)
+          setters[level] = value;
+      }
+    }
+  }
+  std::string warnings;
+  for (const auto &[name, setters] : byName) {
+    std::vector<std::size_t> levels;
+    for (std::size_t level = 0; level < setters.size(); ++level) {
+      if (setters[level] != nullptr)
+        levels.push_back(level);
+    }
+    if (levels.size() < 2 || (setters[kStage] == nullptr && !Reads(uniforms, name)))
+      continue;
+    const v::ShaderParameterType declared = setters[levels.front()]->GetType();
+    std::size_t read = levels.front();
+    for (std::size_t level : levels)
+      read = setters[level]->GetType() == declared ? level : read;
+    if (std::all_of(levels.begin(), levels.end(),
+                    [&](std::size_t level) { return SameValue(*setters[level], *setters[read]); }))
+      continue;
+    std::vector<std::string> attached, later, never;
+    for (std::size_t level : levels) {
+      attached.push_back(owners[level] + " (" + ValueText(*setters[level]) + ")");
+      if (level == read)
+        continue;
+      (setters[level]->GetType() == declared ? later : never).push_back(owners[level] + "'s");
+    }
+    std::string line = "warning: parameter `" + name + "` is attached to " +
+                       Listed(attached, "to ") + " with different values: the " + stageName +
+                       " stage reads " + whose[read] + " (" + ValueText(*setters[read]) + ")";
+    if (!later.empty())
+      line += ", and " + Listed(later) + " only once " +
+              (later.size() == 1 ? "it changes" : "they change");
+    if (!never.empty())
+      line += "; " + Listed(never) + " never, being of another type than " +
+              owners[levels.front()] + "'s, which declares the name";
+    warnings += line + "\n";
+  }
+  return warnings;
+}
+
+// A line for each uniform that stage `type` reads (`uniforms`) whose
+// parameter, the first of its name (ReachingLists), has a value of another
+// type: GL does not take it, and the uniform reads zero.
+std::string TypeWarnings(const QVPass &pass, std::int32_t type,
+                         const std::vector<v::ProgramVariable> &uniforms) {
+  const std::array<const std::vector<QVParameter *> *, 3> lists = ReachingLists(pass, type);
+  std::string warnings;
+  for (const v::ProgramVariable &uniform : uniforms) {
+    const v::ShaderParameter *value = nullptr;
+    for (auto list = lists.begin(); value == nullptr && list != lists.end(); ++list)
+      value = *list != nullptr ? FirstOfName(**list, uniform.name) : nullptr;
+    if (value != nullptr && !v::ShaderParameterSetsUniform(value->GetType(), uniform.type))
+      warnings += "warning: " +
+                  v::ShaderParameterMismatchText(uniform.name, value->GetType(), uniform.type) +
+                  "\n";
+  }
+  return warnings;
+}
+
+// A line for each fragment output of fewer than four components: its alpha
+// is never written, and what the pass shows then turns on the alpha the
+// target is left with.
+std::string OutputWarnings(const std::vector<v::ProgramVariable> &outputs) {
+  std::string warnings;
+  for (const v::ProgramVariable &output : outputs) {
+    if (output.type.empty() || output.type.back() == '4')
+      continue;
+    const char *article = output.type.front() == 'i' ? "an " : "a ";
+    warnings += "warning: fragment output `" + output.name + "` is " + article + output.type +
+                ": its alpha is not written, so what the pass shows depends on the alpha the "
+                "driver leaves in its target (write a vec4 with the alpha you mean, 1.0 for "
+                "opaque)\n";
+  }
+  return warnings;
+}
+
 // The warnings of stage `type` of a pass whose `stages` (a bit per type)
 // linked into a program that reads `reads`: what that program reads and
 // the pass does not feed, a line each. Parameters of one name in two
@@ -286,10 +438,16 @@ std::string ReadWarnings(const QVPass &pass, std::int32_t type, std::uint32_t st
   std::string what;
   if (type == v::ShaderStage::Vertex && FedAttributes(pass, fed, what))
     warnings += QVShaderEvaluation::UnfedInputWarnings(reads.attributes, fed, what);
-  if (type >= 0 && type < v::ShaderStage::kCount)
-    warnings += QVShaderEvaluation::UniformBlockWarnings(
-        reads.uniformBlocks[static_cast<std::size_t>(type)]);
-  return openGL ? warnings + ParameterWarnings(pass, type, stages) : warnings;
+  if (type < 0 || type >= v::ShaderStage::kCount)
+    return warnings;
+  const auto slot = static_cast<std::size_t>(type);
+  warnings += QVShaderEvaluation::UniformBlockWarnings(reads.uniformBlocks[slot]);
+  if (type == v::ShaderStage::Fragment)
+    warnings += OutputWarnings(reads.fragmentOutputs);
+  if (openGL)
+    warnings += ParameterWarnings(pass, type, stages);
+  return warnings + HiddenParameterWarnings(pass, type, reads.uniforms[slot]) +
+         TypeWarnings(pass, type, reads.uniforms[slot]);
 }
 
 // Each warning line once in the log, as the stage's messages show it.

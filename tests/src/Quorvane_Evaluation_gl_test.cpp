@@ -9,10 +9,12 @@
 // tab; the fragment stage's own declaration is marked.
 //
 // What a pass's stages read and the pass does not feed: inputs no
-// attribute feeds, uniform blocks and parameters of one name with two
-// values are said as warnings in the stage's messages and the log, once
-// per evaluation; one uniform name with two types fails the pass in both
-// program modes alike, shown on each stage that declares it.
+// attribute feeds, uniform blocks, parameters of one name with two values
+// (on two stages, or on a stage and the project), a parameter of another
+// type than its uniform and a fragment output without alpha are said as
+// warnings in the stage's messages and the log, once per evaluation; one
+// uniform name with two types fails the pass in both program modes alike,
+// shown on each stage that declares it. No sample says any of them.
 #include "Quorvane.h"
 
 #include "QVAppGLTestSupport.h"
@@ -21,6 +23,8 @@
 #include "QVEditorShaderStageTextView.h"
 #include "QVLoader.h"
 #include "QVParameterFloat1.h"
+#include "QVParameterTexture2D.h"
+#include "QVParameterTransformNormal.h"
 #include "QVPass.h"
 #include "QVRenderPass.h"
 #include "QVRenderTestSupport.h"
@@ -29,6 +33,7 @@
 #include "qvtest_LogCapture.h"
 #include "qvtest_ProgramMode.h"
 #include "qvtest_ReadBack.h"
+#include "qvtest_StockSamples.h"
 
 #include "v/v_GUITabPanel.h"
 #include "v/v_GUITextArea.h"
@@ -38,7 +43,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stb_image_write.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -166,10 +175,11 @@ protected:
     return BackEnd() == "ES3" ? "#version 320 es\nprecision highp float;\n" : "#version 330\n";
   }
   // A project of one render pass with these stage texts, a Float "xv" with
-  // each given value attached to its stage, written to a project file and
-  // opened from it.
+  // each given value attached to its stage and what `attach` adds, written
+  // to a project file and opened from it.
   void Open(const std::string &vertex, const std::string &fragment,
-            std::optional<float> vertexXv, std::optional<float> fragmentXv) {
+            std::optional<float> vertexXv, std::optional<float> fragmentXv,
+            const std::function<void(QVRenderPass &)> &attach = {}) {
     auto made = std::make_unique<QVDocument>();
     made->AddRenderPass();
     made->SetSize(8, 8);
@@ -189,6 +199,8 @@ protected:
       xv->GetUniform()->SetFloat(*value);
       pass->GetShaderStage(static_cast<std::size_t>(type))->AddParameter(xv);
     }
+    if (attach)
+      attach(*static_cast<QVRenderPass *>(pass));
     std::vector<QVDocument *> read = QVLoader::LoadString(QVLoader::WriteProjectXML(made.get()));
     ASSERT_EQ(read.size(), 1u);
     app->OpenDocument(read.front());
@@ -234,7 +246,8 @@ std::vector<std::string> ReadWarnings(const std::vector<std::string> &lines) {
   std::vector<std::string> found;
   for (const std::string &line : lines)
     for (const char *kind : {"warning: vertex input `", "warning: uniform block `",
-                             "warning: parameter `"})
+                             "warning: parameter `", "warning: Parameter '",
+                             "warning: fragment output `"})
       if (line.find(kind) != std::string::npos)
         found.push_back(line);
   return found;
@@ -251,6 +264,32 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
   const std::string fed = "the full-screen quad feeds inputs named a_position, a_normal and "
                           "a_texcoord";
   const int nothing = -1; // the clear colour: the pass drew nothing
+  // An 8 x 8 image in a folder of the test's own, gone with it.
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("qv-stage-reads-" + BackEnd());
+  std::filesystem::create_directories(folder);
+  const struct Removed {
+    std::filesystem::path path;
+    ~Removed() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removed{folder};
+  const std::string image = (folder / "eight.png").string();
+  const std::vector<unsigned char> pixels(8 * 8 * 3, 200);
+  ASSERT_NE(stbi_write_png(image.c_str(), 8, 8, 3, pixels.data(), 8 * 3), 0);
+  const auto texture0 = [&image](bool withImage) {
+    auto *texture = new QVParameterTexture2D("Texture", "texture0");
+    if (withImage)
+      texture->SetFilePath(image);
+    return texture;
+  };
+  // The width of texture0 as green: 8 pixels read 128.
+  const char *textureWidth = "uniform sampler2D texture0;\nout vec4 color;\n"
+                             "void main() { color = vec4(0.0, float(textureSize(texture0, 0).x) "
+                             "/ 16.0, 0.0, 1.0); }\n";
+  const char *plainVertex =
+      "in vec2 a_position;\nvoid main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
   const struct {
     const char *what;
     const char *vertex;
@@ -259,6 +298,7 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
     std::vector<std::string> vertexSays, fragmentSays; // each warning, in order
     int green;     // of the centre pixel, `nothing` for the clear colour
     bool failure;  // the pass does not link: shown on both stages
+    std::function<void(QVRenderPass &)> attach; // more parameters
   } cases[] = {
       {"inputs of other names",
        "layout(location = 0) in vec3 aPos;\nin vec3 aNormal;\nin vec2 aTexCoords;\n"
@@ -275,7 +315,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
         "every vertex: " + fed},
        {},
        nothing,
-       false},
+       false,
+       {}},
       {"inputs of the fed names",
        "in vec2 a_position;\nin vec3 a_normal;\nin vec2 a_texcoord;\nout vec2 uv;\n"
        "void main() { uv = a_texcoord + a_normal.xy * 0.0; gl_Position = vec4(a_position, "
@@ -287,7 +328,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
        {},
        {},
        255,
-       false},
+       false,
+       {}},
       {"gl_VertexID only",
        "void main() { vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), "
        "float((gl_VertexID & 2) * 2 - 1));\n"
@@ -298,7 +340,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
        {},
        {},
        255,
-       false},
+       false,
+       {}},
       {"a uniform block",
        "layout(std140) uniform Matrices { mat4 projection; mat4 view; };\n"
        "in vec2 a_position;\n"
@@ -310,7 +353,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
         "mat4 view;`), never the members of a block, so they read zero"},
        {},
        nothing,
-       false},
+       false,
+       {}},
       {"one name, two values on two stages",
        "uniform float xv;\nin vec2 a_position;\nout float seen;\n"
        "void main() { seen = xv; gl_Position = vec4(a_position, 0.0, 1.0); }\n",
@@ -325,7 +369,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
         "stage (0.75) with different values: the stages of a pass share one uniform of a name, "
         "and each stage reads the Fragment stage's value (0.75)"},
        191,
-       false},
+       false,
+       {}},
       {"one name, one value on two stages",
        "uniform float xv;\nin vec2 a_position;\nout float seen;\n"
        "void main() { seen = xv; gl_Position = vec4(a_position, 0.0, 1.0); }\n",
@@ -336,7 +381,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
        {},
        {},
        128,
-       false},
+       false,
+       {}},
       {"one name, float and vec2",
        "uniform float u;\nin vec2 a_position;\nout float seen;\n"
        "void main() { seen = u; gl_Position = vec4(a_position, 0.0, 1.0); }\n",
@@ -347,7 +393,8 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
        {},
        {},
        nothing,
-       true},
+       true,
+       {}},
       {"one name, float and sampler2D",
        "uniform float u;\nin vec2 a_position;\nout float seen;\n"
        "void main() { seen = u; gl_Position = vec4(a_position, 0.0, 1.0); }\n",
@@ -358,12 +405,114 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
        {},
        {},
        nothing,
-       true},
+       true,
+       {}},
+
+      {"a project texture with an image hidden by a stage texture without one",
+       plainVertex,
+       textureWidth,
+       {},
+       {},
+       {},
+       {"warning: parameter `texture0` is attached to the project (a texture) and to the "
+        "Fragment stage (no texture) with different values: the Fragment stage reads its own "
+        "(no texture), and the project's only once it changes"},
+       16, // the 1 x 1 texture a sampler without one reads
+       false,
+       [&](QVRenderPass &pass) {
+         pass.GetDocument()->AddParameter(texture0(true));
+         pass.GetShaderStage(v::ShaderStage::Fragment)->AddParameter(texture0(false));
+       }},
+      {"a project texture and a stage texture of one image",
+       plainVertex,
+       textureWidth,
+       {},
+       {},
+       {},
+       {},
+       128,
+       false,
+       [&](QVRenderPass &pass) {
+         pass.GetDocument()->AddParameter(texture0(true));
+         pass.GetShaderStage(v::ShaderStage::Fragment)->AddParameter(texture0(true));
+       }},
+      {"one name, two values on the project and a stage",
+       plainVertex,
+       "uniform float xv;\nout vec4 color;\nvoid main() { color = vec4(0.0, xv, 0.0, 1.0); }\n",
+       {},
+       0.75f,
+       {},
+       {"warning: parameter `xv` is attached to the project (0.25) and to the Fragment stage "
+        "(0.75) with different values: the Fragment stage reads its own (0.75), and the "
+        "project's only once it changes"},
+       191,
+       false,
+       [](QVRenderPass &pass) {
+         auto *xv = new QVParameterFloat1("xv", "xv");
+         xv->GetUniform()->SetFloat(0.25f);
+         pass.GetDocument()->AddParameter(xv);
+       }},
+      {"one name, two values on the project and the pass, read by one stage",
+       plainVertex,
+       "uniform float xv;\nout vec4 color;\nvoid main() { color = vec4(0.0, xv, 0.0, 1.0); }\n",
+       {},
+       {},
+       {},
+       {"warning: parameter `xv` is attached to the project (0.25) and to the pass (0.5) with "
+        "different values: the Fragment stage reads the pass's (0.5), and the project's only "
+        "once it changes"},
+       128,
+       false,
+       [](QVRenderPass &pass) {
+         auto *projectXv = new QVParameterFloat1("xv", "xv");
+         projectXv->GetUniform()->SetFloat(0.25f);
+         pass.GetDocument()->AddParameter(projectXv);
+         auto *passXv = new QVParameterFloat1("xv", "xv");
+         passXv->GetUniform()->SetFloat(0.5f);
+         pass.AddParameter(passXv);
+       }},
+      {"a three-component output",
+       plainVertex,
+       "out vec3 color;\nvoid main() { color = vec3(0.0, 1.0, 0.0); }\n",
+       {},
+       {},
+       {},
+       {"warning: fragment output `color` is a vec3: its alpha is not written, so what the "
+        "pass shows depends on the alpha the driver leaves in its target (write a vec4 with the "
+        "alpha you mean, 1.0 for opaque)"},
+       255,
+       false,
+       {}},
+      {"a four-component output",
+       plainVertex,
+       "out vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+       {},
+       {},
+       {},
+       {},
+       255,
+       false,
+       {}},
+      {"a mat3 parameter on a mat4 uniform",
+       plainVertex,
+       "uniform mat4 nrm;\nout vec4 color;\n"
+       "void main() { color = vec4(0.0, nrm[2][2] + nrm[3][3], 0.0, 1.0); }\n",
+       {},
+       {},
+       {},
+       {"warning: Parameter 'nrm' is mat3, but the shader declares it as mat4: its value does "
+        "not reach the shader"},
+       0,
+       false,
+       [](QVRenderPass &pass) {
+         pass.GetShaderStage(v::ShaderStage::Fragment)
+             ->AddParameter(new QVParameterTransformNormal("Normal Matrix", "nrm", &pass));
+       }},
   };
   qvtest::LogCapture &log = qvtest::LogCapture::Get();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    Open(c.vertex, c.fragment, c.vertexXv, c.fragmentXv);
+    Open(c.vertex, c.fragment, c.vertexXv, c.fragmentXv, c.attach);
     if (HasFatalFailure())
       return;
     const std::array<std::pair<int, const std::vector<std::string> *>, 2> says = {
@@ -430,6 +579,51 @@ TEST_P(StageReads, WhatTheStagesReadAndThePassDoesNotFeedIsSaidOncePerEvaluation
       EXPECT_EQ(pixels.front(), cleared);
     else
       EXPECT_NEAR(pixels.front()[1], c.green, 2);
+  }
+}
+
+// The samples and the default document, opened and then each stage edited:
+// no stage says it reads what the pass does not feed.
+TEST_P(StageReads, NoSampleAndNotTheDefaultDocumentSaysItReadsWhatThePassDoesNotFeed) {
+  std::vector<std::pair<std::string, std::unique_ptr<QVDocument>>> documents;
+  for (const qvtest::StockSample &sample : qvtest::StockSamples()) {
+    std::vector<QVDocument *> read = QVLoader::LoadString(sample.text);
+    ASSERT_EQ(read.size(), 1u) << sample.file;
+    documents.emplace_back(sample.file, read.front());
+  }
+  documents.emplace_back("the default document", QVDocument::CreateDefault());
+  EXPECT_GT(documents.size(), 10u);
+  qvtest::LogCapture &log = qvtest::LogCapture::Get();
+  for (auto &[name, opened] : documents) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    QVDocument *document = opened.release(); // the application's now
+    app->OpenDocument(document);
+    auto *editor = dynamic_cast<QVEditorDocumentView *>(
+        app->mRootView->mEditorTabPanel->GetTabView(app->mCurrentDocumentIndex));
+    ASSERT_NE(editor, nullptr);
+    // Checked as opened, then each stage evaluated as after an edit.
+    app->mUncheckedDocumentDrawn = true;
+    app->CheckOpenedDocument();
+    const std::vector<QVPass *> &passes = document->GetPasses();
+    int stages = 0;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+      for (int type = 0; type < v::ShaderStage::kCount; ++type) {
+        auto *view = dynamic_cast<QVEditorShaderStageTextView *>(editor->GetStageView(i, type));
+        if (view == nullptr || !passes[i]->IsShaderStageEnabled(type) ||
+            !app->IsShaderStageSupported(type))
+          continue;
+        view->SetModified(true);
+        app->EvaluateShaders();
+        const std::string message = view->mMessagePanel->GetText();
+        EXPECT_EQ(ReadWarnings(Lines(message)), std::vector<std::string>{})
+            << "pass " << i << " stage " << type;
+        EXPECT_THAT(message, Not(HasSubstr("error"))) << "pass " << i << " stage " << type;
+        ++stages;
+      }
+    }
+    EXPECT_GE(stages, 2);
+    EXPECT_EQ(ReadWarnings(log.Messages()), std::vector<std::string>{});
   }
 }
 

@@ -376,6 +376,41 @@ void CheckProgramChecks(vgl::PdrRenderDevice &device, bool geometryRefused) {
   }
 }
 
+#if VGL_API3
+// What a linked program's report says it reads and writes: each stage's
+// plain uniforms with their types (a sampler's type holds no value, a
+// block's members are the block's), the blocks, and the fragment outputs.
+void CheckProgramReport(vgl::PdrRenderDevice &device) {
+  const std::array<std::string, v::ShaderStage::kCount> sources = {
+      VGL_TEST_VERSION "uniform mat4 mvp;\n"
+                       "layout(std140) uniform Camera { mat4 view; };\n"
+                       "in vec4 a_position;\n"
+                       "void main() { gl_Position = mvp * view * a_position; }\n",
+      "",
+      "",
+      "",
+      VGL_TEST_VERSION VGL_TEST_PRECISION "uniform float level;\n"
+                                          "uniform sampler2D picture;\n"
+                                          "out vec3 color;\n"
+                                          "void main() { color = vec3(level) + "
+                                          "texture(picture, vec2(0.5)).rgb; }\n",
+      ""};
+  std::array<std::string, v::ShaderStage::kCount> logs;
+  std::string programLog;
+  v::ProgramReads reads;
+  ASSERT_TRUE(device.CheckShaderProgram(sources, logs, programLog, &reads)) << programLog;
+  using Variables = std::vector<v::ProgramVariable>;
+  EXPECT_EQ(reads.attributes, std::vector<std::string>{"a_position"});
+  EXPECT_EQ(reads.uniformBlocks[v::ShaderStage::Vertex], std::vector<std::string>{"Camera"});
+  EXPECT_EQ(reads.uniformBlocks[v::ShaderStage::Fragment], std::vector<std::string>{});
+  EXPECT_EQ(reads.uniforms[v::ShaderStage::Vertex], (Variables{{"mvp", "mat4"}}));
+  EXPECT_EQ(reads.uniforms[v::ShaderStage::Fragment],
+            (Variables{{"level", "float"}, {"picture", ""}}));
+  EXPECT_EQ(reads.fragmentOutputs, (Variables{{"color", "vec3"}}));
+  EXPECT_EQ(TakeErrors(), std::vector<GLenum>{});
+}
+#endif
+
 // --- buffers --------------------------------------------------------------------
 
 // Binds the copy and lets it upload, which clears the buffer's mark.

@@ -62,6 +62,10 @@ TEST_F(ES3DeviceTables, ProgramChecks) {
   CheckProgramChecks(*device_, false);
 }
 
+TEST_F(ES3DeviceTables, ProgramReport) {
+  CheckProgramReport(*device_);
+}
+
 TEST_F(ES3DeviceTables, BufferRing) {
   CheckBufferRing(*device_);
 }

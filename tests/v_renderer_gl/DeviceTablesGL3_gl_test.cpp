@@ -45,6 +45,10 @@ TEST_F(GL3DeviceTables, ProgramChecks) {
   CheckProgramChecks(*device_, false);
 }
 
+TEST_F(GL3DeviceTables, ProgramReport) {
+  CheckProgramReport(*device_);
+}
+
 TEST_F(GL3DeviceTables, BufferRing) {
   CheckBufferRing(*device_);
 }

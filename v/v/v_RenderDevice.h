@@ -24,14 +24,28 @@ class ShaderResource;
 class TextureResource;
 class Texture;
 
-// What a program of a pass's stages reads from outside them, as the driver
-// reports it after linking the stages: the names of its active vertex
-// inputs, and per stage the names of the active uniform blocks that stage
-// reads. Built-in names ("gl_VertexID") are left out, an array is named
-// without its index. A back-end that cannot tell leaves both empty.
+// A plain uniform or a fragment output of a linked program: its name and
+// the GLSL name of its type ("mat4", "vec3"), empty for a type that holds no
+// value (a sampler, an image).
+struct ProgramVariable {
+  std::string name;
+  std::string type;
+  bool operator==(const ProgramVariable &) const = default;
+};
+
+// What a program of a pass's stages reads from outside them and writes, as
+// the driver reports it after linking the stages: the names of its active
+// vertex inputs; per stage the names of the active uniform blocks and the
+// active plain uniforms that stage reads (a driver that cannot tell which
+// stage reads a plain uniform has it read by every stage linked); and the
+// fragment stage's active outputs. Built-in names ("gl_VertexID") are left
+// out, an array is named without its index, each list is in the order of
+// the names. A back-end that cannot tell leaves them empty.
 struct ProgramReads {
   std::vector<std::string> attributes;
   std::array<std::vector<std::string>, ShaderStage::kCount> uniformBlocks;
+  std::array<std::vector<ProgramVariable>, ShaderStage::kCount> uniforms;
+  std::vector<ProgramVariable> fragmentOutputs;
   bool operator==(const ProgramReads &) const = default;
 };
 

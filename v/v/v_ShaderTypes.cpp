@@ -103,6 +103,60 @@ std::size_t ShaderParameterValueBytes(ShaderParameterType type, std::int32_t cou
   return static_cast<std::size_t>(count) * static_cast<std::size_t>(ShaderParameterTypeSize(type));
 }
 
+namespace {
+
+// The parameters that send a value, with the GLSL name of their type and of
+// the bool type of their size that the same glUniform call also sets.
+struct ValueParameter {
+  ShaderParameterType type;
+  const char *name;
+  const char *boolean; // empty: none
+};
+constexpr ValueParameter kValueParameters[] = {
+    {ShaderParameterType::Int1, "int", "bool"},     {ShaderParameterType::Int2, "ivec2", "bvec2"},
+    {ShaderParameterType::Int3, "ivec3", "bvec3"},  {ShaderParameterType::Int4, "ivec4", "bvec4"},
+    {ShaderParameterType::Float1, "float", "bool"}, {ShaderParameterType::Float2, "vec2", "bvec2"},
+    {ShaderParameterType::Float3, "vec3", "bvec3"}, {ShaderParameterType::Float4, "vec4", "bvec4"},
+    {ShaderParameterType::FloatMat22, "mat2", ""},  {ShaderParameterType::FloatMat33, "mat3", ""},
+    {ShaderParameterType::FloatMat44, "mat4", ""},
+};
+
+const ValueParameter *FindValueParameter(ShaderParameterType type) {
+  for (const ValueParameter &entry : kValueParameters) {
+    if (entry.type == type)
+      return &entry;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+bool ShaderParameterSetsUniform(ShaderParameterType parameter, const std::string &uniformType) {
+  const bool unit = uniformType.empty();
+  if (parameter == ShaderParameterType::Sampler || parameter == ShaderParameterType::Image)
+    return unit;
+  if (parameter == ShaderParameterType::Int1 && unit)
+    return true;
+  const ValueParameter *entry = FindValueParameter(parameter);
+  if (entry == nullptr)
+    return true;
+  return uniformType == entry->name || (*entry->boolean != '\0' && uniformType == entry->boolean);
+}
+
+std::string ShaderParameterMismatchText(const std::string &name, ShaderParameterType parameter,
+                                        const std::string &uniformType) {
+  std::string what = "none";
+  if (parameter == ShaderParameterType::Sampler)
+    what = "a texture";
+  else if (parameter == ShaderParameterType::Image)
+    what = "an image";
+  else if (const ValueParameter *entry = FindValueParameter(parameter))
+    what = entry->name;
+  return "Parameter '" + name + "' is " + what + ", but the shader declares it as " +
+         (uniformType.empty() ? std::string("a texture or image") : uniformType) +
+         ": its value does not reach the shader";
+}
+
 const char *ShaderResourceTypeToString(ShaderResourceType type) {
   return InTable(type, kShaderResourceTypeCount) ? kResourceTypeNames[static_cast<int>(type)] : "";
 }

@@ -48,6 +48,18 @@ int ShaderParameterTypeSize(ShaderParameterType type);
 // count below 1.
 std::size_t ShaderParameterValueBytes(ShaderParameterType type, std::int32_t count);
 
+// Whether a parameter of the type sets a uniform whose GLSL type is
+// `uniformType` ("mat4", "bvec2"; empty for a type that holds no value, a
+// sampler or an image): a value type sets a uniform of its own type and the
+// bool type of its size; a texture (and an int, as a unit number) sets a
+// sampler or image.
+bool ShaderParameterSetsUniform(ShaderParameterType parameter, const std::string &uniformType);
+// What is said of a parameter whose value the uniform of its name cannot
+// take: "Parameter 'nrm' is mat3, but the shader declares it as mat4: its
+// value does not reach the shader".
+std::string ShaderParameterMismatchText(const std::string &name, ShaderParameterType parameter,
+                                        const std::string &uniformType);
+
 // The stage of a shader resource ("type" attribute in the resource XML).
 enum class ShaderResourceType : std::int32_t {
   Unknown = 0,

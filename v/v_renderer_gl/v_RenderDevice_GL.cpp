@@ -870,10 +870,108 @@ void AddOnce(std::vector<std::string> &names, std::string name) {
     names.push_back(std::move(name));
 }
 
-// What a linked program reads from outside its stages: its active vertex
-// inputs and each stage's active uniform blocks, read once after the link,
-// each list by name.
-ProgramReads ReadProgramReads(GLuint program, const RenderCaps &caps) {
+void AddOnce(std::vector<ProgramVariable> &variables, ProgramVariable variable) {
+  if (std::find(variables.begin(), variables.end(), variable) == variables.end())
+    variables.push_back(std::move(variable));
+}
+
+#if VGL_API3
+// The stages referenced-by properties of the program interface query, in
+// stage order.
+constexpr std::array<GLenum, ShaderStage::Compute> kReferenced{
+    GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_TESS_CONTROL_SHADER,
+    GL_REFERENCED_BY_TESS_EVALUATION_SHADER, GL_REFERENCED_BY_GEOMETRY_SHADER,
+    GL_REFERENCED_BY_FRAGMENT_SHADER};
+#endif
+
+// The active plain uniforms of a linked program of the `linked` stages (a
+// bit per type), each with the stages that read it: where the driver
+// answers the interface query (4.3, OpenGL ES 3.1) by its answer, else
+// every stage linked. Members of uniform blocks are left out.
+void ReadUniforms(GLuint program, std::uint32_t linked, const RenderCaps &caps,
+                  ProgramReads &reads) {
+  std::vector<GLint> members;
+#if VGL_API3
+  GLint blocks = 0;
+  gl::GetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+  for (GLint block = 0; block < blocks; ++block) {
+    GLint count = 0;
+    gl::GetActiveUniformBlockiv(program, static_cast<GLuint>(block),
+                                GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &count);
+    if (count <= 0)
+      continue;
+    const std::size_t first = members.size();
+    members.resize(first + static_cast<std::size_t>(count));
+    gl::GetActiveUniformBlockiv(program, static_cast<GLuint>(block),
+                                GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES, &members[first]);
+  }
+#else
+  (void)caps;
+#endif
+  // Every stage but compute, which links alone.
+  constexpr auto kStagesLinked = static_cast<std::size_t>(ShaderStage::Compute);
+  GLchar buffer[256];
+  GLint count = 0;
+  gl::GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    if (std::find(members.begin(), members.end(), i) != members.end())
+      continue;
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    gl::GetActiveUniform(program, static_cast<GLuint>(i), sizeof buffer, &length, &size, &type,
+                         buffer);
+    const std::string name = ResourceName(buffer, length);
+    if (name.empty() || name.compare(0, 3, "gl_") == 0)
+      continue;
+    for (std::size_t stage = 0; stage < kStagesLinked; ++stage) {
+      if ((linked & (1u << stage)) == 0)
+        continue;
+      GLint by = 1;
+#if VGL_API3
+      // The active uniform indices are the uniform interface's resource
+      // indices.
+      if (gl::GetProgramResourceiv && Unsupported(static_cast<int>(stage), caps) == nullptr)
+        gl::GetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(i), 1,
+                                 &kReferenced[stage], 1, nullptr, &by);
+#endif
+      if (by != 0)
+        AddOnce(reads.uniforms[stage], ProgramVariable{name, GLSLValueTypeName(type)});
+    }
+  }
+}
+
+#if VGL_API3
+// The active outputs of the fragment stage of a linked program, where the
+// driver answers the interface query; none otherwise.
+void ReadFragmentOutputs(GLuint program, ProgramReads &reads) {
+  if (!gl::GetProgramInterfaceiv || !gl::GetProgramResourceName || !gl::GetProgramResourceiv)
+    return;
+  GLint count = 0;
+  gl::GetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &count);
+  for (GLint i = 0; i < count; ++i) {
+    GLchar buffer[256];
+    GLsizei length = 0;
+    gl::GetProgramResourceName(program, GL_PROGRAM_OUTPUT, static_cast<GLuint>(i), sizeof buffer,
+                               &length, buffer);
+    const std::string name = ResourceName(buffer, length);
+    if (name.empty() || name.compare(0, 3, "gl_") == 0)
+      continue;
+    const GLenum property = GL_TYPE;
+    GLint type = 0;
+    gl::GetProgramResourceiv(program, GL_PROGRAM_OUTPUT, static_cast<GLuint>(i), 1, &property, 1,
+                             nullptr, &type);
+    AddOnce(reads.fragmentOutputs,
+            ProgramVariable{name, GLSLValueTypeName(static_cast<GLenum>(type))});
+  }
+}
+#endif
+
+// What a linked program of the `linked` stages (a bit per type) reads from
+// outside its stages and writes: its active vertex inputs, each stage's
+// active uniform blocks and plain uniforms and the fragment stage's
+// outputs, read once after the link, each list by name.
+ProgramReads ReadProgramReads(GLuint program, std::uint32_t linked, const RenderCaps &caps) {
   ProgramReads reads;
   GLchar buffer[256];
   GLint count = 0;
@@ -903,10 +1001,6 @@ ProgramReads ReadProgramReads(GLuint program, const RenderCaps &caps) {
     // and fragment, the two stages every version can tell.
     std::array<GLint, ShaderStage::kCount> by{};
     if (gl::GetProgramResourceiv) {
-      static constexpr std::array<GLenum, ShaderStage::Compute> kReferenced{
-          GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_TESS_CONTROL_SHADER,
-          GL_REFERENCED_BY_TESS_EVALUATION_SHADER, GL_REFERENCED_BY_GEOMETRY_SHADER,
-          GL_REFERENCED_BY_FRAGMENT_SHADER};
       for (std::size_t stage = 0; stage < kReferenced.size(); ++stage) {
         if (Unsupported(static_cast<int>(stage), caps) == nullptr)
           gl::GetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 1, &kReferenced[stage], 1,
@@ -923,13 +1017,21 @@ ProgramReads ReadProgramReads(GLuint program, const RenderCaps &caps) {
         AddOnce(reads.uniformBlocks[stage], name);
     }
   }
-#else
-  (void)caps; // no uniform blocks before OpenGL 3.1 and OpenGL ES 3
+  ReadFragmentOutputs(program, reads);
 #endif
+  // No uniform blocks before OpenGL 3.1 and OpenGL ES 3, nor a query of the
+  // fragment outputs.
+  ReadUniforms(program, linked, caps, reads);
   // By name: drivers list them in an order of their own.
+  const auto byName = [](const ProgramVariable &a, const ProgramVariable &b) {
+    return a.name < b.name;
+  };
   std::sort(reads.attributes.begin(), reads.attributes.end());
   for (std::vector<std::string> &blocks : reads.uniformBlocks)
     std::sort(blocks.begin(), blocks.end());
+  for (std::vector<ProgramVariable> &uniforms : reads.uniforms)
+    std::sort(uniforms.begin(), uniforms.end(), byName);
+  std::sort(reads.fragmentOutputs.begin(), reads.fragmentOutputs.end(), byName);
   return reads;
 }
 
@@ -973,8 +1075,12 @@ bool PdrRenderDevice::CheckShaderProgram(
     gl::ValidateProgram(program);
     gl::GetProgramiv(program, GL_VALIDATE_STATUS, &status);
   }
-  if (status == GL_TRUE && reads != nullptr)
-    *reads = ReadProgramReads(program, caps_);
+  if (status == GL_TRUE && reads != nullptr) {
+    std::uint32_t linked = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      linked |= sources[i].empty() ? 0u : 1u << i;
+    *reads = ReadProgramReads(program, linked, caps_);
+  }
   if (status != GL_TRUE) {
     if (std::string log = ProgramLog(program); !log.empty())
       programLog = std::move(log);

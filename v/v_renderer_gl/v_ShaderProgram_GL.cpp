@@ -15,9 +15,20 @@ namespace {
 // near it.
 constexpr GLsizei kNameBufferSize = 256;
 
-// The GLSL name of a uniform type that holds values; null for samplers,
-// images and the rest.
-const char *ValueTypeName(GLenum type) {
+// Whether GL takes the parameter's value for a uniform of the type.
+bool Sets(ShaderParameterType parameter, GLenum uniform) {
+  return ShaderParameterSetsUniform(parameter, GLSLValueTypeName(uniform));
+}
+
+// What the log says of a parameter whose value the uniform of its name
+// cannot take.
+std::string MismatchText(const std::string &name, ShaderParameterType parameter, GLenum uniform) {
+  return ShaderParameterMismatchText(name, parameter, GLSLValueTypeName(uniform));
+}
+
+} // namespace
+
+const char *GLSLValueTypeName(GLenum type) {
   switch (type) {
   case GL_FLOAT:
     return "float";
@@ -72,78 +83,9 @@ const char *ValueTypeName(GLenum type) {
     return "mat4x3";
 #endif
   default:
-    return nullptr;
+    return "";
   }
 }
-
-// The parameters that send a value, with the GLSL name of their type, the
-// uniform type glUniform of their kind and size sets, and the bool type of
-// that size, which the same call also sets (0: none).
-struct ValueParameter {
-  ShaderParameterType type;
-  const char *name;
-  GLenum uniform;
-  GLenum boolean;
-};
-constexpr ValueParameter kValueParameters[] = {
-    {ShaderParameterType::Int1, "int", GL_INT, GL_BOOL},
-    {ShaderParameterType::Int2, "ivec2", GL_INT_VEC2, GL_BOOL_VEC2},
-    {ShaderParameterType::Int3, "ivec3", GL_INT_VEC3, GL_BOOL_VEC3},
-    {ShaderParameterType::Int4, "ivec4", GL_INT_VEC4, GL_BOOL_VEC4},
-    {ShaderParameterType::Float1, "float", GL_FLOAT, GL_BOOL},
-    {ShaderParameterType::Float2, "vec2", GL_FLOAT_VEC2, GL_BOOL_VEC2},
-    {ShaderParameterType::Float3, "vec3", GL_FLOAT_VEC3, GL_BOOL_VEC3},
-    {ShaderParameterType::Float4, "vec4", GL_FLOAT_VEC4, GL_BOOL_VEC4},
-    {ShaderParameterType::FloatMat22, "mat2", GL_FLOAT_MAT2, 0},
-    {ShaderParameterType::FloatMat33, "mat3", GL_FLOAT_MAT3, 0},
-    {ShaderParameterType::FloatMat44, "mat4", GL_FLOAT_MAT4, 0},
-};
-
-const ValueParameter *FindValueParameter(ShaderParameterType type) {
-  for (const ValueParameter &entry : kValueParameters) {
-    if (entry.type == type)
-      return &entry;
-  }
-  return nullptr;
-}
-
-// What a parameter of the type is called in GLSL terms.
-const char *ParameterTypeName(ShaderParameterType type) {
-  if (type == ShaderParameterType::Sampler)
-    return "a texture";
-  if (type == ShaderParameterType::Image)
-    return "an image";
-  const ValueParameter *entry = FindValueParameter(type);
-  return entry != nullptr ? entry->name : "none";
-}
-
-// Whether GL takes the parameter's value for a uniform of the type: glUniform
-// of the parameter's kind and size, which also sets a bool of that size. A
-// texture parameter (and an int) sends a unit number, which fits any sampler
-// or image (a uniform without a value type's name).
-bool Sets(ShaderParameterType parameter, GLenum uniform) {
-  const bool unit = ValueTypeName(uniform) == nullptr;
-  if (parameter == ShaderParameterType::Sampler || parameter == ShaderParameterType::Image)
-    return unit;
-  if (parameter == ShaderParameterType::Int1 && unit)
-    return true;
-  const ValueParameter *entry = FindValueParameter(parameter);
-  if (entry == nullptr)
-    return true;
-  return uniform == entry->uniform || (entry->boolean != 0 && uniform == entry->boolean);
-}
-
-// What the log says of a parameter whose value the uniform of its name
-// cannot take.
-std::string MismatchText(const std::string &name, ShaderParameterType parameter, GLenum uniform) {
-  const char *shaderType = ValueTypeName(uniform);
-  return "Parameter '" + name + "' is " + ParameterTypeName(parameter) +
-         ", but the shader declares it as " +
-         (shaderType != nullptr ? shaderType : "a texture or image") +
-         ": its value does not reach the shader";
-}
-
-} // namespace
 
 PdrShaderProgram::PdrShaderProgram(const Slots &slots) : slots_(slots) {
   name_ = gl::CreateProgram();

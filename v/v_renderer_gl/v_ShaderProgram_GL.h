@@ -35,6 +35,10 @@ namespace v::VGL_NAMESPACE {
 class PdrShader;
 class PdrUniform;
 
+// The GLSL name of a uniform or output type that holds values ("mat4",
+// "uvec3"); empty for samplers, images and the rest.
+const char *GLSLValueTypeName(GLenum type);
+
 class PdrShaderProgram {
 public:
   // The stage slots in ShaderStage::Type order; a slot without a stage is

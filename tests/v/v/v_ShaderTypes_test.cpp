@@ -84,6 +84,40 @@ TEST(ShaderTypes, ParameterValueBytes) {
   }
 }
 
+TEST(ShaderTypes, WhichUniformsAParameterSetsAndWhatIsSaidOfTheOthers) {
+  struct Case {
+    ShaderParameterType type;
+    const char *uniform; // its GLSL type; "" for a sampler or image
+    bool sets;
+  } cases[] = {
+      {ShaderParameterType::FloatMat44, "mat4", true},
+      {ShaderParameterType::FloatMat33, "mat4", false},
+      {ShaderParameterType::Float2, "vec2", true},
+      {ShaderParameterType::Float2, "bvec2", true}, // the same call sets a bool
+      {ShaderParameterType::Float2, "vec3", false},
+      {ShaderParameterType::Int1, "bool", true},
+      {ShaderParameterType::Int1, "", true}, // a unit number for a sampler
+      {ShaderParameterType::Float1, "", false},
+      {ShaderParameterType::Sampler, "", true},
+      {ShaderParameterType::Image, "", true},
+      {ShaderParameterType::Sampler, "float", false},
+      {ShaderParameterType::FloatMat22, "bvec2", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(v::ShaderParameterSetsUniform(c.type, c.uniform), c.sets)
+        << v::ShaderParameterTypeToString(c.type) << " on '" << c.uniform << "'";
+  }
+  EXPECT_EQ(v::ShaderParameterMismatchText("nrm", ShaderParameterType::FloatMat33, "mat4"),
+            "Parameter 'nrm' is mat3, but the shader declares it as mat4: its value does not "
+            "reach the shader");
+  EXPECT_EQ(v::ShaderParameterMismatchText("tex", ShaderParameterType::Sampler, "float"),
+            "Parameter 'tex' is a texture, but the shader declares it as float: its value does "
+            "not reach the shader");
+  EXPECT_EQ(v::ShaderParameterMismatchText("u", ShaderParameterType::Float1, ""),
+            "Parameter 'u' is float, but the shader declares it as a texture or image: its value "
+            "does not reach the shader");
+}
+
 TEST(ShaderTypes, ResourceTypeNamesRoundTrip) {
   const char *names[] = {"UNKNOWN",  "VERTEX",   "TESS_CONTROL", "TESS_EVAL",
                          "GEOMETRY", "FRAGMENT", "COMPUTE"};
