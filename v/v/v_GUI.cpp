@@ -160,6 +160,17 @@ void GUI::Settle() {
   graphics->SetDiscarding(false);
 }
 
+void GUI::LayOutForInput() {
+  for (int round = 0; round < kSettleRounds && AwaitsLayout(*this); ++round)
+    LayoutIfNeeded();
+  if (!modalView)
+    return;
+  ScopedRetain keep(modalView);
+  for (int round = 0; round < kSettleRounds && AwaitsLayout(*modalView); ++round)
+    modalView->LayoutIfNeeded();
+  CenterModal(false);
+}
+
 void GUI::DrawViews() {
   graphics->Reset();
   Render(*graphics);
@@ -507,6 +518,7 @@ void GUI::DeliverPointer(GUIView *view, int phase, const Pointer &pointer) {
 }
 
 void GUI::DispatchPointer(const Pointer &pointer) {
+  LayOutForInput();
   const auto id = static_cast<std::uint32_t>(pointer.id);
   const int phase = pointer.phase;
   const glm::vec2 p{pointer.x, pointer.y};
@@ -733,6 +745,7 @@ bool GUI::OnScrollEvent(void *, Display::ScrollEventData &scroll) {
   if (!GetFlag(GUIViewFlag::Visible))
     return false;
   ++inputCount;
+  LayOutForInput();
   GUIView *root = !popupStack.empty() ? popupLayer : modalView ? modalView : this;
   if (GUIView *hit = root->HitTest({scroll.x, scroll.y}, GUIViewFlag::AcceptsScroll)) {
     ScopedRetain keep(hit);

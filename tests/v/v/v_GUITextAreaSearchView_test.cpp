@@ -60,9 +60,13 @@ protected:
     for (const char c : text)
       display.Text(std::string(1, c));
   }
-  // A press and a release in the middle of a view, through the GUI root.
+  // A press and a release in the middle of a view, through the GUI root,
+  // which places them against the bar laid out whole: a round lays out
+  // children before their parents, so the rows a round places lay out their
+  // own children in the next.
   void Click(v::GUIView &view) {
-    bar->LayoutIfNeeded();
+    for (int round = 0; round < 4; ++round)
+      bar->LayoutIfNeeded();
     const glm::vec2 centre = view.ConvertPointToRoot(
         {view.frame.x + view.frame.z * 0.5f, view.frame.y + view.frame.w * 0.5f});
     display.Press(centre.x, centre.y);
