@@ -729,7 +729,8 @@ TEST_P(SlowFrames, ClicksAndKeysWithinOneFrameGoWhereTheyWereAimed) {
   ASSERT_TRUE(WaitForSlowFrameStart()) << Log();
   const std::string code = CopiedCode(window);
   ASSERT_NE(code.find(kSlowMarker), std::string::npos) << code;
-  Screenshot shot = Grab(window, "start");
+  Screenshot shot;
+  ASSERT_TRUE(TakeRaised(shot, window));
   const std::string find = std::to_string(FindFieldY(shot.height));
   const std::string replace = std::to_string(ReplaceFieldY(shot.height));
   const std::string x = std::to_string(kFieldX);
@@ -767,7 +768,6 @@ TEST_P(SlowFrames, ClicksAndKeysWithinOneFrameGoWhereTheyWereAimed) {
   ASSERT_TRUE(WaitForSlowFrameStart()) << Log();
   ASSERT_TRUE(SendKeys(window, burst));
   ASSERT_TRUE(WaitForTwoFrames()) << Log();
-  Grab(window, "after");
 
   EXPECT_EQ(CopiedCode(window, kFieldX, FindFieldY(shot.height)), c.find) << "the find field";
   EXPECT_EQ(CopiedCode(window, kFieldX, ReplaceFieldY(shot.height)), c.replace)

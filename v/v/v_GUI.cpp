@@ -44,6 +44,18 @@ bool AwaitsLayout(const GUIView &view) {
                      [](const GUIView *child) { return AwaitsLayout(*child); });
 }
 
+// What drawing does to the layouts on its way down: a visible view applies
+// its own before its children apply theirs, so a view that its parent's
+// layout has just placed lays out its children where it now is.
+void LayOutDown(GUIView &view) {
+  if (!view.GetFlag(GUIViewFlag::Visible))
+    return;
+  if (!view.layout->valid)
+    view.layout->Apply(view);
+  for (std::size_t i = 0; i < view.children.size(); ++i)
+    LayOutDown(*view.children[i]);
+}
+
 bool IsFocusCandidate(const GUIView *view) {
   return view->GetFlag(GUIViewFlag::AcceptsKeys) && view->GetFlag(GUIViewFlag::Enabled) &&
          view->IsVisibleInTree();
@@ -161,13 +173,19 @@ void GUI::Settle() {
 }
 
 void GUI::LayOutForInput() {
-  for (int round = 0; round < kSettleRounds && AwaitsLayout(*this); ++round)
+  // As a frame does (children before parents, then down the tree as it
+  // draws), again while a view's new size sends its parent round once more.
+  for (int round = 0; round < kSettleRounds && AwaitsLayout(*this); ++round) {
     LayoutIfNeeded();
+    LayOutDown(*this);
+  }
   if (!modalView)
     return;
   ScopedRetain keep(modalView);
-  for (int round = 0; round < kSettleRounds && AwaitsLayout(*modalView); ++round)
+  for (int round = 0; round < kSettleRounds && AwaitsLayout(*modalView); ++round) {
     modalView->LayoutIfNeeded();
+    LayOutDown(*modalView);
+  }
   CenterModal(false);
 }
 

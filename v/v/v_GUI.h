@@ -136,6 +136,13 @@ public:
   // CancelAllPointers, then no focus. The display calls it when its window
   // loses the input focus.
   void ResetInput();
+  // The inputs of one frame are delivered one after another before the
+  // frame lays out and draws, and a key may show, hide or resize views (a
+  // bar opened under the code): a pointer or the wheel after it is placed
+  // against the tree as it now stands, not as the last frame drew it. Lays
+  // out the tree and the modal view until they hold still (a few rounds at
+  // most) and centres the modal view; nothing when all is laid out.
+  void LayOutForInput();
   // Routes one pointer (root coordinates) as the input rules say, against
   // the layout that the input before it left (see LayOutForInput).
   void DispatchPointer(const Pointer &pointer);
@@ -186,13 +193,6 @@ private:
   bool OnScrollEvent(void *sender, Display::ScrollEventData &scroll);
   bool OnPointerEvent(void *sender, std::vector<Pointer> &pointers);
 
-  // The inputs of one frame are delivered one after another before the
-  // frame lays out and draws, and a key may show, hide or resize views (a
-  // bar opened under the code): a pointer or the wheel after it is placed
-  // against the tree as it now stands, not as the last frame drew it. Lays
-  // out the tree and the modal view until they hold still (a few rounds at
-  // most) and centres the modal view; nothing when all is laid out.
-  void LayOutForInput();
   // Views that measure themselves while they draw (a label sized to its
   // text) change the layout only after their first drawing, so a first
   // frame would show them at their default sizes. Lays out and draws,

@@ -61,12 +61,9 @@ protected:
       display.Text(std::string(1, c));
   }
   // A press and a release in the middle of a view, through the GUI root,
-  // which places them against the bar laid out whole: a round lays out
-  // children before their parents, so the rows a round places lay out their
-  // own children in the next.
+  // which places them against the tree laid out as input finds it.
   void Click(v::GUIView &view) {
-    for (int round = 0; round < 4; ++round)
-      bar->LayoutIfNeeded();
+    gui->LayOutForInput();
     const glm::vec2 centre = view.ConvertPointToRoot(
         {view.frame.x + view.frame.z * 0.5f, view.frame.y + view.frame.w * 0.5f});
     display.Press(centre.x, centre.y);

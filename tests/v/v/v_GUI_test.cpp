@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,10 @@ struct AfterAKeyCase {
   bool modal; // the key presents a modal view, else it shows the bar
   bool wheel; // the wheel follows the key, else a press
 };
+
+std::ostream &operator<<(std::ostream &out, const AfterAKeyCase &c) {
+  return out << c.what;
+}
 
 class AfterAKey : public GUITest, public ::testing::WithParamInterface<AfterAKeyCase> {};
 
