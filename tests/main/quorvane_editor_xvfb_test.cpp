@@ -1,6 +1,7 @@
 // End-to-end tests of the code editors: the find bar and the message panel
 // of a stage editor, the pass tab's box and the "+" button of the pass tabs,
-// as the window shows them; a buffer loaded into the code and undone.
+// as the window shows them; a buffer loaded into the code and undone; clicks
+// and keys that come within one slow frame.
 //
 // Each test runs the program on an X server of its own, with the code left
 // and the output right ("general.displayMode" 2, no Dialbay panel): the
@@ -659,5 +660,131 @@ TEST_F(Program, APasteLongerThanTheViewScrollsToItsEnd) {
       << "the pasted text's first, empty lines above the view";
   EXPECT_EQ(Stop(), 0);
 }
+
+// --- clicks and keys within one slow frame ------------------------------------------------
+
+// The program's test hook makes every frame of a text carrying this marker
+// take 1.5 s, as a heavy shader does on a slow machine; software OpenGL
+// gives no frame time chosen in advance.
+const std::string kSlowMarker = "slow frames for the find bar (test)";
+const std::string kSlowLine = "out vec4 color; // " + kSlowMarker;
+const std::string kSlowFrame = "Drafts: a frame runs slow on purpose (test)";
+
+// The find bar with its replace row (Ctrl+H) along the bottom of the
+// editor: two rows of 25 inside a padding of 1. The fields begin each row.
+constexpr int kFieldX = 60;
+int FindFieldY(int height) {
+  return height - 39;
+}
+int ReplaceFieldY(int height) {
+  return height - 14;
+}
+
+enum class Burst {
+  CLICK_TYPE_MOVE_ON,    // the bar drawn; a click on the find field, a word,
+                         // the mouse moved on over the code
+  OPEN_CLICK_TYPE,       // Ctrl+H, a click on the find field where the bar
+                         // opens, a word
+  CLICK_TYPE_CLICK_TYPE, // the bar drawn; a click on the find field, a word,
+                         // a click on the replace field, another word
+};
+
+struct BurstCase {
+  const char *name;
+  Burst burst;
+  const char *find;    // what the find field holds after it
+  const char *replace; // what the replace field holds after it
+};
+
+std::ostream &operator<<(std::ostream &out, const BurstCase &c) {
+  return out << c.name;
+}
+
+class SlowFrames : public OpenedStage, public ::testing::WithParamInterface<BurstCase> {
+protected:
+  // Waits for the start of a slow frame: what is sent right after it comes
+  // while the frame sleeps, and the next frame takes it all at once.
+  bool WaitForSlowFrameStart() {
+    const int before = Count(Log(), kSlowFrame);
+    return WaitFor([&] { return Count(Log(), kSlowFrame) > before; });
+  }
+  // Two more frames: the one that takes a burst and one after it.
+  bool WaitForTwoFrames() {
+    const int before = Count(Log(), kSlowFrame);
+    return WaitFor([&] { return Count(Log(), kSlowFrame) >= before + 2; });
+  }
+};
+
+// Clicks and keys that come within one frame are handled in the order they
+// came, each against what the ones before it left: a click moves the keys
+// to the field it hits before the keys after it arrive, a bar a key opens
+// is laid out before a click after it is placed, and each click is placed
+// where the pointer was when it clicked. Nothing meant for a field reaches
+// the code.
+TEST_P(SlowFrames, ClicksAndKeysWithinOneFrameGoWhereTheyWereAimed) {
+  const BurstCase &c = GetParam();
+  env.Set("QV_TEST_DRAFTS_SLOW_FRAMES", "1500:" + kSlowMarker);
+  const std::string window = Open("slow.qvproj", kSlowLine);
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForSlowFrameStart()) << Log();
+  const std::string code = CopiedCode(window);
+  ASSERT_NE(code.find(kSlowMarker), std::string::npos) << code;
+  Screenshot shot;
+  ASSERT_TRUE(TakeRaised(shot, window));
+  const std::string find = std::to_string(FindFieldY(shot.height));
+  const std::string replace = std::to_string(ReplaceFieldY(shot.height));
+  const std::string x = std::to_string(kFieldX);
+
+  // The keys start in the code, nothing selected (the bar would take a
+  // selection as its search text), the bar open or not.
+  ASSERT_TRUE(ClickInto(window, 200, 200));
+  ASSERT_TRUE(WaitForTwoFrames()) << Log();
+  if (c.burst != Burst::OPEN_CLICK_TYPE) {
+    ASSERT_TRUE(SendKeys(window, {"key", "ctrl+h"}));
+    ASSERT_TRUE(WaitFor([&] {
+      return TakeRaised(shot, window) && IsDark(shot.At(kProbeX, shot.height - 8)) &&
+             IsDark(shot.At(kProbeX, shot.height - 40));
+    })) << "the bar with its replace row";
+    ASSERT_TRUE(ClickInto(window, 200, 200));
+    ASSERT_TRUE(WaitForTwoFrames()) << Log();
+  }
+
+  // One burst of the helper program, sent as a frame begins to sleep.
+  std::vector<std::string> burst = {"mousemove", "--window", window, x, find, "click", "1",
+                                    "key", "--delay", "40", "w", "x", "y", "z"};
+  switch (c.burst) {
+  case Burst::CLICK_TYPE_MOVE_ON:
+    burst.insert(burst.end(), {"mousemove", "--window", window, "200", "200"});
+    break;
+  case Burst::OPEN_CLICK_TYPE:
+    burst.insert(burst.begin(), {"key", "ctrl+h"});
+    break;
+  case Burst::CLICK_TYPE_CLICK_TYPE:
+    burst.insert(burst.end(), {"mousemove", "--window", window, x, replace, "click", "1", "key",
+                               "--delay", "40", "b", "c", "d", "f"});
+    break;
+  }
+  ASSERT_TRUE(TakeKeyboard(window));
+  ASSERT_TRUE(WaitForSlowFrameStart()) << Log();
+  ASSERT_TRUE(SendKeys(window, burst));
+  ASSERT_TRUE(WaitForTwoFrames()) << Log();
+
+  EXPECT_EQ(CopiedCode(window, kFieldX, FindFieldY(shot.height)), c.find) << "the find field";
+  EXPECT_EQ(CopiedCode(window, kFieldX, ReplaceFieldY(shot.height)), c.replace)
+      << "the replace field";
+  EXPECT_EQ(CopiedCode(window), code) << "the code";
+  EXPECT_EQ(Stop(), 0);
+}
+
+const BurstCase kBursts[] = {
+    {"AClickOnTheFindFieldThenAWordAndTheMouseMovedOn", Burst::CLICK_TYPE_MOVE_ON, "wxyz", ""},
+    {"CtrlHThenAClickOnTheFindFieldThenAWord", Burst::OPEN_CLICK_TYPE, "wxyz", ""},
+    {"AWordInEachFieldEachAfterAClickOnIt", Burst::CLICK_TYPE_CLICK_TYPE, "wxyz", "bcdf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editor, SlowFrames, ::testing::ValuesIn(kBursts),
+                         [](const ::testing::TestParamInfo<BurstCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 } // namespace

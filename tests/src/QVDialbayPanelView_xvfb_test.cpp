@@ -565,7 +565,7 @@ TEST_F(DialbayMenus, TheProjectsAddMenuLeavesOutWhatNeedsAPass) {
   const std::int32_t previousPass = panel->mFrameMenu->IndexOfItemWithTitle("Previous Render Pass");
   v::GUIButton *add = Button(panel->mProjectList, D::PROJECT_PARAMETERS, "param_add_document");
   ASSERT_NE(add, nullptr);
-  gui->LayoutIfNeeded();
+  gui->LayOutForInput();
   const glm::vec2 c = add->ConvertPointToRoot(
       {add->frame.x + add->frame.z / 2, add->frame.y + add->frame.w / 2});
   display->Press(c.x, c.y);

@@ -126,7 +126,7 @@ protected:
     app->GetNotificationQueue().Dispatch();
   }
   void Click(const v::GUIView &target) {
-    gui->LayoutIfNeeded();
+    gui->LayOutForInput();
     const glm::vec2 p = Centre(target);
     display->Press(p.x, p.y);
     display->Release(p.x, p.y);

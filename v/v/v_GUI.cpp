@@ -44,6 +44,18 @@ bool AwaitsLayout(const GUIView &view) {
                      [](const GUIView *child) { return AwaitsLayout(*child); });
 }
 
+// What drawing does to the layouts on its way down: a visible view applies
+// its own before its children apply theirs, so a view that its parent's
+// layout has just placed lays out its children where it now is.
+void LayOutDown(GUIView &view) {
+  if (!view.GetFlag(GUIViewFlag::Visible))
+    return;
+  if (!view.layout->valid)
+    view.layout->Apply(view);
+  for (std::size_t i = 0; i < view.children.size(); ++i)
+    LayOutDown(*view.children[i]);
+}
+
 bool IsFocusCandidate(const GUIView *view) {
   return view->GetFlag(GUIViewFlag::AcceptsKeys) && view->GetFlag(GUIViewFlag::Enabled) &&
          view->IsVisibleInTree();
@@ -158,6 +170,23 @@ void GUI::Settle() {
   }
   graphics->Reset();
   graphics->SetDiscarding(false);
+}
+
+void GUI::LayOutForInput() {
+  // As a frame does (children before parents, then down the tree as it
+  // draws), again while a view's new size sends its parent round once more.
+  for (int round = 0; round < kSettleRounds && AwaitsLayout(*this); ++round) {
+    LayoutIfNeeded();
+    LayOutDown(*this);
+  }
+  if (!modalView)
+    return;
+  ScopedRetain keep(modalView);
+  for (int round = 0; round < kSettleRounds && AwaitsLayout(*modalView); ++round) {
+    modalView->LayoutIfNeeded();
+    LayOutDown(*modalView);
+  }
+  CenterModal(false);
 }
 
 void GUI::DrawViews() {
@@ -507,6 +536,7 @@ void GUI::DeliverPointer(GUIView *view, int phase, const Pointer &pointer) {
 }
 
 void GUI::DispatchPointer(const Pointer &pointer) {
+  LayOutForInput();
   const auto id = static_cast<std::uint32_t>(pointer.id);
   const int phase = pointer.phase;
   const glm::vec2 p{pointer.x, pointer.y};
@@ -733,6 +763,7 @@ bool GUI::OnScrollEvent(void *, Display::ScrollEventData &scroll) {
   if (!GetFlag(GUIViewFlag::Visible))
     return false;
   ++inputCount;
+  LayOutForInput();
   GUIView *root = !popupStack.empty() ? popupLayer : modalView ? modalView : this;
   if (GUIView *hit = root->HitTest({scroll.x, scroll.y}, GUIViewFlag::AcceptsScroll)) {
     ScopedRetain keep(hit);

@@ -136,7 +136,15 @@ public:
   // CancelAllPointers, then no focus. The display calls it when its window
   // loses the input focus.
   void ResetInput();
-  // Routes one pointer (root coordinates) as the input rules say.
+  // The inputs of one frame are delivered one after another before the
+  // frame lays out and draws, and a key may show, hide or resize views (a
+  // bar opened under the code): a pointer or the wheel after it is placed
+  // against the tree as it now stands, not as the last frame drew it. Lays
+  // out the tree and the modal view until they hold still (a few rounds at
+  // most) and centres the modal view; nothing when all is laid out.
+  void LayOutForInput();
+  // Routes one pointer (root coordinates) as the input rules say, against
+  // the layout that the input before it left (see LayOutForInput).
   void DispatchPointer(const Pointer &pointer);
   // The view's OnPointers with one copy of the pointer in `phase`.
   void DeliverPointer(GUIView *view, int phase, const Pointer &pointer);

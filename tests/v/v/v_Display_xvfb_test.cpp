@@ -339,6 +339,41 @@ TEST_F(DisplayTest, MouseButtonsDragsAndDoubleClicks) {
   EXPECT_EQ(r.pointers[2][1].phase, 2);
 }
 
+// Reports wait in the window system's queue until the frame polls them,
+// and the pointer may have moved on by then: each press, release and wheel
+// step is placed where the cursor report before it put the pointer.
+TEST_F(DisplayTest, PressesReleasesAndTheWheelAreWhereTheCursorReportBeforeThemPutThePointer) {
+  v::PdrDisplay *d = Make();
+  Recorder r;
+  Listen(d, r);
+  GLFWwindow *w = d->GetWindow();
+  struct Place {
+    double x, y;
+  };
+  const Place places[] = {{30, 40}, {200, 100}, {5.5, 7.25}};
+  for (const Place &at : places) {
+    v::PdrDisplay::OnCursorPos(w, at.x, at.y);
+    v::PdrDisplay::OnMouseButton(w, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    v::PdrDisplay::OnMouseButton(w, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    v::PdrDisplay::OnScroll(w, 0.0, 1.0);
+  }
+  app->DispatchEvents();
+  ASSERT_EQ(r.pointers.size(), 6u);
+  ASSERT_EQ(r.scrolls.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 2 * i; j < 2 * i + 2; ++j) {
+      ASSERT_EQ(r.pointers[j].size(), 1u);
+      EXPECT_FLOAT_EQ(r.pointers[j][0].x, static_cast<float>(places[i].x)) << j;
+      EXPECT_FLOAT_EQ(r.pointers[j][0].y, static_cast<float>(places[i].y)) << j;
+    }
+    EXPECT_FLOAT_EQ(r.scrolls[i].x, static_cast<float>(places[i].x)) << i;
+    EXPECT_FLOAT_EQ(r.scrolls[i].y, static_cast<float>(places[i].y)) << i;
+  }
+  // The presses' times are process-wide: the next test's first click is
+  // no second click of these.
+  Later(1.0);
+}
+
 TEST_F(DisplayTest, TouchContacts) {
   v::PdrDisplay *d = Make();
   Recorder r;

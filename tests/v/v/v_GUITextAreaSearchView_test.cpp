@@ -60,9 +60,10 @@ protected:
     for (const char c : text)
       display.Text(std::string(1, c));
   }
-  // A press and a release in the middle of a view, through the GUI root.
+  // A press and a release in the middle of a view, through the GUI root,
+  // which places them against the tree laid out as input finds it.
   void Click(v::GUIView &view) {
-    bar->LayoutIfNeeded();
+    gui->LayOutForInput();
     const glm::vec2 centre = view.ConvertPointToRoot(
         {view.frame.x + view.frame.z * 0.5f, view.frame.y + view.frame.w * 0.5f});
     display.Press(centre.x, centre.y);

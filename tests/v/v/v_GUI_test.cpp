@@ -4,6 +4,8 @@
 
 #include "v/v_EventHandler.h"
 #include "v/v_GUI.h"
+#include "v/v_GUILayoutHorizontal.h"
+#include "v/v_GUILayoutVertical.h"
 #include "v/v_GUITextArea.h"
 #include "v/v_GUITextField.h"
 #include "v/v_Notification.h"
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,8 @@ public:
   }
   bool OnKey(const v::Display::KeyEventData &key) override {
     keys.push_back(key.key);
+    if (onKey)
+      onKey(this);
     return true;
   }
   void OnTextInput(const std::string &text) override { texts.push_back(text); }
@@ -62,6 +67,7 @@ public:
   std::vector<float> scrolls;
   int gained = 0, lost = 0, cancels = 0, attached = 0, detached = 0;
   std::function<void(Probe *)> onPointer;
+  std::function<void(Probe *)> onKey;
 
 private:
   int *destroyed_;
@@ -213,6 +219,89 @@ TEST_F(GUITest, WheelGoesToTheViewUnderItThatAcceptsScrolling) {
   display->Scroll(605, 615, 0, 5);
   EXPECT_EQ(popup->scrolls, (std::vector<float>{5}));
 }
+
+// --- input after a key that changed the tree ------------------------------------------
+
+// A key and then a press or the wheel, before any frame: the key shows a
+// view (a bar under the code, a modal view), and what follows it finds the
+// view where the layout puts it, not where the last frame left the tree.
+struct AfterAKeyCase {
+  const char *what;
+  bool modal; // the key presents a modal view, else it shows the bar
+  bool wheel; // the wheel follows the key, else a press
+};
+
+std::ostream &operator<<(std::ostream &out, const AfterAKeyCase &c) {
+  return out << c.what;
+}
+
+class AfterAKey : public GUITest, public ::testing::WithParamInterface<AfterAKeyCase> {};
+
+TEST_P(AfterAKey, InputFindsTheViewTheKeyShowedWhereItsLayoutPutsIt) {
+  const AfterAKeyCase &c = GetParam();
+  // A column whose code fills it; the bar under the code (a row, 30 high,
+  // hidden) takes its place once shown, and its field fills it.
+  GUIView *column = Add(new GUIView({0, 0, 400, 300}, {0, 0, 0, 0}));
+  auto *columnLayout = new v::GUILayoutVertical;
+  columnLayout->SetDefaultSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1, 1});
+  column->SetLayout(columnLayout);
+  Probe *code = AddProbe({0, 0, 0, 0}, column);
+  GUIView *bar = Add(new GUIView({0, 0, 0, 0}, {0, 0, 0, 0}), column);
+  bar->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FIXED, 1, 1});
+  bar->SetHeight(30);
+  bar->SetLayout(new v::GUILayoutHorizontal);
+  bar->SetVisible(false);
+  Probe *field = AddProbe({0, 0, 0, 0}, bar);
+  field->SetSizeMode({v::GUISizeMode::FILL, v::GUISizeMode::FILL, 1, 1});
+  for (Probe *view : {code, field})
+    view->SetFlag(Flag::AcceptsScroll, true);
+  // The modal view's button, at 10, 10 inside it: 550, 320 once centred.
+  auto *modal = new Probe({0, 0, 200, 100});
+  modal->SetFlag(Flag::AcceptsPointer, false);
+  Probe *button = AddProbe({10, 10, 20, 20}, modal);
+  button->SetFlag(Flag::AcceptsScroll, true);
+  gui->RenderFrame();
+  ASSERT_EQ(code->frame, glm::vec4(0, 0, 400, 300));
+
+  code->onKey = [&](Probe *) {
+    if (c.modal)
+      gui->PresentModal(modal, false, true);
+    else
+      bar->SetVisible(true);
+  };
+  display->Press(100, 100);
+  display->Release(100, 100);
+  display->Key('A');
+  Probe *aimed = c.modal ? button : field;
+  const glm::vec2 at = c.modal ? glm::vec2(555, 325) : glm::vec2(100, 285);
+  if (c.wheel) {
+    display->Scroll(at.x, at.y, 0, 2);
+    EXPECT_EQ(aimed->scrolls, (std::vector<float>{2}));
+    EXPECT_TRUE(code->scrolls.empty());
+  } else {
+    display->Press(at.x, at.y);
+    EXPECT_EQ(aimed->phases, (std::vector<int>{1}));
+    EXPECT_EQ(gui->GetFocus(), aimed);
+    EXPECT_EQ(code->phases, (std::vector<int>{1, 3}));
+  }
+  if (!c.modal) {
+    EXPECT_EQ(code->frame, glm::vec4(0, 0, 400, 270));
+    EXPECT_EQ(field->frame, glm::vec4(0, 0, 400, 30));
+  }
+  modal->Release();
+}
+
+const AfterAKeyCase kAfterAKeyCases[] = {
+    {"PressOnTheBarTheKeyShowed", false, false},
+    {"WheelOverTheBarTheKeyShowed", false, true},
+    {"PressOnTheModalViewTheKeyPresented", true, false},
+    {"WheelOverTheModalViewTheKeyPresented", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(GUI, AfterAKey, ::testing::ValuesIn(kAfterAKeyCases),
+                         [](const ::testing::TestParamInfo<AfterAKeyCase> &info) {
+                           return std::string(info.param.what);
+                         });
 
 // --- pick mode ----------------------------------------------------------------------
 

@@ -224,6 +224,8 @@ void PdrDisplay::Close() {
   renderContext_.reset();
   cursors_.fill(nullptr);
   window_ = nullptr;
+  // A window made again reports its own positions.
+  cursorReported_ = false;
 }
 
 bool PdrDisplay::Open() {

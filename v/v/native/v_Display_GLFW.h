@@ -80,6 +80,14 @@ protected:
   // Modifier flags from the window library's key states, kept as the
   // display's snapshot.
   int SnapshotModifiers();
+  // Where the pointer was when the report being handled happened: the
+  // position of the latest cursor report. Reports wait in the window
+  // system's queue until the frame polls them, and the window library's
+  // own query answers where the pointer is at that later moment, so a
+  // click followed by a move within one frame would take the place the
+  // pointer went on to. Before any cursor report that query is all there
+  // is.
+  void GetReportedCursorPosition(float &x, float &y) const;
   void ApplySizeLimits();
   // The display's own swap interval: 1 for the first display, else 0.
   int OwnSwapInterval() const;
@@ -87,6 +95,7 @@ protected:
 
   std::uint8_t pressedButtons_ = 0;
   int modifiers_ = 0;
+  bool cursorReported_ = false; // the cursor callback has stored a position
   GLFWwindow *window_ = nullptr;
   std::array<GLFWcursor *, 11> cursors_{};
   int swapInterval_ = -1;

@@ -107,6 +107,18 @@ int PdrDisplay::SnapshotModifiers() {
   return flags;
 }
 
+void PdrDisplay::GetReportedCursorPosition(float &x, float &y) const {
+  if (cursorReported_) {
+    x = cursorX_;
+    y = cursorY_;
+    return;
+  }
+  double cx = 0.0, cy = 0.0;
+  glfwGetCursorPos(window_, &cx, &cy);
+  x = static_cast<float>(cx);
+  y = static_cast<float>(cy);
+}
+
 void PdrDisplay::OnKey(GLFWwindow *window, int key, int scancode, int action, int mods) {
   PdrDisplay *d = FromWindow(window);
   if (d == nullptr)
@@ -159,11 +171,8 @@ void PdrDisplay::OnMouseButton(GLFWwindow *window, int button, int action, int) 
   PdrDisplay *d = FromWindow(window);
   if (d == nullptr || button < 0 || button > 2)
     return;
-  double cx = 0.0, cy = 0.0;
-  glfwGetCursorPos(window, &cx, &cy);
   Pointer p;
-  p.x = static_cast<float>(cx);
-  p.y = static_cast<float>(cy);
+  d->GetReportedCursorPosition(p.x, p.y);
   p.modifiers = d->SnapshotModifiers();
   p.timestamp = GetElapsedMilliseconds();
   static const int kButton[] = {0, 2, 1}; // left, right, middle -> 0, 2, 1
@@ -191,6 +200,7 @@ void PdrDisplay::OnCursorPos(GLFWwindow *window, double x, double y) {
     return;
   d->cursorX_ = static_cast<float>(x);
   d->cursorY_ = static_cast<float>(y);
+  d->cursorReported_ = true;
   if (d->pressedButtons_ == 0)
     return;
   std::vector<Pointer> pointers;
@@ -214,10 +224,9 @@ void PdrDisplay::OnScroll(GLFWwindow *window, double dx, double dy) {
   PdrDisplay *d = FromWindow(window);
   if (d == nullptr)
     return;
-  double cx = 0.0, cy = 0.0;
-  glfwGetCursorPos(window, &cx, &cy);
-  d->RaiseScroll({static_cast<float>(cx), static_cast<float>(cy),
-                            static_cast<float>(dx * 0.1), static_cast<float>(dy * 0.1)});
+  float x = 0.0f, y = 0.0f;
+  d->GetReportedCursorPosition(x, y);
+  d->RaiseScroll({x, y, static_cast<float>(dx * 0.1), static_cast<float>(dy * 0.1)});
 }
 
 void PdrDisplay::OnDrop(GLFWwindow *window, int count, const char **paths) {
