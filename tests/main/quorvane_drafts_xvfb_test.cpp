@@ -495,9 +495,12 @@ TEST_F(Drafts, APastedShaderThatHoldsTheProgramComesBackUnrunAfterAKill) {
   const int compiled = Count(Log(), kCompiled);
   ASSERT_TRUE(PasteOverCode(window, kHoldingShader));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > compiled; })) << Log();
-  // Written before the text was stored, with the text that drew before it.
-  const std::optional<QVDraft> draft = DraftHolding(kHoldingShader);
-  ASSERT_TRUE(draft) << Log();
+  // Written as the text was stored, with the text that drew before it (the
+  // writer's thread puts it on the disk while the frame waits for it, so it
+  // may land a moment after the compile's line).
+  std::optional<QVDraft> draft;
+  ASSERT_TRUE(WaitFor([&] { return (draft = DraftHolding(kHoldingShader)).has_value(); }))
+      << Log();
   EXPECT_TRUE(draft->drawn);
   EXPECT_EQ(draft->renderer, "GL3");
   ASSERT_EQ(draft->holds.size(), 1u);
@@ -524,8 +527,11 @@ TEST_F(Drafts, APastedShaderThatHoldsTheProgramComesBackUnrunAfterAKill) {
   EXPECT_EQ(ShownCode(window), Trimmed(kHoldingShader));
   Grab(window, "recovered");
   // Nothing ran it: the draft of this run says what it said.
-  const std::optional<QVDraft> again = DraftHolding(kHoldingShader);
-  ASSERT_TRUE(again);
+  std::optional<QVDraft> again;
+  ASSERT_TRUE(WaitFor([&] {
+    again = DraftHolding(kHoldingShader);
+    return again && again->owner.pid != draft->owner.pid;
+  })) << DraftTexts();
   EXPECT_NE(again->owner.pid, draft->owner.pid);
   ASSERT_EQ(again->holds.size(), 1u);
   EXPECT_EQ(again->holds[0].good, draft->holds[0].good);
