@@ -898,6 +898,9 @@ void QVDraftKeeper::CheckDrawn(const QVDocument &document, const QVEditorDocumen
   if (kept == nullptr)
     return;
   kept->checkDue = false;
+  // Once for each state of the document that draws, never once a frame.
+  if (!kept->watched)
+    poco_debug(logger_, Poco::format("Drafts: '%s' drew as it is", document.GetDisplayName()));
   kept->watched = true;
   kept->settled.clear();
   const std::string profile = GetProfile();

@@ -141,6 +141,7 @@ TEST_P(DraftMarks, HoldWhatTheFileStillHolds) {
     // held, and saved to the file: the file's mark names that text.
     std::string window = StartRun(Args({}, 1));
     ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForDrawnAsItIs()) << Log();
     ASSERT_TRUE(PasteOverCode(window, kHoldingShader));
     ASSERT_TRUE(WaitFor([&] { return DraftHolding(kHoldingShader).has_value(); })) << DraftTexts();
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -112,6 +112,7 @@ TEST_P(DraftPaths, TheDraftFollowsItsFile) {
     // A pasted loop that holds the program, killed while it does.
     std::string window = StartRun(Args({}, 1));
     ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(WaitForDrawnAsItIs()) << Log();
     ASSERT_TRUE(PasteOverCode(window, kHoldingShader));
     ASSERT_TRUE(WaitFor([&] { return DraftHolding(kHoldingShader).has_value(); })) << DraftTexts();
     std::this_thread::sleep_for(std::chrono::seconds(2));

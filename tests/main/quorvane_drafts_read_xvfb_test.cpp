@@ -160,8 +160,10 @@ TEST_P(DraftsRead, NoUnreadFieldFreesTheProjectOrHidesTheWork) {
     ASSERT_TRUE(ClickOn(window, kOpenX, kButtonsY));
     ASSERT_TRUE(WaitForLog("from the draft '" + file + "'")) << Log();
   }
-  ASSERT_TRUE(WaitForLog("opens held")) << Log();
-  EXPECT_THAT(Log(), HasSubstr(c.held));
+  // (The line that names a damaged draft says "opens held" too: the reason
+  // is what is waited for.)
+  ASSERT_TRUE(WaitForLog(c.held)) << Log();
+  EXPECT_THAT(Log(), HasSubstr("opens held"));
   EXPECT_THAT(Log(), Not(HasSubstr("its file changed since")));
   std::this_thread::sleep_for(std::chrono::seconds(4));
   // What was logged since the held project opened (the project asked for

@@ -284,6 +284,7 @@ protected:
     EXPECT_FALSE(window.empty()) << Log();
     if (window.empty())
       return {};
+    EXPECT_TRUE(WaitForDrawnAsItIs()) << Log();
     EXPECT_TRUE(PasteOverCode(window, kHoldingShader));
     EXPECT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > 0; })) << Log();
     std::optional<QVDraft> draft;
@@ -492,6 +493,7 @@ TEST_F(Drafts, APastedShaderThatHoldsTheProgramComesBackUnrunAfterAKill) {
                                          "--general.ui.dialbaypanel=false"};
   std::string window = StartRun(args, 960, 400);
   ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForDrawnAsItIs()) << Log();
   const int compiled = Count(Log(), kCompiled);
   ASSERT_TRUE(PasteOverCode(window, kHoldingShader));
   ASSERT_TRUE(WaitFor([&] { return Count(Log(), kCompiled) > compiled; })) << Log();

@@ -73,6 +73,12 @@ protected:
     }
     return WaitForWindow();
   }
+  // Waits until the drafts have seen the document draw as it is, so that
+  // what is pasted next counts as an edit of a document that drew (on a
+  // loaded machine the window shows well before its first frame ends).
+  bool WaitForDrawnAsItIs(int times = 1) {
+    return WaitFor([&] { return Count(Log(), "' drew as it is") >= times; });
+  }
   // The first mark alone (no project) of the file, saying that something
   // of it has not drawn.
   static std::optional<QVDraft> MarkOf(const std::string &path) {
