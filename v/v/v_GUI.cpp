@@ -622,8 +622,8 @@ bool GUI::HandleEditNotification(Notification *notification) {
   // An aimed command acts where the keys were when it was given, however
   // far the focus has moved since.
   auto *edit = dynamic_cast<EditNotification *>(notification);
-  auto *responder = edit && edit->IsAimed() ? edit->GetAim()
-                                            : dynamic_cast<GUITextResponder *>(focusView);
+  auto *responder =
+      edit && edit->IsAimed() ? edit->GetAim() : dynamic_cast<GUITextResponder *>(focusView);
   if (!responder || !notification)
     return false;
   ScopedRetain keep(responder);

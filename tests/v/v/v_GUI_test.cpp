@@ -787,11 +787,11 @@ TEST_F(FocusNavigation, CutKeepsTheTextOfAViewThatIsNotEditable) {
 // Where a posted command lands once the keys have moved from the field that
 // had them when it was given (the first) to another (the second).
 enum class Aim {
-  KEYS_THEN,   // at the first field
-  GONE,        // at a field destroyed before the command is handled
-  NO_TEXT,     // at a view that takes keys but holds no text
-  NOTHING,     // nothing had the keys
-  NOT_AIMED,   // no aim: the focus when handled
+  KEYS_THEN, // at the first field
+  GONE,      // at a field destroyed before the command is handled
+  NO_TEXT,   // at a view that takes keys but holds no text
+  NOTHING,   // nothing had the keys
+  NOT_AIMED, // no aim: the focus when handled
 };
 
 struct AimCase {
