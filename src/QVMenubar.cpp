@@ -15,6 +15,7 @@
 
 #include "v/v_Display.h"
 #include "v/v_EventHandler.h"
+#include "v/v_GUI.h"
 #include "v/v_GUIButton.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUIMenu.h"
@@ -86,6 +87,16 @@ void PostOwn(v::Notification *notification) {
     app->GetNotificationQueue().Post(notification);
   else
     notification->Release();
+}
+
+// Posts an edit command on the application's own queue, aimed at the view
+// that has the keys now: the queue hands it on a frame later, after clicks
+// that came in the same frame may have moved the keys elsewhere.
+void PostEdit(v::EditNotification *notification) {
+  Quorvane *app = Quorvane::GetInstance();
+  if (app != nullptr && app->mGUI != nullptr)
+    notification->AimAt(app->mGUI->GetFocus());
+  PostOwn(notification);
 }
 
 // Posts on the platform request queue, where a file dialog answers.
@@ -403,22 +414,22 @@ void QVMenubar::DoEdit(const std::string &item, bool focus) {
   if (focus && app != nullptr)
     app->FocusEditor();
   if (item == "undo") {
-    PostOwn(new v::UndoNotification);
+    PostEdit(new v::UndoNotification);
   } else if (item == "redo") {
-    PostOwn(new v::RedoNotification);
+    PostEdit(new v::RedoNotification);
   } else if (item == "cut") {
-    PostOwn(new v::ClipboardNotification(2, ""));
+    PostEdit(new v::ClipboardNotification(2, ""));
   } else if (item == "copy") {
-    PostOwn(new v::ClipboardNotification(0, ""));
+    PostEdit(new v::ClipboardNotification(0, ""));
   } else if (item == "paste") {
     // An empty or unreadable clipboard posts nothing.
     std::string text;
     if (v::Platform::GetClipboardText(text) && !text.empty())
-      PostOwn(new v::ClipboardNotification(1, text));
+      PostEdit(new v::ClipboardNotification(1, text));
   } else if (item == "delete") {
-    PostOwn(new v::DeleteNotification);
+    PostEdit(new v::DeleteNotification);
   } else if (item == "select_all") {
-    PostOwn(new v::SelectAllNotification);
+    PostEdit(new v::SelectAllNotification);
   }
 }
 

@@ -52,8 +52,9 @@
 
 namespace {
 
-// The edit operations act on whatever text has the focus in the editor
-// window; without a GUI there is nothing to act on.
+// The edit operations act on the text of the editor window that had the
+// keys when they were given (the menu bar aims them), else on whatever text
+// has the focus now; without a GUI there is nothing to act on.
 void ToFocusedText(v::GUI *gui, v::Notification *notification) {
   if (gui != nullptr && notification != nullptr)
     gui->HandleEditNotification(notification);

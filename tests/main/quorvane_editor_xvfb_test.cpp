@@ -687,6 +687,8 @@ enum class Burst {
                          // opens, a word
   CLICK_TYPE_CLICK_TYPE, // the bar drawn; a click on the find field, a word,
                          // a click on the replace field, another word
+  CLICK_PASTE_CLICK,     // the bar drawn, a word on the clipboard; a click on
+                         // the find field, Ctrl+V, a click on the code
 };
 
 struct BurstCase {
@@ -708,6 +710,18 @@ protected:
     const int before = Count(Log(), kSlowFrame);
     return WaitFor([&] { return Count(Log(), kSlowFrame) > before; });
   }
+  // Puts the text on the clipboard, where xclip holds it until the program
+  // takes the clipboard or the server goes.
+  bool HoldOnClipboard(const std::string &text) {
+    const std::string file = std::string(std::getenv("HOME")) + "held.txt";
+    qvtest::WriteFile(file, text);
+    return Capture("sh", {"-c", "xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1"})
+                   .first == 0 &&
+           WaitFor([&] {
+             return Capture("timeout", {"10", "xclip", "-o", "-selection", "clipboard"}).second ==
+                    text;
+           });
+  }
   // Two more frames: the one that takes a burst and one after it.
   bool WaitForTwoFrames() {
     const int before = Count(Log(), kSlowFrame);
@@ -718,9 +732,9 @@ protected:
 // Clicks and keys that come within one frame are handled in the order they
 // came, each against what the ones before it left: a click moves the keys
 // to the field it hits before the keys after it arrive, a bar a key opens
-// is laid out before a click after it is placed, and each click is placed
-// where the pointer was when it clicked. Nothing meant for a field reaches
-// the code.
+// is laid out before a click after it is placed, each click is placed
+// where the pointer was when it clicked, and a paste goes where the keys
+// were when Ctrl+V was pressed. Nothing meant for a field reaches the code.
 TEST_P(SlowFrames, ClicksAndKeysWithinOneFrameGoWhereTheyWereAimed) {
   const BurstCase &c = GetParam();
   env.Set("QV_TEST_DRAFTS_SLOW_FRAMES", "1500:" + kSlowMarker);
@@ -763,6 +777,11 @@ TEST_P(SlowFrames, ClicksAndKeysWithinOneFrameGoWhereTheyWereAimed) {
     burst.insert(burst.end(), {"mousemove", "--window", window, x, replace, "click", "1", "key",
                                "--delay", "40", "b", "c", "d", "f"});
     break;
+  case Burst::CLICK_PASTE_CLICK:
+    ASSERT_TRUE(HoldOnClipboard(c.find));
+    burst = {"mousemove", "--window",  window,     x,      find,  "click", "1",     "key",
+             "ctrl+v",    "mousemove", "--window", window, "200", "200",   "click", "1"};
+    break;
   }
   ASSERT_TRUE(TakeKeyboard(window));
   ASSERT_TRUE(WaitForSlowFrameStart()) << Log();
@@ -780,6 +799,7 @@ const BurstCase kBursts[] = {
     {"AClickOnTheFindFieldThenAWordAndTheMouseMovedOn", Burst::CLICK_TYPE_MOVE_ON, "wxyz", ""},
     {"CtrlHThenAClickOnTheFindFieldThenAWord", Burst::OPEN_CLICK_TYPE, "wxyz", ""},
     {"AWordInEachFieldEachAfterAClickOnIt", Burst::CLICK_TYPE_CLICK_TYPE, "wxyz", "bcdf"},
+    {"APasteIntoTheFindFieldThenAClickOnTheCode", Burst::CLICK_PASTE_CLICK, "wxyz", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Editor, SlowFrames, ::testing::ValuesIn(kBursts),

@@ -15,9 +15,11 @@
 #include "QVStrings.h"
 
 #include "v/v_Display.h"
+#include "v/v_GUI.h"
 #include "v/v_GUIButton.h"
 #include "v/v_GUILabel.h"
 #include "v/v_GUIMenu.h"
+#include "v/v_GUITextField.h"
 #include "v/v_NotificationHandler.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
@@ -101,6 +103,7 @@ protected:
       app->SetNotificationQueue(nullptr);
       app->mMainDisplay = nullptr;
       app->mOutputDisplay = nullptr;
+      app->mGUI = nullptr;
     }
     QVLanguage.store(0);
     modeltest::ModelTest::TearDown();
@@ -607,6 +610,34 @@ TEST_F(Menubar, PastePostsTheClipboardTextAndNothingWhenItIsEmpty) {
   Choose(bar->mEditMenu, "paste");
   Press(bar->mPasteShortcut);
   EXPECT_TRUE(own.names.empty());
+}
+
+// An edit command names the text that has the keys when it is given, from
+// a shortcut or the menu alike: the queue hands it on a frame later, when a
+// click may have given the keys to another view.
+TEST_F(Menubar, EditCommandsAreAimedAtTheTextThatHasTheKeysWhenGiven) {
+  Build();
+  v::GUI *gui = display->GetGUI();
+  app->mGUI = gui;
+  auto *field = new v::GUITextField;
+  gui->AddView(field);
+  field->Release();
+  for (v::GUIView *keys : {static_cast<v::GUIView *>(field), static_cast<v::GUIView *>(nullptr)})
+    for (const bool shortcut : {true, false}) {
+      SCOPED_TRACE(std::string(keys != nullptr ? "a field" : "nothing") + " has the keys, " +
+                   (shortcut ? "shortcut" : "menu"));
+      gui->SetFocus(keys);
+      ClearSeen();
+      if (shortcut)
+        Press(bar->mUndoShortcut);
+      else
+        Choose(bar->mEditMenu, "undo");
+      auto *undo = own.Last<v::UndoNotification>();
+      ASSERT_NE(undo, nullptr);
+      EXPECT_TRUE(undo->IsAimed());
+      EXPECT_EQ(undo->GetAim(), keys);
+      gui->SetFocus(nullptr);
+    }
 }
 
 TEST_F(Menubar, UnknownNamesAndSubmenuEntriesDoNothing) {

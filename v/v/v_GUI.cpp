@@ -619,7 +619,11 @@ void GUI::DispatchPointer(const Pointer &pointer) {
 // --- edit commands ---------------------------------------------------------------------
 
 bool GUI::HandleEditNotification(Notification *notification) {
-  auto *responder = dynamic_cast<GUITextResponder *>(focusView);
+  // An aimed command acts where the keys were when it was given, however
+  // far the focus has moved since.
+  auto *edit = dynamic_cast<EditNotification *>(notification);
+  auto *responder =
+      edit && edit->IsAimed() ? edit->GetAim() : dynamic_cast<GUITextResponder *>(focusView);
   if (!responder || !notification)
     return false;
   ScopedRetain keep(responder);

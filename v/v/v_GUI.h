@@ -159,10 +159,10 @@ public:
   std::uint64_t GetInputCount() const { return inputCount; }
 
   // Routes the standard edit notifications (undo, redo, select, select all,
-  // delete, copy, paste, cut) to the focused text view; copy and cut post
-  // the selected text as a clipboard notification through the application.
-  // False when no text view has the focus or the notification is of another
-  // type.
+  // delete, copy, paste, cut) to the text view they are aimed at, or to the
+  // focused one when they are not aimed; copy and cut post the selected text
+  // as a clipboard notification through the application. False when there
+  // is no such text view or the notification is of another type.
   bool HandleEditNotification(Notification *notification);
 
   // --- pick mode -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "v/v_GUIView.h"
+#include "v/v_Link.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +43,10 @@ struct TextRange {
 // mEditable: while false the widget shows its text but takes no key input,
 // no committed text and no composition text, refuses undo and redo, and the
 // GUI root's cut does not delete.
-class GUITextResponder : public GUIView {
+//
+// An edit command posted for the responder that had the keys links to it
+// weakly: the responder may be gone by the time the command is handled.
+class GUITextResponder : public GUIView, public LinkTarget<GUITextResponder> {
 public:
   GUITextResponder();
   GUITextResponder(const glm::vec4 &frame, const glm::vec4 &backgroundColor);

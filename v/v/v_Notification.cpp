@@ -1,5 +1,7 @@
 #include "v/v_Notification.h"
 
+#include "v/v_GUITextResponder.h"
+
 namespace v {
 
 // Payloads are small; eight buckets avoid a rehash for the usual few values.
@@ -8,5 +10,10 @@ Notification::Notification() : values_(8) {
 }
 
 Notification::~Notification() = default;
+
+void EditNotification::AimAt(GUIView *view) {
+  aimed_ = true;
+  aim_.Set(dynamic_cast<GUITextResponder *>(view));
+}
 
 } // namespace v

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "v/v_Link.h"
 #include "v/v_RefCounted.h"
 #include "v/v_VarMap.h"
 
 #include <string>
 
 namespace v {
+
+class GUITextResponder;
+class GUIView;
 
 // A reference-counted message, identified by its class, that is posted to a
 // NotificationQueue and delivered to the queue's observers. Create it on the
@@ -38,12 +42,31 @@ private:
 };
 // Make a new document.
 class NewNotification : public Notification {};
-class UndoNotification : public Notification {};
-class RedoNotification : public Notification {};
-class SelectNotification : public Notification {};
-class SelectAllNotification : public Notification {};
+// An edit command for a text view. Posted, it is handled a frame or more
+// later, when a click may have moved the keys elsewhere. A poster that aims
+// it names the view that had the keys when the command was given; the
+// command then acts on that view, or on none if that view was no text or is
+// gone. A command not aimed acts on the text that has the keys when it is
+// handled.
+class EditNotification : public Notification {
+public:
+  // The view may be null (nothing had the keys).
+  void AimAt(GUIView *view);
+  bool IsAimed() const { return aimed_; }
+  // The text it is aimed at; null when that is no text or gone.
+  GUITextResponder *GetAim() const { return aim_.Get(); }
+
+private:
+  bool aimed_ = false;
+  Link<GUITextResponder> aim_; // weak: the view may die before the command is handled
+};
+
+class UndoNotification : public EditNotification {};
+class RedoNotification : public EditNotification {};
+class SelectNotification : public EditNotification {};
+class SelectAllNotification : public EditNotification {};
 // Delete the selection.
-class DeleteNotification : public Notification {};
+class DeleteNotification : public EditNotification {};
 // Open the help.
 class HelpNotification : public Notification {};
 
@@ -64,7 +87,7 @@ private:
 
 // A clipboard operation: action 0 copy, 1 paste (the text is what to paste),
 // 2 cut.
-class ClipboardNotification : public Notification {
+class ClipboardNotification : public EditNotification {
 public:
   ClipboardNotification(int action, const std::string &text) : action_(action), text_(text) {}
 

@@ -784,6 +784,74 @@ TEST_F(FocusNavigation, CutKeepsTheTextOfAViewThatIsNotEditable) {
   EXPECT_EQ(fields[0]->GetText(), "keep");
 }
 
+// Where a posted command lands once the keys have moved from the field that
+// had them when it was given (the first) to another (the second).
+enum class Aim {
+  KEYS_THEN, // at the first field
+  GONE,      // at a field destroyed before the command is handled
+  NO_TEXT,   // at a view that takes keys but holds no text
+  NOTHING,   // nothing had the keys
+  NOT_AIMED, // no aim: the focus when handled
+};
+
+struct AimCase {
+  const char *name;
+  Aim aim;
+  bool handled;
+  const char *first;  // the first field's text after the paste
+  const char *second; // the second's
+};
+
+std::ostream &operator<<(std::ostream &out, const AimCase &c) {
+  return out << c.name;
+}
+
+class EditAim : public FocusNavigation, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(EditAim, APostedCommandActsWhereTheKeysWereWhenItWasGiven) {
+  const AimCase &c = GetParam();
+  v::ClipboardNotification paste(1, "pasted");
+  switch (c.aim) {
+  case Aim::KEYS_THEN:
+    gui->SetFocus(fields[0]);
+    paste.AimAt(gui->GetFocus());
+    break;
+  case Aim::GONE: {
+    auto *gone = Add(new v::GUITextField);
+    paste.AimAt(gone);
+    gui->RemoveView(gone); // the tree held its only reference
+    EXPECT_EQ(paste.GetAim(), nullptr);
+    break;
+  }
+  case Aim::NO_TEXT:
+    paste.AimAt(AddProbe({0, 0, 10, 10}));
+    break;
+  case Aim::NOTHING:
+    paste.AimAt(nullptr);
+    break;
+  case Aim::NOT_AIMED:
+    break;
+  }
+  EXPECT_EQ(paste.IsAimed(), c.aim != Aim::NOT_AIMED);
+  gui->SetFocus(fields[1]);
+  EXPECT_EQ(gui->HandleEditNotification(&paste), c.handled);
+  EXPECT_EQ(fields[0]->GetText(), c.first);
+  EXPECT_EQ(fields[1]->GetText(), c.second);
+}
+
+const AimCase kAimCases[] = {
+    {"AtTheFieldThatHadTheKeys", Aim::KEYS_THEN, true, "pasted", ""},
+    {"AtAFieldGoneSinceGoesNowhere", Aim::GONE, false, "", ""},
+    {"AtAViewWithoutTextGoesNowhere", Aim::NO_TEXT, false, "", ""},
+    {"AtNothingGoesNowhere", Aim::NOTHING, false, "", ""},
+    {"NotAimedGoesToTheFocus", Aim::NOT_AIMED, true, "", "pasted"},
+};
+
+INSTANTIATE_TEST_SUITE_P(GUI, EditAim, ::testing::ValuesIn(kAimCases),
+                         [](const ::testing::TestParamInfo<AimCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
 // --- hover -----------------------------------------------------------------------------------
 
 TEST_F(GUITest, FrameTracksTheViewUnderTheMouseWhileTheWindowHasFocus) {
