@@ -11,6 +11,16 @@ using namespace qvtest;
 
 namespace {
 
+// A project of one pass that draws white, for the files handed over.
+const std::string kWhiteProject =
+    "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
+    "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
+    "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
+    "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
+    "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
+    "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
+    "</source></shader></stage></stages></pass></passes></document></qvxml>";
+
 // A start of the program with the arguments that is expected to end by
 // itself: its exit code and what it wrote to the standard error.
 std::pair<int, std::string> RunSayingWhy(const std::vector<std::string> &args) {
@@ -90,14 +100,7 @@ TEST_F(Program, SecondStartsHandOverTheFilesTheyNameAndSayWhatIsNotApplied) {
   const std::string last = home + "last.qvproj";
   Poco::File(home + "rel").createDirectories();
   for (const std::string &file : {first, second, third, last}) {
-    qvtest::WriteFile(
-        file, "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
-              "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
-              "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
-              "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
-              "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
-              "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
-              "</source></shader></stage></stages></pass></passes></document></qvxml>");
+    qvtest::WriteFile(file, kWhiteProject);
   }
   const std::string socket =
       QVHandOff::SocketPath(QVHandOff::RuntimeFolder("Quorvane"), "Quorvane");
@@ -284,14 +287,7 @@ TEST_F(Program, AStartWhileTheInstanceEndsRunsInItsPlaceAndOpensItsFile) {
   for (const bool realInstance : {false, true}) {
     SCOPED_TRACE(realInstance ? "the instance killed" : "a holder that stops answering, then ends");
     const std::string file = home + (realInstance ? "killed.qvproj" : "ending.qvproj");
-    qvtest::WriteFile(
-        file, "<?xml version='1.0' encoding='UTF-8'?><qvxml v='21' a='GL3'><document><passes>"
-              "<pass type='RENDER'><properties><label><![CDATA[Only]]></label></properties><stages>"
-              "<stage type='VERTEX'><shader><source profile='GL3'><![CDATA[#version 150\nin vec4 "
-              "a_position;\nvoid main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n]]>"
-              "</source></shader></stage><stage type='FRAGMENT'><shader><source profile='GL3'>"
-              "<![CDATA[#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n]]>"
-              "</source></shader></stage></stages></pass></passes></document></qvxml>");
+    qvtest::WriteFile(file, kWhiteProject);
     if (realInstance) {
       Start({});
       ASSERT_TRUE(WaitForLog("[N][v.App] Init... DONE!"));
